@@ -1,0 +1,1 @@
+int kovraEnginePlaceholder = 0;

@@ -1,0 +1,205 @@
+#include "platform/Database.h"
+
+#include <sqlite3.h>
+
+#include "platform/Text.h"
+
+namespace kovra {
+
+Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
+  if (!db) throw DbError("database is not open");
+  int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string msg = sqlite3_errmsg(db);
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+    throw DbError(msg + " [" + std::string(sql) + "]");
+  }
+}
+
+Statement::~Statement() {
+  if (stmt_) sqlite3_finalize(stmt_);
+}
+
+Statement::Statement(Statement&& o) noexcept : db_(o.db_), stmt_(o.stmt_), hasRow_(o.hasRow_) {
+  o.stmt_ = nullptr;
+}
+
+Statement& Statement::operator=(Statement&& o) noexcept {
+  if (this != &o) {
+    if (stmt_) sqlite3_finalize(stmt_);
+    db_ = o.db_;
+    stmt_ = o.stmt_;
+    hasRow_ = o.hasRow_;
+    o.stmt_ = nullptr;
+  }
+  return *this;
+}
+
+void Statement::Check(int rc, const char* what) const {
+  if (rc != SQLITE_OK) throw DbError(std::string(what) + ": " + sqlite3_errmsg(db_));
+}
+
+Statement& Statement::Bind(int index, long long value) {
+  Check(sqlite3_bind_int64(stmt_, index, value), "bind");
+  return *this;
+}
+
+Statement& Statement::Bind(int index, double value) {
+  Check(sqlite3_bind_double(stmt_, index, value), "bind");
+  return *this;
+}
+
+Statement& Statement::Bind(int index, std::string_view value) {
+  Check(sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT),
+        "bind");
+  return *this;
+}
+
+Statement& Statement::BindNull(int index) {
+  Check(sqlite3_bind_null(stmt_, index), "bind");
+  return *this;
+}
+
+bool Statement::Step() {
+  if (!stmt_) throw DbError("statement is not prepared");
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) {
+    hasRow_ = true;
+    return true;
+  }
+  hasRow_ = false;
+  if (rc == SQLITE_DONE) return false;
+  std::string msg = sqlite3_errmsg(db_);
+  sqlite3_reset(stmt_);
+  throw DbError(msg);
+}
+
+void Statement::Run() {
+  while (Step()) {
+  }
+  Reset();
+}
+
+void Statement::Reset() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+  hasRow_ = false;
+}
+
+int Statement::ColumnCount() const { return sqlite3_column_count(stmt_); }
+
+std::string Statement::ColumnName(int i) const {
+  const char* n = sqlite3_column_name(stmt_, i);
+  return n ? n : "";
+}
+
+int Statement::ColumnIndex(std::string_view name) const {
+  int n = ColumnCount();
+  for (int i = 0; i < n; ++i)
+    if (EqualsNoCase(sqlite3_column_name(stmt_, i), name)) return i;
+  return -1;
+}
+
+int Statement::Require(std::string_view name) const {
+  int i = ColumnIndex(name);
+  if (i < 0) throw DbError("no column " + std::string(name));
+  return i;
+}
+
+std::string Statement::Text(int i) const {
+  const auto* p = sqlite3_column_text(stmt_, i);
+  if (!p) return {};
+  return std::string(reinterpret_cast<const char*>(p), sqlite3_column_bytes(stmt_, i));
+}
+
+long long Statement::Int(int i) const {
+  int type = sqlite3_column_type(stmt_, i);
+  if (type == SQLITE_TEXT) return ToInt64(Text(i), 0);
+  return sqlite3_column_int64(stmt_, i);
+}
+
+double Statement::Real(int i) const { return sqlite3_column_double(stmt_, i); }
+
+bool Statement::IsNull(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
+
+Database::~Database() { Close(); }
+
+void Database::Open(const std::string& path, bool create) {
+  Close();
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string msg = db ? sqlite3_errmsg(db) : "cannot open database";
+    sqlite3_close(db);
+    throw DbError(msg + ": " + path);
+  }
+  db_ = db;
+  path_ = path;
+  sqlite3_busy_timeout(db_, 30000);
+  try {
+    Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;");
+  } catch (...) {
+    Close();
+    throw;
+  }
+}
+
+void Database::Close() {
+  if (db_) {
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+  }
+}
+
+void Database::Exec(std::string_view sql) {
+  if (!db_) throw DbError("database is not open");
+  std::string text(sql);
+  char* err = nullptr;
+  int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
+    std::string msg = err ? err : sqlite3_errmsg(db_);
+    sqlite3_free(err);
+    throw DbError(msg);
+  }
+}
+
+Statement Database::Prepare(std::string_view sql) { return Statement(db_, sql); }
+
+bool Database::TableExists(std::string_view name) {
+  return ScalarInt("select count(*) from sqlite_master where type='table' and name=? collate nocase", 0,
+                   name) > 0;
+}
+
+long long Database::LastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+int Database::Changes() const { return sqlite3_changes(db_); }
+bool Database::InTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+
+Transaction::Transaction(Database& db) : db_(db) {
+  db_.Exec("BEGIN IMMEDIATE");
+  active_ = true;
+}
+
+Transaction::~Transaction() {
+  if (active_) {
+    try {
+      db_.Exec("ROLLBACK");
+    } catch (...) {
+    }
+  }
+}
+
+void Transaction::Commit() {
+  if (!active_) return;
+  db_.Exec("COMMIT");
+  active_ = false;
+}
+
+void Transaction::Rollback() {
+  if (!active_) return;
+  active_ = false;
+  db_.Exec("ROLLBACK");
+}
+
+}  // namespace kovra

@@ -1,0 +1,144 @@
+#pragma once
+// A thin layer over SQLite in place of the old connection and query objects.
+// Values enter statements only through bound parameters. Column getters take the
+// column name without regard to case; NULL reads as "" for text and 0 for numbers.
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kovra {
+
+class DbError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Statement {
+ public:
+  Statement() = default;
+  Statement(sqlite3* db, std::string_view sql);
+  ~Statement();
+  Statement(Statement&& o) noexcept;
+  Statement& operator=(Statement&& o) noexcept;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  // Parameters are numbered from 1 ("?" in the SQL text).
+  Statement& Bind(int index, long long value);
+  Statement& Bind(int index, int value) { return Bind(index, static_cast<long long>(value)); }
+  Statement& Bind(int index, double value);
+  Statement& Bind(int index, std::string_view value);
+  Statement& Bind(int index, const char* value) { return Bind(index, std::string_view(value)); }
+  Statement& Bind(int index, const std::string& value) { return Bind(index, std::string_view(value)); }
+  Statement& BindNull(int index);
+  // Binds the values to parameters 1..n in order.
+  template <typename... A>
+  Statement& BindAll(const A&... values) {
+    int i = 0;
+    (Bind(++i, values), ...);
+    return *this;
+  }
+
+  // Advances to the next row: true while there is one. Throws DbError on failure.
+  bool Step();
+  // Runs a statement that returns no rows (or ignores them).
+  void Run();
+  // Ready to run again with new bindings (bindings are cleared).
+  void Reset();
+
+  int ColumnCount() const;
+  std::string ColumnName(int i) const;
+  // Index of the column by name, case-insensitive; -1 when absent.
+  int ColumnIndex(std::string_view name) const;
+
+  std::string Text(int i) const;
+  long long Int(int i) const;
+  double Real(int i) const;
+  bool IsNull(int i) const;
+  // By column name; a missing column throws DbError.
+  std::string Text(std::string_view name) const { return Text(Require(name)); }
+  long long Int(std::string_view name) const { return Int(Require(name)); }
+  double Real(std::string_view name) const { return Real(Require(name)); }
+  bool IsNull(std::string_view name) const { return IsNull(Require(name)); }
+  std::string Text(const char* name) const { return Text(std::string_view(name)); }
+  long long Int(const char* name) const { return Int(std::string_view(name)); }
+  double Real(const char* name) const { return Real(std::string_view(name)); }
+
+  bool Valid() const { return stmt_ != nullptr; }
+
+ private:
+  int Require(std::string_view name) const;
+  void Check(int rc, const char* what) const;
+
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* stmt_ = nullptr;
+  bool hasRow_ = false;
+};
+
+class Database {
+ public:
+  Database() = default;
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  // Opens the file (WAL mode, busy timeout). With create=false a missing file is an error.
+  void Open(const std::string& path, bool create = false);
+  void Close();
+  bool IsOpen() const { return db_ != nullptr; }
+  const std::string& Path() const { return path_; }
+
+  // Runs SQL text without parameters (may hold several statements).
+  void Exec(std::string_view sql);
+  Statement Prepare(std::string_view sql);
+  // Convenience: prepare, bind, run.
+  template <typename... A>
+  void Run(std::string_view sql, const A&... values) {
+    Statement st = Prepare(sql);
+    st.BindAll(values...);
+    st.Run();
+  }
+  // First column of the first row as an integer (fallback when there is no row or it is NULL).
+  template <typename... A>
+  long long ScalarInt(std::string_view sql, long long fallback, const A&... values) {
+    Statement st = Prepare(sql);
+    st.BindAll(values...);
+    if (!st.Step() || st.IsNull(0)) return fallback;
+    return st.Int(0);
+  }
+  bool TableExists(std::string_view name);
+
+  long long LastInsertId() const;
+  int Changes() const;
+  bool InTransaction() const;
+
+  sqlite3* Handle() const { return db_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::string path_;
+};
+
+// One transaction; rolled back on destruction unless committed.
+class Transaction {
+ public:
+  explicit Transaction(Database& db);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void Commit();
+  void Rollback();
+  bool Active() const { return active_; }
+
+ private:
+  Database& db_;
+  bool active_ = false;
+};
+
+}  // namespace kovra

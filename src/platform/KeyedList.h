@@ -1,0 +1,96 @@
+#pragma once
+// A keyed collection whose text keys compare without regard to (ASCII) letter case.
+// Adding a key that is already present adds nothing. Lookups take string_view and
+// allocate nothing; SortedKeys() gives the case-insensitive key order for ordered walks.
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/Text.h"
+
+namespace kovra {
+
+struct NoCaseHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept {
+    std::size_t h = 1469598103934665603ull;
+    for (char c : s) {
+      h ^= static_cast<unsigned char>(AsciiLower(c));
+      h *= 1099511628211ull;
+    }
+    return h;
+  }
+};
+
+struct NoCaseEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept { return EqualsNoCase(a, b); }
+};
+
+struct NoCaseLess {
+  bool operator()(std::string_view a, std::string_view b) const noexcept { return CompareNoCase(a, b) < 0; }
+};
+
+template <typename V>
+class KeyedList {
+ public:
+  using Map = std::unordered_map<std::string, V, NoCaseHash, NoCaseEqual>;
+
+  // The value under the key, or nullptr.
+  V* Find(std::string_view key) {
+    auto it = map_.find(key);
+    return it == map_.end() ? nullptr : &it->second;
+  }
+  const V* Find(std::string_view key) const {
+    auto it = map_.find(key);
+    return it == map_.end() ? nullptr : &it->second;
+  }
+  bool Contains(std::string_view key) const { return map_.find(key) != map_.end(); }
+
+  // Adds the key with a default value unless present; returns the stored value either way.
+  std::pair<V*, bool> Add(std::string_view key, V value = V()) {
+    auto it = map_.find(key);
+    if (it != map_.end()) return {&it->second, false};
+    auto res = map_.emplace(std::string(key), std::move(value));
+    return {&res.first->second, true};
+  }
+  V& operator[](std::string_view key) { return *Add(key).first; }
+
+  bool Remove(std::string_view key) {
+    auto it = map_.find(key);
+    if (it == map_.end()) return false;
+    map_.erase(it);
+    return true;
+  }
+  void Clear() { map_.clear(); }
+  std::size_t Size() const { return map_.size(); }
+  bool Empty() const { return map_.empty(); }
+  void Reserve(std::size_t n) { map_.reserve(n); }
+
+  // Unordered walk (fast); use SortedEntries where the order is part of the result.
+  typename Map::iterator begin() { return map_.begin(); }
+  typename Map::iterator end() { return map_.end(); }
+  typename Map::const_iterator begin() const { return map_.begin(); }
+  typename Map::const_iterator end() const { return map_.end(); }
+
+  // Entries in case-insensitive key order (ties broken by exact bytes for stability).
+  std::vector<std::pair<const std::string*, V*>> SortedEntries() {
+    std::vector<std::pair<const std::string*, V*>> out;
+    out.reserve(map_.size());
+    for (auto& [k, v] : map_) out.emplace_back(&k, &v);
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+      int c = CompareNoCase(*a.first, *b.first);
+      return c != 0 ? c < 0 : *a.first < *b.first;
+    });
+    return out;
+  }
+
+ private:
+  Map map_;
+};
+
+}  // namespace kovra

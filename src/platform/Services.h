@@ -1,0 +1,57 @@
+#pragma once
+// Message boxes, modal dialogs and the shell's "open", each behind one small service so
+// that tests can answer a box or a modal and see what was opened. Without a responder
+// the real Qt behaviour runs. Call only on the UI thread.
+#include <functional>
+#include <string>
+#include <vector>
+
+class QDialog;
+class QWidget;
+
+namespace kovra {
+
+enum class BoxIcon { None, Information, Question, Warning, Critical };
+
+// Buttons and answers share one set of flags.
+enum BoxButton : int {
+  kBoxOk = 0x1,
+  kBoxCancel = 0x2,
+  kBoxYes = 0x4,
+  kBoxNo = 0x8,
+  kBoxRetry = 0x10,
+  kBoxIgnore = 0x20,
+  kBoxAbort = 0x40,
+};
+
+struct BoxRequest {
+  std::string text;
+  std::string caption;
+  BoxIcon icon = BoxIcon::None;
+  int buttons = kBoxOk;
+};
+
+// Shows a box and returns the button pressed (one BoxButton flag).
+int ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon, int buttons = kBoxOk,
+                   QWidget* parent = nullptr);
+
+// Runs the dialog modally and returns its result code (QDialog::Accepted = 1, Rejected = 0,
+// or any code the dialog passes to done()).
+int RunModal(QDialog& dialog);
+
+// Opens a document or address with the desktop's handler; false when refused.
+bool ShellOpen(const std::string& target);
+
+// Test hooks. A responder answers instead of the user; every request is recorded.
+struct ServiceLog {
+  std::vector<BoxRequest> boxes;
+  std::vector<std::string> modals;  // object names (or class names) of dialogs run
+  std::vector<std::string> opened;  // targets handed to ShellOpen
+};
+void SetBoxResponder(std::function<int(const BoxRequest&)> responder);
+void SetModalResponder(std::function<int(QDialog&)> responder);
+void SetShellResponder(std::function<bool(const std::string&)> responder);
+ServiceLog& RecordedServices();
+void ResetServices();
+
+}  // namespace kovra
