@@ -1,0 +1,102 @@
+#include "engine/DataModule.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace kovra {
+
+TDataModule1* DataModule1 = nullptr;
+
+namespace {
+std::string& ProgramFolderStorage() {
+  static std::string folder = "./";
+  return folder;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+}  // namespace
+
+const std::string& ProgramFolder() { return ProgramFolderStorage(); }
+
+void SetProgramFolder(std::string folder) {
+  if (folder.empty()) folder = "./";
+  if (folder.back() != '/') folder += '/';
+  ProgramFolderStorage() = std::move(folder);
+}
+
+std::string ConnectFailureText(const std::string& errorMessage) {
+  return errorMessage + "\n\n" +
+         "1. 系统无法连接数据库，请尝试以下提示:\n"
+         "2. 请确认数据库引擎是否安装。\n"
+         "3. 用本系统的数据库设置功能重新设置数据库参数。\n"
+         "4. 检测网络是否正常,TCP协议是否正常运行。\n";
+}
+
+void CreateDatabaseFromSchema(const std::string& dbPath, const std::string& schemaPath) {
+  std::ifstream in(schemaPath, std::ios::binary);
+  if (!in) throw DbError("cannot read the database schema " + schemaPath);
+  std::stringstream script;
+  script << in.rdbuf();
+  // Build into a work file and move it into place, so a failure never leaves half a database.
+  std::string work = dbPath + ".new";
+  std::remove(work.c_str());
+  std::remove((work + "-wal").c_str());
+  std::remove((work + "-shm").c_str());
+  {
+    Database db;
+    db.Open(work, true);
+    try {
+      db.Exec(script.str());
+      db.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    } catch (...) {
+      db.Close();
+      std::remove(work.c_str());
+      throw;
+    }
+  }
+  std::remove((work + "-wal").c_str());
+  std::remove((work + "-shm").c_str());
+  if (std::rename(work.c_str(), dbPath.c_str()) != 0) {
+    std::remove(work.c_str());
+    throw DbError("cannot create the database " + dbPath);
+  }
+}
+
+TDataModule1::TDataModule1(FailureReporter reporter) : reporter_(std::move(reporter)) {
+  if (!reporter_) {
+    reporter_ = [](const std::string& text, const std::string& caption) {
+      std::cerr << caption << '\n' << text << std::endl;
+    };
+  }
+  ConnectDatabase();
+}
+
+TDataModule1::~TDataModule1() = default;
+
+std::string TDataModule1::DatabasePath() const { return ProgramFolder() + "kovra.db"; }
+
+void TDataModule1::ConnectDatabase() {
+  DatabaseKovra.Close();
+  try {
+    std::string path = DatabasePath();
+    if (!FileExists(path)) CreateDatabaseFromSchema(path, ProgramFolder() + "schema.sql");
+    DatabaseKovra.Open(path, false);
+  } catch (const DbError& e) {
+    DatabaseKovra.Close();
+    reporter_(ConnectFailureText(e.what()), kConnectFailureCaption);
+  }
+}
+
+std::unique_ptr<Database> TDataModule1::OpenWorkerConnection() const {
+  auto db = std::make_unique<Database>();
+  db->Open(DatabasePath(), false);
+  return db;
+}
+
+}  // namespace kovra

@@ -1,0 +1,160 @@
+#include "engine/SiteSettings.h"
+
+#include <algorithm>
+
+#include "platform/Database.h"
+#include "platform/Text.h"
+
+namespace kovra {
+
+void ReadStatusRow(STATUS& status, const Statement& row) {
+  status.code = Trim(row.Text("code"));
+  status.STATUSDESC = Trim(row.Text("STATUSDESC"));
+  status.flag = Trim(row.Text("flag"));
+  status.cs = Trim(row.Text("cs"));
+}
+
+LogCFG::LogCFG() { defaultRule.matchKind = "1"; }
+
+void LogCFG::LoadConfig(Database& db, WebService& svc) {
+  service = &svc;
+  svc.HomePage = Trim(svc.HomePage);
+  long long serviceId = ToInt64(svc.SERVICEID, 0);
+
+  {
+    Statement q = db.Prepare("select DOCVIEWEXT from webservice where serviceid=?");
+    q.Bind(1, serviceId);
+    if (q.Step()) {
+      std::string exts = Trim(q.Text(0));
+      // Every blank separates; two adjacent blanks give one empty extension.
+      for (const std::string& e : Split(exts, ' ')) pageViewExts.Add(Trim(e), true);
+    }
+  }
+  {
+    Statement q = db.Prepare("select * from status");
+    while (q.Step()) {
+      STATUS s;
+      ReadStatusRow(s, q);
+      statusList.Add(s.code, s);  // a later row with the same code is dropped
+    }
+  }
+  {
+    Statement q = db.Prepare("select * from SearchEngines");
+    while (q.Step()) {
+      std::string name = Trim(q.Text("LOGNAME"));
+      std::string contactor = Trim(q.Text("contactor"));
+      std::string pwd = Trim(q.Text("PWD"));
+      for (const std::string& param : Split(pwd, ',')) {
+        USearchEngine e{name, contactor, param};
+        // A new entry goes in front of those with the same contactor.
+        auto pos = std::lower_bound(searchEngines.begin(), searchEngines.end(), contactor,
+                                    [](const USearchEngine& x, const std::string& c) {
+                                      return CompareNoCase(x.contactor, c) < 0;
+                                    });
+        searchEngines.insert(pos, std::move(e));
+      }
+    }
+  }
+  defaultRule.COLUMNID = "-" + svc.CENTERID;
+  defaultRule.FUNCTIONALITY.clear();
+  {
+    Statement q = db.Prepare("select * from PageAttr where ServiceID=? order by columnid DESC, pageid");
+    q.Bind(1, serviceId);
+    while (q.Step()) {
+      WebDir d;
+      d.PAGEID = Trim(q.Text("PAGEID"));
+      std::string page = Trim(q.Text("PAGE"));
+      d.COLUMNID = Trim(q.Text("COLUMNID"));
+      d.FUNCTIONALITY = Trim(q.Text("FUNCTIONALITY"));
+      d.SERVICEID = Trim(q.Text("SERVICEID"));
+      bool lead = !page.empty() && page.front() == '*';
+      bool tail = !page.empty() && page.back() == '*';
+      if (lead && tail && page.size() >= 2) {
+        d.PAGE = page.substr(1, page.size() - 2);
+        d.matchKind = "3";
+      } else if (lead) {
+        d.PAGE = page.substr(1);
+        d.matchKind = "2";
+      } else if (tail) {
+        d.PAGE = page.substr(0, page.size() - 1);
+        d.matchKind = "1";
+      } else {
+        d.PAGE = page;
+        d.matchKind = "0";
+      }
+      d.PAGE = ToLower(d.PAGE);
+      pageRules.push_back(std::move(d));
+    }
+  }
+  IndexRules();
+}
+
+void LogCFG::IndexRules() {
+  exactRules_.clear();
+  otherRules_.clear();
+  for (std::size_t i = 0; i < pageRules.size(); ++i) {
+    if (pageRules[i].matchKind == "0")
+      exactRules_.emplace(pageRules[i].PAGE, i);  // keeps the first position
+    else
+      otherRules_.push_back(i);
+  }
+}
+
+namespace {
+bool RuleMatches(const WebDir& rule, std::string_view url) {
+  std::string_view p = rule.PAGE;
+  switch (rule.matchKind.empty() ? '1' : rule.matchKind[0]) {
+    case '0': return url == p;
+    case '1': return url.substr(0, p.size()) == p && url.size() >= p.size();
+    case '2': return p.size() < url.size() && url.substr(url.size() - p.size()) == p;
+    default: return !p.empty() && url.find(p) != std::string_view::npos;
+  }
+}
+}  // namespace
+
+bool LogCFG::MatchPage(std::string_view url, std::string& matchedColumnId, std::string& matchedPageFunc) const {
+  url = TrimView(url);
+  std::size_t best = pageRules.size();
+  if (!exactRules_.empty()) {
+    auto it = exactRules_.find(std::string(url));
+    if (it != exactRules_.end()) best = it->second;
+  }
+  // Other rules only while they stand before the equality rule that already matched.
+  for (std::size_t i : otherRules_) {
+    if (i >= best) break;
+    if (RuleMatches(pageRules[i], url)) {
+      best = i;
+      break;
+    }
+  }
+  const WebDir& rule = best < pageRules.size() ? pageRules[best] : defaultRule;
+  matchedColumnId = rule.COLUMNID;
+  matchedPageFunc = rule.FUNCTIONALITY;
+  return best < pageRules.size();
+}
+
+bool LogCFG::MatchSearchEngine(std::string_view referrer, std::string& searchEngineName,
+                               std::string& searchKeyword) const {
+  referrer = TrimView(referrer);
+  for (const USearchEngine& e : searchEngines) {
+    if (referrer.find(e.contactor) == std::string_view::npos) continue;
+    searchEngineName = e.LOGNAME;
+    auto q = referrer.find('?');
+    if (q == std::string_view::npos) continue;
+    std::string_view tail = referrer.substr(q);
+    std::string key = "?" + e.PWD + "=";
+    auto pos = tail.find(key);
+    if (pos == std::string_view::npos) {
+      key[0] = '&';
+      pos = tail.find(key);
+    }
+    if (pos == std::string_view::npos) continue;
+    std::string_view kw = tail.substr(pos + key.size());
+    auto amp = kw.find('&');
+    searchKeyword = std::string(kw.substr(0, amp));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace kovra

@@ -1,0 +1,74 @@
+#pragma once
+// What the analysis of one site needs from the database besides the site row: page rules,
+// HTTP status descriptions, search-engine rules and the page-view extensions.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/SiteRecords.h"
+#include "platform/KeyedList.h"
+
+namespace kovra {
+
+class Database;
+
+// One page rule.
+struct WebDir {
+  std::string PAGE;  // pattern without its '*' marks, lower case
+  std::string COLUMNID;
+  std::string FUNCTIONALITY;
+  std::string matchKind = "1";  // "0" equal, "1" starts with, "2" ends with, "3" contains
+  std::string SERVICEID;
+  std::string PAGEID;
+};
+
+struct STATUS {
+  std::string code;
+  std::string STATUSDESC;
+  std::string flag;  // "0" marks a status counted as an error
+  std::string cs;
+};
+
+struct USearchEngine {
+  std::string LOGNAME;
+  std::string contactor;
+  std::string PWD;
+};
+
+// Fills a STATUS from the current row of table status (each text trimmed).
+void ReadStatusRow(STATUS& status, const Statement& row);
+
+class LogCFG {
+ public:
+  LogCFG();
+
+  // Loads everything for one site. Database errors propagate (DbError).
+  void LoadConfig(Database& db, WebService& service);
+
+  // The first rule (in descending COLUMNID order) that matches the URL; without one the
+  // default rule ("-" + CENTERID, no function). Returns whether a rule matched.
+  bool MatchPage(std::string_view url, std::string& matchedColumnId, std::string& matchedPageFunc) const;
+  // The engine and the raw (percent-encoded) keyword of a search referrer. When an engine's
+  // address occurs but no keyword, searchEngineName keeps that engine's name and false is returned.
+  bool MatchSearchEngine(std::string_view referrer, std::string& searchEngineName,
+                         std::string& searchKeyword) const;
+  const STATUS* FindStatus(std::string_view code) const { return statusList.Find(code); }
+  bool IsPageViewExt(std::string_view ext) const { return pageViewExts.Contains(ext); }
+
+  WebService* service = nullptr;  // not owned
+  std::vector<WebDir> pageRules;  // descending COLUMNID order
+  KeyedList<STATUS> statusList;
+  std::vector<USearchEngine> searchEngines;  // sorted by contactor, case-insensitively
+  KeyedList<bool> pageViewExts;
+  WebDir defaultRule;
+
+ private:
+  void IndexRules();
+  // Equality rules by pattern -> position of the first such rule; other rules in order.
+  std::unordered_map<std::string, std::size_t> exactRules_;
+  std::vector<std::size_t> otherRules_;
+};
+
+}  // namespace kovra
