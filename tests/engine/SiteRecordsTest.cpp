@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "engine/SiteRecords.h"
+#include "platform/Database.h"
+
+using namespace kovra;
+
+namespace {
+Statement SiteRow(Database& db, const std::string& home, const std::string& domain) {
+  db.Exec(
+      "create table if not exists webservice(SERVICEID integer, CENTERID integer, NOTES text, FTPSERVER text,"
+      " DOMAIN1 text, FTPUSER text, FTPPASSWORD text, FTPPORT integer, DocviewExt text, HomePage text,"
+      " LogFileDir text, LogfileDesDir text); delete from webservice;");
+  db.Run("insert into webservice(SERVICEID,CENTERID,NOTES,DOMAIN1,HomePage,FTPPORT) values (3,3,'s',?,?,21)",
+         domain, home);
+  Statement q = db.Prepare("select * from webservice");
+  q.Step();
+  return q;
+}
+}  // namespace
+
+TEST(SiteRecords, WebServiceNormalisesHomePageAndDomain) {
+  struct Case {
+    const char* home;
+    const char* domain;
+    const char* wantHome;
+    const char* wantDomain;
+  };
+  const Case cases[] = {
+      {"index.htm", "abc", "/index.htm", "http://abc/"},
+      {"/index.htm", "HTTP://abc/", "/index.htm", "HTTP://abc/"},
+      {"", "abc/", "", "http://abc/"},
+      {"", "", "", ""},
+  };
+  Database db;
+  db.Open(":memory:", true);
+  for (const auto& c : cases) {
+    Statement row = SiteRow(db, c.home, c.domain);
+    WebService s;
+    WebService::LoadFromRow(s, row);
+    EXPECT_EQ(s.HomePage, c.wantHome);
+    EXPECT_EQ(s.Domain1, c.wantDomain);
+    EXPECT_EQ(s.FTPPort, "21");
+    EXPECT_EQ(s.CENTERID, "3");
+  }
+}
+
+TEST(SiteRecords, AssignKeepsAnalysisDate) {
+  WebService a, b;
+  a.NOTES = "x";
+  a.analysisDate = "2026/01/01";
+  b.analysisDate = "2026/02/02";
+  WebService::Assign(b, a);
+  EXPECT_EQ(b.NOTES, "x");
+  EXPECT_EQ(b.analysisDate, "2026/02/02");
+}
+
+TEST(SiteRecords, LinkParent) {
+  WebColumn top, child, odd;
+  top.COLUMNID = "1";
+  top.PARENTID = "-1";
+  child.COLUMNID = "2";
+  child.PARENTID = "1";
+  odd.COLUMNID = "-1";
+  odd.PARENTID = "7";
+  KeyedList<WebColumn*> channels;
+  channels.Add("1", &top);
+  channels.Add("2", &child);
+  channels.Add("-1", &odd);  // a channel with id -1 is still no parent
+  EXPECT_EQ(top.LinkParent(channels), nullptr);
+  EXPECT_EQ(child.LinkParent(channels), &top);
+  EXPECT_EQ(odd.LinkParent(channels), nullptr);  // parent not in the list
+}
+
+TEST(SiteRecords, ChannelNodeOwnsChannelAndPages) {
+  auto* column = new WebColumn;
+  column->pages.push_back(std::make_unique<WebPage>());
+  WebPage* page = column->pages.front().get();
+  EXPECT_EQ(page->flag, "1");
+  {
+    TreeNode pageNode(TreeNode::kPage);
+    pageNode.data = page;
+  }  // a page node frees nothing
+  EXPECT_EQ(column->pages.size(), 1u);
+  TreeNode channelNode(TreeNode::kChannel);
+  channelNode.data = column;  // freed with its pages when the node goes (checked by the sanitizer build)
+}

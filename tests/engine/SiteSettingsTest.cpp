@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include "engine/ReportSwitches.h"
+#include "engine/SiteSettings.h"
+#include "platform/Database.h"
+
+using namespace kovra;
+
+namespace {
+class SiteSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_.Open(":memory:", true);
+    db_.Exec(
+        "create table webservice(SERVICEID integer, CENTERID integer, DocviewExt text);"
+        "create table status(code text, STATUSDESC text, flag text, cs text);"
+        "create table SearchEngines(LOGNAME text, contactor text, PWD text);"
+        "create table PageAttr(PAGEID integer primary key autoincrement, PAGE text, FUNCTIONALITY text,"
+        " COLUMNID integer, SERVICEID integer);"
+        "create table reportnames(CENTERID integer, REPORTID text, FLAG integer, DAYS integer);");
+    db_.Exec("insert into webservice values (5, 5, ' htm  ASP ')");
+    site_.SERVICEID = site_.CENTERID = "5";
+    site_.HomePage = " /index.htm ";
+  }
+  void AddPage(const char* page, const char* func, int column) {
+    db_.Run("insert into PageAttr(PAGE,FUNCTIONALITY,COLUMNID,SERVICEID) values (?,?,?,5)", page, func, column);
+  }
+  Database db_;
+  WebService site_;
+};
+}  // namespace
+
+TEST_F(SiteSettingsTest, PageRulesByMarks) {
+  AddPage("/index.htm", "首页", 1);
+  AddPage("/news/*", "新闻", 2);
+  AddPage("*.asp", "动态页", 3);
+  AddPage("*login*", "登录", 4);
+  AddPage("/Index2.htm", "大写", 5);
+  LogCFG cfg;
+  cfg.LoadConfig(db_, site_);
+  EXPECT_EQ(site_.HomePage, "/index.htm");
+  struct Case {
+    const char* url;
+    bool matched;
+    const char* column;
+    const char* func;
+  };
+  const Case cases[] = {
+      {"/index.htm", true, "1", "首页"},
+      {" /index.htm ", true, "1", "首页"},
+      {"/news/a.htm", true, "2", "新闻"},
+      {"/x.asp", true, "3", "动态页"},
+      {".asp", false, "-5", ""},  // an ends-with rule needs a longer URL
+      {"/user/login.htm", true, "4", "登录"},
+      {"/news/login.asp", true, "4", "登录"},  // the higher channel id wins
+      {"/Index2.htm", false, "-5", ""},        // patterns are lower-cased, URLs are not
+      {"/index2.htm", true, "5", "大写"},
+      {"/other.htm", false, "-5", ""},
+  };
+  for (const auto& c : cases) {
+    std::string column = "?", func = "?";
+    EXPECT_EQ(cfg.MatchPage(c.url, column, func), c.matched) << c.url;
+    EXPECT_EQ(column, c.column) << c.url;
+    EXPECT_EQ(func, c.func) << c.url;
+  }
+}
+
+TEST_F(SiteSettingsTest, LoneAndDoubleStars) {
+  AddPage("**", "never", 9);
+  AddPage("*", "all", 8);
+  LogCFG cfg;
+  cfg.LoadConfig(db_, site_);
+  std::string column, func;
+  EXPECT_TRUE(cfg.MatchPage("/a", column, func));
+  EXPECT_EQ(func, "all");
+  EXPECT_FALSE(cfg.MatchPage("", column, func));
+}
+
+TEST_F(SiteSettingsTest, EqualityRuleBehindAnEarlierPatternStillLoses) {
+  AddPage("/a.htm", "exact", 1);
+  AddPage("/a*", "prefix", 2);
+  LogCFG cfg;
+  cfg.LoadConfig(db_, site_);
+  std::string column, func;
+  cfg.MatchPage("/a.htm", column, func);
+  EXPECT_EQ(func, "prefix");
+}
+
+TEST_F(SiteSettingsTest, SearchEnginesAndKeywords) {
+  db_.Exec("insert into SearchEngines values ('百度','baidu.','wd,word')");
+  db_.Exec("insert into SearchEngines values ('X','x.com','q,w')");
+  db_.Exec("insert into SearchEngines values ('Empty','e.com','')");
+  LogCFG cfg;
+  cfg.LoadConfig(db_, site_);
+  struct Case {
+    const char* referrer;
+    bool found;
+    const char* engine;
+    const char* keyword;
+  };
+  const Case cases[] = {
+      {"http://www.baidu.com/s?wd=%E4%B8%AD&ie=utf-8", true, "百度", "%E4%B8%AD"},
+      {"http://www.baidu.com/s?ie=gbk&word=abc", true, "百度", "abc"},
+      {"http://x.com/?w=abc&q=def", true, "X", "abc"},  // the later parameter name is tried first
+      {"http://x.com/?z=1", false, "X", ""},             // engine known, no keyword
+      {"http://e.com/?=kw", true, "Empty", "kw"},
+      {"http://other.com/?q=1", false, "", ""},
+  };
+  for (const auto& c : cases) {
+    std::string engine, keyword;
+    EXPECT_EQ(cfg.MatchSearchEngine(c.referrer, engine, keyword), c.found) << c.referrer;
+    EXPECT_EQ(engine, c.engine) << c.referrer;
+    EXPECT_EQ(keyword, c.keyword) << c.referrer;
+  }
+}
+
+TEST_F(SiteSettingsTest, StatusAndExtensions) {
+  db_.Exec("insert into status values (' 404 ', '未找到', '0', '')");
+  db_.Exec("insert into status values ('404', 'second', '1', '')");
+  db_.Exec("insert into status values ('200', '成功', '1', '')");
+  LogCFG cfg;
+  cfg.LoadConfig(db_, site_);
+  ASSERT_NE(cfg.FindStatus("404"), nullptr);
+  EXPECT_EQ(cfg.FindStatus("404")->STATUSDESC, "未找到");
+  EXPECT_EQ(cfg.FindStatus("404")->flag, "0");
+  EXPECT_EQ(cfg.FindStatus("999"), nullptr);
+  EXPECT_TRUE(cfg.IsPageViewExt("htm"));
+  EXPECT_TRUE(cfg.IsPageViewExt("HTM"));
+  EXPECT_TRUE(cfg.IsPageViewExt("asp"));
+  EXPECT_TRUE(cfg.IsPageViewExt(""));  // two adjacent blanks give an empty extension
+  EXPECT_EQ(cfg.pageViewExts.Size(), 3u);
+}
+
+TEST_F(SiteSettingsTest, ReportSwitches) {
+  NeedReport fresh;
+  for (int f : {0, 1, 25, 30, 43, 65}) EXPECT_TRUE(fresh.On(f)) << f;
+  for (int f : {31, 42}) EXPECT_FALSE(fresh.On(f)) << f;
+  EXPECT_EQ(fresh.days[0], 40);
+  EXPECT_EQ(fresh.days[25], 0);
+
+  db_.Exec(
+      "insert into reportnames values (5,' 26 ',0,1);"
+      "insert into reportnames values (5,'44',0,7);"
+      "insert into reportnames values (5,'27',0,1);"
+      "insert into reportnames values (5,'43',0,9);"
+      "insert into reportnames values (5,'55',0,1);"
+      "insert into reportnames values (5,'01',1,12);"
+      "insert into reportnames values (5,'01',0,13);"
+      "insert into reportnames values (6,'02',0,1);"
+      "insert into reportnames values (5,'99',0,1);");
+  NeedReport r;
+  LoadNeedReport(r, db_, 5);
+  EXPECT_FALSE(r.On(25));  // errors off
+  EXPECT_FALSE(r.On(26));  // "44" sets flag 26
+  EXPECT_EQ(r.days[29], 7);
+  EXPECT_FALSE(r.On(27));  // "27" sets flag 27
+  EXPECT_FALSE(r.On(43));
+  EXPECT_EQ(r.days[28], 9);
+  EXPECT_FALSE(r.On(52));  // "55" is the access-type flag
+  EXPECT_FALSE(r.On(0));   // the later row wins
+  EXPECT_EQ(r.days[0], 13);
+  EXPECT_TRUE(r.On(1));  // another site's row
+}
