@@ -1,1 +1,0 @@
-int kovraEnginePlaceholder = 0;
