@@ -1,0 +1,7 @@
+#include "engine/AnalysisWorker.h"
+
+namespace kovra {
+
+AnalysisWorker::~AnalysisWorker() = default;
+
+}  // namespace kovra

@@ -1,0 +1,84 @@
+#pragma once
+// The one channel from the analysis worker to the main window: a heap record
+// tag_REFRESHMSG carried by a posted event. Posting hands the record to the event, and the
+// event to Qt's queue; the receiver takes it from the event (or Qt frees it with the event
+// when the receiver is gone), so nothing is leaked or freed twice. Posts from one thread
+// keep their order.
+#include <QCoreApplication>
+#include <QEvent>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QObject;
+
+namespace kovra {
+
+// Event types of the main window: the worker's record, a notification nobody handles, and
+// the remote log browser's "logged in" message, which the main window accepts and ignores.
+inline constexpr int WM_REFRESHMSG = 0x8190;
+inline constexpr int WM_REFRESHNOTIFY = 0x8191;
+inline constexpr int WM_FTPLOGGEDIN = 0x81F4;
+
+// What the main window does with a record.
+enum RefreshKind : int {
+  RM_STATUS = 1,             // status bar text
+  RM_CHART = 2,              // draw a chart from the chart fields and save it as JPEG
+  RM_LINESRESET = 4,         // line count display back to "0"
+  RM_LINES = 8,              // text is the number of records counted so far
+  RM_LINESCLEAR = 16,        // line count display back to "0"
+  RM_PROGRESSSTART = 64,     // show the gauge (0..100), number is the position
+  RM_PROGRESSSET = 128,      // set the gauge
+  RM_MEMO = 256,             // log line only
+  RM_DONE = 0x400,           // end of the run; text is the run's last text
+  RM_RESETVIEW = 0x800,      // log line, line count and gauge reset
+  RM_LOG = 0x10000,          // log line and status text
+  RM_PROGRESS = 0x20000,     // number is the percentage of the file read
+  RM_ASKAPPEND = 0x60000,    // ask whether to append to or overwrite an analysed day
+};
+
+struct tag_REFRESHMSG {
+  int value = 0;
+  std::string text;
+  int kind = 0;
+  double number = 0;
+  std::string timeText;  // "yyyy/mm/dd hh:mm:ss" when the record was built
+  int msgId = 0;
+  std::string spare1;
+  std::string spare2;
+  std::string reportDate;  // never set; shown in front of status texts
+  std::string chartFile;
+  std::string chartTitle;
+  std::vector<double> chartValues;      // bar values, or the X values of a line
+  std::vector<double> chartLineValues;  // the Y values of a line (chart kind 1)
+  int chartWidth = 0;
+  int chartHeight = 0;
+  std::vector<std::string> chartLabels;
+  int chartPoints = 0;
+  int chartKind = 0;  // 0 horizontal bars, 1 line, 2 vertical bars
+  int chartLabelCount = 0;
+};
+
+// A new record with the text, kind and number, stamped with the local time.
+std::unique_ptr<tag_REFRESHMSG> MakeRefreshMsg(std::string text, int kind, double number = 0);
+
+class RefreshMsgEvent : public QEvent {
+ public:
+  static constexpr QEvent::Type kType = static_cast<QEvent::Type>(WM_REFRESHMSG);
+
+  explicit RefreshMsgEvent(std::unique_ptr<tag_REFRESHMSG> msg) : QEvent(kType), msg_(std::move(msg)) {}
+  // The receiver takes the record; afterwards the event holds none.
+  std::unique_ptr<tag_REFRESHMSG> Take() { return std::move(msg_); }
+  const tag_REFRESHMSG* Msg() const { return msg_.get(); }
+
+ private:
+  std::unique_ptr<tag_REFRESHMSG> msg_;
+};
+
+// Posts the record to the receiver's thread from any thread. A null receiver drops it.
+inline void PostRefreshMsg(QObject* receiver, std::unique_ptr<tag_REFRESHMSG> msg) {
+  if (!receiver || !msg) return;
+  QCoreApplication::postEvent(receiver, new RefreshMsgEvent(std::move(msg)));
+}
+
+}  // namespace kovra
