@@ -1,0 +1,260 @@
+#pragma once
+// The state that one analysis run shares between the hit classification, the visits, the
+// channel statistics and the daily statistics: the hit context, the visitors of the day, the
+// channel records, the day totals and the per-hit results. Everything per run lives in one
+// RunContext on the worker; nothing here is process-wide.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/ReportSwitches.h"
+#include "engine/SiteRecords.h"
+#include "engine/SiteSettings.h"
+#include "platform/KeyedList.h"
+
+namespace kovra {
+
+class Database;
+class IpTable;      // engine/IpTable.h: the address ranges of ip.dbf
+struct LOGFIELDS;   // engine/LogReader.h: one parsed log line
+struct IPHISTORY;
+
+// The hit being processed. One instance lives for the whole run and every hit overwrites it.
+struct LogrcdRow {
+  LOGFIELDS* hit = nullptr;       // not owned
+  IPHISTORY* visitor = nullptr;   // not owned; error hits leave the previous hit's visitor
+  std::string statusFlag;         // "0" marks an error status; "1" for a code not in table status
+  std::string statusDesc;         // STATUSDESC, or "状态码尚未定义:" + the code
+  std::string SERVICEID;
+  std::string CENTERID;
+  std::string columnId;           // channel id(s), comma-separated; "-" + site id for a non-page hit
+  std::string pageFunc;           // FUNCTIONALITY, "首页", "不算浏览数网页" or "未定义网页"
+};
+
+// One step of a visit's path.
+struct PathDesc {
+  std::string url;
+  std::string name;  // page function of that page view
+};
+
+// One page of a visitor's day.
+struct IPPage {
+  std::string url;
+  std::string func;  // "-" when the page function equals the URL
+  int count = 0;
+};
+
+// One visitor (client address) of the analysed day with its open visit. Times are
+// "hh:mm:ss" texts as the log reader delivers them.
+struct IPHISTORY {
+  std::vector<PathDesc> pathList;  // steps of the open visit in visiting order
+  int pageState = -1;              // -1 until the open visit's first page view, then 0
+  int firstHour = 0;
+  int lastHour = 0;
+  std::string country;
+  std::string province;
+  std::string region;      // city for "中国", else the country; the address when unknown
+  std::string ip;
+  std::string lastPage;
+  std::string lastPageFunc;
+  std::string lastPageTime;
+  std::string lastColumnId;
+  std::string columnIds;   // channel ids met by the open visit, comma-separated, each once
+  std::string visitStart;  // first hit, moved to the first page view
+  std::string visitEnd;    // latest page view (first hit while there is none)
+  std::string lastHitTime; // latest hit that was no error hit
+  int visits = 0;          // visits so far that day, the open one included
+  int visitPages = 0;      // page views of the open visit
+  int pages = 0;           // page views of the earlier visits
+  double seconds = 0;      // summed length of the earlier visits
+  std::string isp;
+  std::string accessType;
+  std::uint8_t homeEntry = 0;
+  int pathSteps = 0;
+  std::string userAgent;   // of the open visit's first hit
+  KeyedList<IPPage> pageList;  // by URL; walk with SortedEntries() for the list order
+};
+
+struct ColumnRegionRcd {
+  std::string PROVINCE;
+  std::string COUNTRY;
+  std::string REGION;
+  int PAGEVIEW = 0;
+  int VISITOR = 0;
+};
+
+struct ColumnTimeRcd {
+  int PERIOD = 0;  // hour 0..23
+  int PAGEVIEW = 0;
+  int VISITOR = 0;
+};
+
+struct ColumnPageRcd {
+  std::string PAGE;
+  std::string PAGEFUNC;
+  int PAGEVIEW = 0;
+};
+
+// The day record of one channel; its figures include those of its sub-channels.
+struct ColumnRcd {
+  std::string NAME;  // "未知" for an id that is no channel of the site and for the whole-site row
+  int PAGEVIEW = 0;
+  int VISITOR = 0;
+  double VIEWTIMES = 0;
+  KeyedList<ColumnRegionRcd> regionRcds;  // by region
+  KeyedList<ColumnTimeRcd> timeRcds;      // by hour as decimal text
+  KeyedList<ColumnPageRcd> pageRcds;      // by page URL
+  int DEEPTH = 0;
+  std::string COLUMNID;
+  // Records of the parent chain, nearest first; fixed when the channels are loaded.
+  std::vector<ColumnRcd*> ancestors;
+};
+
+// Channel records by channel id. Records never move once added.
+class ColumnTally {
+ public:
+  ColumnRcd* Find(std::string_view id) const;
+  // The record under the id, made empty (with the id as COLUMNID) when absent.
+  ColumnRcd& Add(std::string_view id, bool* added = nullptr);
+  std::size_t Size() const { return records_.Size(); }
+  // Records in list order: by COLUMNID without regard to case.
+  std::vector<ColumnRcd*> InListOrder() const;
+  void Clear() { records_.Clear(); }
+
+ private:
+  KeyedList<std::unique_ptr<ColumnRcd>> records_;
+};
+
+// The day's headline counters (table daytotal).
+struct DAYTOTALREPORT {
+  int HITS = 0;
+  int SESSION1 = 0;
+  double VISITORTIME = 0;
+  int HOMEVIEW = 0;
+  int VISITOR = 0;
+  int PAGEVIEW = 0;
+  std::uint64_t FSBYTES = 0;
+  std::uint64_t JSBYTES = 0;
+  int VISITORONCE = 0;
+  int ENTERHOMEVISITOR = 0;
+  int SINGLEHOMEVISITOR = 0;
+  int HOMEPAGEVISITOR = 0;
+  int MORETENPAGESESSION = 0;
+  int ONEPAGESESSION = 0;
+};
+
+// Where the worker's texts go (the main window's log, in the running program).
+class StatusPoster {
+ public:
+  static constexpr int RM_STATUS = 1;
+  static constexpr int RM_LOG = 0x10000;
+
+  virtual ~StatusPoster() = default;
+  virtual void PostStatusText(int kind, const std::string& text) = 0;
+};
+
+// Every call the engine makes into the daily statistics. Each operation catches and reports
+// its own failures; the engine still calls each one inside a handler of its own.
+class DayStatsSink {
+ public:
+  virtual ~DayStatsSink() = default;
+
+  // Start of each analysed day: fresh tallies, dayTotal zeroed.
+  virtual void CreateDayTallies() = 0;
+  // A page-view hit / a hit that is neither an error nor a page view.
+  virtual void DispatchPageView(LogrcdRow& hit) = 0;
+  virtual void DispatchOtherHit(LogrcdRow& hit) = 0;
+  // A visit has ended (a new visit of the visitor begins, or the day ends). Calls back
+  // RunContext::CountColumnVisit for each channel id of the visit.
+  virtual void DispatchVisitEnd(IPHISTORY& visitor) = 0;
+  // Once per visitor at the day's end, after its last visit was closed.
+  virtual void DispatchVisitor(IPHISTORY& visitor) = 0;
+  virtual void CountIpVisitor(IPHISTORY& visitor) = 0;
+  // Error hits: the three counters of the error family.
+  virtual void CountError(LogrcdRow& hit) = 0;
+  virtual void CountErrorTime(LogrcdRow& hit) = 0;
+  virtual void CountErrorRegion(LogrcdRow& hit, const std::string& region, const std::string& province,
+                                const std::string& country) = 0;
+  // Every counted hit with a status greater than 0.
+  virtual void CountHttpType(const std::string& status) = 0;
+  // A visitor moved on to its next page view: time spent on lastPage (visitEnd - lastPageTime).
+  virtual void CountPageViewTime(IPHISTORY& visitor) = 0;
+  // End of the day: merge, write and free every family.
+  virtual void GenerateDayReports() = 0;
+};
+
+// The state of one analysis run, owned by the worker.
+class RunContext {
+ public:
+  RunContext() = default;
+  RunContext(const RunContext&) = delete;
+  RunContext& operator=(const RunContext&) = delete;
+  ~RunContext();
+
+  // Copied when the run starts; a site switch in the window never reaches the worker.
+  WebService site;
+  std::string currentCenterId;
+  std::string currentSiteName;
+  std::string currentSiteUrl;
+
+  Database* db = nullptr;              // not owned
+  StatusPoster* poster = nullptr;      // not owned
+  DayStatsSink* dayStats = nullptr;    // not owned
+
+  NeedReport needReport;
+  LogCFG siteConfig;
+  std::shared_ptr<const IpTable> ipTable;  // may be shared by runs while ip.dbf is unchanged
+  KeyedList<bool> ownDomains;              // normalised (upper-case) own host names and addresses
+
+  // The visitors of the day by client address; walk with SortedEntries() for list order.
+  KeyedList<std::unique_ptr<IPHISTORY>> visitors;
+
+  // Channels: the site's channels by COLUMNID, their day records, and the home channel.
+  KeyedList<std::unique_ptr<WebColumn>> columnList;
+  ColumnTally columnTally;
+  std::string homeColumnId;
+
+  DAYTOTALREPORT dayTotal;
+  std::string currentRiqi;    // the day being analysed, "yyyy/mm/dd"
+  std::string analysedDates;
+  bool overwriteMode = false; // set by the run from the user's answer before the day is counted
+
+  LogrcdRow hitContext;
+
+  // Per-hit results, valid while one hit is dispatched.
+  bool pageViewHit = false;
+  bool homePageHit = false;
+  bool externalReferrer = false;
+  bool searchReferrer = false;
+  std::string referSite;
+  std::string referPage;
+  std::string searchEngineName;
+  std::string searchKeyword;
+  std::string errorRegion;
+  std::string errorProvince;
+  std::string errorCountry;
+  std::string matchedColumnId;
+  std::string matchedPageFunc;
+
+  // Set when the run cannot go on (memory exhausted); the run loop stops at the next record.
+  bool fatalError = false;
+
+  // Posts a text when a poster is attached.
+  void Post(int kind, const std::string& text);
+
+  // A visit of the channel ended: counts it for the channel and its ancestors (the daily
+  // statistics call it for each channel id of the visit).
+  void CountColumnVisit(std::string_view columnId, int firstHour, int lastHour, const std::string& region,
+                        const std::string& province, const std::string& country);
+};
+
+// Milliseconds since midnight of a "hh:mm:ss" text (also "h:m:s" and "hh:mm"); false when the
+// text is no time of day.
+bool ParseTimeOfDay(std::string_view text, int& milliseconds);
+// Whole seconds between two time-of-day texts, by absolute distance; throws
+// std::invalid_argument when either text is no time of day.
+long long WholeSecondsBetween(std::string_view a, std::string_view b);
+
+}  // namespace kovra
