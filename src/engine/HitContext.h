@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/IpTable.h"
 #include "engine/ReportSwitches.h"
 #include "engine/SiteRecords.h"
 #include "engine/SiteSettings.h"
@@ -17,7 +18,6 @@
 namespace kovra {
 
 class Database;
-class IpTable;      // engine/IpTable.h: the address ranges of ip.dbf
 struct LOGFIELDS;   // engine/LogReader.h: one parsed log line
 struct IPHISTORY;
 
@@ -205,7 +205,7 @@ class RunContext {
 
   NeedReport needReport;
   LogCFG siteConfig;
-  std::shared_ptr<const IpTable> ipTable;  // may be shared by runs while ip.dbf is unchanged
+  IpLocator ipTable;                       // ip.dbf ranges and rur.ini access types, read once per run
   KeyedList<bool> ownDomains;              // normalised (upper-case) own host names and addresses
 
   // The visitors of the day by client address; walk with SortedEntries() for list order.
