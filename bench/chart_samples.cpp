@@ -50,6 +50,12 @@ std::vector<Sample> Samples() {
                       "湖北省武汉市", "美国", "/news/2003/index.htm", "其它"},
                      {12850, 9632, 7410, 5230, 4102, 3388, 2750, 1904, 1206, 640},
                      {}});
+  samples.push_back({"hbars_pages.jpg", TFormChart::kHorizontalBars, "受访页面排行",
+                     {"/index.htm", "/products/software/download/kovra-setup-full-version.htm",
+                      "/news/2003/12/report-of-the-annual-meeting.asp?id=1024&page=2", "/about.htm",
+                      "/contact/form.asp"},
+                     {2345678, 1804400, 999000, 120500, 8800},
+                     {}});
   samples.push_back({"hbars_page_title.jpg", TFormChart::kHorizontalBars,
                      "http://www.example.com/products/list.asp", {"来自搜索引擎", "直接访问", "友情链接"},
                      {345, 210, 42}, {}});

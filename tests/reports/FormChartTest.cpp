@@ -452,14 +452,16 @@ TEST_F(FormChartSave, FailedEncodingRemovesTheOldPicture) {
 
   rlimit old{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  if (old.rlim_max != RLIM_INFINITY && old.rlim_max < 2048) GTEST_SKIP() << "file size limit too low";
   auto previous = std::signal(SIGXFSZ, SIG_IGN);
   rlimit tight = old;
   tight.rlim_cur = 2048;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
-  const bool saved = chart.SaveChartJpeg(path);
+  const bool limited = setrlimit(RLIMIT_FSIZE, &tight) == 0;
+  const bool saved = limited && chart.SaveChartJpeg(path);
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, previous);
 
+  ASSERT_TRUE(limited);
   EXPECT_FALSE(saved);
   EXPECT_TRUE(FilesIn(Folder()).empty());
 }

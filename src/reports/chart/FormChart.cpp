@@ -190,30 +190,40 @@ void DrawHorizontalBars(QPainter& p, const std::vector<TFormChart::ChartPoint>& 
   const QFont textFont = TFormChart::ChartFont(kTextPixels);
   const QFontMetrics fm(textFont);
   const int axisHeight = fm.height() + 6;
-  const QRectF plot(area.left() + 12, area.top() + 4, area.width() - 12 - 18, area.height() - 4 - axisHeight);
-  if (plot.width() < 80 || plot.height() < 8) return;
-
   const int n = int(points.size());
-  const double slot = plot.height() / std::max(n, 1);
+  const double plotTop = area.top() + 4;
+  const double plotHeight = area.height() - 4 - axisHeight;
+  const double slot = plotHeight / std::max(n, 1);
   const QFont markFont = TFormChart::ChartFont(std::clamp(int(slot) - 3, 9, kTextPixels));
   const QFontMetrics markFm(markFont);
   const double boxHeight = markFm.height() + 1;
-  const int widestBox = int(plot.width() * 0.45);
-
-  // The value axis reaches far enough that every mark box fits beside its bar.
-  std::vector<QString> marks(n);
   std::vector<double> values(n);
-  double lo = 0;
-  double hi = 0;
-  for (int i = 0; i < n; ++i) {
-    values[i] = points[i].x;
-    marks[i] = markFm.elidedText(OneLine(points[i].label), Qt::ElideRight, widestBox - 8);
-    const double box = marks[i].isEmpty() ? 0 : markFm.horizontalAdvance(marks[i]) + 8 + kMarkArrow;
-    lo = std::min(lo, values[i]);
-    if (values[i] > 0) hi = std::max(hi, values[i] * plot.width() / (plot.width() - box - 2));
+  for (int i = 0; i < n; ++i) values[i] = points[i].x;
+  const bool integral = AllIntegral(values);
+
+  // The value axis reaches far enough that every mark box fits beside its bar, and the
+  // end labels of the axis fit in the picture; the second pass settles both.
+  double padLeft = 12;
+  double padRight = 18;
+  QRectF plot;
+  Scale scale;
+  std::vector<QString> marks(n);
+  for (int pass = 0; pass < 2; ++pass) {
+    plot = QRectF(area.left() + padLeft, plotTop, area.width() - padLeft - padRight, plotHeight);
+    if (plot.width() < 80 || plot.height() < 8) return;
+    const int widestBox = int(plot.width() * 0.45);
+    double lo = 0;
+    double hi = 0;
+    for (int i = 0; i < n; ++i) {
+      marks[i] = markFm.elidedText(OneLine(points[i].label), Qt::ElideRight, widestBox - 8);
+      const double box = marks[i].isEmpty() ? 0 : markFm.horizontalAdvance(marks[i]) + 8 + kMarkArrow;
+      lo = std::min(lo, values[i]);
+      if (values[i] > 0) hi = std::max(hi, values[i] * plot.width() / (plot.width() - box - 2));
+    }
+    scale = NiceScale(lo, hi, std::max(2, int(plot.width() / 75)), integral);
+    padLeft = std::max(12.0, fm.horizontalAdvance(TickText(scale.lo, scale.step)) / 2.0 + 3);
+    padRight = std::max(18.0, fm.horizontalAdvance(TickText(scale.hi, scale.step)) / 2.0 + 3);
   }
-  const int maxTicks = std::max(2, int(plot.width() / 75));
-  const Scale scale = NiceScale(lo, hi, maxTicks, AllIntegral(values));
   auto X = [&](double v) { return std::round(plot.left() + (v - scale.lo) / scale.Span() * plot.width()); };
   const double bottom = std::round(plot.bottom());
 
