@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/DataModule.h"
+
+using namespace kovra;
+namespace fs = std::filesystem;
+
+namespace {
+class DataModuleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = ProgramFolder();
+    home_ = fs::path(::testing::TempDir()) / ("kovra_dm_" + std::to_string(::getpid()));
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+    SetProgramFolder(home_.string());
+  }
+  void TearDown() override {
+    SetProgramFolder(saved_);
+    fs::remove_all(home_);
+  }
+  std::string saved_;
+  fs::path home_;
+};
+}  // namespace
+
+TEST_F(DataModuleTest, CreatesTheDatabaseFromTheShippedSchema) {
+  fs::copy_file(fs::path(KOVRA_DATA_SOURCE) / "schema.sql", home_ / "schema.sql");
+  std::vector<std::string> failures;
+  TDataModule1 dm([&](const std::string& text, const std::string&) { failures.push_back(text); });
+  ASSERT_TRUE(dm.Connected()) << (failures.empty() ? "" : failures[0]);
+  EXPECT_TRUE(fs::exists(home_ / "kovra.db"));
+  EXPECT_FALSE(fs::exists(home_ / "kovra.db.new"));
+  Database& db = dm.DatabaseKovra;
+  EXPECT_EQ(db.ScalarInt("select count(*) from sqlite_master where type='table' and name not like 'sqlite%'", 0),
+            49);  // ten site and bookkeeping tables, 39 day tables
+  EXPECT_EQ(db.ScalarInt("select count(*) from sqlite_master where type='table' and name like 'day%'", 0), 39);
+  Statement site = db.Prepare("select * from webservice where CENTERID=0");
+  ASSERT_TRUE(site.Step());
+  EXPECT_EQ(db.ScalarInt("select count(*) from webcolumn where CENTERID=0 and NAME='首页' and PARENTID=-1", 0), 1);
+  EXPECT_GE(db.ScalarInt("select nextval from dualnew", 0), 1);
+  EXPECT_EQ(db.ScalarInt("select count(*) from reportnames", -1), 0);
+  EXPECT_EQ(db.ScalarInt("select count(*) from log_log", -1), 0);
+  // A worker gets its own connection to the same file.
+  auto worker = dm.OpenWorkerConnection();
+  EXPECT_EQ(worker->ScalarInt("select count(*) from webservice where CENTERID=0", 0), 1);
+}
+
+TEST_F(DataModuleTest, ExistingDatabaseIsOpenedAsIs) {
+  {
+    Database db;
+    db.Open((home_ / "kovra.db").string(), true);
+    db.Exec("create table marker(x)");
+  }
+  TDataModule1 dm([](const std::string&, const std::string&) {});
+  ASSERT_TRUE(dm.Connected());
+  EXPECT_TRUE(dm.DatabaseKovra.TableExists("marker"));
+  EXPECT_FALSE(dm.DatabaseKovra.TableExists("webservice"));
+}
+
+TEST_F(DataModuleTest, FailureIsReportedWithAdviceAndLeavesModuleUnconnected) {
+  std::ofstream(home_ / "schema.sql") << "create table broken(;";
+  std::string text, caption;
+  TDataModule1 dm([&](const std::string& t, const std::string& c) {
+    text = t;
+    caption = c;
+  });
+  EXPECT_FALSE(dm.Connected());
+  EXPECT_EQ(caption, "系统初始化...");
+  EXPECT_NE(text.find("\n\n1. 系统无法连接数据库，请尝试以下提示:\n2. 请确认数据库引擎是否安装。\n"), std::string::npos);
+  EXPECT_NE(text.find("4. 检测网络是否正常,TCP协议是否正常运行。\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(home_ / "kovra.db"));  // no half-made database left behind
+  EXPECT_THROW(dm.OpenWorkerConnection(), DbError);
+}
