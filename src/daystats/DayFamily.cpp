@@ -1,0 +1,69 @@
+#include "daystats/DayFamily.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/Text.h"
+
+namespace kovra {
+
+namespace {
+
+Database& RequireDb(RunContext& run) {
+  if (!run.db) throw DbError("daily statistics: no database connection");
+  return *run.db;
+}
+
+}  // namespace
+
+DaySql::DaySql(RunContext& run) : db_(RequireDb(run)), centerId_(Trim(run.currentCenterId)), riqi_(run.currentRiqi) {}
+
+void DaySql::BindSiteDay(Statement& st) {
+  // Site ids are numbers in the tables; a text that is none is bound as it stands.
+  constexpr long long kNotANumber = std::numeric_limits<long long>::min();
+  const long long id = ToInt64(centerId_, kNotANumber);
+  if (id != kNotANumber) {
+    st.Bind(1, id);
+  } else {
+    st.Bind(1, centerId_);
+  }
+  st.Bind(2, riqi_);
+}
+
+Statement DaySql::SelectDay(std::string_view table, std::string_view extraCondition) {
+  std::string sql = "select * from ";
+  sql.append(table).append(" where centerid=? and riqi=?");
+  if (!extraCondition.empty()) sql.append(" ").append(extraCondition);
+  Statement st = db_.Prepare(sql);
+  BindSiteDay(st);
+  return st;
+}
+
+void DaySql::DeleteDay(std::string_view table) {
+  std::string sql = "delete from ";
+  sql.append(table).append(" where centerid=? and riqi=?");
+  Statement st = db_.Prepare(sql);
+  BindSiteDay(st);
+  st.Run();
+}
+
+Statement DaySql::PrepareInsert(std::string_view table, std::string_view columns) {
+  std::string sql = "insert into ";
+  sql.append(table).append("(CENTERID,RIQI,").append(columns).append(") values (?,?");
+  const auto count = std::count(columns.begin(), columns.end(), ',') + 1;
+  for (long i = 0; i < count; ++i) sql.append(",?");
+  sql.append(")");
+  return db_.Prepare(sql);
+}
+
+std::string StoredText(const Statement& row, const char* column) { return Trim(row.Text(column)); }
+
+std::uint64_t StoredBytes(const Statement& row, const char* column) {
+  const long long v = row.Int(column);
+  return v < 0 ? 0 : static_cast<std::uint64_t>(v);
+}
+
+int StoredCount(const Statement& row, const char* column) { return static_cast<int>(row.Int(column)); }
+
+}  // namespace kovra

@@ -1,0 +1,160 @@
+#pragma once
+// What every report family of the daily statistics shares: the family object that holds the
+// day's tallies and counts what the dispatchers hand it, the row of the driver's table that
+// names its label, switch, loaders, writer and free operations, and the day's SQL (site and
+// day bound as parameters, statements prepared once per table and day).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "engine/HitContext.h"
+#include "platform/Database.h"
+
+namespace kovra {
+
+// A switch byte of NeedReport; kNoSwitch for a family or loader that always runs.
+inline constexpr int kNoSwitch = -1;
+
+// What DispatchVisitEnd hands every family about a finished visit.
+struct FinishedVisit {
+  explicit FinishedVisit(IPHISTORY& v) : visitor(v) {}
+
+  IPHISTORY& visitor;
+  std::string pathUrls;   // page URLs of the path steps joined by "->"
+  std::string pathNames;  // their page functions joined by "->"
+  int steps = 0;
+  std::string firstUrl;   // the entry page; empty without steps
+  std::string firstName;
+  long long seconds = 0;  // whole seconds from visitStart to visitEnd
+};
+
+// One family's tallies for the day being analysed. The dispatchers call every family's
+// hooks, each in a handler of its own; a family counts what its switches allow and ignores
+// the rest. Hooks that a family does not count stay empty.
+class DayFamily {
+ public:
+  explicit DayFamily(RunContext& run) : run_(run) {}
+  virtual ~DayFamily() = default;
+  DayFamily(const DayFamily&) = delete;
+  DayFamily& operator=(const DayFamily&) = delete;
+
+  virtual void PageView(LogrcdRow& hit) {}
+  virtual void OtherHit(LogrcdRow& hit) {}
+  virtual void VisitEnd(const FinishedVisit& visit) {}
+  // Once per visitor at the end of the day; lastSeconds is the length of its last visit.
+  virtual void Visitor(IPHISTORY& visitor, long long lastSeconds) {}
+  // The calls the analysis makes itself, outside the dispatchers.
+  virtual void ErrorHit(LogrcdRow& hit) {}
+  virtual void ErrorHitTime(LogrcdRow& hit) {}
+  virtual void ErrorHitRegion(LogrcdRow& hit, const std::string& region, const std::string& province,
+                              const std::string& country) {}
+  virtual void HttpStatus(const std::string& status) {}
+  virtual void PageViewTime(IPHISTORY& visitor) {}
+  virtual void VisitorAddress(IPHISTORY& visitor) {}
+
+ protected:
+  bool On(int byte) const { return run_.needReport.On(byte); }
+  RunContext& run_;
+};
+
+// One step of the driver on a family object (a loader, the writer, a free operation).
+using FamilyStep = void (*)(DayFamily&);
+
+// Adapts a member function of the concrete family to a step of the table.
+template <class F, void (F::*M)()>
+void Step(DayFamily& family) {
+  static_assert(std::is_base_of_v<DayFamily, F>);
+  (static_cast<F&>(family).*M)();
+}
+
+struct LoaderStep {
+  FamilyStep load = nullptr;
+  int bracketByte = kNoSwitch;  // the loader runs only when this byte is set as well
+};
+
+struct FreeStep {
+  FamilyStep free = nullptr;
+  const char* label = "";  // Y of "释放" + Y + "占用资源时发生错误..."
+};
+
+// A family is a row of the driver's table; one generic driver walks the rows in order.
+struct DayFamilyRow {
+  const char* label = "";       // X of "正在生成" + X + "日报表..."
+  int switchByte = kNoSwitch;   // byte 0 skips the family (its stored rows stay)
+  // Makes the family's tallies for a new day; nullptr while the family is not built yet
+  // (the driver then only posts its texts and touches no table).
+  std::unique_ptr<DayFamily> (*create)(RunContext&) = nullptr;
+  // Runs after the start text and before the loaders, also when overwriting.
+  FamilyStep prepare = nullptr;
+  std::vector<LoaderStep> loaders;  // merge the stored rows; skipped when overwriting
+  // The loaders run before every family, not at the family's place in the order.
+  bool loadFirst = false;
+  FamilyStep write = nullptr;
+  std::vector<FreeStep> frees;
+};
+
+template <class F>
+std::unique_ptr<DayFamily> Create(RunContext& run) {
+  return std::make_unique<F>(run);
+}
+
+// A row for a family whose counting and tables come later: in its place, with its texts.
+inline DayFamilyRow PendingFamily(const char* label, int switchByte = kNoSwitch) {
+  DayFamilyRow row;
+  row.label = label;
+  row.switchByte = switchByte;
+  return row;
+}
+
+// The SQL of one site and day. Table names are the families' own constants; every value is
+// bound. Loaders and writers throw DbError on failure and the driver decides what it costs.
+class DaySql {
+ public:
+  explicit DaySql(RunContext& run);
+
+  // "select * from T where centerid=? and riqi=?" followed by the extra condition.
+  Statement SelectDay(std::string_view table, std::string_view extraCondition = {});
+  // Deletes the site's rows of the day from the table.
+  void DeleteDay(std::string_view table);
+  // An insert of CENTERID, RIQI and the columns ("A,B,C"), prepared once for many rows.
+  Statement PrepareInsert(std::string_view table, std::string_view columns);
+
+  // Inserts one row: the site and day, then the values in column order.
+  template <typename... V>
+  void InsertRow(Statement& insert, const V&... values) {
+    insert.Reset();
+    BindSiteDay(insert);
+    int i = 2;
+    (BindValue(insert, ++i, values), ...);
+    insert.Run();
+  }
+
+  Database& Db() { return db_; }
+  const std::string& Riqi() const { return riqi_; }
+
+ private:
+  void BindSiteDay(Statement& st);
+  static void BindValue(Statement& st, int i, int v) { st.Bind(i, v); }
+  static void BindValue(Statement& st, int i, long long v) { st.Bind(i, v); }
+  static void BindValue(Statement& st, int i, std::uint64_t v) { st.Bind(i, static_cast<long long>(v)); }
+  static void BindValue(Statement& st, int i, double v) { st.Bind(i, v); }
+  static void BindValue(Statement& st, int i, const std::string& v) { st.Bind(i, v); }
+  static void BindValue(Statement& st, int i, std::string_view v) { st.Bind(i, v); }
+  static void BindValue(Statement& st, int i, const char* v) { st.Bind(i, v); }
+
+  Database& db_;
+  std::string centerId_;
+  std::string riqi_;
+};
+
+// A stored text value as the loaders merge it: blanks and control characters trimmed.
+std::string StoredText(const Statement& row, const char* column);
+// A stored byte counter in full width (a floating value is truncated).
+std::uint64_t StoredBytes(const Statement& row, const char* column);
+// A stored count.
+int StoredCount(const Statement& row, const char* column);
+
+}  // namespace kovra

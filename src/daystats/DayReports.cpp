@@ -1,0 +1,259 @@
+#include "daystats/DayReports.h"
+
+#include <new>
+#include <optional>
+#include <stdexcept>
+
+#include "daystats/DayTotals.h"
+#include "daystats/HourStats.h"
+#include "engine/Visitors.h"
+#include "platform/Text.h"
+
+namespace kovra {
+
+// Adding a family: its own file with a DayFamily and a row function, and its row here in
+// its place of the order.
+const std::vector<DayFamilyRow>& DayFamilyTable() {
+  static const std::vector<DayFamilyRow> table = {
+      HourFamilyRow(),
+      PendingFamily("地区分析", 0),
+      PendingFamily("客户访问行为分析"),
+      PendingFamily("离开网页分析", 4),
+      PendingFamily("进入网页分析", 5),
+      PendingFamily("导入网站分析", 2),
+      PendingFamily("网页类型分析", 65),
+      PendingFamily("网页分析", 8),
+      PendingFamily("搜索引擎分析", 6),
+      PendingFamily("频道分析"),
+      PendingFamily("错误分析", 25),
+      PendingFamily("用户浏览器类型分析"),
+      PendingFamily("用户操作系统类型分析"),
+      PendingFamily("运营商分析", 51),
+      PendingFamily("接入方式分析", 52),
+      PendingFamily("IP分析", 57),
+      PendingFamily("访问状态分析", 59),
+      PendingFamily("访问时长分析", 63),
+      PendingFamily("访问次数分析", 61),
+      TotalFamilyRow(),
+  };
+  return table;
+}
+
+namespace {
+
+constexpr const char* kSavepoint = "SAVEPOINT day_family";
+constexpr const char* kReleaseSavepoint = "RELEASE day_family";
+constexpr const char* kRollbackSavepoint = "ROLLBACK TO day_family";
+
+// A text for the run's log; a poster that fails costs only the text.
+void PostLog(RunContext& run, const std::string& text) {
+  try {
+    run.Post(StatusPoster::RM_LOG, text);
+  } catch (...) {
+  }
+}
+
+// Runs the writer inside a savepoint of the caller's transaction: on failure the family's
+// statements are undone, so its stored rows stay as they were. Outside a transaction the
+// statements stand as they ran.
+bool WriteFamily(RunContext& run, const DayFamilyRow& row, DayFamily& family) {
+  Database& db = *run.db;
+  const bool savepoint = db.InTransaction();
+  try {
+    if (savepoint) db.Exec(kSavepoint);
+    row.write(family);
+    if (savepoint) db.Exec(kReleaseSavepoint);
+    return true;
+  } catch (const std::bad_alloc&) {
+    NoteOutOfMemory(run);
+  } catch (...) {
+  }
+  if (savepoint) {
+    try {
+      db.Exec(kRollbackSavepoint);
+      db.Exec(kReleaseSavepoint);
+    } catch (...) {
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+FinishedVisit DescribeVisit(IPHISTORY& visitor) {
+  FinishedVisit visit(visitor);
+  for (const PathDesc& step : visitor.pathList) {
+    if (visit.steps > 0) {
+      visit.pathUrls += "->";
+      visit.pathNames += "->";
+    }
+    visit.pathUrls += step.url;
+    visit.pathNames += step.name;
+    ++visit.steps;
+  }
+  if (!visitor.pathList.empty()) {
+    visit.firstUrl = visitor.pathList.front().url;
+    visit.firstName = visitor.pathList.front().name;
+  }
+  visit.seconds = WholeSecondsBetween(visitor.visitStart, visitor.visitEnd);
+  return visit;
+}
+
+DayReports::DayReports(RunContext& run, const std::vector<DayFamilyRow>* table)
+    : run_(run), table_(table ? *table : DayFamilyTable()) {}
+
+DayReports::~DayReports() = default;
+
+void DayReports::CreateDayTallies() {
+  // Tallies of a day that was never written (a stopped run) are dropped here.
+  families_.clear();
+  families_.reserve(table_.size());
+  for (const DayFamilyRow& row : table_) families_.push_back(row.create ? row.create(run_) : nullptr);
+  run_.dayTotal = DAYTOTALREPORT{};
+}
+
+void DayReports::EnsureDay() {
+  if (families_.size() == table_.size()) return;
+  families_.clear();
+  for (const DayFamilyRow& row : table_) families_.push_back(row.create ? row.create(run_) : nullptr);
+}
+
+template <class Hook>
+void DayReports::EachFamily(Hook&& hook) {
+  EnsureDay();
+  for (auto& family : families_) {
+    if (family) RunGuarded(run_, [&] { hook(*family); });
+  }
+}
+
+void DayReports::DispatchPageView(LogrcdRow& hit) {
+  EachFamily([&](DayFamily& f) { f.PageView(hit); });
+}
+
+void DayReports::DispatchOtherHit(LogrcdRow& hit) {
+  EachFamily([&](DayFamily& f) { f.OtherHit(hit); });
+}
+
+void DayReports::DispatchVisitEnd(IPHISTORY& visitor) {
+  std::optional<FinishedVisit> visit;
+  try {
+    visit.emplace(DescribeVisit(visitor));
+  } catch (const std::bad_alloc&) {
+    NoteOutOfMemory(run_);
+    return;
+  } catch (...) {
+    return;  // a visit whose times are no times of day counts nowhere
+  }
+  EachFamily([&](DayFamily& f) { f.VisitEnd(*visit); });
+  // Channels belong to the run; each channel id of the visit is counted on its own.
+  if (visitor.columnIds.empty()) return;
+  for (const std::string& id : Split(visitor.columnIds, ',')) {
+    if (id.empty()) continue;
+    RunGuarded(run_, [&] {
+      run_.CountColumnVisit(id, visitor.firstHour, visitor.lastHour, visitor.region, visitor.province,
+                            visitor.country);
+    });
+  }
+}
+
+void DayReports::DispatchVisitor(IPHISTORY& visitor) {
+  long long seconds = 0;
+  try {
+    seconds = WholeSecondsBetween(visitor.visitStart, visitor.visitEnd);
+  } catch (...) {
+    return;  // counts nothing for this visitor
+  }
+  EachFamily([&](DayFamily& f) { f.Visitor(visitor, seconds); });
+}
+
+void DayReports::CountIpVisitor(IPHISTORY& visitor) {
+  EachFamily([&](DayFamily& f) { f.VisitorAddress(visitor); });
+}
+
+void DayReports::CountError(LogrcdRow& hit) {
+  EachFamily([&](DayFamily& f) { f.ErrorHit(hit); });
+}
+
+void DayReports::CountErrorTime(LogrcdRow& hit) {
+  EachFamily([&](DayFamily& f) { f.ErrorHitTime(hit); });
+}
+
+void DayReports::CountErrorRegion(LogrcdRow& hit, const std::string& region, const std::string& province,
+                                  const std::string& country) {
+  EachFamily([&](DayFamily& f) { f.ErrorHitRegion(hit, region, province, country); });
+}
+
+void DayReports::CountHttpType(const std::string& status) {
+  EachFamily([&](DayFamily& f) { f.HttpStatus(status); });
+}
+
+void DayReports::CountPageViewTime(IPHISTORY& visitor) {
+  EachFamily([&](DayFamily& f) { f.PageViewTime(visitor); });
+}
+
+bool DayReports::RunLoaders(const DayFamilyRow& row, DayFamily& family) {
+  for (const LoaderStep& loader : row.loaders) {
+    if (loader.bracketByte != kNoSwitch && !run_.needReport.On(loader.bracketByte)) continue;
+    try {
+      loader.load(family);
+    } catch (const std::bad_alloc&) {
+      NoteOutOfMemory(run_);
+      return false;
+    } catch (...) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void DayReports::GenerateDayReports() {
+  if (!run_.db) throw DbError("daily statistics: no database connection");
+  failed_.clear();
+  EnsureDay();
+  const bool overwrite = run_.overwriteMode;
+
+  // Loaders that must see the stored rows before any family counts into them (the totals).
+  std::vector<char> loadFailed(table_.size(), 0);
+  if (!overwrite) {
+    for (std::size_t i = 0; i < table_.size(); ++i) {
+      if (table_[i].loadFirst && families_[i]) loadFailed[i] = RunLoaders(table_[i], *families_[i]) ? 0 : 1;
+    }
+  }
+
+  for (std::size_t i = 0; i < table_.size(); ++i) {
+    const DayFamilyRow& row = table_[i];
+    DayFamily* family = families_[i].get();
+    const std::string label = row.label;
+    const bool switchedOn = row.switchByte == kNoSwitch || run_.needReport.On(row.switchByte);
+
+    if (switchedOn) {
+      PostLog(run_, "正在生成" + label + "日报表...");
+      bool ok = true;
+      if (family) {
+        if (row.prepare) RunGuarded(run_, [&] { row.prepare(*family); });
+        if (!overwrite) ok = row.loadFirst ? loadFailed[i] == 0 : RunLoaders(row, *family);
+        // A family whose stored rows could not be merged is not written: they stay.
+        if (ok && row.write) ok = WriteFamily(run_, row, *family);
+      }
+      if (ok) {
+        PostLog(run_, label + "日报表生成完毕...");
+      } else {
+        PostLog(run_, "生成" + label + "日报表时发生错误...");
+        failed_.push_back(label);
+      }
+    }
+
+    if (family) {
+      for (const FreeStep& free : row.frees) {
+        try {
+          free.free(*family);
+        } catch (...) {
+          PostLog(run_, std::string("释放") + free.label + "占用资源时发生错误...");
+        }
+      }
+    }
+  }
+  families_.clear();
+}
+
+}  // namespace kovra

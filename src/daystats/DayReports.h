@@ -1,0 +1,72 @@
+#pragma once
+// The daily statistics of one run: the four dispatchers and the direct count calls that feed
+// every family's tallies while a day is analysed, and GenerateDayReports, which walks the
+// table of families in its fixed order at the end of the day: merge the stored rows (unless
+// overwriting), write the day's rows, free the tallies, posting its texts as it goes.
+//
+// The driver runs inside the caller's transaction on the worker's own connection (run.db);
+// it never begins or commits one. Each family's writes stand in a savepoint of that
+// transaction, so a family that fails leaves its stored rows as they were.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "daystats/DayFamily.h"
+#include "engine/HitContext.h"
+
+namespace kovra {
+
+// The families in the order GenerateDayReports writes them.
+const std::vector<DayFamilyRow>& DayFamilyTable();
+
+class DayReports final : public DayStatsSink {
+ public:
+  // The table is DayFamilyTable() unless one is given (it must outlive the object).
+  explicit DayReports(RunContext& run, const std::vector<DayFamilyRow>* table = nullptr);
+  ~DayReports() override;
+
+  void CreateDayTallies() override;
+  void DispatchPageView(LogrcdRow& hit) override;
+  void DispatchOtherHit(LogrcdRow& hit) override;
+  void DispatchVisitEnd(IPHISTORY& visitor) override;
+  void DispatchVisitor(IPHISTORY& visitor) override;
+  void CountIpVisitor(IPHISTORY& visitor) override;
+  void CountError(LogrcdRow& hit) override;
+  void CountErrorTime(LogrcdRow& hit) override;
+  void CountErrorRegion(LogrcdRow& hit, const std::string& region, const std::string& province,
+                        const std::string& country) override;
+  void CountHttpType(const std::string& status) override;
+  void CountPageViewTime(IPHISTORY& visitor) override;
+  // Writes the day and frees its tallies. A family that fails is reported by its text and the
+  // driver goes on with the next; FailedFamilies() names them afterwards. Throws only when
+  // there is no database to write to.
+  void GenerateDayReports() override;
+
+  // Labels of the families whose loaders or writer failed in the last GenerateDayReports.
+  const std::vector<std::string>& FailedFamilies() const { return failed_; }
+
+  // The day's object of a family type, or nullptr (no day open, or not in the table).
+  template <class F>
+  F* Family() {
+    for (auto& f : families_)
+      if (auto* found = dynamic_cast<F*>(f.get())) return found;
+    return nullptr;
+  }
+
+ private:
+  template <class Hook>
+  void EachFamily(Hook&& hook);
+  void EnsureDay();
+  bool RunLoaders(const DayFamilyRow& row, DayFamily& family);
+
+  RunContext& run_;
+  const std::vector<DayFamilyRow>& table_;
+  std::vector<std::unique_ptr<DayFamily>> families_;  // parallel to the table; null: pending
+  std::vector<std::string> failed_;
+};
+
+// The path texts and length of the visitor's open visit. Throws std::invalid_argument when
+// visitStart or visitEnd is no time of day (the path texts are then still built).
+FinishedVisit DescribeVisit(IPHISTORY& visitor);
+
+}  // namespace kovra

@@ -1,0 +1,150 @@
+#pragma once
+// The day tally: one report family's records for the day being analysed, each under a key
+// of N text parts. Keys compare without regard to (ASCII) letter case, part by part, so
+// two keys that differ only in case are one record, which keeps the key text as it was
+// first added. Parts stay separate ("/p?id=1"+"12" and "/p?id=11"+"2" are two records).
+// Lookups allocate nothing; ordered walks sort once when the family is written.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/KeyedList.h"
+#include "platform/Text.h"
+
+namespace kovra {
+
+// Direction of a writer's walk over a tally in key order.
+enum class WalkOrder { FirstToLast, LastToFirst };
+
+namespace tally_detail {
+
+template <typename Parts>
+std::size_t HashParts(const Parts& parts) {
+  std::size_t h = 0;
+  for (const auto& p : parts) h = (h ^ NoCaseHash{}(p)) * 1099511628211ull + 0x9e3779b97f4a7c15ull;
+  return h;
+}
+
+template <typename A, typename B>
+bool EqualParts(const A& a, const B& b) {
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!EqualsNoCase(a[i], b[i])) return false;
+  return true;
+}
+
+// Case-insensitive order part by part; exact bytes break ties so the walk is stable.
+template <typename A>
+bool LessParts(const A& a, const A& b) {
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    int c = CompareNoCase(a[i], b[i]);
+    if (c != 0) return c < 0;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return a[i] < b[i];
+  }
+  return false;
+}
+
+}  // namespace tally_detail
+
+template <typename Record, std::size_t N = 1>
+class DayTally {
+ public:
+  using Key = std::array<std::string, N>;
+  using KeyView = std::array<std::string_view, N>;
+
+  struct Entry {
+    const Key* key;
+    Record* record;
+    // The first part of the key: the parent's key text for a child tally.
+    const std::string& Part(std::size_t i = 0) const { return (*key)[i]; }
+  };
+
+  // The record under the key, or nullptr.
+  template <typename... P>
+    requires(sizeof...(P) == N)
+  Record* Find(const P&... parts) {
+    auto it = map_.find(KeyView{std::string_view(parts)...});
+    return it == map_.end() ? nullptr : &it->second;
+  }
+
+  // The record under the key; a new default record is added when the key is absent.
+  // The flag says whether it was added (the caller then fills its texts).
+  template <typename... P>
+    requires(sizeof...(P) == N)
+  std::pair<Record*, bool> FindOrAdd(const P&... parts) {
+    KeyView view{std::string_view(parts)...};
+    auto it = map_.find(view);
+    if (it != map_.end()) return {&it->second, false};
+    auto res = map_.emplace(Key{std::string(parts)...}, Record{});
+    return {&res.first->second, true};
+  }
+
+  std::size_t Size() const { return map_.size(); }
+  bool Empty() const { return map_.empty(); }
+  // Releases every record.
+  void Clear() { Map().swap(map_); }
+
+  // Every entry in key order, walked in the given direction.
+  std::vector<Entry> Walk(WalkOrder order) {
+    std::vector<Entry> out;
+    out.reserve(map_.size());
+    for (auto& [k, v] : map_) out.push_back(Entry{&k, &v});
+    std::sort(out.begin(), out.end(),
+              [](const Entry& a, const Entry& b) { return tally_detail::LessParts(*a.key, *b.key); });
+    if (order == WalkOrder::LastToFirst) std::reverse(out.begin(), out.end());
+    return out;
+  }
+
+  // Unordered access for sums and tests.
+  auto begin() { return map_.begin(); }
+  auto end() { return map_.end(); }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(const Key& k) const { return tally_detail::HashParts(k); }
+    std::size_t operator()(const KeyView& k) const { return tally_detail::HashParts(k); }
+  };
+  struct Equal {
+    using is_transparent = void;
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+      return tally_detail::EqualParts(a, b);
+    }
+  };
+  using Map = std::unordered_map<Key, Record, Hash, Equal>;
+  Map map_;
+};
+
+// A child tally's entries grouped under their parent's key text (the child key's first
+// part), by the same case-insensitive comparison the tallies use, so a parent finds every
+// child of its key without scanning the whole child tally. Within a group the entries keep
+// the child tally's walk order.
+template <typename Record, std::size_t N>
+class ChildGroups {
+ public:
+  using Entry = typename DayTally<Record, N>::Entry;
+
+  ChildGroups(DayTally<Record, N>& children, WalkOrder order) {
+    for (const Entry& e : children.Walk(order)) groups_[e.Part(0)].push_back(e);
+  }
+
+  // The children of the parent key; empty when there are none.
+  const std::vector<Entry>& Of(std::string_view parentKey) const {
+    const auto* found = groups_.Find(parentKey);
+    return found ? *found : empty_;
+  }
+
+ private:
+  KeyedList<std::vector<Entry>> groups_;
+  std::vector<Entry> empty_;
+};
+
+}  // namespace kovra

@@ -1,0 +1,134 @@
+#include "daystats/HourStats.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "engine/LogReader.h"
+#include "engine/Visitors.h"
+
+namespace kovra {
+
+namespace {
+
+constexpr long long kHourMs = 3600LL * 1000;
+
+// The key of an hour: its decimal text without a leading zero.
+std::string HourKey(int hour) { return std::to_string(hour); }
+
+}  // namespace
+
+bool SplitVisitSeconds(std::string_view visitStart, std::string_view visitEnd,
+                       const std::function<void(int hour, long long seconds)>& credit) {
+  int startMs = 0, endMs = 0;
+  if (!ParseTimeOfDay(visitStart, startMs) || !ParseTimeOfDay(visitEnd, endMs)) return false;
+  const long long a = std::min(startMs, endMs);
+  const long long b = std::max(startMs, endMs);
+  // Each hour gets the whole seconds up to its end minus those up to its start, both counted
+  // from the visit's start, so the parts add up to the whole seconds of the visit.
+  for (long long h = a / kHourMs; h <= b / kHourMs; ++h) {
+    const long long from = std::max(a, h * kHourMs);
+    const long long to = std::min(b, (h + 1) * kHourMs);
+    const long long part = (to - a) / 1000 - (from - a) / 1000;
+    if (part > 0) credit(static_cast<int>(h), part);
+  }
+  return true;
+}
+
+void HourFamily::PageView(LogrcdRow& hit) {
+  if (On(1)) RunGuarded(run_, [&] { CountTimePageView(hit); }, kCountFailureText);
+}
+
+void HourFamily::OtherHit(LogrcdRow& hit) {
+  if (On(1)) RunGuarded(run_, [&] { CountTimeHit(hit); }, kCountFailureText);
+}
+
+void HourFamily::VisitEnd(const FinishedVisit& visit) {
+  if (!On(1)) return;
+  const IPHISTORY& v = visit.visitor;
+  CountTimeVisitHours(v.firstHour, v.lastHour);
+  RunGuarded(run_, [&] { SplitTimeVisitSeconds(v.visitStart, v.visitEnd); }, kCountFailureText);
+}
+
+void HourFamily::CountHit(const LogrcdRow& hit, bool pageView) {
+  const LOGFIELDS& f = *hit.hit;
+  auto [r, added] = timeTally.FindOrAdd(HourKey(f.hour));
+  if (added) r->PERIOD = f.hour;
+  if (pageView) ++r->PAGEVIEW;
+  r->FSBYTES += static_cast<std::uint64_t>(std::max<std::int64_t>(f.bytesSent, 0));
+  r->JSBYTES += static_cast<std::uint64_t>(std::max<std::int64_t>(f.bytesReceived, 0));
+}
+
+void HourFamily::CountTimePageView(const LogrcdRow& hit) { CountHit(hit, true); }
+
+void HourFamily::CountTimeHit(const LogrcdRow& hit) { CountHit(hit, false); }
+
+void HourFamily::CountTimeVisitHours(int firstHour, int lastHour) {
+  for (int h = firstHour; h <= lastHour; ++h) {
+    RunGuarded(run_, [&] {
+      TIMEDAYREPORT* r = timeTally.Find(HourKey(h));
+      if (!r) return;
+      ++r->VISITOR;
+      if (h == firstHour) ++r->SESSION1;
+    }, kCountFailureText);
+  }
+}
+
+void HourFamily::SplitTimeVisitSeconds(std::string_view visitStart, std::string_view visitEnd) {
+  // An hour that the visit spans gets its share even without a record of its own, so the
+  // hours add up to the visit's length.
+  SplitVisitSeconds(visitStart, visitEnd, [&](int hour, long long seconds) {
+    auto [r, added] = timeTally.FindOrAdd(HourKey(hour));
+    if (added) r->PERIOD = hour;
+    r->VISITORTIME += static_cast<double>(seconds);
+  });
+}
+
+void HourFamily::LoadTimeDay() {
+  DaySql sql(run_);
+  Statement rows = sql.SelectDay("daytime");
+  while (rows.Step()) {
+    TIMEDAYREPORT stored;
+    stored.PERIOD = StoredCount(rows, "PERIOD");
+    stored.VISITOR = StoredCount(rows, "VISITOR");
+    stored.PAGEVIEW = StoredCount(rows, "PAGEVIEW");
+    stored.SESSION1 = StoredCount(rows, "SESSION1");
+    stored.VISITORTIME = rows.Real("VISITORTIME");
+    stored.FSBYTES = StoredBytes(rows, "FSBYTES");
+    stored.JSBYTES = StoredBytes(rows, "JSBYTES");
+    auto [r, added] = timeTally.FindOrAdd(HourKey(stored.PERIOD));
+    if (added) {
+      *r = stored;
+      continue;
+    }
+    r->PAGEVIEW += stored.PAGEVIEW;
+    r->VISITOR += stored.VISITOR;
+    r->SESSION1 += stored.SESSION1;
+    r->VISITORTIME += stored.VISITORTIME;
+    r->FSBYTES += stored.FSBYTES;
+    r->JSBYTES += stored.JSBYTES;
+  }
+}
+
+void HourFamily::WriteTimeDay() {
+  DaySql sql(run_);
+  sql.DeleteDay("daytime");
+  Statement insert = sql.PrepareInsert("daytime", "PERIOD,VISITOR,PAGEVIEW,SESSION1,VISITORTIME,FSBYTES,JSBYTES");
+  for (const auto& e : timeTally.Walk(WalkOrder::FirstToLast)) {
+    const TIMEDAYREPORT& r = *e.record;
+    sql.InsertRow(insert, r.PERIOD, r.VISITOR, r.PAGEVIEW, r.SESSION1, r.VISITORTIME, r.FSBYTES, r.JSBYTES);
+  }
+}
+
+DayFamilyRow HourFamilyRow() {
+  DayFamilyRow row;
+  row.label = "时段分析";
+  row.switchByte = 1;
+  row.create = &Create<HourFamily>;
+  row.loaders = {{&Step<HourFamily, &HourFamily::LoadTimeDay>}};
+  row.write = &Step<HourFamily, &HourFamily::WriteTimeDay>;
+  row.frees = {{&Step<HourFamily, &HourFamily::FreeTimeTally>, "时段分析"}};
+  return row;
+}
+
+}  // namespace kovra

@@ -1,0 +1,61 @@
+#pragma once
+// The hour family (时段分析): per hour of the day the page views, the bytes, the visits present
+// and begun in the hour and the visit time that falls into it; table daytime.
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "daystats/DayFamily.h"
+#include "daystats/DayTally.h"
+
+namespace kovra {
+
+struct TIMEDAYREPORT {
+  int PERIOD = 0;
+  int PAGEVIEW = 0;
+  int VISITOR = 0;
+  double VISITORTIME = 0;
+  std::uint64_t FSBYTES = 0;
+  std::uint64_t JSBYTES = 0;
+  int SESSION1 = 0;
+};
+
+// Splits the whole seconds between two times of day over the hours from the earlier to the
+// later: each hour gets the part that falls into it, and the parts add up to the whole
+// seconds between the two (milliseconds dropped). Hours that get 0 seconds are not named.
+// False, and nothing credited, when either text is no time of day.
+bool SplitVisitSeconds(std::string_view visitStart, std::string_view visitEnd,
+                       const std::function<void(int hour, long long seconds)>& credit);
+
+class HourFamily final : public DayFamily {
+ public:
+  static constexpr const char* kCountFailureText = "时段分析报表发生错误...";
+
+  using DayFamily::DayFamily;
+
+  void PageView(LogrcdRow& hit) override;
+  void OtherHit(LogrcdRow& hit) override;
+  void VisitEnd(const FinishedVisit& visit) override;
+
+  void CountTimePageView(const LogrcdRow& hit);
+  void CountTimeHit(const LogrcdRow& hit);
+  // A visit counts once in every hour from firstHour to lastHour that has a record, and as
+  // begun in firstHour; no record is made.
+  void CountTimeVisitHours(int firstHour, int lastHour);
+  // The visit's seconds, split over the hours from visitStart to visitEnd.
+  void SplitTimeVisitSeconds(std::string_view visitStart, std::string_view visitEnd);
+
+  void LoadTimeDay();
+  void WriteTimeDay();
+  void FreeTimeTally() { timeTally.Clear(); }
+
+  // Key: the hour in decimal without a leading zero.
+  DayTally<TIMEDAYREPORT> timeTally;
+
+ private:
+  void CountHit(const LogrcdRow& hit, bool pageView);
+};
+
+DayFamilyRow HourFamilyRow();
+
+}  // namespace kovra
