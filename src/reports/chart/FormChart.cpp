@@ -173,7 +173,6 @@ void DrawBottomLabels(QPainter& p, const std::vector<double>& xs, const std::vec
   const double pitch = n > 1 ? (xs.back() - xs.front()) / double(n - 1) : right - left;
   const size_t every = pitch > 0 ? std::max<size_t>(1, size_t(std::ceil((widest + 6) / pitch))) : n;
   double lastRight = -1e9;
-  p.setPen(kText);
   for (size_t i = 0; i < n; i += every) {
     const int w = fm.horizontalAdvance(shown[i]);
     const double x0 = std::clamp(xs[i] - w / 2.0, 0.0, std::max(0.0, p.device()->width() - w - 1.0));
