@@ -1,0 +1,144 @@
+#pragma once
+// Log format detection: from the file name and one block of the file, how its lines split
+// into fields and which column holds which field. Also the line splitter itself, shared by
+// the detection (to count fields) and the reader (to cut fields), so both always agree.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace kovra {
+
+enum LogFormatKind : int {
+  kLogW3c = 0,       // W3C extended: "#Software", "#Date:", "#Fields:" headers
+  kLogNetscape = 1,  // first line "format=%..." names the columns
+  kLogIisComma = 3,  // IIS comma-separated, fixed 15 columns
+  kLogTyped = 4,     // other blank-separated logs, columns typed from one line
+};
+
+// How the lines of a log split: the separator, the fields of a complete line (W3C, Netscape,
+// IIS; for typed columns the fields of the typed line) and the 1-based column of each field
+// the reader fills, 0 when the layout has none. Columns may coincide (a request column holds
+// method, stem and query; a bracketed date column holds date and time).
+struct LogLayout {
+  int formatKind = kLogTyped;
+  char separator = ' ';
+  int columnCount = 0;
+  int colDate = 0;
+  int colTime = 0;
+  int colClientIp = 0;
+  int colUserAgent = 0;
+  int colMethod = 0;
+  int colUriStem = 0;
+  int colUriQuery = 0;
+  int colStatus = 0;
+  int colTimeTaken = 0;
+  int colReferer = 0;
+  int colBytesReceived = 0;
+  int colBytesSent = 0;
+  int colCookie = 0;
+};
+
+// Bytes of the file the detection looks at, from a line start.
+constexpr std::size_t kDetectBlockSize = 4096;
+
+// Decides the layout from a block read at a line start of the file (at most 4096 bytes; a
+// shorter block is the end of the file) and the file's path. Content headers come first
+// ("#Software" W3C, "format=%" / "format=[%" Netscape), then the IIS file name, then an IIS
+// site field "W3SVC<digits>," in the first 2048 bytes, else the columns are typed from a line.
+// A W3C "#Date:" line sets headerDate. Returns false when no usable layout was found.
+bool DetectLogLayout(std::string_view block, std::string_view path, LogLayout& layout,
+                     std::string& headerDate);
+
+// "in" followed by six digits at the start of the path's file name: the IIS comma format.
+bool IsIisLogFileName(std::string_view path);
+// The text's leading integer is one of the HTTP status codes the typing knows.
+bool IsKnownStatus(std::string_view text);
+// Exactly two '/' and exactly three ':' ("[17/Sep/2007:10:00:00").
+bool IsBracketDateTime(std::string_view text);
+// 8 to 10 characters with at least two '-'.
+bool IsDashDate(std::string_view text);
+// 5 to 8 characters with at least two ':'.
+bool IsColonTime(std::string_view text);
+
+// Splits one line into fields and calls onField(fieldNo, text, isLast) for each, numbering
+// from 1; returns the number of fields. The line excludes its line feed (it may end with the
+// carriage return of a CR LF pair) and the byte after it must be readable and be '\n'.
+// A separator ends a field unless it is followed by another separator, a carriage return or
+// a line feed, is preceded by '#', or lies inside double quotes; such a separator stays in the
+// field. A double quote toggles the quotes and stays in the field; inside quotes a quote
+// after a backslash (an escaped quote of a combined log) does not close them.
+namespace detail {
+
+// Bytes that stop the scan of a line: the separator, the quote and the line feed.
+struct StopTable {
+  bool stop[256] = {};
+  constexpr explicit StopTable(char sep) {
+    stop[static_cast<unsigned char>(sep)] = true;
+    stop[static_cast<unsigned char>('"')] = true;
+    stop[static_cast<unsigned char>('\n')] = true;
+  }
+};
+inline constexpr StopTable kBlankStops(' ');
+inline constexpr StopTable kCommaStops(',');
+
+// Index of the first stop byte at or after i; s[n] is the line feed, nothing after it is read.
+inline std::size_t NextStop(const unsigned char* s, std::size_t i, std::size_t n,
+                            unsigned char sep, const bool* stop) {
+#if defined(__SSE2__)
+  const __m128i seps = _mm_set1_epi8(static_cast<char>(sep));
+  const __m128i quotes = _mm_set1_epi8('"');
+  const __m128i feeds = _mm_set1_epi8('\n');
+  while (i + 16 <= n) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, seps), _mm_cmpeq_epi8(v, quotes)),
+                                     _mm_cmpeq_epi8(v, feeds));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    i += 16;
+  }
+#endif
+  while (!stop[s[i]]) ++i;
+  return i;
+}
+
+}  // namespace detail
+
+template <class OnField>
+inline int SplitLogLine(std::string_view line, char separator, OnField&& onField) {
+  if (separator != ',') separator = ' ';
+  const bool* stop = separator == ',' ? detail::kCommaStops.stop : detail::kBlankStops.stop;
+  const auto* s = reinterpret_cast<const unsigned char*>(line.data());
+  const std::size_t n = line.size();
+  const auto sep = static_cast<unsigned char>(separator);
+  std::size_t i = 0;
+  std::size_t start = 0;
+  int fieldNo = 1;
+  bool quoted = false;
+  for (;;) {
+    i = detail::NextStop(s, i, n, sep, stop);
+    if (i >= n) break;  // the line feed after the line (a '\n' inside cannot occur)
+    const unsigned char c = s[i];
+    if (c == '"') {
+      if (!(quoted && i > 0 && s[i - 1] == '\\')) quoted = !quoted;
+    } else if (c == sep && !quoted) {
+      const unsigned char next = s[i + 1];
+      if (next != sep && next != '\r' && next != '\n' && !(i > 0 && s[i - 1] == '#')) {
+        onField(fieldNo, line.substr(start, i - start), false);
+        ++fieldNo;
+        start = i + 1;
+      }
+    } else if (c == '\n') {
+      break;
+    }
+    ++i;
+  }
+  onField(fieldNo, line.substr(start), true);
+  return fieldNo;
+}
+
+}  // namespace kovra

@@ -1,0 +1,590 @@
+#include "engine/LogReader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/Text.h"
+
+namespace kovra {
+
+namespace {
+
+constexpr std::size_t kMaxField = 2047;          // bytes kept of one field
+constexpr std::size_t kMaxText = 240;            // stem, query and referrer, in GBK bytes
+constexpr std::size_t kMaxSplitPart = 200;       // method, stem and query cut from a request
+constexpr std::size_t kMaxLineBytes = 64u << 20; // beyond this a "line" is garbage, not a hit
+constexpr std::size_t kNoCap = std::string::npos;
+
+constexpr std::array<std::string_view, 12> kMonthNames = {
+    "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// 1..12 for an English month name (case-sensitive), 0 for anything else.
+int MonthNumber(std::string_view name) {
+  if (name.size() != 3) return 0;
+  for (std::size_t i = 0; i < kMonthNames.size(); ++i) {
+    const std::string_view m = kMonthNames[i];
+    if (m[0] == name[0] && m[1] == name[1] && m[2] == name[2]) return int(i) + 1;
+  }
+  return 0;
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool HasHighByte(std::string_view s) {
+  const char* p = s.data();
+  const std::size_t n = s.size();
+  std::uint64_t acc = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    acc |= w;
+  }
+  for (; i < n; ++i) acc |= static_cast<unsigned char>(p[i]);
+  return (acc & 0x8080808080808080ULL) != 0;
+}
+
+// The text as UTF-8, at most cap bytes as GBK counts them. A field of a line without any
+// byte >= 0x80 (maybeHigh false) is copied as it is.
+void AssignText(std::string& out, std::string_view raw, bool maybeHigh, std::size_t cap = kNoCap) {
+  if (!maybeHigh || !HasHighByte(raw)) {
+    out.assign(raw.data(), std::min(raw.size(), cap));
+    return;
+  }
+  std::string utf8 = ToUtf8Lenient(raw);
+  if (cap != kNoCap && GbkLength(utf8) > cap) utf8 = GbkCut(utf8, cap);
+  out = std::move(utf8);
+}
+
+// The first 2047 bytes of a field, not splitting a UTF-8 character at the cut.
+std::string_view CapField(std::string_view f) {
+  if (f.size() <= kMaxField) return f;
+  std::size_t cut = kMaxField;
+  for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(f[cut]) & 0xC0) == 0x80;
+       ++back)
+    --cut;
+  if ((static_cast<unsigned char>(f[cut]) & 0xC0) == 0x80) cut = kMaxField;  // not UTF-8
+  return f.substr(0, cut);
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+// Digits only (a leading '+' allowed), at most what 64 bits hold; false otherwise.
+bool ParseDigits(std::string_view s, std::int64_t& value) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return false;
+  std::int64_t v = 0;
+  for (char c : s) {
+    if (!IsDigit(c)) return false;
+    if (__builtin_mul_overflow(v, 10, &v) || __builtin_add_overflow(v, c - '0', &v)) return false;
+  }
+  value = v;
+  return true;
+}
+
+// A byte count: a whole non-negative number, else 0.
+std::int64_t ParseCount(std::string_view s) {
+  std::int64_t v = 0;
+  return ParseDigits(TrimBlanks(s), v) ? v : 0;
+}
+
+// A whole number with an optional sign, else 0.
+std::int64_t ParseInteger(std::string_view s) {
+  s = TrimBlanks(s);
+  bool negative = !s.empty() && s.front() == '-';
+  if (negative) s.remove_prefix(1);
+  std::int64_t v = 0;
+  if (!ParseDigits(s, v)) return 0;
+  return negative ? -v : v;
+}
+
+// One or two digits at s[i]; advances i.
+bool ParseTimePart(std::string_view s, std::size_t& i, int& value) {
+  std::size_t start = i;
+  value = 0;
+  while (i < s.size() && IsDigit(s[i]) && i - start < 2) value = value * 10 + (s[i++] - '0');
+  return i > start && !(i < s.size() && IsDigit(s[i]));
+}
+
+// "h:m[:s]" with an optional AM/PM marker to "hh:mm:ss" and the hour; false when it is no
+// valid time of day.
+bool NormalizeTime(std::string_view t, char out[8], int& hour) {
+  if (t.size() == 8 && t[2] == ':' && t[5] == ':' && IsDigit(t[0]) && IsDigit(t[1]) &&
+      IsDigit(t[3]) && IsDigit(t[4]) && IsDigit(t[6]) && IsDigit(t[7])) {
+    int h = (t[0] - '0') * 10 + (t[1] - '0');
+    int m = (t[3] - '0') * 10 + (t[4] - '0');
+    int s = (t[6] - '0') * 10 + (t[7] - '0');
+    if (h > 23 || m > 59 || s > 59) return false;
+    std::memcpy(out, t.data(), 8);
+    hour = h;
+    return true;
+  }
+  t = TrimBlanks(t);
+  std::size_t i = 0;
+  int h = 0, m = 0, s = 0;
+  if (!ParseTimePart(t, i, h) || i >= t.size() || t[i++] != ':' || !ParseTimePart(t, i, m))
+    return false;
+  if (i < t.size() && t[i] == ':') {
+    ++i;
+    if (!ParseTimePart(t, i, s)) return false;
+  }
+  while (i < t.size() && t[i] == ' ') ++i;
+  std::string_view marker = t.substr(i);
+  if (!marker.empty()) {
+    bool pm = EqualsNoCase(marker, "PM");
+    if (!pm && !EqualsNoCase(marker, "AM")) return false;
+    if (h > 12) return false;
+    if (h == 12) h = 0;
+    if (pm) h += 12;
+  }
+  if (h > 23 || m > 59 || s > 59) return false;
+  const int parts[3] = {h, m, s};
+  for (int k = 0; k < 3; ++k) {
+    out[k * 3] = char('0' + parts[k] / 10);
+    out[k * 3 + 1] = char('0' + parts[k] % 10);
+    if (k < 2) out[k * 3 + 2] = ':';
+  }
+  hour = h;
+  return true;
+}
+
+// "[17/Sep/2007:10:00:00" or "[7/Sep/2007:09:05:01": the date "yyyy/mm/dd" into buf and the
+// eight time characters. An unknown month name gives month 00, which no day accepts.
+void SplitBracketDate(std::string_view text, char buf[16], std::string_view& date,
+                      std::string_view& time) {
+  if (text.size() < 2) {
+    date = text;
+    time = {};
+    return;
+  }
+  auto part = [&](std::size_t at, std::size_t n) {
+    return at < text.size() ? text.substr(at, n) : std::string_view{};
+  };
+  int day = 0;
+  for (std::size_t i = 1; i < text.size() && IsDigit(text[i]) && day < 100; ++i)
+    day = day * 10 + (text[i] - '0');
+  const bool twoDigitDay = day > 9 || text[1] == '0';
+  std::string_view year = part(twoDigitDay ? 8 : 7, 4);
+  std::string_view month = part(twoDigitDay ? 4 : 3, 3);
+  time = part(twoDigitDay ? 13 : 12, 8);
+  std::size_t n = 0;
+  for (char c : year) buf[n++] = c;
+  buf[n++] = '/';
+  const int monthNo = MonthNumber(month);
+  buf[n++] = char('0' + monthNo / 10);
+  buf[n++] = char('0' + monthNo % 10);
+  buf[n++] = '/';
+  if (twoDigitDay) {
+    for (char c : part(1, 2)) buf[n++] = c;
+  } else {
+    buf[n++] = '0';
+    buf[n++] = text[1];
+  }
+  date = std::string_view(buf, n);
+}
+
+// A request "GET /a?b=1 HTTP/1.1" (quoted or not), a full URL, or a bare URI: the method
+// (empty for a URL or a bare URI) and the stem and query of its URI.
+void SplitRequest(std::string_view t, std::string_view& method, std::string_view& stem,
+                  std::string_view& query) {
+  if (!t.empty() && t.front() == '"') {
+    t.remove_prefix(1);
+    if (!t.empty() && t.back() == '"') t.remove_suffix(1);
+  }
+  std::string_view uri;
+  method = {};
+  if (StartsWith(t, "http:") || StartsWith(t, "HTTP:")) {
+    uri = t.substr(0, t.find(' '));
+  } else {
+    std::size_t blank = t.find_first_of(" \r");
+    if (blank == std::string_view::npos) {
+      uri = t;
+    } else {
+      method = t.substr(0, std::min(blank, kMaxSplitPart));
+      std::string_view rest = t.substr(blank + 1);
+      uri = rest.substr(0, rest.find(' '));
+    }
+  }
+  if (!uri.empty() && uri.back() == '"') uri.remove_suffix(1);
+  std::size_t q = uri.find('?');
+  stem = uri.substr(0, std::min(q, kMaxSplitPart));
+  query = q != std::string_view::npos && q < kMaxSplitPart ? uri.substr(q + 1, kMaxSplitPart)
+                                                           : std::string_view{};
+}
+
+bool ParseDatePart(std::string_view s, long& value) {
+  if (s.empty() || s.size() > 9) return false;
+  long v = 0;
+  for (char c : s) {
+    if (!IsDigit(c)) return false;
+    v = v * 10 + (c - '0');
+  }
+  value = v;
+  return true;
+}
+
+void AppendPadded(std::string& out, long v, int width) {
+  char digits[16];
+  int n = 0;
+  do {
+    digits[n++] = char('0' + v % 10);
+    v /= 10;
+  } while (v > 0);
+  for (int k = n; k < width; ++k) out.push_back('0');
+  while (n > 0) out.push_back(digits[--n]);
+}
+
+}  // namespace
+
+void LOGFIELDS::Clear() {
+  hour = 0;
+  date.clear();
+  time.clear();
+  clientIp.clear();
+  uriStem.clear();
+  uriQuery.clear();
+  httpStatus.clear();
+  bytesSent = 0;
+  bytesReceived = 0;
+  timeTaken = 0;
+  referer.clear();
+  method.clear();
+  userAgent.clear();
+  cookie.clear();
+}
+
+std::string NormalizeLogDate(std::string_view text) {
+  std::string_view parts[3];
+  int found = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size() && found < 3; ++i) {
+    if (text[i] != '-' && text[i] != '/') continue;
+    parts[found++] = text.substr(start, i - start);
+    start = i + 1;
+  }
+  if (found < 2) return std::string(text);
+  if (found == 2) parts[2] = text.substr(start);
+  long v[3];
+  for (int k = 0; k < 3; ++k)
+    if (!ParseDatePart(parts[k], v[k])) return std::string(text);
+  long year = v[0], month = v[1], day = v[2];
+  if (v[2] > 31) {
+    month = v[0];
+    day = v[1];
+    year = v[2];
+  }
+  std::string out;
+  out.reserve(16);
+  AppendPadded(out, year, 4);
+  out.push_back('/');
+  AppendPadded(out, month, 2);
+  out.push_back('/');
+  AppendPadded(out, day, 2);
+  if (out.size() > 10) out.resize(10);
+  return out;
+}
+
+bool IsLogDate(std::string_view t) {
+  if (t.size() != 10 || t[4] != '/' || t[7] != '/') return false;
+  for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (!IsDigit(t[i])) return false;
+  int month = (t[5] - '0') * 10 + (t[6] - '0');
+  int day = (t[8] - '0') * 10 + (t[9] - '0');
+  return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+logreclas::logreclas() { ApplyLayout(LogLayout{}); }
+
+logreclas::~logreclas() { Close(); }
+
+bool logreclas::Open(const std::string& path, int chunkSize, bool detect) {
+  Close();
+  path_ = path;
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) return false;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+    Close();
+    return false;
+  }
+  fileSize_ = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
+  chunkSize_ = std::max(chunkSize, 1);
+  bufSize_ = static_cast<std::size_t>(chunkSize_) + 1;
+  buf_ = std::make_unique_for_overwrite<char[]>(bufSize_);
+  pos_ = end_ = 0;
+  eof_ = false;
+  skippingLine_ = false;
+  chunkReads_ = 0;
+  linesSeen_ = recordsRead_ = rejectedDates_ = 0;
+  haveLastDate_ = false;
+  detectedAt_ = -1;
+
+  unsigned char bom[3] = {};
+  dataStart_ = (::pread(fd_, bom, 3, 0) == 3 && bom[0] == 0xEF && bom[1] == 0xBB && bom[2] == 0xBF)
+                   ? 3
+                   : 0;
+  bufOffset_ = readOffset_ = dataStart_;
+  ApplyLayout(LogLayout{});
+  if (!detect) return true;
+  return DetectFormat(dataStart_);
+}
+
+bool logreclas::DetectFormat(std::int64_t startOffset) {
+  if (fd_ < 0) return false;
+  char block[kDetectBlockSize];
+  std::size_t got = 0;
+  while (got < sizeof block) {
+    ssize_t n = ::pread(fd_, block + got, sizeof block - got, startOffset + std::int64_t(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  LogLayout layout;
+  bool ok = DetectLogLayout(std::string_view(block, got), path_, layout, headerDate_);
+  if (!ok) layout.formatKind = kLogTyped;  // read on with the columns found so far
+  ApplyLayout(layout);
+  detectedAt_ = startOffset;
+  return ok;
+}
+
+void logreclas::ApplyLayout(const LogLayout& layout) {
+  layout_ = layout;
+  const LogLayout& L = layout_;
+  std::array<int, kRoleCount> lastColumn{};
+  for (int n = 1; n <= kMaxColumn; ++n) {
+    Role r = kNoRole;
+    if (n == L.colDate) r = L.colDate == L.colTime ? kBracketDate : kDate;
+    else if (n == L.colTime) r = kTime;
+    else if (n == L.colClientIp) r = kClientIp;
+    else if (n == L.colMethod && n == L.colUriStem && n == L.colUriQuery) r = kRequest;
+    else if (n == L.colMethod) r = kMethod;
+    else if (n == L.colUriStem) r = n == L.colUriQuery ? kUri : kStem;
+    else if (n == L.colUriQuery) r = kQuery;
+    else if (n == L.colStatus) r = kStatus;
+    else if (n == L.colTimeTaken) r = kTimeTaken;
+    else if (n == L.colReferer) r = kReferer;
+    else if (n == L.colUserAgent) r = kUserAgent;
+    else if (n == L.colCookie) r = kCookie;
+    else if (n == L.colBytesReceived) r = kBytesReceived;
+    else if (n == L.colBytesSent) r = kBytesSent;
+    roleOf_[n] = r;
+    if (r != kNoRole) lastColumn[r] = n;
+  }
+  roleOf_[0] = kNoRole;
+  // Fields are applied in column order, so a later column wins where two fill one text.
+  applyOrder_.clear();
+  for (int r = kClientIp; r < kRoleCount; ++r)
+    if (lastColumn[r] > 0) applyOrder_.push_back(static_cast<Role>(r));
+  std::sort(applyOrder_.begin(), applyOrder_.end(),
+            [&](Role a, Role b) { return lastColumn[a] < lastColumn[b]; });
+}
+
+bool logreclas::ReadChunk() {
+  if (pos_ > 0) {
+    std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);
+    bufOffset_ += static_cast<std::int64_t>(pos_);
+    end_ -= pos_;
+    pos_ = 0;
+  }
+  // The buffer holds the carried part of a line plus one chunk plus the closing line feed;
+  // it grows only for a line longer than a chunk.
+  std::size_t need = end_ + static_cast<std::size_t>(chunkSize_) + 1;
+  if (need > bufSize_) {
+    std::size_t size = std::max(need, bufSize_ * 2);
+    auto grown = std::make_unique_for_overwrite<char[]>(size);
+    std::memcpy(grown.get(), buf_.get(), end_);
+    buf_ = std::move(grown);
+    bufSize_ = size;
+  }
+  ssize_t n;
+  do {
+    n = ::pread(fd_, buf_.get() + end_, static_cast<std::size_t>(chunkSize_), readOffset_);
+  } while (n < 0 && errno == EINTR);
+  ++chunkReads_;
+  if (n <= 0) {
+    eof_ = true;
+    return false;
+  }
+  readOffset_ += n;
+  end_ += static_cast<std::size_t>(n);
+  return true;
+}
+
+bool logreclas::NextRecord() {
+  fields.Clear();
+  if (fd_ < 0) return false;
+  for (;;) {
+    char* base = buf_.get();
+    const void* lf = pos_ < end_ ? std::memchr(base + pos_, '\n', end_ - pos_) : nullptr;
+    std::size_t lineEnd;
+    std::size_t next;
+    if (lf != nullptr) {
+      lineEnd = static_cast<std::size_t>(static_cast<const char*>(lf) - base);
+      next = lineEnd + 1;
+    } else if (!eof_) {
+      if (end_ - pos_ > kMaxLineBytes) {  // no line feed for 64 MiB: drop up to the next one
+        skippingLine_ = true;
+        pos_ = end_;
+      }
+      ReadChunk();
+      continue;
+    } else if (pos_ < end_) {
+      base[end_] = '\n';  // the final line has no line feed of its own
+      lineEnd = end_;
+      next = end_;
+    } else {
+      return false;
+    }
+    const std::size_t start = pos_;
+    pos_ = next;
+    ++linesSeen_;
+    if (skippingLine_) {
+      skippingLine_ = false;
+      continue;
+    }
+    if (TakeLine(start, lineEnd)) {
+      ++recordsRead_;
+      return true;
+    }
+  }
+}
+
+bool logreclas::ResolveDate(std::string_view raw, std::string_view& date) {
+  if (!haveLastDate_ || raw != lastRawDate_) {
+    lastRawDate_.assign(raw);
+    lastDate_ = NormalizeLogDate(raw);
+    lastDateValid_ = IsLogDate(lastDate_);
+    haveLastDate_ = true;
+  }
+  date = lastDate_;
+  return lastDateValid_;
+}
+
+bool logreclas::TakeLine(std::size_t start, std::size_t end) {
+  const std::string_view line(buf_.get() + start, end - start);
+  if (!line.empty() && (line[0] == '#' || line[0] == 'f')) {
+    // A header met anywhere switches the layout for the lines after it; directive lines and
+    // format lines are never hits.
+    const bool header = StartsWith(line, "#Software") || StartsWith(line, "format=%") ||
+                        StartsWith(line, "format=[%");
+    const std::int64_t offset = bufOffset_ + static_cast<std::int64_t>(start);
+    if (header && offset != detectedAt_) DetectFormat(offset);
+    if (header || line[0] == '#') return false;
+  }
+
+  std::array<std::string_view, kRoleCount> view;  // only the roles in `seen` are set
+  std::uint32_t seen = 0;
+  Role lastRole = kNoRole;
+  const int fieldCount =
+      SplitLogLine(line, layout_.separator, [&](int no, std::string_view f, bool last) {
+        const Role r = no <= kMaxColumn ? roleOf_[no] : kNoRole;
+        if (r == kNoRole) return;
+        if (!last) {
+          if (f.empty()) return;
+          if (f.front() == ' ') f.remove_prefix(1);
+          if (!f.empty() && f.back() == ',') f.remove_suffix(1);
+        } else if (!f.empty() && f.back() == '\r') {
+          f.remove_suffix(1);  // the carriage return of CR LF
+        }
+        f = CapField(f);
+        if (last && !f.empty() && f.back() == '\r') f.remove_suffix(1);
+        view[r] = f;
+        seen |= 1u << r;
+        if (last) lastRole = r;
+      });
+  auto has = [&](Role r) { return (seen & (1u << r)) != 0; };
+
+  if (layout_.formatKind != kLogTyped && fieldCount != layout_.columnCount) return false;
+  if (lastRole == kClientIp && view[kClientIp] == "adr") return false;
+  for (Role r : {kDate, kBracketDate, kTime})
+    if (!has(r)) view[r] = {};
+
+  char bracketDate[16];
+  std::string_view dateText;
+  std::string_view timeText;
+  if (has(kBracketDate)) {
+    SplitBracketDate(view[kBracketDate], bracketDate, dateText, timeText);
+  } else {
+    dateText = view[kDate];
+    if (view[kTime].size() <= 8) timeText = view[kTime];
+  }
+  char time[8];
+  int hour = 0;
+  if (timeText.find(':') == std::string_view::npos || !NormalizeTime(timeText, time, hour))
+    return false;
+  if ((layout_.formatKind == kLogW3c || layout_.formatKind == kLogIisComma) && dateText.empty())
+    dateText = headerDate_;
+  std::string_view date;
+  if (!ResolveDate(dateText, date)) {
+    ++rejectedDates_;
+    return false;
+  }
+
+  const bool high = HasHighByte(line);
+  fields.hour = hour;
+  fields.date.assign(date);
+  fields.time.assign(time, 8);
+  for (Role r : applyOrder_) {
+    if (!has(r)) continue;
+    const std::string_view v = view[r];
+    switch (r) {
+      case kClientIp: AssignText(fields.clientIp, v, high); break;
+      case kRequest:
+      case kUri: {
+        std::string_view method, stem, query;
+        SplitRequest(v, method, stem, query);
+        if (r == kRequest) AssignText(fields.method, method, high);
+        AssignText(fields.uriStem, stem, high, kMaxText);
+        AssignText(fields.uriQuery, query, high, kMaxText);
+        break;
+      }
+      case kMethod: AssignText(fields.method, v, high); break;
+      case kStem: AssignText(fields.uriStem, v, high, kMaxText); break;
+      case kQuery: AssignText(fields.uriQuery, v, high, kMaxText); break;
+      case kStatus: AssignText(fields.httpStatus, v, high); break;
+      case kTimeTaken: fields.timeTaken = static_cast<double>(ParseInteger(v)); break;
+      case kReferer:
+        AssignText(fields.referer, v, high, kMaxText);
+        if (fields.referer.find('"') != std::string::npos) std::erase(fields.referer, '"');
+        break;
+      case kUserAgent: AssignText(fields.userAgent, v, high); break;
+      case kCookie: AssignText(fields.cookie, v, high); break;
+      case kBytesReceived: fields.bytesReceived = ParseCount(v); break;
+      case kBytesSent: fields.bytesSent = ParseCount(v); break;
+      default: break;
+    }
+  }
+  if (!fields.method.empty()) {
+    std::string_view trimmed = TrimView(fields.method);
+    if (trimmed.size() != fields.method.size())
+      fields.method = std::string(trimmed);
+  }
+  return true;
+}
+
+void logreclas::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  buf_.reset();
+  bufSize_ = 0;
+  pos_ = end_ = 0;
+  bufOffset_ = readOffset_ = 0;
+  eof_ = false;
+  skippingLine_ = false;
+}
+
+}  // namespace kovra

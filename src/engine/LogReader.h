@@ -1,0 +1,152 @@
+#pragma once
+// The log reader: turns one access log file into a sequence of parsed hits. It reads the
+// file in chunks, lets the format detection decide the layout (again at every "#Software" or
+// "format=" header line met later), cuts each line into fields and delivers one record at a
+// time. Runs on the analysis worker only; it never shows anything, failures are results.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/LogFormat.h"
+
+namespace kovra {
+
+// One parsed log line. Texts are UTF-8 (valid UTF-8 from the log kept, anything else read as
+// GB18030); dates are "yyyy/mm/dd", times "hh:mm:ss". The analysis may change the texts in
+// place; the next record overwrites them.
+struct LOGFIELDS {
+  int hour = 0;                     // 0..23
+  std::string date;                 // "yyyy/mm/dd"
+  std::string time;                 // "hh:mm:ss"
+  std::string clientIp;             // c-ip
+  std::string uriStem;              // cs-uri-stem, at most 240 (GBK) bytes
+  std::string uriQuery;             // cs-uri-query, at most 240 (GBK) bytes
+  std::string httpStatus;           // sc-status as text
+  std::int64_t bytesSent = 0;       // sc-bytes; 0 when negative or no number
+  std::int64_t bytesReceived = 0;   // cs-bytes; 0 when negative or no number
+  double timeTaken = 0;             // time-taken, whole units
+  std::string referer;              // cs(Referer), at most 240 (GBK) bytes, double quotes removed
+  std::string method;               // cs-method, blanks trimmed
+  std::string userAgent;            // cs(User-Agent) as in the log (quotes kept)
+  std::string cookie;               // cs(Cookie)
+
+  // Empties every text (keeping its storage) and zeroes every number.
+  void Clear();
+};
+
+// The date text in "yyyy/mm/dd" form: the text split at '-' and '/' into three integers,
+// year/month/day when the third is at most 31, else month/day/year. A text that does not
+// split into three integers comes back unchanged.
+std::string NormalizeLogDate(std::string_view text);
+// "yyyy/mm/dd" with month 1..12 and day 1..31: a date the analysis can take as a day.
+bool IsLogDate(std::string_view text);
+
+class logreclas {
+ public:
+  // The chunk size the analysis run reads with.
+  static constexpr int kRunChunkSize = 655350;
+
+  logreclas();
+  ~logreclas();
+  logreclas(const logreclas&) = delete;
+  logreclas& operator=(const logreclas&) = delete;
+
+  // Opens the file for the whole run and, with detect, decides its layout. False when the
+  // file cannot be opened (IsOpen() false: the caller reports it and stops) or when no usable
+  // layout was found (IsOpen() true: reading goes on with typed columns).
+  bool Open(const std::string& path, int chunkSize = kRunChunkSize, bool detect = true);
+  bool IsOpen() const { return fd_ >= 0; }
+  // Decides the layout from the block at the file offset (a line start). False when the block
+  // cannot be read or no usable layout was found.
+  bool DetectFormat(std::int64_t startOffset);
+  // True when `fields` holds the next record; false at the end of the file or when not open.
+  bool NextRecord();
+  // Closes the file and frees the buffers; Open must come before the next NextRecord.
+  void Close();
+
+  // The record NextRecord fills.
+  LOGFIELDS fields;
+
+  const LogLayout& Layout() const { return layout_; }
+  int FormatKind() const { return layout_.formatKind; }
+  // Date of the last W3C "#Date:" line, "yyyy/mm/dd".
+  const std::string& HeaderDate() const { return headerDate_; }
+  const std::string& Path() const { return path_; }
+
+  // Progress: file offset up to which lines have been taken, and the size at Open.
+  std::int64_t Position() const { return bufOffset_ + static_cast<std::int64_t>(pos_); }
+  std::int64_t FileSize() const { return fileSize_; }
+  // Lines met (ended by a line feed, or the final line), records delivered, and lines that
+  // were records in every other respect but carried no valid date.
+  std::int64_t LinesSeen() const { return linesSeen_; }
+  std::int64_t RecordsRead() const { return recordsRead_; }
+  std::int64_t RejectedDates() const { return rejectedDates_; }
+  std::int64_t ChunkReads() const { return chunkReads_; }
+  int ChunkSize() const { return chunkSize_; }
+
+ private:
+  enum Role : std::uint8_t {
+    kNoRole,
+    kDate,
+    kBracketDate,  // "[d/Mon/yyyy:hh:mm:ss": date and time
+    kTime,
+    kClientIp,
+    kRequest,      // method, stem and query
+    kMethod,
+    kStem,
+    kQuery,
+    kUri,          // stem and query
+    kStatus,
+    kTimeTaken,
+    kReferer,
+    kUserAgent,
+    kCookie,
+    kBytesReceived,
+    kBytesSent,
+    kRoleCount
+  };
+  static constexpr int kMaxColumn = 255;
+
+  void ApplyLayout(const LogLayout& layout);
+  bool ReadChunk();
+  bool TakeLine(std::size_t start, std::size_t end);
+  bool ResolveDate(std::string_view raw, std::string_view& date);
+
+  std::string path_;
+  int fd_ = -1;
+  std::int64_t fileSize_ = 0;
+  std::int64_t dataStart_ = 0;   // after a UTF-8 byte order mark
+  int chunkSize_ = kRunChunkSize;
+
+  // Buffer of unread bytes: [pos_, end_) are the bytes at file offset bufOffset_ + pos_.
+  std::unique_ptr<char[]> buf_;
+  std::size_t bufSize_ = 0;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  std::int64_t bufOffset_ = 0;
+  std::int64_t readOffset_ = 0;
+  bool eof_ = false;
+  bool skippingLine_ = false;    // dropping the rest of a line too long to be a log line
+  std::int64_t detectedAt_ = -1;  // offset of the header the current layout came from
+
+  LogLayout layout_;
+  std::array<Role, kMaxColumn + 1> roleOf_{};  // role of each column number
+  std::vector<Role> applyOrder_;               // roles in column order
+
+  std::string headerDate_;
+  // Last raw date and its normalised form: a log's dates repeat line after line.
+  std::string lastRawDate_;
+  std::string lastDate_;
+  bool lastDateValid_ = false;
+  bool haveLastDate_ = false;
+
+  std::int64_t linesSeen_ = 0;
+  std::int64_t recordsRead_ = 0;
+  std::int64_t rejectedDates_ = 0;
+  std::int64_t chunkReads_ = 0;
+};
+
+}  // namespace kovra
