@@ -1,0 +1,36 @@
+#include "ui/main/CurrentSite.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "engine/DataModule.h"
+#include "platform/Text.h"
+
+namespace kovra {
+
+std::string currentCenterId;
+std::string currentSiteName;
+std::string currentSiteUrl = "http://localhost/";
+
+std::string SiteLogFolder(const std::string& centerId, const std::string& siteName) {
+  if (centerId == kDemoCenterId) return ProgramFolder() + "sample";
+  return ProgramFolder() + "logfiles/" + siteName + "_LogFiles";
+}
+
+std::string SiteReportFolder(const std::string& siteName) {
+  return ProgramFolder() + "Report/" + Trim(siteName) + "_Report";
+}
+
+bool MakeFolders(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::u8path(path), ec);
+  return std::filesystem::is_directory(std::filesystem::u8path(path), ec);
+}
+
+std::string HelpPageUrl(const std::string& anchor) {
+  std::string url = "file://" + ProgramFolder() + "help/index.html";
+  if (!anchor.empty()) url += "#" + anchor;
+  return url;
+}
+
+}  // namespace kovra

@@ -1,0 +1,30 @@
+#include "ui/main/FtpAddress.h"
+
+#include "platform/Text.h"
+
+namespace kovra {
+
+std::string CheckFtpFields(FtpFields& f) {
+  if (Trim(f.path).empty()) return "FTP存储路径不能为空";
+  if (Trim(f.user).empty()) return "FTP用户名不能为空";
+  if (Trim(f.password).empty()) return "FTP密码不能为空";
+  if (Trim(f.port).empty()) f.port = "21";
+  if (ToInt(Trim(f.port), -1) == -1) return "FTP端口号必须是整数";
+  return "";
+}
+
+void SplitFtpPath(const std::string& path, std::string& host, std::string& folder) {
+  std::string p = Trim(path);
+  folder = "/";
+  if (StartsWithNoCase(p, "http://")) p.erase(0, 7);
+  if (!p.empty() && p.back() == '/') p.pop_back();
+  std::size_t slash = p.find('/');
+  if (slash != std::string::npos) {
+    folder = p.substr(slash + 1);
+    host = p.substr(0, slash);
+  } else {
+    host = p;
+  }
+}
+
+}  // namespace kovra

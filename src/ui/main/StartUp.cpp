@@ -1,0 +1,95 @@
+#include "ui/main/StartUp.h"
+
+#include <functional>
+
+#include "engine/DataModule.h"
+#include "platform/Services.h"
+#include "reports/chart/FormChart.h"
+#include "ui/main/TDownLogfileFrm.h"
+#include "ui/main/TFormColumn.h"
+#include "ui/main/TFormDir.h"
+#include "ui/main/TFormDocView.h"
+#include "ui/main/TFormDownloading.h"
+#include "ui/main/TFormPageDef.h"
+#include "ui/main/TTLogdownload.h"
+#include "ui/main/Tabout.h"
+#include "ui/main/Tbrowse.h"
+#include "ui/main/Tfrmanalybz.h"
+#include "ui/main/Thomepagedy.h"
+#include "ui/main/Tkovraprot.h"
+#include "ui/main/Tkovraview2t.h"
+#include "ui/main/Tkovraview31t.h"
+#include "ui/main/Tkovraview3t.h"
+#include "ui/main/Tkovraview4t_2.h"
+#include "ui/main/Tkovraview5t.h"
+#include "ui/main/Tlogv.h"
+#include "ui/main/Tsupport.h"
+#include "ui/main/Twebinfot.h"
+
+namespace kovra {
+namespace {
+
+std::vector<std::string> created;
+std::vector<std::function<void()>> destroyers;
+
+template <typename T>
+void Create(T*& global, const char* name) {
+  global = new T;
+  created.push_back(name);
+  destroyers.push_back([&global] {
+    delete global;
+    global = nullptr;
+  });
+}
+
+}  // namespace
+
+bool CreateProgramWindows() {
+  DestroyProgramWindows();
+  DataModule1 = new TDataModule1([](const std::string& text, const std::string& caption) {
+    ShowMessageBox(text, caption, BoxIcon::Question, kBoxOk);
+  });
+  created.push_back("TDataModule1");
+  destroyers.push_back([] {
+    delete DataModule1;
+    DataModule1 = nullptr;
+  });
+  Create(kovraprot, "Tkovraprot");
+  if (!kovraprot->FormCreate()) {
+    DestroyProgramWindows();
+    return false;
+  }
+  Create(about, "Tabout");
+  Create(FormPageDef, "TFormPageDef");
+  Create(FormDocView, "TFormDocView");
+  Create(FormDownloading, "TFormDownloading");
+  Create(FormChart, "TFormChart");
+  Create(kovraview4t_2, "Tkovraview4t_2");
+  Create(logv, "Tlogv");
+  Create(DownLogfileFrm, "TDownLogfileFrm");
+  Create(webinfot, "Twebinfot");
+  Create(TLogdownload, "TTLogdownload");
+  Create(kovraview31t, "Tkovraview31t");
+  Create(kovraview3t, "Tkovraview3t");
+  Create(kovraview2t, "Tkovraview2t");
+  Create(FormColumn, "TFormColumn");
+  Create(frmanalybz, "Tfrmanalybz");
+  Create(kovraview5t, "Tkovraview5t");
+  Create(support, "Tsupport");
+  Create(homepagedy, "Thomepagedy");
+  Create(browse, "Tbrowse");
+  Create(FormDir, "TFormDir");
+  return true;
+}
+
+void DestroyProgramWindows() {
+  while (!destroyers.empty()) {
+    destroyers.back()();
+    destroyers.pop_back();
+  }
+  created.clear();
+}
+
+const std::vector<std::string>& CreatedWindows() { return created; }
+
+}  // namespace kovra

@@ -1,0 +1,17 @@
+#pragma once
+// The program's start: the data module, then every window once, in a fixed order, each in
+// its global; all stay hidden until shown and live until the program ends.
+#include <string>
+#include <vector>
+
+namespace kovra {
+
+// Creates the data module and the windows. False when the site list could not be read
+// (its message was shown); nothing is left created then.
+bool CreateProgramWindows();
+// Deletes what CreateProgramWindows created, in reverse order.
+void DestroyProgramWindows();
+// Class names of the objects created, in creation order.
+const std::vector<std::string>& CreatedWindows();
+
+}  // namespace kovra

@@ -1,0 +1,36 @@
+#include "ui/main/Tfrmanalybz.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace kovra {
+
+Tfrmanalybz* frmanalybz = nullptr;
+
+Tfrmanalybz::Tfrmanalybz(QWidget* parent) : QDialog(parent) {
+  setObjectName("Tfrmanalybz");
+  setWindowTitle("分析状态选择");
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  auto* layout = new QVBoxLayout(this);
+  auto* GroupBox1 = new QGroupBox(this);
+  auto* inner = new QVBoxLayout(GroupBox1);
+  Label1 = new QLabel("今天的报表已经生成过，请选择追加或覆盖？", GroupBox1);
+  RadioButton1 = new QRadioButton("追加分析数据", GroupBox1);
+  RadioButton2 = new QRadioButton("覆盖原有数据", GroupBox1);
+  RadioButton2->setChecked(true);
+  inner->addWidget(Label1);
+  inner->addWidget(RadioButton1);
+  inner->addWidget(RadioButton2);
+  layout->addWidget(GroupBox1);
+  BitBtnADD = new QPushButton("确定", this);
+  BitBtnADD->setDefault(true);
+  layout->addWidget(BitBtnADD, 0, Qt::AlignCenter);
+  connect(BitBtnADD, &QPushButton::clicked, this, &Tfrmanalybz::BitBtnADDClick);
+}
+
+void Tfrmanalybz::BitBtnADDClick() { accept(); }
+
+}  // namespace kovra

@@ -1,0 +1,28 @@
+#pragma once
+// The question whether a day analysed before gets the new counts added (append) or
+// replaced (overwrite). The dialog keeps the user's last choice for the next showing.
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+namespace kovra {
+
+class Tfrmanalybz : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit Tfrmanalybz(QWidget* parent = nullptr);
+
+  QLabel* Label1;
+  QRadioButton* RadioButton1;  // "追加分析数据"
+  QRadioButton* RadioButton2;  // "覆盖原有数据"
+  QPushButton* BitBtnADD;
+
+  void BitBtnADDClick();
+};
+
+extern Tfrmanalybz* frmanalybz;
+
+}  // namespace kovra

@@ -1,0 +1,243 @@
+#include "ui/main/Tkovraprot.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "engine/DataModule.h"
+#include "platform/Services.h"
+#include "ui/main/CurrentSite.h"
+#include "ui/main/LinkLabel.h"
+#include "ui/main/Tabout.h"
+#include "ui/main/Tlogv.h"
+#include "ui/main/Tsupport.h"
+
+namespace kovra {
+
+Tkovraprot* kovraprot = nullptr;
+
+Tkovraprot::Tkovraprot(QWidget* parent) : QWidget(parent) {
+  setObjectName("Tkovraprot");
+  setWindowTitle("Kovra 网站日志分析系统 V1.0");
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(4, 4, 4, 0);
+  layout->setSpacing(3);
+
+  PageControl1 = new QTabWidget(this);
+  TabSheetCfg = BuildSiteTab();
+  TabSheet3 = BuildQueryTab();
+  TabSheetRun = BuildRunTab();
+  TabSheet5 = BuildIpTab();
+  TabSheetPageDef = BuildPageDefTab();
+  PageControl1->addTab(TabSheetCfg, "网站管理");
+  PageControl1->addTab(TabSheet3, "分析查询");
+  PageControl1->addTab(TabSheetRun, "统计分析");
+  PageControl1->addTab(TabSheet5, "IP查询");
+  PageControl1->addTab(TabSheetPageDef, "网页管理");
+  layout->addWidget(PageControl1, 1);
+
+  auto* bottom = new QHBoxLayout;
+  Panel7 = new QWidget(this);
+  auto* panelLayout = new QHBoxLayout(Panel7);
+  panelLayout->setContentsMargins(0, 0, 0, 0);
+  Label3 = new QLabel("网站名称：", Panel7);
+  ComboBox7 = new QComboBox(Panel7);
+  ComboBox7->setMinimumWidth(180);
+  panelLayout->addWidget(Label3);
+  panelLayout->addWidget(ComboBox7);
+  bottom->addWidget(Panel7);
+  Label19 = new LinkLabel("进入Kovra论坛", this);
+  bottom->addWidget(Label19);
+  bottom->addStretch(1);
+  BitBtn9 = new QPushButton("帮助", this);
+  BitBtn9->setToolTip("在线帮助");
+  BitBtn11 = new QPushButton("技术支持", this);
+  Btn_Exit = new QPushButton("退出", this);
+  Btn_Exit->setToolTip("退出系统");
+  bottom->addWidget(BitBtn9);
+  bottom->addWidget(BitBtn11);
+  bottom->addWidget(Btn_Exit);
+  layout->addLayout(bottom);
+
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setSizeGripEnabled(false);
+  auto* statusText = new QLabel(StatusBar1);
+  statusText->setObjectName("StatusText");
+  StatusBar1->addWidget(statusText, 1);
+  layout->addWidget(StatusBar1);
+
+  PopupMenu1 = new QMenu(this);
+  N1 = PopupMenu1->addAction("在线帮助及演示");
+  PopupMenu1->addSeparator();
+  N2 = PopupMenu1->addAction("关于Kovra");
+  N5 = PopupMenu1->addAction("免费技术支持");
+  N3 = PopupMenu1->addAction("Kovra 论坛");
+  PopupMenu1->addSeparator();
+  N4 = PopupMenu1->addAction("版本说明");
+
+  connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
+  connect(Btn_Exit, &QPushButton::clicked, this, &Tkovraprot::Btn_ExitClick);
+  connect(BitBtn9, &QPushButton::clicked, this, &Tkovraprot::BitBtn9Click);
+  connect(BitBtn11, &QPushButton::clicked, this, &Tkovraprot::BitBtn11Click);
+  connect(N1, &QAction::triggered, this, &Tkovraprot::N1Click);
+  connect(N2, &QAction::triggered, this, &Tkovraprot::N2Click);
+  connect(N3, &QAction::triggered, this, &Tkovraprot::N3Click);
+  connect(N4, &QAction::triggered, this, &Tkovraprot::N4Click);
+  connect(N5, &QAction::triggered, this, &Tkovraprot::N5Click);
+  connect(Label19, &LinkLabel::clicked, this, &Tkovraprot::Label19Click);
+  connect(Label4, &LinkLabel::clicked, this, &Tkovraprot::Label4Click);
+  connect(Label10, &LinkLabel::clicked, this, &Tkovraprot::Label10Click);
+  connect(ComboBox7, &QComboBox::activated, this, [this] { ComboBox7Change(); });
+
+  setFixedSize(770, 383);
+}
+
+Tkovraprot::~Tkovraprot() {
+  if (worker_) {
+    worker_->RequestStop();
+    worker_->Wait();
+  }
+  if (kovraprot == this) kovraprot = nullptr;
+}
+
+bool Tkovraprot::FormCreate() {
+  QDir::setCurrent(QString::fromStdString(ProgramFolder()));
+  SetStatusText("当前状态：进入网站管理状态...");
+  Memo1->clear();
+  LoadSiteList();
+  if (!siteListLoaded_) return false;
+  LoadDateCombos();
+  return true;
+}
+
+void Tkovraprot::FormShow() {
+  ChannelAddLevel = 0;
+  if (PageControl1->currentWidget() != TabSheetCfg)
+    PageControl1->setCurrentWidget(TabSheetCfg);  // runs PageControl1Change
+  else
+    PageControl1Change();
+}
+
+void Tkovraprot::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (event->spontaneous()) return;
+  FormShow();
+  // With no site stored, the user is asked for one once the window is on screen.
+  if (addSiteOnShow_) {
+    addSiteOnShow_ = false;
+    QMetaObject::invokeMethod(this, &Tkovraprot::AddWebClick, Qt::QueuedConnection);
+  }
+}
+
+void Tkovraprot::PageControl1Change() {
+  QWidget* tab = PageControl1->currentWidget();
+  if (tab == TabSheetPageDef) {
+    SetStatusText("当前状态：进入网页管理状态...");
+    ToolBar1->setEnabled(true);
+    TV_Web->setEnabled(true);
+    ListView3->setEnabled(true);
+    ListView3->clear();
+    LoadColumnTree();
+    if (TV_Web->topLevelItemCount() > 0)
+      TV_Web->setCurrentItem(TV_Web->topLevelItem(0));
+    else
+      UpdatePageDefToolBar();
+  } else if (tab == TabSheetRun) {
+    SetStatusText("当前状态：等待分析状态...");
+  } else if (tab == TabSheet3) {
+    LoadDateCombos();
+    SetStatusText("当前状态：进入报表查询状态...");
+  } else if (tab == TabSheet5) {
+    SetStatusText("当前状态：进入IP查询状态...");
+  } else if (tab == TabSheetCfg) {
+    SetStatusText("当前状态：进入网站管理状态...");
+  }
+}
+
+void Tkovraprot::SetStatusText(const std::string& text) {
+  StatusBar1->findChild<QLabel*>("StatusText")->setText(QString::fromStdString(text));
+}
+
+std::string Tkovraprot::StatusText() const {
+  return StatusBar1->findChild<QLabel*>("StatusText")->text().toStdString();
+}
+
+void Tkovraprot::Btn_ExitClick() {
+  if (ShowMessageBox("确认退出系统吗？", "警告...", BoxIcon::Question, kBoxYes | kBoxNo, this) == kBoxYes) close();
+}
+
+void Tkovraprot::BitBtn9Click() {
+  QPoint at = mapToGlobal(BitBtn9->mapTo(this, QPoint(0, 0))) - QPoint(110, 110);
+  PopupMenu1->popup(at);
+}
+
+void Tkovraprot::N1Click() { ShellOpen(HelpPageUrl("help")); }
+void Tkovraprot::N3Click() { ShellOpen(HelpPageUrl("forum")); }
+void Tkovraprot::Label19Click() { ShellOpen(HelpPageUrl("forum")); }
+void Tkovraprot::Label4Click() { ShellOpen(HelpPageUrl("remote")); }
+void Tkovraprot::Label10Click() { ShellOpen(HelpPageUrl("ipdata")); }
+void Tkovraprot::N2Click() {
+  if (about) RunModal(*about);
+}
+void Tkovraprot::N4Click() {
+  if (logv) RunModal(*logv);
+}
+void Tkovraprot::N5Click() {
+  if (support) RunModal(*support);
+}
+void Tkovraprot::BitBtn11Click() { N5Click(); }
+
+bool Tkovraprot::event(QEvent* e) {
+  if (e->type() == RefreshMsgEvent::kType) {
+    WMRefreshMsg(static_cast<RefreshMsgEvent*>(e)->Take());
+    return true;
+  }
+  if (e->type() == static_cast<QEvent::Type>(WM_FTPLOGGEDIN)) return true;
+  return QWidget::event(e);
+}
+
+void Tkovraprot::closeEvent(QCloseEvent* e) {
+  if (runInProgress_) {
+    // The run must not outlive its window: stop it, wait for its end, then close.
+    e->ignore();
+    if (closeAfterRun_) return;
+    if (ShowMessageBox("分析程序正在运行，确认停止分析并退出系统吗？", "警告...", BoxIcon::Question, kBoxYes | kBoxNo,
+                       this) != kBoxYes)
+      return;
+    closeAfterRun_ = true;
+    if (!stopRequested_) {
+      stopRequested_ = true;
+      SetBusy(false);
+      BitBtn_Stop->setEnabled(false);
+      if (worker_) {
+        worker_->RequestStop();
+        worker_->Answers().Abandon();
+      }
+      PostRefreshMsg(this, MakeRefreshMsg("系统忙,请等待系统停止分析...", RM_STATUS));
+    }
+    return;
+  }
+  ClearTree(TV_Web);
+  ClearTree(TreeViewWebs);
+  e->accept();
+}
+
+}  // namespace kovra

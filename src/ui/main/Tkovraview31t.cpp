@@ -1,0 +1,9 @@
+#include "ui/main/Tkovraview31t.h"
+
+namespace kovra {
+
+Tkovraview31t* kovraview31t = nullptr;
+
+Tkovraview31t::Tkovraview31t(QWidget* parent) : QDialog(parent) { setObjectName("Tkovraview31t"); }
+
+}  // namespace kovra

@@ -1,0 +1,74 @@
+#pragma once
+// The log source dialog: the log of a run is a file of the site's log folder, or a file
+// downloaded from the site's FTP server through the remote log browser. Switching the
+// site here switches the main window's current site as well.
+#include <QDialog>
+#include <QStringList>
+#include <string>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QStatusBar;
+
+namespace kovra {
+
+class Tkovraview4t_2 : public QDialog {
+  Q_OBJECT
+
+ public:
+  enum Result { kOk = 1, kCancel = 2 };
+
+  explicit Tkovraview4t_2(QWidget* parent = nullptr);
+
+  // Before each showing: the site's log folder and a copy of the main window's site combo.
+  void Prepare(const std::string& logFolder, const QStringList& sites, int siteIndex);
+
+  void FormShow();
+  void ComboBox1Change();
+  void DirectoryListBox1Click(QListWidgetItem* item);
+  void BitBtn2Click();
+  void BitBtn1Click();
+  void ComboBox7Change();
+  void BitBtn3Click();
+
+  // The folder that the folder list shows and the file list lists.
+  void SetShownFolder(const std::string& folder);
+  const std::string& ShownFolder() const { return shownFolder_; }
+  std::string StatusText() const;
+
+  // Full path of the chosen log after the OK result.
+  std::string LogFileName;
+
+  QComboBox* ComboBox7;
+  QLineEdit* ym;
+  QLineEdit* Edit1;
+  QLineEdit* Edit2;
+  QLineEdit* Edit3;
+  QPushButton* BitBtn3;
+  QLabel* FolderLabel;
+  QListWidget* DirectoryListBox1;
+  QListWidget* FileListBox1;
+  QComboBox* ComboBox1;
+  QLineEdit* filename;
+  QPushButton* BitBtn2;
+  QPushButton* BitBtn1;
+  QStatusBar* StatusBar1;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void reject() override;
+
+ private:
+  void FillFileList();
+  void TakeSiteFtpFields();
+
+  std::string shownFolder_;
+};
+
+extern Tkovraview4t_2* kovraview4t_2;
+
+}  // namespace kovra

@@ -1,0 +1,9 @@
+#include "ui/main/Tkovraview5t.h"
+
+namespace kovra {
+
+Tkovraview5t* kovraview5t = nullptr;
+
+Tkovraview5t::Tkovraview5t(QWidget* parent) : QDialog(parent) { setObjectName("Tkovraview5t"); }
+
+}  // namespace kovra
