@@ -1,0 +1,424 @@
+#include "engine/IpTable.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/IniFile.h"
+#include "platform/Text.h"
+
+namespace kovra {
+namespace {
+
+// Records read ahead per file read, so loading the whole table takes few reads.
+constexpr std::size_t kReadAheadBytes = 1 << 16;
+
+int Int16At(const unsigned char* p) { return static_cast<std::int16_t>(p[0] | (p[1] << 8)); }
+long long Int32At(const unsigned char* p) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+                                   (static_cast<std::uint32_t>(p[2]) << 16) |
+                                   (static_cast<std::uint32_t>(p[3]) << 24));
+}
+
+bool IsAscii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::string GbkFieldToUtf8(std::string_view bytes) {
+  std::string_view t = TrimView(bytes);
+  return IsAscii(t) ? std::string(t) : GbkToUtf8(t);
+}
+
+std::size_t Utf8CharLength(std::string_view s) {
+  if (s.empty()) return 0;
+  unsigned char c = static_cast<unsigned char>(s[0]);
+  std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+  return std::min(n, s.size());
+}
+
+}  // namespace
+
+std::uint8_t DbfDescriptorKey(int i, std::uint8_t key) {
+  return static_cast<std::uint8_t>(key + static_cast<unsigned>(i) * static_cast<unsigned>(i + 1) / 2);
+}
+
+void DbfScramble(unsigned char* bytes, std::size_t size, std::uint8_t key) {
+  for (std::size_t k = 0; k < size && k < kDbfHeaderSize; ++k) bytes[k] ^= key;
+  for (std::size_t start = kDbfHeaderSize, i = 1; start < size; start += kDbfDescriptorSize, ++i) {
+    std::uint8_t running = DbfDescriptorKey(static_cast<int>(i), key);
+    for (std::size_t k = start; k < size && k < start + kDbfDescriptorSize; ++k) bytes[k] ^= running;
+  }
+}
+
+DbfTable::~DbfTable() {
+  if (file_) std::fclose(file_);
+}
+
+std::unique_ptr<DbfTable> DbfOpen(const std::string& path, int* error) {
+  auto fail = [error](int code) {
+    if (error) *error = code;
+    return std::unique_ptr<DbfTable>();
+  };
+  if (path.empty() || path.rfind("    ", 0) == 0) return fail(kDbfCannotOpen);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return fail(kDbfCannotOpen);
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return fail(kDbfCannotOpen);
+  std::unique_ptr<DbfTable> table(new DbfTable);
+  table->path_ = path;
+  table->file_ = file;
+  table->fileSize_ = static_cast<long long>(st.st_size);
+  if (int r = table->ReadHeader(); r != kDbfOk) return fail(r);
+  if (table->recCount_ > 0) table->Goto(1);
+  if (error) *error = kDbfOk;
+  return table;
+}
+
+int DbfTable::ReadHeader() {
+  constexpr long long kFirstFieldEnd = kDbfHeaderSize + kDbfDescriptorSize;
+  if (fileSize_ < kFirstFieldEnd) return kDbfNoSignature;
+  std::vector<unsigned char> head(kFirstFieldEnd);
+  if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fread(head.data(), 1, head.size(), file_) != head.size())
+    return kDbfCannotOpen;
+  if (head[kDbfSignatureOffset] != kDbfSignature && head[kDbfSignatureOffset + 1] != kDbfSignature)
+    return kDbfNoSignature;
+
+  DbfScramble(head.data(), kDbfHeaderSize);
+  year_ = 1900 + static_cast<std::int8_t>(head[1]);
+  month_ = static_cast<std::int8_t>(head[2]);
+  day_ = static_cast<std::int8_t>(head[3]);
+  long long recCount = Int32At(&head[4]);
+  headerLength_ = Int16At(&head[8]);
+  recordLength_ = Int16At(&head[10]);
+
+  // A terminator byte after the descriptors does not make another field.
+  if (headerLength_ < kFirstFieldEnd) return kDbfBadHeader;
+  int fieldCount = (headerLength_ - kDbfHeaderSize) / kDbfDescriptorSize;
+  if (fieldCount > kDbfMaxFields) return kDbfTooManyFields;
+  if (headerLength_ > fileSize_ || recordLength_ < 1) return kDbfBadHeader;
+
+  std::vector<unsigned char> desc(static_cast<std::size_t>(kDbfHeaderSize + fieldCount * kDbfDescriptorSize));
+  if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fread(desc.data(), 1, desc.size(), file_) != desc.size())
+    return kDbfCannotOpen;
+  DbfScramble(desc.data(), desc.size());
+
+  fields_.clear();
+  int offset = 1;
+  for (int i = 1; i <= fieldCount; ++i) {
+    const unsigned char* d = &desc[static_cast<std::size_t>(kDbfHeaderSize + (i - 1) * kDbfDescriptorSize)];
+    DbfFieldDesc f;
+    std::size_t nameLen = 0;
+    while (nameLen < 10 && d[nameLen] != 0) ++nameLen;
+    f.name = std::string(TrimView(std::string_view(reinterpret_cast<const char*>(d), nameLen)));
+    f.type = static_cast<char>(d[11]);
+    f.length = d[16];
+    f.decimals = static_cast<std::int8_t>(d[17]);
+    f.offset = std::min(offset, recordLength_);
+    if (offset + f.length > recordLength_) {
+      warnings_.push_back("ip库文件字段 " + f.name + " 超出记录长度 " + std::to_string(recordLength_) +
+                          "，已截短");
+      f.length = std::max(0, recordLength_ - offset);
+    }
+    offset += d[16];
+    fields_.push_back(std::move(f));
+  }
+
+  long long fits = (fileSize_ - headerLength_) / recordLength_;
+  if (recCount < 0) {
+    warnings_.push_back("ip库文件记录数 " + std::to_string(recCount) + " 无效，按 0 条读取");
+    recCount = 0;
+  } else if (recCount > fits) {
+    warnings_.push_back("ip库文件记录数 " + std::to_string(recCount) + " 超出文件长度，只读取 " +
+                        std::to_string(fits) + " 条完整记录");
+    recCount = fits;
+  }
+  recCount_ = static_cast<int>(recCount);
+  record_.assign(static_cast<std::size_t>(recordLength_), ' ');
+  current_ = 0;
+  blockFirst_ = blockCount_ = 0;
+  return kDbfOk;
+}
+
+int DbfTable::Goto(int n) {
+  if (recCount_ <= 0 || n < 1 || n > recCount_) return kDbfNoRecord;
+  const std::size_t length = static_cast<std::size_t>(recordLength_);
+  if (n < blockFirst_ || n >= blockFirst_ + blockCount_) {
+    std::size_t want = std::max<std::size_t>(1, kReadAheadBytes / length);
+    want = std::min(want, static_cast<std::size_t>(recCount_ - n + 1));
+    block_.resize(want * length);
+    off_t position = static_cast<off_t>(headerLength_) + static_cast<off_t>(n - 1) * static_cast<off_t>(length);
+    std::size_t got = 0;
+    if (fseeko(file_, position, SEEK_SET) == 0) got = std::fread(block_.data(), 1, block_.size(), file_);
+    blockFirst_ = n;
+    blockCount_ = static_cast<int>(got / length);
+    if (blockCount_ == 0) {
+      blockFirst_ = 0;
+      return kDbfReadFailed;
+    }
+  }
+  record_.assign(block_.data() + static_cast<std::size_t>(n - blockFirst_) * length, length);
+  current_ = n;
+  return kDbfOk;
+}
+
+int DbfTable::GetField(int i, std::string_view* bytes) const {
+  if (i < 1 || i > FieldCount()) return kDbfNoField;
+  const DbfFieldDesc& f = Field(i);
+  *bytes = std::string_view(record_).substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.length));
+  return kDbfOk;
+}
+
+std::string DbfTable::FieldText(int i) const {
+  std::string_view bytes;
+  if (GetField(i, &bytes) != kDbfOk) return {};
+  return GbkFieldToUtf8(bytes);
+}
+
+bool DbfTable::FieldBeginsWith(int i, std::string_view prefixUtf8, std::size_t width) const {
+  std::string_view bytes;
+  if (GetField(i, &bytes) != kDbfOk) return false;
+  std::string prefix = Utf8ToGbk(prefixUtf8);
+  if (prefix.size() > width) return false;
+  for (std::size_t k = 0; k < prefix.size(); ++k) {
+    char c = k < bytes.size() ? bytes[k] : ' ';
+    if (c != prefix[k]) return false;
+  }
+  return true;
+}
+
+IpRcd ReadIpRcd(const DbfTable& table) {
+  IpRcd r;
+  r.startIp = table.FieldText(1);
+  r.endIp = table.FieldText(2);
+  r.country = table.FieldText(3);
+  r.field4 = table.FieldText(4);
+  r.field5 = table.FieldText(5);
+  r.province = table.FieldText(6);
+  r.city = table.FieldText(7);
+  r.accessCode = table.FieldText(8);
+  r.isp = table.FieldText(9);
+  if (r.isp.empty()) r.isp = kOtherIsp;
+  return r;
+}
+
+std::optional<std::string> NormalizeIp(std::string_view address) {
+  if (address.size() > 16) return std::string(address);
+  std::string_view parts[4];
+  int count = 0;
+  std::size_t pos = 0;
+  while (count < 4) {
+    std::size_t dot = address.find('.', pos);
+    if (dot == std::string_view::npos) {
+      parts[count++] = address.substr(pos);
+      break;
+    }
+    parts[count++] = address.substr(pos, dot - pos);
+    pos = dot + 1;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (parts[i].empty()) break;
+    bool digits = std::all_of(parts[i].begin(), parts[i].end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits) return std::string(address);
+  }
+  if (count < 4) return std::nullopt;
+  std::string out;
+  out.reserve(15);
+  for (int i = 0; i < 4; ++i) {
+    if (parts[i].empty()) return std::nullopt;
+    long long value = 0;
+    for (char c : parts[i]) {
+      value = value * 10 + (c - '0');
+      if (value > INT_MAX) return std::nullopt;
+    }
+    if (i > 0) out.push_back('.');
+    std::string digits = std::to_string(value);
+    if (digits.size() < 3) out.append(3 - digits.size(), '0');
+    out += digits;
+  }
+  return out;
+}
+
+int CompareIpRange(std::string_view address, std::string_view startIp, std::string_view endIp) {
+  if (address >= startIp && address <= endIp) return 0;
+  if (address >= endIp) return 1;
+  return -1;
+}
+
+const IPLOCAL* IpTable::Search(std::string_view normalised) const {
+  long long low = 0;
+  long long high = static_cast<long long>(ranges_.size()) - 1;
+  while (low <= high) {
+    long long middle = (low + high) / 2;
+    const IPLOCAL& range = ranges_[static_cast<std::size_t>(middle)];
+    int c = CompareIpRange(normalised, range);
+    if (c == 0) return &range;
+    if (c > 0)
+      low = middle + 1;
+    else
+      high = middle - 1;
+  }
+  return nullptr;
+}
+
+class IpTableLoader {
+ public:
+  // Reads every record; false when a read failed midway (the ranges so far are kept).
+  static bool Load(DbfTable& dbf, IpTable& table, const IpLogSink& log) {
+    bool complete = true;
+    std::vector<IPLOCAL>& ranges = table.ranges_;
+    try {
+      // Ranges of one place share one IpPlace, found by the stored bytes of fields 3 to 9.
+      std::unordered_map<std::string, const IpPlace*> places;
+      std::string key;
+      std::string_view bytes;
+      ranges.reserve(static_cast<std::size_t>(dbf.RecCount()));
+      for (int n = 1; n <= dbf.RecCount(); ++n) {
+        if (dbf.Goto(n) != kDbfOk) {
+          if (log) log(kIpTableLoadError);
+          complete = false;
+          break;
+        }
+        key.clear();
+        for (int i = 3; i <= 9; ++i) {
+          if (dbf.GetField(i, &bytes) == kDbfOk) key.append(bytes);
+          key.push_back('\x1F');
+        }
+        auto [it, added] = places.try_emplace(key, nullptr);
+        if (added) {
+          IpRcd r = ReadIpRcd(dbf);
+          table.places_.push_back(IpPlace{std::move(r.country), std::move(r.field4), std::move(r.field5),
+                                          std::move(r.province), std::move(r.city), std::move(r.isp),
+                                          std::move(r.accessCode)});
+          it->second = &table.places_.back();
+        }
+        ranges.push_back(IPLOCAL{dbf.FieldText(1), dbf.FieldText(2), it->second});
+      }
+    } catch (const std::exception&) {
+      if (log) log(kIpTableLoadError);
+      complete = false;
+    }
+    // The first record of each end address wins.
+    std::stable_sort(ranges.begin(), ranges.end(),
+                     [](const IPLOCAL& a, const IPLOCAL& b) { return CompareNoCase(a.endIp, b.endIp) < 0; });
+    ranges.erase(std::unique(ranges.begin(), ranges.end(),
+                             [](const IPLOCAL& a, const IPLOCAL& b) { return EqualsNoCase(a.endIp, b.endIp); }),
+                 ranges.end());
+    ranges.shrink_to_fit();
+    return complete;
+  }
+};
+
+namespace {
+
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  long long mtimeSeconds = 0;
+  long long mtimeNanos = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> StampOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileStamp{st.st_dev, st.st_ino, st.st_size, static_cast<long long>(st.st_mtim.tv_sec),
+                   static_cast<long long>(st.st_mtim.tv_nsec)};
+}
+
+struct LoadedTable {
+  std::mutex mutex;
+  std::string path;
+  FileStamp stamp;
+  std::shared_ptr<const IpTable> table;
+  std::vector<std::string> warnings;
+};
+
+LoadedTable& Cache() {
+  static LoadedTable cache;
+  return cache;
+}
+
+}  // namespace
+
+std::shared_ptr<const IpTable> LoadIpTable(const std::string& path, const IpLogSink& log) {
+  auto post = [&log](const std::string& text) {
+    if (log) log(text);
+  };
+  LoadedTable& cache = Cache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  std::optional<FileStamp> stamp = StampOf(path);
+  if (stamp && cache.table && cache.path == path && cache.stamp == *stamp) {
+    for (const std::string& w : cache.warnings) post(w);
+    return cache.table;
+  }
+
+  int error = kDbfOk;
+  std::unique_ptr<DbfTable> dbf = DbfOpen(path, &error);
+  if (!dbf) {
+    post(kIpTableBroken);
+    return std::make_shared<const IpTable>();
+  }
+  for (const std::string& w : dbf->Warnings()) post(w);
+  auto table = std::make_shared<IpTable>();
+  bool complete = IpTableLoader::Load(*dbf, *table, log);
+  if (complete && stamp) {
+    cache.path = path;
+    cache.stamp = *stamp;
+    cache.table = table;
+    cache.warnings = dbf->Warnings();
+  }
+  return table;
+}
+
+AccessTypeList::AccessTypeList(std::string_view listText) {
+  for (std::string& entry : Split(TrimView(listText), '|'))
+    if (!entry.empty()) entries_.push_back(std::move(entry));
+}
+
+AccessTypeList AccessTypeList::FromIni(const std::string& iniPath) {
+  IniFile ini(iniPath);
+  return AccessTypeList(ini.ReadString(kProviderTypeSection, kProviderTypeKey, kDefaultProviderTypes));
+}
+
+std::string AccessTypeList::NameOf(std::string_view code) const {
+  std::size_t length = Utf8CharLength(code);
+  if (length == 0 || length != code.size()) return kOtherAccessType;
+  for (const std::string& entry : entries_)
+    if (entry.compare(0, length, code) == 0) return entry.substr(length);
+  return kOtherAccessType;
+}
+
+IpLocation LookupAddress(const IpTable& table, const AccessTypeList& accessTypes, std::string_view address) {
+  IpLocation loc;
+  std::optional<std::string> normalised = NormalizeIp(address);
+  const IPLOCAL* range = normalised ? table.Search(*normalised) : nullptr;
+  if (!range) {
+    loc.country = loc.province = loc.region = std::string(address);
+    loc.isp = kOtherIsp;
+    loc.accessType = kOtherAccessType;
+    return loc;
+  }
+  const IpPlace& place = *range->place;
+  loc.found = true;
+  loc.country = place.country;
+  loc.province = place.province;
+  loc.region = place.country == kChina ? place.city : place.country;
+  loc.isp = place.isp;
+  loc.accessType = accessTypes.NameOf(place.accessCode);
+  return loc;
+}
+
+IpLocator IpLocator::ForProgramFolder(const std::string& folder, const IpLogSink& log) {
+  IpLocator locator;
+  locator.table = LoadIpTable(folder + "ip.dbf", log);
+  locator.accessTypes = AccessTypeList::FromIni(folder + "rur.ini");
+  return locator;
+}
+
+}  // namespace kovra

@@ -1,0 +1,243 @@
+#pragma once
+// The IP table ip.dbf and the place of a client address.
+//
+// ip.dbf is a dBase-III-style table whose 32-byte header and 32-byte field descriptors are
+// scrambled with a one-byte key; its records are plain, texts GBK and blank-padded. A run
+// loads the whole table once (LoadIpTable) and places each new visitor with LookupAddress;
+// the IP query tab reads the file record by record through DbfTable.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kovra {
+
+// The key of every ip.dbf: the header is XORed with it, descriptor i (from 1) with the
+// running key kDbfTableKey + 1 + 2 + ... + i (modulo 256).
+inline constexpr std::uint8_t kDbfTableKey = 0x6B;
+// At least one of the two stored (scrambled) bytes at kDbfSignatureOffset holds this.
+inline constexpr std::uint8_t kDbfSignature = 0x1D;
+inline constexpr int kDbfSignatureOffset = 62;
+inline constexpr int kDbfHeaderSize = 32;
+inline constexpr int kDbfDescriptorSize = 32;
+inline constexpr int kDbfMaxFields = 255;
+
+// Results of the table reader. The negative codes are the ones the IP query and the
+// loader report; -10 and below are refusals of a header that does not fit its file.
+enum DbfResult : int {
+  kDbfOk = 0,
+  kDbfCannotOpen = -1,      // empty path, a path beginning with four blanks, or no such file
+  kDbfNoRecord = -5,        // Goto: the table has no records, or the number is outside them
+  kDbfNoSignature = -7,     // neither signature byte is 0x1D
+  kDbfNoField = -8,         // field number outside 1..field count
+  kDbfBadHeader = -10,      // header or record length impossible for the file
+  kDbfTooManyFields = -11,  // more than 255 field descriptors
+  kDbfReadFailed = -12,     // a record could not be read (the file shrank while open)
+};
+
+// XORs the scrambled part of a table in place: bytes [0, 32) with the key, then each
+// 32-byte descriptor with its running key. Scrambling and unscrambling are the same.
+void DbfScramble(unsigned char* bytes, std::size_t size, std::uint8_t key = kDbfTableKey);
+// The running key of descriptor i (from 1).
+std::uint8_t DbfDescriptorKey(int i, std::uint8_t key = kDbfTableKey);
+
+struct DbfFieldDesc {
+  std::string name;   // up to 10 characters
+  char type = 'C';
+  int length = 0;     // bytes in the record (cut when the descriptor overran the record)
+  int decimals = 0;
+  int offset = 0;     // of the field in the record; field 1 starts at 1 after the deletion flag
+};
+
+// One open table, read-only. Each open has its own handle and buffers.
+class DbfTable {
+ public:
+  ~DbfTable();
+  DbfTable(const DbfTable&) = delete;
+  DbfTable& operator=(const DbfTable&) = delete;
+
+  const std::string& Path() const { return path_; }
+  int Year() const { return year_; }  // 1900 + the stored byte
+  int Month() const { return month_; }
+  int Day() const { return day_; }
+  // Records that can be read: the header's count, cut to the whole records in the file.
+  int RecCount() const { return recCount_; }
+  int HeaderLength() const { return headerLength_; }
+  int RecordLength() const { return recordLength_; }
+  int FieldCount() const { return static_cast<int>(fields_.size()); }
+  // Field i, 1..FieldCount().
+  const DbfFieldDesc& Field(int i) const { return fields_.at(static_cast<std::size_t>(i - 1)); }
+
+  // Makes record n (1..RecCount()) current -> kDbfOk, kDbfNoRecord or kDbfReadFailed.
+  int Goto(int n);
+  int CurrentRecord() const { return current_; }
+  // The stored bytes of field i of the current record (blank-padded) -> kDbfOk or kDbfNoField.
+  int GetField(int i, std::string_view* bytes) const;
+  // Field i trimmed of blanks and control characters and converted from GBK; "" for a bad i.
+  std::string FieldText(int i) const;
+  // Field i read into a blank-filled buffer of `width` bytes starts with the GBK bytes of
+  // the prefix (so a prefix longer than width never matches). Case is significant.
+  bool FieldBeginsWith(int i, std::string_view prefixUtf8, std::size_t width) const;
+
+  // What the reader worked around: a record count beyond the file, fields beyond the record.
+  const std::vector<std::string>& Warnings() const { return warnings_; }
+
+ private:
+  friend std::unique_ptr<DbfTable> DbfOpen(const std::string& path, int* error);
+  DbfTable() = default;
+  int ReadHeader();
+
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  long long fileSize_ = 0;
+  int year_ = 0, month_ = 0, day_ = 0;
+  int recCount_ = 0;
+  int headerLength_ = 0;
+  int recordLength_ = 0;
+  std::vector<DbfFieldDesc> fields_;
+  std::string record_;         // the current record, recordLength_ bytes
+  int current_ = 0;
+  std::vector<char> block_;    // records read ahead: blockFirst_ .. blockFirst_ + blockCount_ - 1
+  int blockFirst_ = 0;
+  int blockCount_ = 0;
+  std::vector<std::string> warnings_;
+};
+
+// Opens a table for reading and reads its first record. Null on failure, with *error set
+// to kDbfCannotOpen, kDbfNoSignature, kDbfBadHeader or kDbfTooManyFields.
+std::unique_ptr<DbfTable> DbfOpen(const std::string& path, int* error = nullptr);
+
+// Fields 1 to 9 of one ip.dbf record, trimmed, UTF-8.
+struct IpRcd {
+  std::string startIp;     // 1, "010.001.002.003"
+  std::string endIp;       // 2
+  std::string country;     // 3
+  std::string field4;      // 4 and 5: kept, read by nobody
+  std::string field5;
+  std::string province;    // 6
+  std::string city;        // 7
+  std::string accessCode;  // 8, one character, a key of the access-type list
+  std::string isp;         // 9, "其它" when empty
+};
+
+inline constexpr const char* kOtherIsp = "其它";
+inline constexpr const char* kOtherAccessType = ":其它";
+inline constexpr const char* kChina = "中国";
+
+// The current record of the table.
+IpRcd ReadIpRcd(const DbfTable& table);
+
+// What ranges of one place share.
+struct IpPlace {
+  std::string country;
+  std::string field4;
+  std::string field5;
+  std::string province;
+  std::string city;
+  std::string isp;
+  std::string accessCode;
+};
+
+// One range of the in-memory table.
+struct IPLOCAL {
+  std::string startIp;
+  std::string endIp;
+  const IpPlace* place = nullptr;  // owned by the table
+};
+
+// Address text as the table stores it: "10.1.2.3" -> "010.001.002.003". A text longer than
+// 16 characters, or one with a part that is not all digits before any empty part, comes
+// back unchanged; a missing or empty part, or a part beyond int range, is a conversion
+// error (nullopt). Parts above 255 are not refused.
+std::optional<std::string> NormalizeIp(std::string_view address);
+
+// Byte order of texts: 0 inside [startIp, endIp], 1 at or above endIp, -1 below startIp.
+int CompareIpRange(std::string_view address, std::string_view startIp, std::string_view endIp);
+inline int CompareIpRange(std::string_view address, const IPLOCAL& range) {
+  return CompareIpRange(address, range.startIp, range.endIp);
+}
+
+// ipTable: the ranges of ip.dbf sorted by end address (without regard to case); of
+// records with one end address the first in the file is kept. Immutable once loaded.
+class IpTable {
+ public:
+  IpTable() = default;
+  IpTable(const IpTable&) = delete;
+  IpTable& operator=(const IpTable&) = delete;
+
+  std::size_t Count() const { return ranges_.size(); }
+  const IPLOCAL& At(std::size_t i) const { return ranges_[i]; }
+  // Binary search with CompareIpRange: the range holding the normalised address, or null.
+  const IPLOCAL* Search(std::string_view normalised) const;
+
+ private:
+  friend class IpTableLoader;
+  std::vector<IPLOCAL> ranges_;
+  std::deque<IpPlace> places_;  // a deque keeps the places where the ranges point
+};
+
+using IpLogSink = std::function<void(const std::string&)>;
+inline constexpr const char* kIpTableBroken = "ip库文件损坏！";
+inline constexpr const char* kIpTableLoadError = "ip库文件损坏22222！";
+
+// The table of the ip.dbf at the path; never null. A file that cannot be opened or is
+// refused gives an empty table and kIpTableBroken; a read error midway keeps the ranges
+// loaded so far and posts kIpTableLoadError; the reader's warnings are posted as well.
+// A complete load is kept and returned again while the file stays unchanged (same file,
+// size and modification time); its warnings are posted again each time.
+std::shared_ptr<const IpTable> LoadIpTable(const std::string& path, const IpLogSink& log = {});
+
+inline constexpr const char* kProviderTypeSection = "WebData";
+inline constexpr const char* kProviderTypeKey = "Provider Type";
+inline constexpr const char* kDefaultProviderTypes = "0:拨号|1:专线|2:ADSL|3:其它";
+
+// The access types of rur.ini: entries separated by "|", each a one-character code and
+// its name ("2:ADSL").
+class AccessTypeList {
+ public:
+  explicit AccessTypeList(std::string_view listText = kDefaultProviderTypes);
+  // rur.ini's "WebData" / "Provider Type", or the default when the file, section or key is missing.
+  static AccessTypeList FromIni(const std::string& iniPath);
+
+  // The first entry whose first character is the one-character code, from its second
+  // character on (":ADSL"); kOtherAccessType when none matches or the code is not one character.
+  std::string NameOf(std::string_view code) const;
+
+ private:
+  std::vector<std::string> entries_;
+};
+
+// The place of a client address as a visitor or an error hit records it.
+struct IpLocation {
+  bool found = false;
+  std::string country;
+  std::string province;
+  std::string region;      // the city in China, else the country; the address when not found
+  std::string isp;         // "其它" when not found
+  std::string accessType;  // ":拨号", ...; ":其它" when not found
+};
+
+// Looks the address up: normalised, searched; a conversion error or a miss gives the
+// address as region, province and country, ":其它" and "其它".
+IpLocation LookupAddress(const IpTable& table, const AccessTypeList& accessTypes,
+                         std::string_view address);
+
+// What a run needs to place its visitors, each read once per run.
+struct IpLocator {
+  std::shared_ptr<const IpTable> table = std::make_shared<const IpTable>();
+  AccessTypeList accessTypes;
+
+  // ip.dbf and rur.ini of the folder (with its trailing '/').
+  static IpLocator ForProgramFolder(const std::string& folder, const IpLogSink& log = {});
+  IpLocation Lookup(std::string_view address) const {
+    return LookupAddress(*table, accessTypes, address);
+  }
+};
+
+}  // namespace kovra
