@@ -1,0 +1,253 @@
+#include "engine/HitClassifier.h"
+
+#include <algorithm>
+
+#include "engine/ChannelStats.h"
+#include "engine/LogReader.h"
+#include "engine/Visitors.h"
+
+namespace kovra {
+
+namespace {
+
+constexpr std::size_t kReferrerMaxBytes = 250;  // GBK bytes, as the stored column allows
+constexpr std::size_t kPageUrlMaxBytes = 254;
+
+// Removes every occurrence of each of the characters, in place.
+void RemoveChars(std::string& text, std::string_view chars) {
+  text.erase(std::remove_if(text.begin(), text.end(),
+                            [&](char c) { return chars.find(c) != std::string_view::npos; }),
+             text.end());
+}
+
+void LowerInPlace(std::string& text) {
+  for (char& c : text) c = AsciiLower(c);
+}
+
+// Cuts the text to the GBK byte length without splitting a character.
+void CutGbk(std::string& text, std::size_t maxBytes) {
+  // A UTF-8 text is never shorter in bytes than its GBK form.
+  if (text.size() <= maxBytes) return;
+  text = GbkCut(text, maxBytes);
+}
+
+// The stem made absolute with the site's root address (which ends in "/").
+void MakeAbsolute(std::string& stem, const std::string& domain) {
+  if (domain.empty() || stem.find("://") != std::string::npos) return;
+  if (stem == "/") {
+    stem = domain;
+  } else if (!stem.empty() && stem.front() == '/') {
+    stem.replace(0, 1, domain);
+  } else {
+    stem.insert(0, domain);
+  }
+}
+
+// The root address as stored, or without its last character.
+bool IsRootAddress(std::string_view url, std::string_view domain) {
+  if (domain.empty()) return false;
+  return EqualsNoCase(url, domain) || EqualsNoCase(url, domain.substr(0, domain.size() - 1));
+}
+
+void CountErrorHit(RunContext& ctx, LogrcdRow& row, const LOGFIELDS& hit) {
+  if (!ctx.needReport.On(25)) return;
+  DayStatsSink& stats = *ctx.dayStats;
+  RunGuarded(ctx, [&] { stats.CountError(row); });
+  if (ctx.needReport.On(27)) RunGuarded(ctx, [&] { stats.CountErrorTime(row); });
+  if (ctx.needReport.On(28)) {
+    try {
+      LocateErrorRegion(ctx, hit.clientIp);
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (...) {
+      ctx.errorRegion = ctx.errorProvince = ctx.errorCountry = hit.clientIp;
+    }
+    RunGuarded(ctx, [&] { stats.CountErrorRegion(row, ctx.errorRegion, ctx.errorProvince, ctx.errorCountry); });
+  }
+}
+
+void ClassifyReferrer(RunContext& ctx, const std::string& referer) {
+  ctx.externalReferrer = false;
+  ctx.searchReferrer = false;
+  ctx.referSite.clear();
+  ctx.referPage.clear();
+  if (referer == "-" || TrimView(referer) == "/") return;
+  ctx.referSite.assign(ReferrerSite(referer));
+  ctx.referPage.assign(referer);
+  std::string_view site = TrimView(ctx.referSite);
+  if (site.empty() || ctx.ownDomains.Contains(site)) return;
+  ctx.externalReferrer = true;
+  ctx.searchReferrer = ctx.siteConfig.MatchSearchEngine(referer, ctx.searchEngineName, ctx.searchKeyword);
+}
+
+// The hit's visitor, found or made and placed; its visit opened, continued or renewed.
+// Null when memory ran out.
+IPHISTORY* VisitorOfHit(RunContext& ctx, LogrcdRow& row, const LOGFIELDS& hit) {
+  if (std::unique_ptr<IPHISTORY>* found = ctx.visitors.Find(hit.clientIp)) {
+    IPHISTORY& v = **found;
+    row.visitor = &v;
+    if (IsNewVisit(ctx, v)) {
+      CloseVisit(ctx, v);
+      StartVisit(ctx, v);
+    } else {
+      ContinueVisit(ctx, v);
+    }
+    return &v;
+  }
+  IPHISTORY* v = nullptr;
+  try {
+    v = ctx.visitors.Add(hit.clientIp, std::make_unique<IPHISTORY>()).first->get();
+  } catch (const std::bad_alloc&) {
+    NoteOutOfMemory(ctx);
+    return nullptr;
+  }
+  StartVisit(ctx, *v);
+  row.visitor = v;
+  try {
+    LocateVisitor(ctx, *v);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (...) {
+    v->region = hit.clientIp;
+  }
+  return v;
+}
+
+void CountVisitorPage(IPHISTORY& v, const LogrcdRow& row, const std::string& url) {
+  if (IPPage* page = v.pageList.Find(url)) {
+    ++page->count;
+    return;
+  }
+  v.pageList.Add(url, IPPage{url, url == row.pageFunc ? std::string("-") : row.pageFunc, 1});
+}
+
+// Steps from the status count on; a failure abandons the rest of the hit.
+void ClassifyCountedHit(RunContext& ctx, LogrcdRow& row, LOGFIELDS& hit) {
+  const WebService& site = ctx.site;
+  DayStatsSink& stats = *ctx.dayStats;
+
+  if (ctx.needReport.On(59) && ToInt(hit.httpStatus) > 0) RunGuarded(ctx, [&] { stats.CountHttpType(hit.httpStatus); });
+  ++ctx.dayTotal.HITS;
+
+  if (row.statusFlag == "0") {
+    CountErrorHit(ctx, row, hit);
+    return;
+  }
+
+  ctx.homePageHit = false;
+  ctx.pageViewHit = IsPageViewUrl(ctx.siteConfig, hit.uriStem);
+  if (ctx.pageViewHit) ++ctx.dayTotal.PAGEVIEW;
+
+  std::string_view query = TrimView(hit.uriQuery);
+  if (!query.empty() && query != "-") {
+    hit.uriStem += '?';
+    hit.uriStem += hit.uriQuery;
+  }
+  CutGbk(hit.uriStem, kPageUrlMaxBytes);
+  const std::string& url = hit.uriStem;
+
+  if (ctx.pageViewHit) {
+    ctx.siteConfig.MatchPage(url, ctx.matchedColumnId, ctx.matchedPageFunc);
+    row.columnId.assign(TrimView(ctx.matchedColumnId));
+    row.pageFunc.assign(TrimView(ctx.matchedPageFunc));
+  } else {
+    row.columnId.assign("-");
+    row.columnId += ctx.currentCenterId;
+    row.pageFunc.assign(kNonPageFunc);
+  }
+
+  if (row.pageFunc == kHomePageFunc) {
+    ++ctx.dayTotal.HOMEVIEW;
+    ctx.homePageHit = true;
+  } else if (IsRootAddress(url, site.Domain1)) {
+    ++ctx.dayTotal.HOMEVIEW;
+    row.pageFunc.assign(kHomePageFunc);
+    ctx.homePageHit = true;
+    row.columnId.assign(ctx.homeColumnId);
+  }
+  if (row.pageFunc.empty()) row.pageFunc.assign(kUndefinedPageFunc);
+  row.SERVICEID.assign(site.SERVICEID);
+  row.CENTERID.assign(site.CENTERID);
+
+  ClassifyReferrer(ctx, hit.referer);
+
+  IPHISTORY* visitor = VisitorOfHit(ctx, row, hit);
+  if (!visitor) return;
+  visitor->lastHitTime.assign(hit.time);
+
+  RunGuarded(ctx, [&] { CountColumnHit(ctx, row); });
+
+  if (ctx.pageViewHit) {
+    stats.DispatchPageView(row);
+    if (ctx.needReport.On(58)) RunGuarded(ctx, [&] { CountVisitorPage(*visitor, row, url); });
+  } else {
+    stats.DispatchOtherHit(row);
+  }
+}
+
+}  // namespace
+
+std::string_view ReferrerSite(std::string_view referrer) {
+  std::size_t slashes = referrer.find("//");
+  if (slashes != std::string_view::npos) {
+    std::size_t slash = referrer.find('/', slashes + 2);
+    return slash == std::string_view::npos ? referrer : referrer.substr(0, slash + 1);
+  }
+  std::size_t slash = referrer.find('/');
+  return slash == std::string_view::npos ? referrer : referrer.substr(0, slash);
+}
+
+bool IsPageViewUrl(const LogCFG& config, std::string_view url) {
+  url = TrimView(url);
+  if (url.empty()) return true;
+  if (url.back() == '/' || url == "-") return true;
+  std::size_t dot = url.rfind('.');
+  if (dot == std::string_view::npos) return true;
+  std::string_view ext = url.substr(dot + 1);
+  if (ext.find('/') != std::string_view::npos) return true;
+  std::size_t semicolon = ext.rfind(';');
+  if (semicolon != std::string_view::npos) ext = ext.substr(0, semicolon);
+  return config.IsPageViewExt(ext);
+}
+
+void LocateErrorRegion(RunContext& ctx, std::string_view clientIp) {
+  IpLocation place = ctx.ipTable.Lookup(clientIp);
+  ctx.errorRegion = std::move(place.region);
+  ctx.errorProvince = std::move(place.province);
+  ctx.errorCountry = std::move(place.country);
+}
+
+void ProcessHit(RunContext& ctx, LOGFIELDS& hit) {
+  LogrcdRow& row = ctx.hitContext;
+  if (ctx.fatalError) return;
+  try {
+    row.hit = &hit;
+    if (hit.uriStem.empty() || hit.uriStem == "0") return;
+    if (hit.referer.empty() || hit.referer == "0") hit.referer.assign("-");
+
+    MakeAbsolute(hit.uriStem, ctx.site.Domain1);
+    // Quotes and commas would break the texts where they are listed and stored.
+    RemoveChars(hit.referer, "`,'\"");
+    RemoveChars(hit.uriQuery, ",'\"");
+    RemoveChars(hit.uriStem, ",'\"");
+    LowerInPlace(hit.uriStem);
+    CutGbk(hit.referer, kReferrerMaxBytes);
+    if (hit.userAgent.empty() || hit.userAgent == "-") hit.userAgent.assign(kUnknownUserAgent);
+
+    if (const STATUS* status = ctx.siteConfig.FindStatus(hit.httpStatus)) {
+      row.statusDesc.assign(status->STATUSDESC);
+      row.statusFlag.assign(status->flag);
+    } else {
+      row.statusDesc.assign(kUndefinedStatusPrefix);
+      row.statusDesc += hit.httpStatus;
+      row.statusFlag.assign("1");
+    }
+    ClassifyCountedHit(ctx, row, hit);
+  } catch (const std::bad_alloc&) {
+    NoteOutOfMemory(ctx);
+  } catch (...) {
+    // The rest of the hit is abandoned; what was counted stays counted.
+  }
+}
+
+}  // namespace kovra

@@ -1,0 +1,4 @@
+kovra_add_test(hit_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/HitClassifierTest.cpp ${CMAKE_CURRENT_LIST_DIR}/VisitTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/ChannelStatsTest.cpp
+  LIBS kovra_engine)
