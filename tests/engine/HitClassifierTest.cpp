@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <stdexcept>
 
 #include "HitTestFixture.h"
+#include "engine/IpTableWriter.h"
 
 using namespace kovra;
 using namespace kovra::test;
@@ -265,6 +269,59 @@ TEST_F(HitTest, PlacesNewVisitorsOnce) {
   EXPECT_EQ(v->country, "10.1.2.3");
   EXPECT_EQ(v->accessType, ":其它");
   EXPECT_EQ(v->isp, "其它");
+}
+
+TEST_F(HitTest, PlacesVisitorsAndErrorHitsFromTheTable) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("kovra-hits-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string path = (dir / "ip.dbf").string();
+  auto range = [](const char* from, const char* to, const char* country, const char* province, const char* city,
+                  const char* code, const char* isp) {
+    return IpRangeRow{FormatIpAddress(*ParseIpAddress(from)), FormatIpAddress(*ParseIpAddress(to)), country, "", "",
+                      province, city, code, isp};
+  };
+  std::string error;
+  ASSERT_TRUE(WriteIpDbf(path,
+                         {range("1.0.0.0", "1.0.0.255", "中国", "广东", "广州", "2", "电信"),
+                          range("2.0.0.0", "2.0.0.255", "美国", "加州", "洛杉矶", "7", "")},
+                         DbfDate{}, &error))
+      << error;
+  ctx.ipTable.table = LoadIpTable(path);
+  fs::remove_all(dir);
+  ASSERT_EQ(ctx.ipTable.table->Count(), 2u);
+
+  struct Case {
+    const char* ip;
+    const char* region;
+    const char* province;
+    const char* country;
+    const char* isp;
+    const char* accessType;
+  };
+  const Case cases[] = {
+      {"1.0.0.0", "广州", "广东", "中国", "电信", ":ADSL"},  // a range's start is inside it
+      {"1.0.0.255", "广州", "广东", "中国", "电信", ":ADSL"},
+      {"2.0.0.9", "美国", "加州", "美国", "其它", ":其它"},  // outside China the country is the region
+      {"3.0.0.1", "3.0.0.1", "3.0.0.1", "3.0.0.1", "其它", ":其它"},
+      {"1.2.3", "1.2.3", "1.2.3", "1.2.3", "其它", ":其它"},  // no address at all
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ip);
+    Hit(c.ip, "10:00:00", "/a.htm");
+    IPHISTORY* v = Visitor(c.ip);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->region, c.region);
+    EXPECT_EQ(v->province, c.province);
+    EXPECT_EQ(v->country, c.country);
+    EXPECT_EQ(v->isp, c.isp);
+    EXPECT_EQ(v->accessType, c.accessType);
+  }
+  stats.calls.clear();
+  Hit("1.0.0.7", "10:00:00", "/gone.htm", "404");
+  Hit("9.9.9.9", "10:00:00", "/gone.htm", "404");
+  EXPECT_EQ(stats.Calls("ErrorRegion"),
+            (std::vector<std::string>{"ErrorRegion 404 广州/广东/中国", "ErrorRegion 404 9.9.9.9/9.9.9.9/9.9.9.9"}));
 }
 
 TEST_F(HitTest, FailingDispatchAbandonsOnlyThatHit) {
