@@ -365,14 +365,21 @@ std::shared_ptr<const IpTable> LoadIpTable(const std::string& path, const IpLogS
     return std::make_shared<const IpTable>();
   }
   for (const std::string& w : dbf->Warnings()) post(w);
-  auto table = std::make_shared<IpTable>();
-  bool complete = IpTableLoader::Load(*dbf, *table, log);
+  bool complete = false;
+  std::shared_ptr<const IpTable> table = ReadIpTable(*dbf, log, &complete);
   if (complete && stamp) {
     cache.path = path;
     cache.stamp = *stamp;
     cache.table = table;
     cache.warnings = dbf->Warnings();
   }
+  return table;
+}
+
+std::shared_ptr<const IpTable> ReadIpTable(DbfTable& dbf, const IpLogSink& log, bool* complete) {
+  auto table = std::make_shared<IpTable>();
+  bool all = IpTableLoader::Load(dbf, *table, log);
+  if (complete) *complete = all;
   return table;
 }
 

@@ -192,6 +192,9 @@ inline constexpr const char* kIpTableLoadError = "ip库文件损坏22222！";
 // A complete load is kept and returned again while the file stays unchanged (same file,
 // size and modification time); its warnings are posted again each time.
 std::shared_ptr<const IpTable> LoadIpTable(const std::string& path, const IpLogSink& log = {});
+// The ranges of an open table. When a record cannot be read, kIpTableLoadError is posted,
+// the ranges read so far are kept and *complete (when given) becomes false.
+std::shared_ptr<const IpTable> ReadIpTable(DbfTable& dbf, const IpLogSink& log = {}, bool* complete = nullptr);
 
 inline constexpr const char* kProviderTypeSection = "WebData";
 inline constexpr const char* kProviderTypeKey = "Provider Type";

@@ -318,6 +318,29 @@ TEST(IpTableReader, ARecordThatVanishedIsAReadFailure) {
   EXPECT_EQ(t->CurrentRecord(), 1);
 }
 
+TEST(IpTableLoad, AReadErrorMidwayKeepsTheRangesSoFar) {
+  TempDir dir;
+  std::vector<IpRangeRow> rows;
+  for (std::uint32_t i = 0; i < 3000; ++i) {
+    IpRangeRow r = Row("1.0.0.0", "1.0.0.0", "美国");
+    r.startIp = r.endIp = FormatIpAddress(i * 2);
+    rows.push_back(r);
+  }
+  std::string path = dir.File("big.dbf");
+  ASSERT_TRUE(WriteIpDbf(path, rows, {}, nullptr));
+  auto dbf = DbfOpen(path);
+  ASSERT_TRUE(dbf);
+  fs::resize_file(path, static_cast<std::uintmax_t>(dbf->HeaderLength() + 10 * dbf->RecordLength()));
+  std::vector<std::string> posted;
+  bool complete = true;
+  auto table = ReadIpTable(*dbf, [&](const std::string& t) { posted.push_back(t); }, &complete);
+  EXPECT_FALSE(complete);
+  EXPECT_EQ(posted, std::vector<std::string>{"ip库文件损坏22222！"});
+  ASSERT_GT(table->Count(), 0u) << "the records read before the failure stay";
+  ASSERT_LT(table->Count(), 3000u);
+  EXPECT_TRUE(table->Search("000.000.000.000"));
+}
+
 TEST(IpTableReader, FieldBeginsWithComparesTheBufferOfTheGivenWidth) {
   TempDir dir;
   std::string path = dir.File("ip.dbf");
