@@ -112,15 +112,16 @@ class BlockLines {
   bool fileEnd_;
 };
 
-// The most frequent field count of the first lines from `pos` (directive lines and lines of
-// one field skipped), the first count met winning a tie; 0 when there is no such line.
+// The most frequent field count of the first lines from `pos` up to the next header
+// (directive lines and lines of one field skipped), the first count met winning a tie; 0 when
+// there is no such line.
 int MostFrequentFieldCount(const BlockLines& lines, std::size_t pos, char separator) {
   std::vector<std::pair<int, int>> counts;  // field count, lines, in order first met
   std::string_view line;
   bool complete = false;
   int seen = 0;
   while (seen < kCountedLines && lines.Next(pos, line, complete)) {
-    if (!complete) break;
+    if (!complete || IsHeaderLine(line)) break;  // lines after a header have its layout
     if (!line.empty() && line[0] == '#') continue;
     ++seen;
     int fields = SplitLogLine(line, separator, [](int, std::string_view, bool) {});
@@ -329,6 +330,11 @@ bool DetectTyped(const std::string& text, std::size_t blockSize, LogLayout& layo
 }
 
 }  // namespace
+
+bool IsHeaderLine(std::string_view line) {
+  return StartsWith(line, "#Software") || StartsWith(line, "format=%") ||
+         StartsWith(line, "format=[%");
+}
 
 bool IsIisLogFileName(std::string_view path) {
   std::size_t slash = path.find_last_of("/\\");

@@ -54,6 +54,9 @@ constexpr std::size_t kDetectBlockSize = 4096;
 bool DetectLogLayout(std::string_view block, std::string_view path, LogLayout& layout,
                      std::string& headerDate);
 
+// A line that starts a new layout: "#Software", "format=%" or "format=[%".
+bool IsHeaderLine(std::string_view line);
+
 // "in" followed by six digits at the start of the path's file name: the IIS comma format.
 bool IsIisLogFileName(std::string_view path);
 // The text's leading integer is one of the HTTP status codes the typing knows.

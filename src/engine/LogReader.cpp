@@ -202,6 +202,7 @@ void SplitRequest(std::string_view t, std::string_view& method, std::string_view
                   std::string_view& query) {
   if (!t.empty() && t.front() == '"') {
     t.remove_prefix(1);
+    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
     if (!t.empty() && t.back() == '"') t.remove_suffix(1);
   }
   std::string_view uri;
@@ -218,7 +219,6 @@ void SplitRequest(std::string_view t, std::string_view& method, std::string_view
       uri = rest.substr(0, rest.find(' '));
     }
   }
-  if (!uri.empty() && uri.back() == '"') uri.remove_suffix(1);
   std::size_t q = uri.find('?');
   stem = uri.substr(0, std::min(q, kMaxSplitPart));
   query = q != std::string_view::npos && q < kMaxSplitPart ? uri.substr(q + 1, kMaxSplitPart)
@@ -479,8 +479,7 @@ bool logreclas::TakeLine(std::size_t start, std::size_t end) {
   if (!line.empty() && (line[0] == '#' || line[0] == 'f')) {
     // A header met anywhere switches the layout for the lines after it; directive lines and
     // format lines are never hits.
-    const bool header = StartsWith(line, "#Software") || StartsWith(line, "format=%") ||
-                        StartsWith(line, "format=[%");
+    const bool header = IsHeaderLine(line);
     const std::int64_t offset = bufOffset_ + static_cast<std::int64_t>(start);
     if (header && offset != detectedAt_) DetectFormat(offset);
     if (header || line[0] == '#') return false;
@@ -489,6 +488,7 @@ bool logreclas::TakeLine(std::size_t start, std::size_t end) {
   std::array<std::string_view, kRoleCount> view;  // only the roles in `seen` are set
   std::uint32_t seen = 0;
   Role lastRole = kNoRole;
+  const bool comma = layout_.separator == ',';
   const int fieldCount =
       SplitLogLine(line, layout_.separator, [&](int no, std::string_view f, bool last) {
         const Role r = no <= kMaxColumn ? roleOf_[no] : kNoRole;
@@ -502,6 +502,11 @@ bool logreclas::TakeLine(std::size_t start, std::size_t end) {
         }
         f = CapField(f);
         if (last && !f.empty() && f.back() == '\r') f.remove_suffix(1);
+        if (last && comma) {
+          // An IIS line ends "query," : its last field is trimmed like the others.
+          if (!f.empty() && f.front() == ' ') f.remove_prefix(1);
+          if (!f.empty() && f.back() == ',') f.remove_suffix(1);
+        }
         view[r] = f;
         seen |= 1u << r;
         if (last) lastRole = r;

@@ -10,6 +10,7 @@
 """
 import argparse
 import datetime
+import itertools
 import os
 import random
 import urllib.parse
@@ -81,6 +82,18 @@ VISITOR_IPS = [
     "218.30.108.38", "116.228.111.18", "116.228.55.7", "123.125.114.144", "202.96.209.5",
     "61.135.152.78", "8.8.8.8", "8.8.4.4", "13.107.6.152",
 ]
+# Where visits come from, in turn, so every referrer shows in the samples.
+ENTRY_REFERRERS = None
+
+
+def entry_referrers():
+    order = []
+    for i in range(max(len(SEARCH_REFERRERS), len(OUTSIDE_REFERRERS))):
+        order += [SEARCH_REFERRERS[i % len(SEARCH_REFERRERS)], "-",
+                  OUTSIDE_REFERRERS[i % len(OUTSIDE_REFERRERS)], "-"]
+    return itertools.cycle(order)
+
+
 QUOTED_AGENT = 'Mozilla/5.0 (compatible; "KovraCheck" 1.0)'
 
 
@@ -104,6 +117,8 @@ def resource_bytes(path):
 
 def simulate(rng):
     """The hits of both days in time order."""
+    global ENTRY_REFERRERS
+    ENTRY_REFERRERS = entry_referrers()
     hits = []
     for day in range(SAMPLE_DAYS):
         day_hits = []
@@ -133,9 +148,7 @@ def simulate(rng):
 
 def visit(rng, day, t, ip, agent, cookie):
     hits = []
-    roll = rng.random()
-    referer = ("-" if roll < 0.35 else rng.choice(SEARCH_REFERRERS) if roll < 0.7
-               else rng.choice(OUTSIDE_REFERRERS))
+    referer = next(ENTRY_REFERRERS)
     for _ in range(rng.randrange(1, 6)):
         stem, query, resources = rng.choice(PAGES)
         if rng.random() < 0.3:

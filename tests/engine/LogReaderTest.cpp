@@ -1,0 +1,463 @@
+// The log reader: splitting, field rules, dates and times, caps, chunking and the file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/LogReader.h"
+#include "engine/LogReaderTestFiles.h"
+#include "platform/Text.h"
+
+namespace kovra {
+namespace {
+
+using testing::Describe;
+using testing::LogFolder;
+using testing::ReadRecords;
+using Records = std::vector<std::string>;
+
+std::string W3cHeader(const std::string& fields, const std::string& date = "2007-09-17 00:00:00") {
+  return "#Software: Microsoft Internet Information Services 6.0\r\n#Version: 1.0\r\n#Date: " +
+         date + "\r\n#Fields: " + fields + "\r\n";
+}
+
+const std::string kAgent = "\"Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; .NET CLR 2.0.50727)\"";
+
+// A combined-log line long enough (over 128 bytes) to be the one the columns are typed from.
+std::string Combined(const std::string& date, const std::string& request,
+                     const std::string& referer = "\"http://r/\"") {
+  return "1.2.3.4 - - " + date + " +0800] " + request + " 200 1234 " + referer + " " + kAgent + "\n";
+}
+const std::string kFirstCombined = Combined("[17/Sep/2007:10:00:00", "\"GET /first.htm HTTP/1.1\"");
+
+TEST(LogReaderTest, IisSampleLine) {
+  LogFolder dir;
+  std::string path = dir.Write("in070917.log",
+                               "1.2.3.4, -, 9/17/2007, 10:00:00, W3SVC1, SRV, 10.0.0.1, 15, 300, "
+                               "2000, 200, 0, GET, /index.htm, -,\r\n");
+  logreclas reader;
+  EXPECT_TRUE(reader.Open(path));
+  EXPECT_EQ(reader.FormatKind(), kLogIisComma);
+  ASSERT_TRUE(reader.NextRecord());
+  // date|time|hour|ip|method|stem|query|status|sent|received|taken|referer|agent|cookie
+  EXPECT_EQ(Describe(reader.fields), "2007/09/17|10:00:00|10|1.2.3.4|GET|/index.htm|-|200|2000|300|15|||");
+  EXPECT_FALSE(reader.NextRecord());
+}
+
+TEST(LogReaderTest, CombinedLogTypedFromItsLine) {
+  LogFolder dir;
+  std::string path = dir.Write("access.log", Combined("[17/Sep/2007:10:00:00", "\"GET /a?b=1 HTTP/1.1\""));
+  logreclas reader;
+  EXPECT_TRUE(reader.Open(path));
+  EXPECT_EQ(reader.FormatKind(), kLogTyped);
+  ASSERT_TRUE(reader.NextRecord());
+  EXPECT_EQ(Describe(reader.fields), "2007/09/17|10:00:00|10|1.2.3.4|GET|/a|b=1|200|1234|0|0|http://r/|" + kAgent + "|");
+}
+
+struct UriCase {
+  std::string fields;
+  std::string value;
+  std::string methodStemQuery;
+};
+
+TEST(LogReaderTest, W3cUriColumnSplitsIntoStemAndQuery) {
+  const UriCase cases[] = {
+      {"date time c-ip cs-uri sc-status", "/a.asp?x=1", "|/a.asp|x=1"},
+      {"date time c-ip cs-uri sc-status", "http://h/a.asp?x=1", "|http://h/a.asp|x=1"},
+      {"date time c-ip cs-uri sc-status", "/a.asp", "|/a.asp|"},
+      {"date time c-ip cs-method cs-uri sc-status", "GET /a.asp?x=1", "GET|/a.asp|x=1"},
+      {"date time c-ip cs-uri cs-method sc-status", "/a.asp?x=1 POST", "POST|/a.asp|x=1"},
+  };
+  for (const auto& c : cases) {
+    LogFolder dir;
+    std::string path = dir.Write("ex.log", W3cHeader(c.fields) + "2007-09-17 10:00:00 1.2.3.4 " + c.value + " 200\r\n");
+    Records got = ReadRecords(path);
+    ASSERT_EQ(got.size(), 1u) << c.fields;
+    EXPECT_EQ(got[0], "2007/09/17|10:00:00|10|1.2.3.4|" + c.methodStemQuery + "|200|0|0|0|||") << c.fields << " " << c.value;
+  }
+}
+
+TEST(LogReaderTest, RequestSplit) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\"GET /a?b=1 HTTP/1.1\"", "GET|/a|b=1"},
+      {"\"GET /a\"", "GET|/a|"},
+      {"\"-\"", "|-|"},
+      {"\"GET http://h/x?y=2 HTTP/1.0\"", "GET|http://h/x|y=2"},
+      {"\"POST /cgi-bin/a.php?x=1&y=2 HTTP/1.1\"", "POST|/cgi-bin/a.php|x=1&y=2"},
+      {"\"GET /s.asp?key=\\\"kovra\\\" HTTP/1.1\"", "GET|/s.asp|key=\\\"kovra\\\""},
+  };
+  for (const auto& [request, expected] : cases) {
+    LogFolder dir;
+    std::string path = dir.Write("access.log", kFirstCombined + Combined("[17/Sep/2007:10:00:00", request));
+    Records got = ReadRecords(path);
+    ASSERT_EQ(got.size(), 2u) << request;
+    EXPECT_EQ(got[1], "2007/09/17|10:00:00|10|1.2.3.4|" + expected + "|200|1234|0|0|http://r/|" + kAgent + "|") << request;
+  }
+}
+
+TEST(LogReaderTest, BracketDate) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"[7/Sep/2007:09:05:01", "2007/09/07|09:05:01|9"},
+      {"[17/Sep/2007:10:00:00", "2007/09/17|10:00:00|10"},
+      {"[07/Sep/2007:23:59:59", "2007/09/07|23:59:59|23"},
+      {"[1/Jan/2026:00:00:00", "2026/01/01|00:00:00|0"},
+      {"[31/Dec/2026:12:30:45", "2026/12/31|12:30:45|12"},
+  };
+  for (const auto& [date, expected] : cases) {
+    LogFolder dir;
+    std::string path = dir.Write("access.log", kFirstCombined + Combined(date, "\"GET /a HTTP/1.1\""));
+    Records got = ReadRecords(path);
+    ASSERT_EQ(got.size(), 2u) << date;
+    EXPECT_EQ(got[1].substr(0, expected.size() + 1), expected + "|") << date;
+  }
+}
+
+struct TimeCase {
+  std::string time;
+  std::string expected;  // "time|hour", or empty when the line is skipped
+};
+
+TEST(LogReaderTest, TimesAreNormalisedOrTheLineIsSkipped) {
+  const TimeCase cases[] = {
+      {"10:00:00", "10:00:00|10"}, {"9:05:01", "09:05:01|9"}, {"10:00", "10:00:00|10"},
+      {"1:30 PM", "13:30:00|13"},  {"12:00 AM", "00:00:00|0"},  {"25:10:00", ""},
+      {"10:00:00.123", ""},        {"1000", ""},                {"10:61:00", ""},
+      {"", ""},                    {"ab:cd:ef", ""},
+  };
+  for (const auto& c : cases) {
+    LogFolder dir;
+    std::string path = dir.Write("in070917.log", "1.2.3.4, -, 9/17/2007, " + c.time +
+                                                     ", W3SVC1, SRV, 10.0.0.1, 15, 300, 2000, 200, 0, GET, /a.htm, -,\r\n");
+    logreclas reader;
+    Records got = ReadRecords(path, 655350, &reader);
+    if (c.expected.empty()) {
+      EXPECT_TRUE(got.empty()) << c.time;
+    } else {
+      ASSERT_EQ(got.size(), 1u) << c.time;
+      EXPECT_EQ(got[0].substr(11, c.expected.size() + 1), c.expected + "|") << c.time;
+    }
+    EXPECT_EQ(reader.RejectedDates(), 0) << "a bad time is no bad date: " << c.time;
+  }
+}
+
+TEST(LogReaderTest, LongTextsAreCut) {
+  const std::string fields = "date time c-ip cs-uri-stem cs-uri-query cs(Referer) cs(User-Agent)";
+  const std::string stem = "/" + std::string(299, 'a');
+  const std::string query = std::string(300, 'q');
+  const std::string referer = "\"" + std::string(300, 'r') + "\"";
+  const std::string agent = std::string(3000, 'u');
+  LogFolder dir;
+  std::string path = dir.Write("ex.log", W3cHeader(fields) + "2007-09-17 10:00:00 1.2.3.4 " + stem + " " +
+                                             query + " " + referer + " " + agent + "\r\n");
+  logreclas reader;
+  reader.Open(path);
+  ASSERT_TRUE(reader.NextRecord());
+  EXPECT_EQ(reader.fields.uriStem, stem.substr(0, 240));
+  EXPECT_EQ(reader.fields.uriQuery, query.substr(0, 240));
+  EXPECT_EQ(reader.fields.referer, std::string(239, 'r')) << "cut to 240, then the quotes go";
+  EXPECT_EQ(reader.fields.userAgent, agent.substr(0, 2047));
+}
+
+TEST(LogReaderTest, ChineseTextIsCutWholeCharactersByGbkLength) {
+  std::string stem = "/";
+  for (int i = 0; i < 200; ++i) stem += "新";
+  LogFolder dir;
+  std::string path = dir.Write("ex.log", W3cHeader("date time c-ip cs-uri-stem") + "2007-09-17 10:00:00 1.2.3.4 " + stem + "\r\n");
+  logreclas reader;
+  reader.Open(path);
+  ASSERT_TRUE(reader.NextRecord());
+  EXPECT_EQ(GbkLength(reader.fields.uriStem), 239u) << "'/' and 119 characters of two GBK bytes";
+  EXPECT_TRUE(IsValidUtf8(reader.fields.uriStem));
+}
+
+TEST(LogReaderTest, TextLeavesAsUtf8FromUtf8OrGbk) {
+  const std::string fields = "date time c-ip cs-uri-stem cs(User-Agent)";
+  const std::string utf8 = "浏览器";
+  LogFolder dir;
+  std::string path = dir.Write("ex.log", W3cHeader(fields) +
+                                             "2007-09-17 10:00:00 1.2.3.4 /" + utf8 + ".htm " + utf8 + "\r\n" +
+                                             "2007-09-17 10:00:01 1.2.3.4 /" + Utf8ToGbk(utf8) + ".htm " + Utf8ToGbk(utf8) + "\r\n" +
+                                             "2007-09-17 10:00:02 1.2.3.4 /plain.htm Mozilla/4.0\r\n");
+  Records got = ReadRecords(path);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0], "2007/09/17|10:00:00|10|1.2.3.4||/浏览器.htm|||0|0|0||浏览器|");
+  EXPECT_EQ(got[1], "2007/09/17|10:00:01|10|1.2.3.4||/浏览器.htm|||0|0|0||浏览器|");
+  EXPECT_EQ(got[2], "2007/09/17|10:00:02|10|1.2.3.4||/plain.htm|||0|0|0||Mozilla/4.0|");
+}
+
+TEST(LogReaderTest, ByteCountsAreSixtyFourBitAndNeverNegative) {
+  const std::pair<std::string, long long> cases[] = {
+      {"2000", 2000},       {"3000000000", 3000000000LL}, {"9223372036854775807", 9223372036854775807LL},
+      {"-5", 0},            {"abc", 0},                   {"-", 0},
+      {"12x", 0},           {"99999999999999999999", 0},
+  };
+  for (const auto& [text, value] : cases) {
+    LogFolder dir;
+    std::string path = dir.Write("ex.log", W3cHeader("date time c-ip cs-uri-stem sc-bytes cs-bytes time-taken") +
+                                               "2007-09-17 10:00:00 1.2.3.4 /a.htm " + text + " " + text + " 15\r\n");
+    logreclas reader;
+    reader.Open(path);
+    ASSERT_TRUE(reader.NextRecord()) << text;
+    EXPECT_EQ(reader.fields.bytesSent, value) << text;
+    EXPECT_EQ(reader.fields.bytesReceived, value) << text;
+    EXPECT_EQ(reader.fields.timeTaken, 15.0);
+  }
+}
+
+TEST(LogReaderTest, InvalidDatesAreCountedNotDelivered) {
+  const std::string fields = "date time c-ip cs-uri-stem";
+  LogFolder dir;
+  std::string path = dir.Write("ex.log", W3cHeader(fields) +
+                                             "2007-09-17 10:00:00 1.2.3.4 /ok1.htm\r\n"
+                                             "2007-13-01 10:00:01 1.2.3.4 /month13.htm\r\n"
+                                             "17/09/2007 10:00:02 1.2.3.4 /dayfirst.htm\r\n"
+                                             "2007-09-32 10:00:03 1.2.3.4 /day32.htm\r\n"
+                                             "yesterday 10:00:04 1.2.3.4 /word.htm\r\n"
+                                             "2007-00-10 10:00:05 1.2.3.4 /month0.htm\r\n"
+                                             "9/17/2007 10:00:06 1.2.3.4 /ok2.htm\r\n");
+  logreclas reader;
+  Records got = ReadRecords(path, 655350, &reader);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_NE(got[0].find("/ok1.htm"), std::string::npos);
+  EXPECT_NE(got[1].find("/ok2.htm"), std::string::npos);
+  EXPECT_EQ(reader.RejectedDates(), 5);
+}
+
+TEST(LogReaderTest, UnknownMonthNameIsRejected) {
+  LogFolder dir;
+  std::string path = dir.Write("access.log", kFirstCombined + Combined("[17/Foo/2007:10:00:00", "\"GET /a HTTP/1.1\""));
+  logreclas reader;
+  EXPECT_EQ(ReadRecords(path, 655350, &reader).size(), 1u);
+  EXPECT_EQ(reader.RejectedDates(), 1);
+}
+
+TEST(LogReaderTest, W3cLinesOfAnotherFieldCountAreSkipped) {
+  LogFolder dir;
+  std::string path = dir.Write("ex.log", W3cHeader("date time c-ip cs-uri-stem sc-status") +
+                                             "2007-09-17 10:00:00 1.2.3.4 /a.htm 200\r\n"
+                                             "2007-09-17 10:00:01 1.2.3.4 /b.htm 200 extra\r\n"
+                                             "2007-09-17 10:00:02 1.2.3.4 /c.htm\r\n"
+                                             "2007-09-17 10:00:03 1.2.3.4 /d.htm 404\r\n");
+  Records got = ReadRecords(path);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_NE(got[0].find("/a.htm"), std::string::npos);
+  EXPECT_NE(got[1].find("/d.htm||404"), std::string::npos);
+}
+
+TEST(LogReaderTest, LastClientAddressAdrDropsTheLine) {
+  LogFolder dir;
+  std::string path = dir.Write("ex.log", W3cHeader("date time cs-uri-stem c-ip") +
+                                             "2007-09-17 10:00:00 /a.htm adr\r\n"
+                                             "2007-09-17 10:00:01 /b.htm 1.2.3.4\r\n");
+  Records got = ReadRecords(path);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], "2007/09/17|10:00:01|10|1.2.3.4||/b.htm|||0|0|0|||");
+}
+
+TEST(LogReaderTest, DirectiveLinesAreNeverRecords) {
+  LogFolder dir;
+  std::string path = dir.Write("ex.log", W3cHeader("date time c-ip") +
+                                             "2007-09-17 10:00:00 1.2.3.4\r\n"
+                                             "#Remark: 10:00:01 x\r\n"
+                                             "2007-09-17 10:00:02 1.2.3.5\r\n");
+  Records got = ReadRecords(path);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_NE(got[1].find("1.2.3.5"), std::string::npos);
+}
+
+TEST(LogReaderTest, HeaderDateServesLinesWithoutDateColumn) {
+  LogFolder dir;
+  const std::string fields = "time c-ip cs-method cs-uri-stem sc-status";
+  std::string path = dir.Write("ex.log", W3cHeader(fields, "2007-09-17 00:00:00") +
+                                             "10:00:00 1.1.1.1 GET /a.htm 200\r\n" +
+                                             W3cHeader(fields, "2007-09-18 00:00:00") +
+                                             "11:00:00 2.2.2.2 GET /b.htm 200\r\n");
+  logreclas reader;
+  Records got = ReadRecords(path, 655350, &reader);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], "2007/09/17|10:00:00|10|1.1.1.1|GET|/a.htm||200|0|0|0|||");
+  EXPECT_EQ(got[1], "2007/09/18|11:00:00|11|2.2.2.2|GET|/b.htm||200|0|0|0|||");
+  EXPECT_EQ(reader.HeaderDate(), "2007/09/18");
+}
+
+const std::string kMixedLog =
+    W3cHeader("time c-ip cs-method cs-uri-stem sc-status", "2007-09-17 00:00:00") +
+    "10:00:00 1.1.1.1 GET /a.htm 200\r\n"
+    "10:00:01 1.1.1.2 GET /b.htm 200\r\n" +
+    W3cHeader("date time c-ip cs-uri-stem sc-status cs(Referer)", "2007-09-18 00:00:00") +
+    "2007-09-18 11:00:00 2.2.2.2 /c.htm 404 http://r/\r\n"
+    "format=%Ses->client.ip% - %Req->vars.auth-user% [%SYSDATE%] \"%Req->reqpb.clf-request%\" "
+    "%Req->srvhdrs.clf-status% %Req->srvhdrs.content-length%\n"
+    "3.3.3.3 - - [19/Sep/2007:13:00:00 +0800] \"GET /e.htm HTTP/1.0\" 200 1234\n"
+    "3.3.3.4 - - [19/Sep/2007:13:00:01 +0800] \"GET /f.htm HTTP/1.0\" 304 0";
+
+const Records kMixedRecords = {
+    "2007/09/17|10:00:00|10|1.1.1.1|GET|/a.htm||200|0|0|0|||",
+    "2007/09/17|10:00:01|10|1.1.1.2|GET|/b.htm||200|0|0|0|||",
+    "2007/09/18|11:00:00|11|2.2.2.2||/c.htm||404|0|0|0|http://r/||",
+    "2007/09/19|13:00:00|13|3.3.3.3|GET|/e.htm||200|1234|0|0|||",
+    "2007/09/19|13:00:01|13|3.3.3.4|GET|/f.htm||304|0|0|0|||",
+};
+
+TEST(LogReaderTest, HeadersMidFileSwitchTheLayout) {
+  LogFolder dir;
+  logreclas reader;
+  EXPECT_EQ(ReadRecords(dir.Write("mixed.log", kMixedLog), 655350, &reader), kMixedRecords);
+  EXPECT_EQ(reader.FormatKind(), kLogNetscape);
+}
+
+TEST(LogReaderTest, RecordsDoNotDependOnTheChunkSize) {
+  LogFolder dir;
+  std::string path = dir.Write("mixed.log", kMixedLog);
+  for (int chunk = 1; chunk <= static_cast<int>(kMixedLog.size()) + 1; ++chunk)
+    ASSERT_EQ(ReadRecords(path, chunk), kMixedRecords) << "chunk size " << chunk;
+}
+
+TEST(LogReaderTest, HeaderAtTheFirstByteOfAChunk) {
+  const std::string first = W3cHeader("time c-ip", "2007-09-17 00:00:00") + "10:00:00 1.1.1.1\r\n";
+  const std::string second = W3cHeader("date time c-ip cs-uri-stem", "2007-09-18 00:00:00") +
+                             "2007-09-18 11:00:00 2.2.2.2 /x.htm\r\n";
+  LogFolder dir;
+  std::string path = dir.Write("ex.log", first + second);
+  // The second "#Software" line begins a chunk; with one byte less it begins one byte
+  // after a chunk's end, with fewer than ten bytes of the chunk after the line feed.
+  for (int chunk : {int(first.size()), int(first.size()) - 1, int(first.size()) - 5}) {
+    Records got = ReadRecords(path, chunk);
+    ASSERT_EQ(got.size(), 2u) << chunk;
+    EXPECT_EQ(got[1], "2007/09/18|11:00:00|11|2.2.2.2||/x.htm|||0|0|0|||") << chunk;
+  }
+}
+
+TEST(LogReaderTest, LineLongerThanAChunkIsCarriedWhole) {
+  const std::string agent(5000, 'u');
+  LogFolder dir;
+  std::string path = dir.Write("ex.log", W3cHeader("date time c-ip cs(User-Agent) cs-uri-stem") +
+                                             "2007-09-17 10:00:00 1.2.3.4 " + agent + " /long.htm\r\n"
+                                             "2007-09-17 10:00:01 1.2.3.4 short /short.htm\r\n");
+  for (int chunk : {64, 1000, 1023, 1024, 1025, 655350}) {
+    Records got = ReadRecords(path, chunk);
+    ASSERT_EQ(got.size(), 2u) << chunk;
+    EXPECT_EQ(got[0], "2007/09/17|10:00:00|10|1.2.3.4||/long.htm|||0|0|0||" + agent.substr(0, 2047) + "|") << chunk;
+    EXPECT_NE(got[1].find("/short.htm"), std::string::npos) << chunk;
+  }
+}
+
+TEST(LogReaderTest, FinalLineWithoutLineFeed) {
+  const std::string header = W3cHeader("date time c-ip sc-status");
+  const std::pair<std::string, size_t> cases[] = {
+      {"2007-09-17 10:00:00 1.1.1.1 200\r\n2007-09-17 10:00:01 1.1.1.2 200", 2},    // complete
+      {"2007-09-17 10:00:00 1.1.1.1 200\r\n2007-09-17 10:00:01 1.1.1.2 200\r", 2},  // lone CR
+      {"2007-09-17 10:00:00 1.1.1.1 200\r\n2007-09-17 10:00:01 1.1.1.2", 1},        // cut short
+  };
+  for (const auto& [body, count] : cases) {
+    LogFolder dir;
+    std::string path = dir.Write("ex.log", header + body);
+    for (int chunk : {7, 655350}) {
+      Records got = ReadRecords(path, chunk);
+      ASSERT_EQ(got.size(), count) << body;
+      if (count == 2) {
+        EXPECT_EQ(got[1], "2007/09/17|10:00:01|10|1.1.1.2||||200|0|0|0|||");
+      }
+    }
+  }
+}
+
+TEST(LogReaderTest, FileOfExactlyOneChunk) {
+  const std::string text = W3cHeader("date time c-ip") + "2007-09-17 10:00:00 1.1.1.1\r\n2007-09-17 10:00:01 1.1.1.2\r\n";
+  LogFolder dir;
+  std::string path = dir.Write("ex.log", text);
+  logreclas reader;
+  Records got = ReadRecords(path, static_cast<int>(text.size()), &reader);
+  EXPECT_EQ(got.size(), 2u);
+  EXPECT_EQ(reader.ChunkReads(), 2) << "the second read finds the end";
+  EXPECT_EQ(reader.Position(), reader.FileSize());
+}
+
+TEST(LogReaderTest, TheFileStaysOpenThroughRotation) {
+  std::string text = W3cHeader("date time c-ip");
+  for (int i = 0; i < 25000; ++i) text += "2007-09-17 10:00:00 1.1.1." + std::to_string(i % 250) + "\r\n";
+  LogFolder dir;
+  std::string path = dir.Write("ex.log", text);
+  logreclas reader;
+  ASSERT_TRUE(reader.Open(path, 4096));
+  ASSERT_TRUE(reader.NextRecord());
+  // The server rotates its log: the old file moves away and a new one takes the name.
+  std::filesystem::rename(path, dir.Path("ex.log.1"));
+  dir.Write("ex.log", W3cHeader("date time c-ip") + "2007-09-18 00:00:00 9.9.9.9\r\n");
+  int records = 1;
+  while (reader.NextRecord()) {
+    ASSERT_EQ(reader.fields.date, "2007/09/17");
+    ++records;
+  }
+  EXPECT_EQ(records, 25000);
+}
+
+TEST(LogReaderTest, FileThatCannotBeOpenedIsReported) {
+  LogFolder dir;
+  for (const std::string& path : {dir.Path("missing.log"), dir.Path("")}) {
+    logreclas reader;
+    EXPECT_FALSE(reader.Open(path)) << path;
+    EXPECT_FALSE(reader.IsOpen()) << path;
+    EXPECT_FALSE(reader.NextRecord()) << path;
+  }
+}
+
+TEST(LogReaderTest, UnreadableLayoutReadsOnAsTypedColumns) {
+  LogFolder dir;
+  std::string path = dir.Write("ex.log", "#Software: x\r\n#Version: 1.0\r\n10:00:00 1.1.1.1\r\n");
+  logreclas reader;
+  EXPECT_FALSE(reader.Open(path)) << "a W3C header without field list";
+  EXPECT_TRUE(reader.IsOpen());
+  EXPECT_EQ(reader.FormatKind(), kLogTyped);
+  EXPECT_FALSE(reader.NextRecord());
+}
+
+TEST(LogReaderTest, EmptyFile) {
+  LogFolder dir;
+  logreclas reader;
+  reader.Open(dir.Write("empty.log", ""));
+  EXPECT_TRUE(reader.IsOpen());
+  EXPECT_FALSE(reader.NextRecord());
+  EXPECT_EQ(reader.LinesSeen(), 0);
+}
+
+TEST(LogReaderTest, ByteOrderMarkIsSkipped) {
+  LogFolder dir;
+  std::string path = dir.Write("ex.log", "\xEF\xBB\xBF" + W3cHeader("date time c-ip") + "2007-09-17 10:00:00 1.1.1.1\r\n");
+  logreclas reader;
+  EXPECT_TRUE(reader.Open(path));
+  EXPECT_EQ(reader.FormatKind(), kLogW3c);
+  ASSERT_TRUE(reader.NextRecord());
+  EXPECT_EQ(reader.fields.clientIp, "1.1.1.1");
+}
+
+TEST(LogReaderTest, ProgressAndCounters) {
+  LogFolder dir;
+  std::string path = dir.Write("mixed.log", kMixedLog);
+  logreclas reader;
+  reader.Open(path, 64);
+  std::int64_t last = 0;
+  while (reader.NextRecord()) {
+    EXPECT_GE(reader.Position(), last);
+    last = reader.Position();
+  }
+  EXPECT_EQ(reader.Position(), reader.FileSize());
+  EXPECT_EQ(reader.FileSize(), static_cast<std::int64_t>(kMixedLog.size()));
+  EXPECT_EQ(reader.RecordsRead(), 5);
+  EXPECT_EQ(reader.LinesSeen(), 14);
+  EXPECT_EQ(reader.RejectedDates(), 0);
+}
+
+TEST(LogReaderTest, ReopenStartsAfresh) {
+  LogFolder dir;
+  std::string path = dir.Write("mixed.log", kMixedLog);
+  logreclas reader;
+  EXPECT_EQ(ReadRecords(path, 100, &reader), kMixedRecords);
+  reader.Close();
+  EXPECT_FALSE(reader.NextRecord()) << "closed";
+  EXPECT_EQ(ReadRecords(path, 100, &reader), kMixedRecords);
+}
+
+}  // namespace
+}  // namespace kovra
