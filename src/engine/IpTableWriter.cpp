@@ -11,13 +11,13 @@
 namespace kovra {
 namespace {
 
-struct FieldSpec {
+struct IpFieldLayout {
   const char* name;
   std::size_t minWidth;
 };
 
 // Fields 1 to 9 of ip.dbf.
-constexpr std::array<FieldSpec, 9> kIpFields{{{"STARTIP", 15},
+constexpr std::array<IpFieldLayout, 9> kIpFields{{{"STARTIP", 15},
                                               {"ENDIP", 15},
                                               {"COUNTRY", 1},
                                               {"AREA", 1},
