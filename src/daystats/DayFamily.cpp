@@ -48,6 +48,14 @@ void DaySql::DeleteDay(std::string_view table) {
   st.Run();
 }
 
+Statement DaySql::PrepareDeleteDay(std::string_view table, std::string_view extraCondition) {
+  std::string sql = "delete from ";
+  sql.append(table).append(" where centerid=? and riqi=? ").append(extraCondition);
+  Statement st = db_.Prepare(sql);
+  BindSiteDay(st);
+  return st;
+}
+
 Statement DaySql::PrepareInsert(std::string_view table, std::string_view columns) {
   std::string sql = "insert into ";
   sql.append(table).append("(CENTERID,RIQI,").append(columns).append(") values (?,?");

@@ -119,6 +119,9 @@ class DaySql {
   Statement SelectDay(std::string_view table, std::string_view extraCondition = {});
   // Deletes the site's rows of the day from the table.
   void DeleteDay(std::string_view table);
+  // "delete from T where centerid=? and riqi=?" followed by the extra condition; the caller
+  // binds the condition's own parameters (from 3 on) and runs it.
+  Statement PrepareDeleteDay(std::string_view table, std::string_view extraCondition);
   // An insert of CENTERID, RIQI and the columns ("A,B,C"), prepared once for many rows.
   Statement PrepareInsert(std::string_view table, std::string_view columns);
 
