@@ -1,0 +1,116 @@
+// Runs one analysis exactly as the main window does (worker thread, posted records, the
+// append-or-overwrite question answered from the command line) and prints every record.
+//
+//   analyse_log --home DIR [--site ID] [--answer append|overwrite] LOG
+//
+// DIR is the program folder of the run: kovra.db is created there from the schema when
+// missing; ip.dbf and rur.ini come from DIR when present, else from the program's data.
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "daystats/DayReports.h"
+#include "engine/DataModule.h"
+#include "engine/ReportThread.h"
+#include "platform/Database.h"
+
+using namespace kovra;
+
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string Pick(const std::string& home, const char* name) {
+  std::string local = home + name;
+  return Exists(local) ? local : std::string(KOVRA_BIN_DIR) + "/" + name;
+}
+
+class Printer : public QObject {
+ public:
+  Printer(AnalysisWorker*& worker, bool overwrite) : worker_(worker), overwrite_(overwrite) {}
+
+ protected:
+  void customEvent(QEvent* e) override {
+    if (e->type() != RefreshMsgEvent::kType) return;
+    auto msg = static_cast<RefreshMsgEvent*>(e)->Take();
+    if (!msg) return;
+    std::printf("%d\t%s\n", msg->kind, msg->text.c_str());
+    if (msg->kind == RM_ASKAPPEND && worker_) worker_->Answers().Answer(overwrite_);
+    if (msg->kind == RM_DONE) QCoreApplication::quit();
+  }
+
+ private:
+  AnalysisWorker*& worker_;
+  bool overwrite_;
+};
+
+int Usage() {
+  std::fprintf(stderr, "usage: analyse_log --home DIR [--site ID] [--answer append|overwrite] LOG\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string home, site = "0", log;
+  bool overwrite = true;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--home" && i + 1 < argc) {
+      home = argv[++i];
+    } else if (a == "--site" && i + 1 < argc) {
+      site = argv[++i];
+    } else if (a == "--answer" && i + 1 < argc) {
+      std::string v = argv[++i];
+      if (v != "append" && v != "overwrite") return Usage();
+      overwrite = v == "overwrite";
+    } else if (!a.empty() && a[0] != '-' && log.empty()) {
+      log = a;
+    } else {
+      return Usage();
+    }
+  }
+  if (home.empty() || log.empty()) return Usage();
+  if (home.back() != '/') home += '/';
+  QCoreApplication app(argc, argv);
+  SetProgramFolder(home);
+
+  RunPaths paths{home + "kovra.db", Pick(home, "ip.dbf"), Pick(home, "rur.ini")};
+  WebService service;
+  try {
+    if (!Exists(paths.database)) CreateDatabaseFromSchema(paths.database, Pick(home, "schema.sql"));
+    Database db;
+    db.Open(paths.database);
+    Statement q = db.Prepare("select * from webservice where CENTERID=?");
+    q.Bind(1, std::stoll(site));
+    if (!q.Step()) {
+      std::fprintf(stderr, "analyse_log: no site %s in %s\n", site.c_str(), paths.database.c_str());
+      return 1;
+    }
+    WebService::LoadFromRow(service, q);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "analyse_log: %s\n", e.what());
+    return 1;
+  }
+
+  AnalysisWorker* current = nullptr;
+  Printer printer(current, overwrite);
+  ReportThread worker(
+      &printer, [](RunContext& run) { return std::make_unique<DayReports>(run); }, paths);
+  current = &worker;
+  const auto start = std::chrono::steady_clock::now();
+  worker.Start(log, service);
+  app.exec();
+  worker.Wait();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const long long n = worker.Result().lineCount;
+  std::printf("analysed %lld records in %.3f s (%.0f records/s)\n", n, seconds, seconds > 0 ? n / seconds : 0.0);
+  return worker.Result().analysed ? 0 : 1;
+}

@@ -1,0 +1,271 @@
+#include "engine/AnalysisRun.h"
+
+#include <new>
+
+#include "engine/ChannelStats.h"
+#include "engine/HitClassifier.h"
+#include "engine/RefreshMsg.h"
+#include "engine/SystemText.h"
+#include "engine/Visitors.h"
+#include "platform/Database.h"
+#include "platform/Text.h"
+
+namespace kovra {
+
+inline constexpr const char* kCannotOpenText = "没有文件名，不能不能初始化";
+inline constexpr const char* kNoRecordsText = "日志文件中没有可分析的记录，未生成任何日期的分析数据...";
+inline constexpr const char* kReportsFailedText = "生成报表时发生未知错误...";
+
+RunPaths RunPaths::ForProgramFolder(const std::string& folder) {
+  return RunPaths{folder + "kovra.db", folder + "ip.dbf", folder + "rur.ini"};
+}
+
+RunCounters& ProcessRunCounters() {
+  static RunCounters counters;
+  return counters;
+}
+
+CLogFile::CLogFile(const WebService& site, RunServices services) : services_(std::move(services)) {
+  if (!services_.db) throw DbError("analysis: no database connection");
+  Database& db = *services_.db;
+  ctx_.site = site;
+  ctx_.site.analysisDate = site.analysisDate;
+  ctx_.currentCenterId = Trim(site.CENTERID);
+  ctx_.currentSiteName = site.NOTES;
+  ctx_.currentSiteUrl = site.Domain1;
+  ctx_.db = &db;
+  ctx_.poster = services_.poster;
+  ctx_.hitContext.SERVICEID = site.SERVICEID;
+  ctx_.hitContext.CENTERID = site.CENTERID;
+
+  ctx_.ipTable.table = LoadIpTable(services_.paths.ipTable, [this](const std::string& text) {
+    ctx_.Post(StatusPoster::RM_LOG, text);
+  });
+  ctx_.ipTable.accessTypes = AccessTypeList::FromIni(services_.paths.accessTypes);
+  LoadColumns(ctx_, db);
+  LoadNeedReport(ctx_.needReport, db, ToInt64(ctx_.currentCenterId, 0));
+  if (services_.makeDayStats) dayStats_ = services_.makeDayStats(ctx_);
+  ctx_.dayStats = dayStats_.get();
+  BeginDay();
+  ctx_.siteConfig.LoadConfig(db, ctx_.site);
+
+  ctx_.Post(StatusPoster::RM_STATUS, ctx_.site.NOTES + ": 开始格式化域名...");
+  // The site's own addresses, in both schemes; referrers from them are no outside referrers.
+  Statement q = db.Prepare("select domain1 from webservice where centerid=?");
+  q.Bind(1, ToInt64(ctx_.currentCenterId, -1));
+  while (q.Step()) {
+    std::string d = NormalizeDomain(Trim(q.Text(0)));
+    if (d.empty()) continue;
+    ctx_.ownDomains.Add(d, true);
+    if (d.rfind("HTTP://", 0) == 0) ctx_.ownDomains.Add("HTTPS://" + d.substr(7), true);
+    if (d.rfind("HTTPS://", 0) == 0) ctx_.ownDomains.Add("HTTP://" + d.substr(8), true);
+  }
+}
+
+CLogFile::~CLogFile() {
+  // An open day (stopped or failed) is rolled back whole by the transaction's destructor.
+  dayTransaction_.reset();
+  reader_.Close();
+}
+
+void CLogFile::BeginDay() {
+  if (ctx_.dayStats) ctx_.dayStats->CreateDayTallies();
+  ctx_.dayTotal = DAYTOTALREPORT{};
+}
+
+bool CLogFile::DayWasAnalysed() {
+  try {
+    return services_.db->ScalarInt(
+               "select count(*) from reportlog where centerid=? and log_date=? and (flag='1' or flag='4')", 0,
+               ToInt64(ctx_.currentCenterId, -1), ctx_.currentRiqi) > 0;
+  } catch (const DbError&) {
+    return false;  // the question is skipped; the mode stays as it is
+  }
+}
+
+bool CLogFile::OpenDay(const std::string& day) {
+  ctx_.currentRiqi = day;
+  ctx_.site.analysisDate = day;
+  ctx_.Post(StatusPoster::RM_LOG, "正在分析" + day + "日的日志...");
+  if (Stopped()) return false;
+  if (services_.answers && DayWasAnalysed()) {
+    if (!services_.answers->Ask()) return false;
+    ctx_.Post(RM_ASKAPPEND, "正在分析" + day + "日的日志...");
+    if (!services_.answers->Await()) return false;
+  }
+  if (services_.answers) ctx_.overwriteMode = services_.answers->Overwrite();
+  if (Stopped()) return false;
+  dayTransaction_ = std::make_unique<Transaction>(*services_.db);
+  if (ctx_.overwriteMode) {
+    try {
+      services_.db->Run("delete from dayvisitorrcd where centerid=? and riqi=?", ToInt64(ctx_.currentCenterId, -1),
+                        ctx_.currentRiqi);
+    } catch (const DbError&) {
+    }
+  }
+  return true;
+}
+
+void CLogFile::EndDay(bool endOfFile) {
+  ctx_.Post(StatusPoster::RM_LOG,
+            endOfFile ? "正在汇总用户访问信息..." : "正在汇总" + ctx_.currentRiqi + "用户访问信息...");
+  EndDayVisitors(ctx_);
+  ctx_.Post(StatusPoster::RM_LOG, endOfFile ? "日志文件正确分析完毕,开始生成日报表"
+                                            : "日志文件正确分析完毕,开始生成" + ctx_.currentRiqi + "日报表");
+  ctx_.Post(StatusPoster::RM_STATUS, "正在生成日报表....");
+  if (ctx_.dayStats) ctx_.dayStats->GenerateDayReports();
+  WriteDayRows();
+  ResetColumnTally(ctx_);
+  if (dayTransaction_) dayTransaction_->Commit();
+  dayTransaction_.reset();
+}
+
+void CLogFile::WriteDayRows() {
+  Database& db = *services_.db;
+  const std::string now = DateTimeText(CivilTime::Now(), true);
+  const long long serviceId = ToInt64(ctx_.site.SERVICEID, ToInt64(ctx_.currentCenterId, -1));
+  const std::string logFileText;  // the site record's log-file text, which nothing fills
+  const char* condition = " where SERVICEID=? and log_date=? and log_flag<>'1' and log_file=?";
+  bool present = db.ScalarInt(std::string("select count(*) from log_file") + condition, 0, serviceId,
+                              ctx_.currentRiqi, logFileText) > 0;
+  if (!present) {
+    db.Run("insert into log_file(SERVICEID,log_date,TRN_EndTime,log_file,log_flag) values (?,?,?,?,'1')", serviceId,
+           ctx_.currentRiqi, now, logFileText);
+  } else {
+    db.Run(std::string("update log_file set TRN_EndTime=?,log_flag='1'") + condition, now, serviceId,
+           ctx_.currentRiqi, logFileText);
+  }
+  db.Run("insert into reportlog(CENTERID,log_date,flag,notes) values (?,?,'1',?)", serviceId, ctx_.currentRiqi,
+         ctx_.overwriteMode ? "覆盖指定分析完毕" : "追加指定分析完毕");
+}
+
+int CLogFile::ProcessLogFile(const std::string& path) {
+  RunCounters& counters = ProcessRunCounters();
+  lineCount_ = 0;
+  bool firstRecord = true;
+  auto progress = [this](const std::string& text, int value, int kind) {
+    if (services_.postProgress) services_.postProgress(text, value, kind);
+  };
+
+  progress("0%", 0, RM_PROGRESSSTART);
+  ctx_.Post(RM_LINESRESET, "行数：");
+  ctx_.Post(StatusPoster::RM_STATUS, "正在分析日志文件" + path + "...");
+  if (!reader_.Open(path, logreclas::kRunChunkSize, true) && !reader_.IsOpen()) {
+    ctx_.Post(StatusPoster::RM_LOG, kCannotOpenText);
+    return 0;
+  }
+  const std::int64_t fileSize = reader_.FileSize();
+
+  int failedReads = 0;
+  while (true) {
+    bool got = false;
+    try {
+      got = reader_.NextRecord();
+      failedReads = 0;
+    } catch (const std::bad_alloc&) {
+      NoteOutOfMemory(ctx_);
+    } catch (...) {
+      // A record that cannot be read is skipped; a reader that fails on every call ends the log.
+      if (++failedReads < 1000) continue;
+    }
+    if (Stopped()) return -1;
+    if (ctx_.fatalError) return 0;
+    if (!got) break;
+
+    const std::string& date = reader_.fields.date;
+    if (firstRecord) {
+      ctx_.analysedDates = date;
+      firstRecord = false;
+      if (!OpenDay(date)) return -1;
+    } else if (date != ctx_.currentRiqi) {
+      if (date < ctx_.currentRiqi) continue;  // a late record of a day already closed
+      try {
+        EndDay(false);
+      } catch (const std::bad_alloc&) {
+        NoteOutOfMemory(ctx_);
+        return 0;
+      } catch (...) {
+        // The day is rolled back whole; the run goes on with the next one.
+        dayTransaction_.reset();
+        ctx_.Post(StatusPoster::RM_LOG, kReportsFailedText);
+      }
+      BeginDay();
+      ctx_.analysedDates += "," + date;
+      if (!OpenDay(date)) return -1;
+    }
+
+    ++counters.recordCounter;
+    ++lineCount_;
+    if (fileSize > 0) {
+      long long percent = reader_.Position() * 100 / fileSize;
+      std::string text = std::to_string(percent) + "％";
+      if (text != counters.lastPercentText) {
+        progress(text, static_cast<int>(percent), RM_PROGRESS);
+        counters.lastPercentText = text;
+      }
+    }
+    if (counters.recordCounter % kLineCountEvery == 0) ctx_.Post(RM_LINES, std::to_string(lineCount_));
+    ProcessHit(ctx_, reader_.fields);
+  }
+
+  rejected_ = reader_.RejectedDates();
+  reader_.Close();
+  progress("100％", 100, RM_PROGRESS);
+  counters.lastPercentText = "100％";
+  ctx_.Post(RM_LINES, std::to_string(lineCount_));
+  if (rejected_ > 0)
+    ctx_.Post(StatusPoster::RM_LOG, "有" + std::to_string(rejected_) + "条记录的日期无效，已跳过...");
+  if (firstRecord) {
+    ctx_.analysedDates.clear();
+    ctx_.Post(StatusPoster::RM_LOG, kNoRecordsText);
+    return 0;
+  }
+  try {
+    EndDay(true);
+  } catch (const std::bad_alloc&) {
+    NoteOutOfMemory(ctx_);
+    return 0;
+  } catch (...) {
+    dayTransaction_.reset();
+    ctx_.Post(StatusPoster::RM_LOG, kReportsFailedText);
+    return 0;
+  }
+  return 1;
+}
+
+AnalysisResult AnalyzeLogFile(const std::string& path, const WebService& site, RunServices services) {
+  AnalysisResult result;
+  StatusPoster* poster = services.poster;
+  auto post = [poster](const std::string& text) {
+    if (poster) poster->PostStatusText(StatusPoster::RM_LOG, text);
+  };
+  WebService row = site;
+  try {
+    Statement q = services.db->Prepare("select * from webservice where serviceid=?");
+    q.Bind(1, ToInt64(site.CENTERID, -1));
+    if (q.Step()) {
+      WebService::LoadFromRow(row, q);
+      row.analysisDate = site.analysisDate;
+    }
+  } catch (const std::exception&) {
+    post("系统错误...数据库访问错误...");
+    return result;
+  }
+  int processed = 0;
+  bool returned = false;
+  try {
+    CLogFile log(row, std::move(services));
+    processed = log.ProcessLogFile(path);
+    returned = true;
+    result.analysed = processed != 0;
+    result.analysedDates = log.AnalysedDates();
+    result.lineCount = log.LineCount();
+  } catch (const std::bad_alloc&) {
+    post("系统内存不足");
+  } catch (...) {
+    post(returned && processed != 0 ? "释放资源时遇到未知错误..." : "分析或产生报表过程遇到未知错误...");
+  }
+  return result;
+}
+
+}  // namespace kovra

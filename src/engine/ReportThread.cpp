@@ -1,0 +1,206 @@
+#include "engine/ReportThread.h"
+
+#include <chrono>
+#include <mutex>
+
+#include "engine/SystemText.h"
+#include "platform/Database.h"
+
+namespace kovra {
+namespace {
+
+std::mutex messageIdMutex;
+int nextMsgId = 0;
+
+// Numbers a record: the first of the process continues from log_log's largest msgid.
+int NextMessageId(Database* db) {
+  std::lock_guard<std::mutex> lock(messageIdMutex);
+  if (nextMsgId == 0 && db) {
+    try {
+      nextMsgId = static_cast<int>(db->ScalarInt("select max(msgid) as nextid from log_log", 0));
+    } catch (...) {
+      nextMsgId = 0;  // no log_log: count from 0
+    }
+  }
+  return ++nextMsgId;
+}
+
+class RefreshNotifyEvent : public QEvent {
+ public:
+  explicit RefreshNotifyEvent(int value) : QEvent(static_cast<QEvent::Type>(WM_REFRESHNOTIFY)), value(value) {}
+  int value;
+};
+
+}  // namespace
+
+std::string DurationText(long long seconds) {
+  if (seconds < 0) seconds = -seconds;
+  return ZeroPad(seconds / 3600, 2) + ":" + ZeroPad(seconds / 60 % 60, 2) + ":" + ZeroPad(seconds % 60, 2);
+}
+
+WTAThread::WTAThread(QObject* mainWnd) : AnalysisWorker(nullptr), mainWnd_(mainWnd) {}
+
+WTAThread::~WTAThread() {
+  if (thread_.joinable()) {
+    if (thread_.get_id() == std::this_thread::get_id())
+      thread_.detach();
+    else
+      thread_.join();
+  }
+}
+
+void WTAThread::Wait() {
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+int WTAThread::LastMessageId() {
+  std::lock_guard<std::mutex> lock(messageIdMutex);
+  return nextMsgId;
+}
+
+void WTAThread::ResetMessageIds() {
+  std::lock_guard<std::mutex> lock(messageIdMutex);
+  nextMsgId = 0;
+}
+
+void WTAThread::PostStatus(const std::string& text, int kind) {
+  try {
+    int id = NextMessageId(MessageDb());
+    auto msg = MakeRefreshMsg(text, kind);
+    msg->msgId = id;
+    kovra::PostRefreshMsg(mainWnd_, std::move(msg));
+  } catch (...) {
+    // That one message is lost; the run goes on.
+  }
+}
+
+void WTAThread::PostProgress(const std::string& text, int value, int kind) {
+  kovra::PostRefreshMsg(mainWnd_, MakeRefreshMsg(text, kind, value));
+}
+
+void WTAThread::PostRefreshMsg(std::unique_ptr<tag_REFRESHMSG> msg, int kind, int value) {
+  if (!msg) return;
+  msg->timeText = DateTimeText(CivilTime::Now(), true);
+  msg->kind = kind;
+  msg->msgId = 0;
+  msg->value = value;
+  kovra::PostRefreshMsg(mainWnd_, std::move(msg));
+}
+
+void WTAThread::PostNotify(int value) {
+  if (mainWnd_) QCoreApplication::postEvent(mainWnd_, new RefreshNotifyEvent(value));
+}
+
+void WTAThread::Launch() {
+  running_ = true;
+  thread_ = std::thread([this] { Execute(); });
+}
+
+void WTAThread::Execute() {
+  // Whatever fails, the window hears RM_DONE before running is cleared.
+  struct DoneGuard {
+    WTAThread& self;
+    ~DoneGuard() {
+      std::string text;
+      try {
+        text = self.FinalText();
+      } catch (...) {
+      }
+      self.PostStatus(text, RM_DONE);
+      self.running_ = false;
+      emit self.finished();
+    }
+  } guard{*this};
+  try {
+    DoTask();
+  } catch (...) {
+  }
+}
+
+ReportThread::ReportThread(QObject* mainWnd, DayStatsFactory makeDayStats, RunPaths paths)
+    : WTAThread(mainWnd), makeDayStats_(std::move(makeDayStats)), paths_(std::move(paths)) {}
+
+ReportThread::~ReportThread() { Wait(); }
+
+void ReportThread::Start(const std::string& logPath, const WebService& site) {
+  if (Running()) return;
+  logFilePath = logPath;
+  site_ = site;
+  answers_.Reset();
+  stopAnalysis_ = false;
+  Launch();
+}
+
+void ReportThread::RequestStop() {
+  stopAnalysis_ = true;
+  answers_.Abandon();
+}
+
+bool ReportThread::RunAnalysis() {
+  const auto start = std::chrono::system_clock::now();
+  const CivilTime startTime = CivilTime::Now();
+  try {
+    msgText = "正在分析访问数据...";
+    PostStatus(msgText, RM_LOG);
+    try {
+      db_ = std::make_unique<Database>();
+      db_->Open(paths_.database, false);
+    } catch (const DbError&) {
+      db_.reset();
+      msgText = "系统错误...数据库访问错误...";
+      PostStatus(msgText, RM_LOG);
+      return false;
+    }
+    RunServices services;
+    services.db = db_.get();
+    services.poster = this;
+    services.postProgress = [this](const std::string& text, int value, int kind) {
+      PostProgress(text, value, kind);
+    };
+    services.answers = &answers_;
+    services.stop = &stopAnalysis_;
+    services.makeDayStats = makeDayStats_;
+    services.paths = paths_;
+    result_ = AnalyzeLogFile(logFilePath, site_, std::move(services));
+    if (!result_.analysed) {
+      msgText = "未知错误出现在分析访问数据过程中...";
+      if (!stopAnalysis_) PostStatus(msgText, RM_LOG);
+      return false;
+    }
+    if (!stopAnalysis_) {
+      msgText = "访问数据正常分析完毕...";
+      PostStatus(msgText, RM_LOG);
+    }
+    const CivilTime endTime = CivilTime::Now();
+    const long long seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() - start).count();
+    msgText = "开始分析时间：" + DateTimeText(startTime, true);
+    PostStatus(msgText, RM_LOG);
+    msgText = "结束分析时间：" + DateTimeText(endTime, true);
+    PostStatus(msgText, RM_LOG);
+    msgText = "总分析时长:" + DurationText(seconds);
+    PostStatus(msgText, RM_LOG);
+    return true;
+  } catch (...) {
+    msgText = "未知错误出现在分析访问数据过程中...";
+    PostStatus(msgText, RM_LOG);
+    return false;
+  }
+}
+
+void ReportThread::DoTask() {
+  bool ok = RunAnalysis();
+  try {
+    if (!stopAnalysis_) {
+      msgText = (ok ? "访问数据文件分析完毕。生成如下日期的分析数据:"
+                    : "访问数据分析完毕,但是有错误发生。生成如下日期的分析数据:") +
+                result_.analysedDates;
+      PostStatus(msgText, RM_LOG);
+    }
+  } catch (...) {
+    msgText = "未知错误出现在(ReportThread::DoTask)...";
+    PostStatus(msgText, RM_STATUS);
+  }
+}
+
+}  // namespace kovra
