@@ -16,8 +16,9 @@ inline constexpr const char* kUnknownUserAgent = "未知";
 inline constexpr const char* kUndefinedStatusPrefix = "状态码尚未定义:";
 
 // Processes one record of the day being analysed. Changes the hit's texts in place (stem,
-// query, referrer, user agent), so every later reader sees the cleaned forms. No failure
-// escapes; running out of memory sets ctx.fatalError.
+// query, referrer, user agent), so every later reader sees the cleaned forms. Needs
+// ctx.dayStats. No failure escapes; running out of memory posts "系统内存不足" and sets
+// ctx.fatalError, after which further hits are ignored and the run should end.
 void ProcessHit(RunContext& ctx, LOGFIELDS& hit);
 
 // The site part of a referrer: scheme, "//", host and the "/" after the host; without "//"
