@@ -4,8 +4,15 @@
 #include <optional>
 #include <stdexcept>
 
+#include "daystats/ActionStats.h"
 #include "daystats/DayTotals.h"
+#include "daystats/ErrorStats.h"
 #include "daystats/HourStats.h"
+#include "daystats/HttpTypeStats.h"
+#include "daystats/PageStats.h"
+#include "daystats/ReferStats.h"
+#include "daystats/RegionStats.h"
+#include "daystats/SearchStats.h"
 #include "engine/Visitors.h"
 #include "platform/Text.h"
 
@@ -16,22 +23,22 @@ namespace kovra {
 const std::vector<DayFamilyRow>& DayFamilyTable() {
   static const std::vector<DayFamilyRow> table = {
       HourFamilyRow(),
-      PendingFamily("地区分析", 0),
-      PendingFamily("客户访问行为分析"),
+      RegionFamilyRow(),
+      ActionFamilyRow(),
       PendingFamily("离开网页分析", 4),
       PendingFamily("进入网页分析", 5),
-      PendingFamily("导入网站分析", 2),
-      PendingFamily("网页类型分析", 65),
-      PendingFamily("网页分析", 8),
-      PendingFamily("搜索引擎分析", 6),
+      ReferFamilyRow(),
+      PageTypeFamilyRow(),
+      PageFamilyRow(),
+      SearchFamilyRow(),
       PendingFamily("频道分析"),
-      PendingFamily("错误分析", 25),
+      ErrorFamilyRow(),
       PendingFamily("用户浏览器类型分析"),
       PendingFamily("用户操作系统类型分析"),
       PendingFamily("运营商分析", 51),
       PendingFamily("接入方式分析", 52),
       PendingFamily("IP分析", 57),
-      PendingFamily("访问状态分析", 59),
+      HttpTypeFamilyRow(),
       PendingFamily("访问时长分析", 63),
       PendingFamily("访问次数分析", 61),
       TotalFamilyRow(),

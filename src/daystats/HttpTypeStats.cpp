@@ -1,0 +1,48 @@
+#include "daystats/HttpTypeStats.h"
+
+#include "engine/Visitors.h"
+#include "platform/Text.h"
+
+namespace kovra {
+
+void HttpTypeFamily::HttpStatus(const std::string& status) {
+  if (On(59)) RunGuarded(run_, [&] { CountHttpType(status); }, kCountFailureText);
+}
+
+void HttpTypeFamily::CountHttpType(const std::string& status) {
+  if (ToInt(status) <= 0) return;
+  auto [r, added] = httpTypeTally.FindOrAdd(status);
+  if (added) r->CODE = status;
+  ++r->PAGEVIEW;
+}
+
+void HttpTypeFamily::LoadHttpTypeDay() {
+  DaySql sql(run_);
+  Statement rows = sql.SelectDay("dayhttptype");
+  while (rows.Step()) {
+    const std::string code = StoredText(rows, "CODE");
+    auto [r, added] = httpTypeTally.FindOrAdd(code);
+    if (added) r->CODE = code;
+    r->PAGEVIEW += StoredCount(rows, "PAGEVIEW");
+  }
+}
+
+void HttpTypeFamily::WriteHttpTypeDay() {
+  DaySql sql(run_);
+  sql.DeleteDay("dayhttptype");
+  Statement insert = sql.PrepareInsert("dayhttptype", "CODE,PAGEVIEW");
+  for (const auto& e : httpTypeTally.Walk(WalkOrder::LastToFirst)) sql.InsertRow(insert, e.record->CODE, e.record->PAGEVIEW);
+}
+
+DayFamilyRow HttpTypeFamilyRow() {
+  DayFamilyRow row;
+  row.label = "访问状态分析";
+  row.switchByte = 59;
+  row.create = &Create<HttpTypeFamily>;
+  row.loaders = {{&Step<HttpTypeFamily, &HttpTypeFamily::LoadHttpTypeDay>}};
+  row.write = &Step<HttpTypeFamily, &HttpTypeFamily::WriteHttpTypeDay>;
+  row.frees = {{&Step<HttpTypeFamily, &HttpTypeFamily::FreeHttpTypeTally>, "访问状态分析"}};
+  return row;
+}
+
+}  // namespace kovra

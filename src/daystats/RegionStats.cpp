@@ -1,0 +1,106 @@
+#include "daystats/RegionStats.h"
+
+#include <algorithm>
+
+#include "engine/LogReader.h"
+#include "engine/Visitors.h"
+
+namespace kovra {
+
+void RegionFamily::PageView(LogrcdRow& hit) {
+  if (On(0)) RunGuarded(run_, [&] { CountRegionPageView(hit); }, kCountFailureText);
+}
+
+void RegionFamily::OtherHit(LogrcdRow& hit) {
+  if (On(0)) RunGuarded(run_, [&] { CountRegionHit(hit); }, kCountFailureText);
+}
+
+void RegionFamily::Visitor(IPHISTORY& visitor, long long lastSeconds) {
+  if (On(0)) RunGuarded(run_, [&] { CountRegionVisitor(visitor, lastSeconds); }, kCountFailureText);
+}
+
+REGIONREPORT& RegionFamily::RecordOf(const IPHISTORY& v) {
+  auto [r, added] = regionTally.FindOrAdd(v.region);
+  if (added) {
+    r->REGION = v.region;
+    r->PROVINCE = v.province;
+    r->COUNTRY = v.country;
+  }
+  return *r;
+}
+
+void RegionFamily::CountHit(const LogrcdRow& hit, bool pageView) {
+  if (!hit.hit || !hit.visitor) return;
+  REGIONREPORT& r = RecordOf(*hit.visitor);
+  if (pageView) ++r.PAGEVIEW;
+  r.FSBYTES += static_cast<std::uint64_t>(std::max<std::int64_t>(hit.hit->bytesSent, 0));
+  r.JSBYTES += static_cast<std::uint64_t>(std::max<std::int64_t>(hit.hit->bytesReceived, 0));
+}
+
+void RegionFamily::CountRegionPageView(const LogrcdRow& hit) { CountHit(hit, true); }
+
+void RegionFamily::CountRegionHit(const LogrcdRow& hit) { CountHit(hit, false); }
+
+void RegionFamily::CountRegionVisitor(const IPHISTORY& v, long long lastSeconds) {
+  const bool isNew = regionTally.Find(v.region) == nullptr;
+  REGIONREPORT& r = RecordOf(v);
+  // The region's page views were counted hit by hit; a region that no hit made takes the
+  // visitor's own.
+  if (isNew) r.PAGEVIEW = v.pages + v.visitPages;
+  r.VISITOR += 1;
+  r.SESSION1 += v.visits;
+  r.VISITORTIME += v.seconds + static_cast<double>(lastSeconds);
+}
+
+void RegionFamily::LoadRegionDay() {
+  DaySql sql(run_);
+  Statement rows = sql.SelectDay("dayregion");
+  while (rows.Step()) {
+    REGIONREPORT stored;
+    stored.REGION = StoredText(rows, "REGION");
+    stored.PROVINCE = StoredText(rows, "PROVINCE");
+    stored.COUNTRY = StoredText(rows, "COUNTRY");
+    stored.VISITOR = StoredCount(rows, "VISITOR");
+    stored.PAGEVIEW = StoredCount(rows, "PAGEVIEW");
+    stored.SESSION1 = StoredCount(rows, "SESSION1");
+    stored.VISITORTIME = rows.Real("VISITORTIME");
+    stored.FSBYTES = StoredBytes(rows, "FSBYTES");
+    stored.JSBYTES = StoredBytes(rows, "JSBYTES");
+    auto [r, added] = regionTally.FindOrAdd(stored.REGION);
+    if (added) {
+      *r = std::move(stored);
+      continue;
+    }
+    r->VISITOR += stored.VISITOR;
+    r->PAGEVIEW += stored.PAGEVIEW;
+    r->SESSION1 += stored.SESSION1;
+    r->VISITORTIME += stored.VISITORTIME;
+    r->FSBYTES += stored.FSBYTES;
+    r->JSBYTES += stored.JSBYTES;
+  }
+}
+
+void RegionFamily::WriteRegionDay() {
+  DaySql sql(run_);
+  sql.DeleteDay("dayregion");
+  Statement insert = sql.PrepareInsert(
+      "dayregion", "REGION,PROVINCE,COUNTRY,VISITOR,PAGEVIEW,SESSION1,VISITORTIME,FSBYTES,JSBYTES");
+  for (const auto& e : regionTally.Walk(WalkOrder::LastToFirst)) {
+    const REGIONREPORT& r = *e.record;
+    sql.InsertRow(insert, r.REGION, r.PROVINCE, r.COUNTRY, r.VISITOR, r.PAGEVIEW, r.SESSION1, r.VISITORTIME,
+                  r.FSBYTES, r.JSBYTES);
+  }
+}
+
+DayFamilyRow RegionFamilyRow() {
+  DayFamilyRow row;
+  row.label = "地区分析";
+  row.switchByte = 0;
+  row.create = &Create<RegionFamily>;
+  row.loaders = {{&Step<RegionFamily, &RegionFamily::LoadRegionDay>}};
+  row.write = &Step<RegionFamily, &RegionFamily::WriteRegionDay>;
+  row.frees = {{&Step<RegionFamily, &RegionFamily::FreeRegionTally>, "地区分析"}};
+  return row;
+}
+
+}  // namespace kovra

@@ -1,0 +1,54 @@
+#pragma once
+// The search family (搜索引擎分析): page views that came from a search engine's result page, per
+// engine and per engine and keyword; tables daysearch with its child daysearchdetail.
+#include <string>
+#include <string_view>
+
+#include "daystats/DayFamily.h"
+#include "daystats/DayTally.h"
+
+namespace kovra {
+
+struct SEARCHREPORT {
+  std::string SEARCHENGINES;
+  int SSCS = 0;
+};
+
+struct SEARCHDETAILREPORT {
+  std::string SEARCHENGINES;
+  std::string SEARCHDETAIL;  // the decoded keyword
+  std::string DRYM;          // referrer of the first page view that brought it
+  int SSCS = 0;
+};
+
+// The readable keyword of a raw keyword parameter: lower case, escaped blanks and commas as
+// "+", each run of percent escapes decoded as UTF-8 when its bytes are valid UTF-8 and as GBK
+// otherwise, trimmed, without quotes, backquotes and commas.
+std::string DecodeSearchKeyword(std::string_view raw);
+
+class SearchFamily final : public DayFamily {
+ public:
+  using DayFamily::DayFamily;
+
+  // Counts a page view whose outside referrer matched a search engine.
+  void PageView(LogrcdRow& hit) override;
+
+  // The engine, then the engine and decoded keyword; the engine counts even when the keyword
+  // cannot be handled.
+  void CountSearch(const LogrcdRow& hit);
+
+  void LoadSearchDay();
+  // Replaces the day's rows of both tables; an engine's keywords are written with it.
+  void WriteSearchDay();
+  void FreeSearchTallies() {
+    searchDetailTally.Clear();
+    searchTally.Clear();
+  }
+
+  DayTally<SEARCHREPORT> searchTally;                // engine
+  DayTally<SEARCHDETAILREPORT, 2> searchDetailTally;  // engine, keyword
+};
+
+DayFamilyRow SearchFamilyRow();
+
+}  // namespace kovra
