@@ -1,0 +1,70 @@
+#pragma once
+// A stand-in analysis worker: runs a script on a thread of its own that posts records to
+// the main window, then posts RM_DONE and ends, as the real worker does.
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "engine/AnalysisWorker.h"
+#include "engine/RefreshMsg.h"
+
+namespace kovra::test {
+
+class FakeWorker : public AnalysisWorker {
+ public:
+  using Script = std::function<std::string(FakeWorker&)>;  // returns the text of RM_DONE
+
+  FakeWorker(QObject* mainWnd, Script script) : mainWnd_(mainWnd), script_(std::move(script)) {}
+  ~FakeWorker() override { Wait(); }
+
+  void Start(const std::string& logPath, const WebService& site) override {
+    logPath_ = logPath;
+    site_ = site;
+    answers_.Reset();
+    running_ = true;
+    thread_ = std::thread([this] {
+      std::string last = script_(*this);
+      Post(last, RM_DONE);
+      running_ = false;
+      emit finished();
+    });
+  }
+  void RequestStop() override {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+  }
+  bool Running() const override { return running_; }
+  void Wait() override {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void Post(const std::string& text, int kind, double number = 0) {
+    PostRefreshMsg(mainWnd_, MakeRefreshMsg(text, kind, number));
+  }
+  bool Stopped() const { return stop_; }
+  // Blocks the worker until a stop is requested.
+  void WaitForStop() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return stop_.load(); });
+  }
+
+  std::string logPath_;
+  WebService site_;
+
+ private:
+  QObject* mainWnd_;
+  Script script_;
+  std::thread thread_;
+  std::atomic<bool> running_{false};
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+};
+
+}  // namespace kovra::test

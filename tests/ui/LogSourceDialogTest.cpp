@@ -1,0 +1,205 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <fstream>
+
+#include "ui/UiFixture.h"
+#include "ui/main/CurrentSite.h"
+#include "ui/main/TDownLogfileFrm.h"
+#include "ui/main/Tkovraprot.h"
+#include "ui/main/Tkovraview4t_2.h"
+
+namespace kovra::test {
+namespace {
+
+class LogSourceDialogTest : public UiFixture {
+ protected:
+  void SetUp() override {
+    UiFixture::SetUp();
+    MakeDatabase();
+    Exec("insert into webservice(SERVICEID,CENTERID,NOTES,FTPSERVER,DOMAIN1,FTPUSER,FTPPASSWORD,FTPPORT)"
+         " values (5,5,'博客',' http://ftp.blog.cn/Logs/W3SVC1/ ',' www.blog.cn ',' bu ',' bp ',2121)");
+    StartProgram();
+    dialog = kovraview4t_2;
+  }
+
+  // Prepared as the start of a run does it, for the current site.
+  void Open() {
+    QStringList sites;
+    for (int i = 0; i < kovraprot->ComboBox7->count(); ++i) sites << kovraprot->ComboBox7->itemText(i);
+    std::string folder = SiteLogFolder(currentCenterId, currentSiteName);
+    MakeFolders(folder);
+    dialog->Prepare(folder, sites, kovraprot->ComboBox7->currentIndex());
+    dialog->setResult(0);
+    dialog->FormShow();
+  }
+
+  void Select(const char* name) {
+    auto found = dialog->FileListBox1->findItems(name, Qt::MatchExactly);
+    ASSERT_FALSE(found.isEmpty()) << name;
+    found[0]->setSelected(true);
+  }
+
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (int i = 0; i < dialog->FileListBox1->count(); ++i)
+      names.push_back(dialog->FileListBox1->item(i)->text().toStdString());
+    return names;
+  }
+
+  Tkovraview4t_2* dialog = nullptr;
+};
+
+TEST_F(LogSourceDialogTest, ShowsTheSitesFolderWithTheMaskAndTheSitesFtpFields) {
+  Open();
+  EXPECT_EQ(dialog->ShownFolder(), Home() + "logfiles/博客_LogFiles");
+  EXPECT_EQ(dialog->ComboBox7->currentText().toStdString(), "博客");
+  EXPECT_EQ(dialog->ym->text().toStdString(), "http://ftp.blog.cn/Logs/W3SVC1/");
+  EXPECT_EQ(dialog->Edit1->text().toStdString(), "bu");
+  EXPECT_EQ(dialog->Edit2->text().toStdString(), "bp");
+  EXPECT_EQ(dialog->Edit3->text().toStdString(), "2121");
+  // Files that arrived since the last showing appear.
+  std::ofstream(dialog->ShownFolder() + "/new.log") << "x";
+  std::ofstream(dialog->ShownFolder() + "/notes.txt") << "x";
+  dialog->FormShow();
+  EXPECT_EQ(Files(), std::vector<std::string>{"new.log"});
+  dialog->ComboBox1->setCurrentText("*.*");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"new.log", "notes.txt"}));
+}
+
+TEST_F(LogSourceDialogTest, ConfirmTakesTheFirstSelectedFileThatExists) {
+  kovraprot->SwitchSite(0);
+  Open();
+  EXPECT_EQ(dialog->ShownFolder(), Home() + "sample");
+  Select("in261102.log");
+  Select("ns261102.log");
+  fs::remove(Home() + "sample/in261102.log");  // vanished since the list was read
+  dialog->BitBtn2Click();
+  EXPECT_EQ(dialog->result(), Tkovraview4t_2::kOk);
+  EXPECT_EQ(dialog->LogFileName, Home() + "sample/ns261102.log");
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(LogSourceDialogTest, ConfirmWithoutAFileWarnsAndStaysOpen) {
+  kovraprot->SwitchSite(0);
+  Open();
+  dialog->LogFileName = "earlier";
+  dialog->BitBtn2Click();
+  EXPECT_EQ(dialog->result(), 0);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, "没有选择访问数据?...");
+  EXPECT_EQ(Boxes()[0].caption, "警告...");
+  EXPECT_EQ(dialog->LogFileName, "earlier");
+  Select("ex261102.log");
+  fs::remove(Home() + "sample/ex261102.log");
+  dialog->BitBtn2Click();
+  EXPECT_EQ(Boxes().size(), 2u);
+  dialog->BitBtn1Click();
+  EXPECT_EQ(dialog->result(), Tkovraview4t_2::kCancel);
+  EXPECT_EQ(dialog->filename->text().toStdString(), "");
+}
+
+TEST_F(LogSourceDialogTest, AFolderClickShowsThatFolder) {
+  kovraprot->SwitchSite(0);
+  Open();
+  fs::create_directories(Home() + "sample/older");
+  std::ofstream(Home() + "sample/older/a.log") << "x";
+  dialog->FormShow();
+  auto found = dialog->DirectoryListBox1->findItems("older", Qt::MatchExactly);
+  ASSERT_EQ(found.size(), 1);
+  dialog->DirectoryListBox1Click(found[0]);
+  EXPECT_EQ(dialog->ShownFolder(), Home() + "sample/older");
+  EXPECT_EQ(Files(), std::vector<std::string>{"a.log"});
+  dialog->DirectoryListBox1Click(dialog->DirectoryListBox1->item(0));  // ".."
+  EXPECT_EQ(dialog->ShownFolder(), Home() + "sample");
+}
+
+TEST_F(LogSourceDialogTest, ASiteChosenHereBecomesTheMainWindowsSiteAlsoAfterCancel) {
+  Open();
+  dialog->ComboBox7->setCurrentIndex(0);
+  dialog->ComboBox7Change();
+  EXPECT_EQ(currentCenterId, "0");
+  EXPECT_EQ(kovraprot->ComboBox7->currentIndex(), 0);
+  EXPECT_EQ(dialog->ShownFolder(), Home() + "sample");
+  EXPECT_EQ(dialog->Edit3->text().toStdString(), "21");
+  dialog->BitBtn1Click();
+  EXPECT_EQ(currentCenterId, "0");
+  dialog->ComboBox7->setCurrentIndex(1);
+  dialog->ComboBox7Change();
+  EXPECT_EQ(currentSiteName, "博客");
+  EXPECT_EQ(dialog->Edit1->text().toStdString(), "bu");
+  EXPECT_TRUE(fs::is_directory(Home() + "logfiles/博客_LogFiles"));
+}
+
+TEST_F(LogSourceDialogTest, TheFtpButtonOpensTheBrowserAndADownloadBecomesTheLog) {
+  Open();
+  modals["TDownLogfileFrm"] = [](QDialog&) {
+    DownLogfileFrm->DownloadedFile = "/tmp/downloaded.log";
+    return int(QDialog::Accepted);
+  };
+  dialog->BitBtn3Click();
+  EXPECT_EQ(DownLogfileFrm->FtpHost, "ftp.blog.cn");
+  EXPECT_EQ(DownLogfileFrm->InitialDirectory(), "Logs/W3SVC1");
+  EXPECT_EQ(DownLogfileFrm->FtpPort, 2121);
+  EXPECT_EQ(DownLogfileFrm->FtpUser, "bu");
+  EXPECT_EQ(DownLogfileFrm->FtpPassword, "bp");
+  EXPECT_EQ(DownLogfileFrm->LogFolder(), Home() + "logfiles/博客_LogFiles");
+  EXPECT_EQ(DownLogfileFrm->windowTitle().toStdString(), "下载 < 博客> 访问数据");
+  EXPECT_EQ(dialog->result(), Tkovraview4t_2::kOk);
+  EXPECT_EQ(dialog->LogFileName, "/tmp/downloaded.log");
+  EXPECT_EQ(dialog->StatusText(), "");
+}
+
+TEST_F(LogSourceDialogTest, AVisitToTheBrowserWithoutDownloadReturnsUnchanged) {
+  Open();
+  modals["TDownLogfileFrm"] = [this](QDialog&) {
+    EXPECT_EQ(dialog->StatusText(), "当前状态：正在通过FTP登陆服务器获取网站访问数据，请稍候...");
+    return int(QDialog::Rejected);
+  };
+  dialog->Edit3->setText("");
+  dialog->BitBtn3Click();
+  EXPECT_EQ(DownLogfileFrm->FtpPort, 21);
+  EXPECT_EQ(dialog->Edit3->text().toStdString(), "21");
+  EXPECT_EQ(dialog->result(), 0);
+  EXPECT_EQ(dialog->StatusText(), "");
+}
+
+TEST_F(LogSourceDialogTest, TheFtpButtonRefusesMissingFieldsAndTheDemonstrationSite) {
+  Open();
+  struct Case {
+    const char *path, *user, *pwd, *port, *message;
+  };
+  const Case cases[] = {
+      {"", "u", "p", "21", "FTP存储路径不能为空"},
+      {"h", " ", "p", "21", "FTP用户名不能为空"},
+      {"h", "u", "", "21", "FTP密码不能为空"},
+      {"h", "u", "p", "-1", "FTP端口号必须是整数"},
+      {"h", "u", "p", "2x", "FTP端口号必须是整数"},
+  };
+  for (const Case& c : cases) {
+    Boxes().clear();
+    dialog->ym->setText(c.path);
+    dialog->Edit1->setText(c.user);
+    dialog->Edit2->setText(c.pwd);
+    dialog->Edit3->setText(c.port);
+    dialog->BitBtn3Click();
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, c.message);
+    EXPECT_EQ(Boxes()[0].caption, "错误信息");
+  }
+  kovraprot->SwitchSite(0);
+  Boxes().clear();
+  dialog->ym->setText("h");
+  dialog->Edit1->setText("u");
+  dialog->Edit2->setText("p");
+  dialog->Edit3->setText("21");
+  dialog->BitBtn3Click();
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, "Demo网站不能下载访问数据");
+  EXPECT_EQ(Boxes()[0].caption, "Kovra提示信息");
+  EXPECT_TRUE(RecordedServices().modals.empty());
+}
+
+}  // namespace
+}  // namespace kovra::test

@@ -1,0 +1,343 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "reports/chart/FormChart.h"
+#include "ui/FakeWorker.h"
+#include "ui/UiFixture.h"
+#include "ui/main/CurrentSite.h"
+#include "ui/main/Tfrmanalybz.h"
+#include "ui/main/Tkovraprot.h"
+#include "ui/main/Tkovraview4t_2.h"
+
+namespace kovra::test {
+namespace {
+
+class RunTabTest : public UiFixture {
+ protected:
+  void SetUp() override {
+    UiFixture::SetUp();
+    StartProgram();
+    kovraprot->show();
+    kovraprot->PageControl1->setCurrentWidget(kovraprot->TabSheetRun);
+    kovraprot->SetWorkerFactory([this](QObject* mainWnd) {
+      auto worker = std::make_unique<FakeWorker>(mainWnd, script);
+      workers.push_back(worker.get());
+      return worker;
+    });
+    // The log source dialog: pick the named log of the shown folder and confirm.
+    modals["Tkovraview4t_2"] = [this](QDialog& d) {
+      kovraview4t_2->FormShow();
+      auto found = kovraview4t_2->FileListBox1->findItems(QString::fromStdString(logName), Qt::MatchExactly);
+      if (!found.isEmpty()) found[0]->setSelected(true);
+      kovraview4t_2->BitBtn2Click();
+      return d.result();
+    };
+  }
+
+  void RunAndWait() {
+    kovraprot->BitBtnAssignAnalyClick();
+    ASSERT_TRUE(WaitFor([] { return !kovraprot->RunInProgress(); }));
+  }
+
+  std::vector<std::string> MemoLines() const {
+    std::vector<std::string> lines;
+    for (const QString& line : kovraprot->Memo1->toPlainText().split('\n', Qt::SkipEmptyParts))
+      lines.push_back(line.mid(20).toStdString());  // without "yyyy/mm/dd hh:mm:ss "
+    return lines;
+  }
+
+  bool TabsShown() const {
+    for (QWidget* tab : {kovraprot->TabSheetCfg, kovraprot->TabSheet3, kovraprot->TabSheet5,
+                         kovraprot->TabSheetPageDef})
+      if (!kovraprot->PageControl1->isTabVisible(kovraprot->PageControl1->indexOf(tab))) return false;
+    return true;
+  }
+
+  std::string logName = "ex261102.log";
+  FakeWorker::Script script = [](FakeWorker&) { return std::string("done"); };
+  std::vector<FakeWorker*> workers;  // valid only while their run is in progress
+};
+
+TEST_F(RunTabTest, ADemonstrationLogRunFillsTheMemoAndTheGaugeAndEndsWithItsBox) {
+  std::string seenPath, seenSite;
+  script = [&](FakeWorker& w) {
+    seenPath = w.logPath_;
+    seenSite = w.site_.CENTERID;
+    w.Post("0%", RM_PROGRESSSTART, 0);
+    w.Post("行数：", RM_LINESRESET);
+    w.Post("正在分析日志文件" + w.logPath_ + "...", RM_STATUS);
+    w.Post("正在分析2026/11/02日的日志...", RM_LOG);
+    w.Post("50％", RM_PROGRESS, 50);
+    w.Post("100", RM_LINES);
+    w.Post("100％", RM_PROGRESS, 100);
+    w.Post("342", RM_LINES);
+    w.Post("访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02", RM_LOG);
+    return std::string("访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02");
+  };
+  kovraprot->BitBtnAssignAnalyClick();
+  EXPECT_TRUE(kovraprot->RunInProgress());
+  EXPECT_FALSE(TabsShown());
+  EXPECT_FALSE(kovraprot->Btn_Exit->isEnabled());
+  EXPECT_FALSE(kovraprot->BitBtn2->isEnabled());
+  EXPECT_FALSE(kovraprot->BitBtnAssignAnaly->isEnabled());
+  EXPECT_TRUE(kovraprot->BitBtn_Stop->isEnabled());
+  EXPECT_TRUE(kovraprot->Animate1->isVisible());
+  ASSERT_TRUE(WaitFor([] { return !kovraprot->RunInProgress(); }));
+
+  ASSERT_EQ(workers.size(), 1u);
+  EXPECT_EQ(seenPath, Home() + "sample/ex261102.log");
+  EXPECT_EQ(seenSite, "0");
+  EXPECT_EQ(MemoLines(), (std::vector<std::string>{"分析程序已启动，开始分析访问数据...",
+                                                   "正在分析2026/11/02日的日志...",
+                                                   "访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02"}));
+  EXPECT_EQ(kovraprot->ProgressBar1->value(), 100);
+  EXPECT_EQ(kovraprot->Label_Lines2->text().toStdString(), "342");
+  ASSERT_FALSE(Boxes().empty());
+  EXPECT_EQ(Boxes().back().caption, "分析结束");
+  EXPECT_EQ(Boxes().back().text, "访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02");
+  EXPECT_EQ(Boxes().back().icon, BoxIcon::Information);
+  EXPECT_EQ(kovraprot->StatusText(), "当前状态：访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02");
+  EXPECT_TRUE(TabsShown());
+  EXPECT_TRUE(kovraprot->Btn_Exit->isEnabled());
+  EXPECT_TRUE(kovraprot->BitBtnAssignAnaly->isEnabled());
+  EXPECT_FALSE(kovraprot->BitBtn_Stop->isEnabled());
+  EXPECT_FALSE(kovraprot->Animate1->isVisible());
+  EXPECT_EQ(kovraprot->Worker(), nullptr);
+}
+
+TEST_F(RunTabTest, TheSecondRunAsksAppendOrOverwriteAndTheWorkerGetsTheAnswer) {
+  RunAndWait();
+  std::atomic<int> answers{0};
+  std::atomic<bool> overwrite{true};
+  script = [&](FakeWorker& w) {
+    w.Post("正在分析2026/11/02日的日志...", RM_LOG);
+    if (w.Answers().Ask()) {
+      w.Post("正在分析2026/11/02日的日志...", RM_ASKAPPEND);
+      if (w.Answers().Await()) ++answers;
+    }
+    overwrite = w.Answers().Overwrite();
+    return std::string("done");
+  };
+  std::string question;
+  modals["Tfrmanalybz"] = [&](QDialog& d) {
+    question = frmanalybz->Label1->text().toStdString();
+    frmanalybz->RadioButton1->setChecked(true);  // append
+    frmanalybz->BitBtnADDClick();
+    return d.result();
+  };
+  RunAndWait();
+  EXPECT_EQ(answers, 1);
+  EXPECT_FALSE(overwrite);
+  EXPECT_EQ(question, "正在分析2026/11/02日的日志...");
+  // The question repeats the log line before it: one memo line only.
+  EXPECT_EQ(MemoLines(), (std::vector<std::string>{"分析程序已启动，开始分析访问数据...",
+                                                   "正在分析2026/11/02日的日志..."}));
+
+  modals["Tfrmanalybz"] = [&](QDialog& d) {
+    frmanalybz->RadioButton2->setChecked(true);  // overwrite
+    return int(QDialog::Accepted);
+  };
+  RunAndWait();
+  EXPECT_EQ(answers, 2);
+  EXPECT_TRUE(overwrite);
+}
+
+TEST_F(RunTabTest, AQuestionIsAnsweredEvenWhenItsDialogFails) {
+  std::atomic<bool> answered{false};
+  script = [&](FakeWorker& w) {
+    w.Answers().Ask();
+    w.Post("正在分析2026/11/02日的日志...", RM_ASKAPPEND);
+    answered = w.Answers().Await();
+    return std::string("done");
+  };
+  modals["Tfrmanalybz"] = [](QDialog&) -> int { throw std::runtime_error("no dialog"); };
+  RunAndWait();
+  EXPECT_TRUE(answered);
+}
+
+TEST_F(RunTabTest, StopReturnsAtOnceAndTheRunEndsWhenTheWorkerHasEnded) {
+  std::atomic<bool> release{false};
+  script = [&](FakeWorker& w) {
+    w.Post("正在分析2026/11/02日的日志...", RM_LOG);
+    w.WaitForStop();
+    while (!release) std::this_thread::yield();
+    return std::string("总分析时长:00:00:01");
+  };
+  kovraprot->BitBtnAssignAnalyClick();
+  ASSERT_TRUE(WaitFor([this] { return MemoLines().size() == 2; }));
+  kovraprot->BitBtn_StopClick();
+  EXPECT_EQ(Boxes().at(0).text, "确认停止分析吗？");
+  EXPECT_EQ(Boxes().at(0).caption, "警告...");
+  // The window is back at once while the worker is still busy.
+  EXPECT_TRUE(workers[0]->Stopped());
+  EXPECT_TRUE(workers[0]->Running());
+  EXPECT_TRUE(kovraprot->RunInProgress());
+  EXPECT_FALSE(kovraprot->BitBtn_Stop->isEnabled());
+  bool timerFired = false;
+  QTimer::singleShot(0, [&] { timerFired = true; });
+  ASSERT_TRUE(WaitFor([&] { return timerFired; }));
+  EXPECT_TRUE(kovraprot->RunInProgress());
+  EXPECT_EQ(kovraprot->StatusText(), "报表日期: 系统忙,请等待系统停止分析...");
+
+  release = true;
+  ASSERT_TRUE(WaitFor([] { return !kovraprot->RunInProgress(); }));
+  ASSERT_EQ(Boxes().size(), 3u);
+  EXPECT_EQ(Boxes()[1].caption, "分析结束");
+  EXPECT_EQ(Boxes()[1].text, "总分析时长:00:00:01");
+  EXPECT_EQ(Boxes()[2].text, "分析程序已经人工停止运行！");
+  EXPECT_EQ(Boxes()[2].caption, "警告");
+  EXPECT_EQ(Boxes()[2].icon, BoxIcon::Information);
+  EXPECT_EQ(MemoLines().back(), "分析程序已经人工停止运行！");
+  EXPECT_TRUE(TabsShown());
+  EXPECT_TRUE(kovraprot->BitBtnAssignAnaly->isEnabled());
+  EXPECT_EQ(kovraprot->Worker(), nullptr);
+}
+
+TEST_F(RunTabTest, AStopEndsAWaitForAnAnswer) {
+  script = [](FakeWorker& w) {
+    // No question is posted: only the stop can end this wait.
+    bool answered = w.Answers().Ask() && w.Answers().Await();
+    return std::string(answered ? "answered" : "abandoned");
+  };
+  kovraprot->BitBtnAssignAnalyClick();
+  kovraprot->BitBtn_StopClick();
+  ASSERT_TRUE(WaitFor([] { return !kovraprot->RunInProgress(); }));
+  EXPECT_TRUE(HasBox("abandoned"));
+}
+
+TEST_F(RunTabTest, NoToTheStopQuestionLetsTheRunGoOn) {
+  std::atomic<bool> release{false};
+  script = [&](FakeWorker&) {
+    while (!release) std::this_thread::yield();
+    return std::string("done");
+  };
+  kovraprot->BitBtnAssignAnalyClick();
+  boxAnswer = [](const BoxRequest&) { return int(kBoxNo); };
+  kovraprot->BitBtn_StopClick();
+  EXPECT_FALSE(workers[0]->Stopped());
+  EXPECT_TRUE(kovraprot->BitBtn_Stop->isEnabled());
+  EXPECT_TRUE(kovraprot->Animate1->isVisible());
+  boxAnswer = nullptr;
+  release = true;
+  ASSERT_TRUE(WaitFor([] { return !kovraprot->RunInProgress(); }));
+  EXPECT_FALSE(HasBox("分析程序已经人工停止运行！"));
+}
+
+TEST_F(RunTabTest, NoSiteSwitchWhileARunIsInProgress) {
+  std::atomic<bool> release{false};
+  script = [&](FakeWorker&) {
+    while (!release) std::this_thread::yield();
+    return std::string("done");
+  };
+  kovraprot->BitBtnAssignAnalyClick();
+  EXPECT_FALSE(kovraprot->ComboBox7->isEnabled());
+  EXPECT_FALSE(kovraprot->TreeViewWebs->isEnabled());
+  EXPECT_FALSE(kovraprot->SwitchSite(0));
+  kovraprot->AddWebClick();
+  EXPECT_EQ(RecordedServices().modals.size(), 1u);  // only the log source dialog
+  release = true;
+  ASSERT_TRUE(WaitFor([] { return !kovraprot->RunInProgress(); }));
+  EXPECT_TRUE(kovraprot->ComboBox7->isEnabled());
+  EXPECT_TRUE(kovraprot->SwitchSite(0));
+}
+
+TEST_F(RunTabTest, ClosingDuringARunAsksStopsWaitsAndThenCloses) {
+  script = [](FakeWorker& w) {
+    w.WaitForStop();
+    return std::string("stopped");
+  };
+  kovraprot->BitBtnAssignAnalyClick();
+  kovraprot->close();
+  EXPECT_TRUE(kovraprot->isVisible());
+  EXPECT_EQ(Boxes().at(0).caption, "警告...");
+  ASSERT_TRUE(WaitFor([] { return !kovraprot->isVisible(); }));
+  EXPECT_FALSE(kovraprot->RunInProgress());
+  EXPECT_EQ(kovraprot->Worker(), nullptr);
+}
+
+TEST_F(RunTabTest, ACancelledLogChoiceChangesNothing) {
+  modals["Tkovraview4t_2"] = [](QDialog&) { return int(Tkovraview4t_2::kCancel); };
+  kovraprot->Memo1->appendPlainText("earlier");
+  kovraprot->BitBtnAssignAnalyClick();
+  EXPECT_FALSE(kovraprot->RunInProgress());
+  EXPECT_TRUE(workers.empty());
+  EXPECT_EQ(kovraprot->Memo1->toPlainText().toStdString(), "earlier");
+}
+
+TEST_F(RunTabTest, ASiteWithoutHomePageAsksBeforeTheLogIsChosen) {
+  Exec("insert into webservice(SERVICEID,CENTERID,NOTES,FTPSERVER,DOMAIN1,FTPUSER,FTPPASSWORD,FTPPORT)"
+       " values (9,9,'无首页','h','http://x.cn/','u','p',21)");
+  kovraprot->LoadSiteList();
+  ASSERT_EQ(currentCenterId, "9");
+  boxAnswer = [](const BoxRequest&) { return int(kBoxNo); };
+  kovraprot->BitBtnAssignAnalyClick();
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, "你还没有定义网站首页，继续分析则不能分析出网站首页的浏览次数，是否继续分析？");
+  EXPECT_EQ(Boxes()[0].caption, "警告...");
+  EXPECT_TRUE(RecordedServices().modals.empty());
+  // Yes goes on to the log source dialog in the site's own log folder.
+  boxAnswer = nullptr;
+  modals["Tkovraview4t_2"] = [](QDialog&) { return int(Tkovraview4t_2::kCancel); };
+  kovraprot->BitBtnAssignAnalyClick();
+  EXPECT_EQ(kovraview4t_2->ShownFolder(), Home() + "logfiles/无首页_LogFiles");
+  EXPECT_TRUE(fs::is_directory(Home() + "logfiles/无首页_LogFiles"));
+}
+
+TEST_F(RunTabTest, EachKindOfRecordHasItsEffect) {
+  auto send = [](const std::string& text, int kind, double number = 0) {
+    kovraprot->WMRefreshMsg(MakeRefreshMsg(text, kind, number));
+  };
+  send("a", RM_MEMO);
+  send("a", RM_LOG);  // equal text: no second line
+  send("b", RM_STATUS);
+  EXPECT_EQ(kovraprot->StatusText(), "报表日期: b");
+  send("7％", RM_PROGRESS, 0);
+  EXPECT_EQ(kovraprot->ProgressBar1->value(), 0);  // 0 does not move the gauge
+  EXPECT_EQ(kovraprot->LastStatusText(), "7％");
+  EXPECT_EQ(kovraprot->StatusText(), "报表日期: b");  // progress texts are not shown
+  send("", RM_PROGRESSSET, 250);
+  EXPECT_EQ(kovraprot->ProgressBar1->value(), 100);  // kept within the range
+  send("42", RM_LINES);
+  EXPECT_EQ(kovraprot->Label_Lines2->text().toStdString(), "42");
+  send("行数：", RM_LINESRESET);
+  EXPECT_EQ(kovraprot->Label_Lines2->text().toStdString(), "0");
+  send("c", RM_RESETVIEW);
+  EXPECT_EQ(kovraprot->ProgressBar1->value(), 0);
+  send("d", RM_LOG);
+  EXPECT_EQ(MemoLines(), (std::vector<std::string>{"a", "c", "d"}));
+  EXPECT_EQ(kovraprot->StatusText(), "报表日期: d");
+}
+
+TEST_F(RunTabTest, AChartRecordIsDrawnAndSavedAsJpeg) {
+  auto msg = MakeRefreshMsg("", RM_CHART);
+  msg->chartKind = 2;
+  msg->chartLabels = {"一", "二"};
+  msg->chartValues = {3, 5};
+  msg->chartPoints = 2;
+  msg->chartLabelCount = 2;
+  msg->chartTitle = "测试";
+  msg->chartFile = Home() + "chart.jpg";
+  kovraprot->WMRefreshMsg(std::move(msg));
+  EXPECT_TRUE(fs::exists(Home() + "chart.jpg"));
+  EXPECT_EQ(FormChart->ChartSize(), QSize(510, 180));
+}
+
+TEST_F(RunTabTest, RecordsPostedFromAnotherThreadArriveInOrder) {
+  std::thread poster([] {
+    for (int i = 0; i < 50; ++i) PostRefreshMsg(kovraprot, MakeRefreshMsg(std::to_string(i), RM_MEMO));
+  });
+  poster.join();
+  ASSERT_TRUE(WaitFor([this] { return MemoLines().size() == 50; }));
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(MemoLines()[i], std::to_string(i));
+}
+
+}  // namespace
+}  // namespace kovra::test

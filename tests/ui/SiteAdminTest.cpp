@@ -1,0 +1,431 @@
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTreeWidget>
+
+#include "platform/Text.h"
+#include "ui/UiFixture.h"
+#include "ui/main/CurrentSite.h"
+#include "ui/main/FtpAddress.h"
+#include "ui/main/SiteTable.h"
+#include "ui/main/TDownLogfileFrm.h"
+#include "ui/main/TFormDocView.h"
+#include "ui/main/Tkovraprot.h"
+#include "ui/main/Twebinfot.h"
+
+namespace kovra::test {
+namespace {
+
+class SiteAdminTest : public UiFixture {
+ protected:
+  // Sites 0, 3 and 7; site 3 has a home page defined.
+  void StartWithSites() {
+    MakeDatabase();
+    Exec("insert into webservice(SERVICEID,CENTERID,NOTES,FTPSERVER,DOMAIN1,FTPUSER,FTPPASSWORD,FTPPORT,DocviewExt)"
+         " values (3,3,'新闻网','ftp.news.cn/logs','www.news.cn','u3','p3',21,'htm asp'),"
+         " (7,7,'商城','ftp.shop.cn','http://www.shop.cn/','u7','p7',2121,'htm')");
+    StartProgram();
+  }
+
+  // Fills the site dialog as the user would type it.
+  static void Type(const char* domain, const char* name, const char* path = "ftp.x.cn/logs",
+                   const char* user = "user", const char* pwd = "pwd", const char* port = "21") {
+    webinfot->ym->setText(domain);
+    webinfot->webname->setText(name);
+    webinfot->ftpserver->setText(path);
+    webinfot->ftpuser->setText(user);
+    webinfot->ftppwd->setText(pwd);
+    webinfot->port->setText(port);
+  }
+
+  // Adds a site through the add command and the dialog's save.
+  void AddSite(const char* domain, const char* name) {
+    modals["Twebinfot"] = [=](QDialog& d) {
+      Type(domain, name);
+      webinfot->BitBtnSAVEClick();
+      return d.result();
+    };
+    kovraprot->AddWebClick();
+  }
+
+  static std::vector<std::string> TreeTexts() {
+    std::vector<std::string> texts;
+    for (int i = 0; i < kovraprot->TreeViewWebs->topLevelItemCount(); ++i)
+      texts.push_back(kovraprot->TreeViewWebs->topLevelItem(i)->text(0).toStdString());
+    return texts;
+  }
+  static std::vector<std::string> ComboTexts() {
+    std::vector<std::string> texts;
+    for (int i = 0; i < kovraprot->ComboBox7->count(); ++i)
+      texts.push_back(kovraprot->ComboBox7->itemText(i).toStdString());
+    return texts;
+  }
+};
+
+TEST_F(SiteAdminTest, ListsTheSitesInIdOrderAndMakesTheLastCurrent) {
+  StartWithSites();
+  EXPECT_EQ(TreeTexts(), (std::vector<std::string>{"http://www.kovra-demo.cn/", "http://www.news.cn/",
+                                                    "http://www.shop.cn/"}));
+  EXPECT_EQ(ComboTexts(), (std::vector<std::string>{"Demo网站", "新闻网", "商城"}));
+  EXPECT_EQ(currentCenterId, "7");
+  EXPECT_EQ(currentSiteName, "商城");
+  EXPECT_EQ(kovraprot->ComboBox7->currentIndex(), 2);
+  EXPECT_EQ(kovraprot->ftpserver->text().toStdString(), "ftp.shop.cn");
+  EXPECT_EQ(kovraprot->port->text().toStdString(), "2121");
+  EXPECT_EQ(kovraprot->SiteDocviewExt, "htm");
+}
+
+TEST_F(SiteAdminTest, TheComboSwitchesTheCurrentSite) {
+  StartWithSites();
+  kovraprot->ComboBox7->setCurrentIndex(1);
+  kovraprot->ComboBox7Change();
+  EXPECT_EQ(currentCenterId, "3");
+  EXPECT_EQ(currentSiteName, "新闻网");
+  EXPECT_EQ(currentSiteUrl, "http://www.news.cn/");
+  EXPECT_EQ(kovraprot->TreeViewWebs->currentItem(), kovraprot->TreeViewWebs->topLevelItem(1));
+  EXPECT_EQ(kovraprot->webname->text().toStdString(), "新闻网");
+  EXPECT_EQ(kovraprot->SiteDocviewExt, "htm asp");
+  // Selecting in the tree does the same and moves the combo.
+  kovraprot->TreeViewWebs->setCurrentItem(kovraprot->TreeViewWebs->topLevelItem(0));
+  EXPECT_EQ(currentCenterId, "0");
+  EXPECT_EQ(kovraprot->ComboBox7->currentIndex(), 0);
+}
+
+TEST_F(SiteAdminTest, ANewSiteTakesTheCounterAndItsHomeChannelTheNextId) {
+  StartWithSites();
+  long long n = Scalar("select nextval from dualnew");
+  AddSite("www.new.cn", "新站");
+  EXPECT_TRUE(HasBox("网站添加成功..."));
+  EXPECT_EQ(Scalar("select count(*) from webservice where CENTERID=" + std::to_string(n) +
+                   " and SERVICEID=" + std::to_string(n) + " and DOMAIN1='http://www.new.cn/' and NOTES='新站'"),
+            1);
+  EXPECT_EQ(Scalar("select COLUMNID from webcolumn where NAME='首页' and CENTERID=" + std::to_string(n)), n + 1);
+  EXPECT_EQ(Scalar("select nextval from dualnew"), n + 2);
+  EXPECT_EQ(Scalar("select FTPPORT from webservice where CENTERID=" + std::to_string(n)), 21);
+  EXPECT_EQ(currentCenterId, std::to_string(n));
+  EXPECT_EQ(ComboTexts().back(), "新站");
+  EXPECT_EQ(kovraprot->ComboBox7->currentIndex(), 3);
+  EXPECT_TRUE(fs::is_directory(Home() + "Report/新站_Report"));
+  EXPECT_TRUE(fs::is_directory(Home() + "logfiles/新站_LogFiles"));
+  EXPECT_EQ(kovraprot->ym->text().toStdString(), "http://www.new.cn/");
+  EXPECT_EQ(webinfot->result(), QDialog::Accepted);
+  // The default page-view extensions went in with the row.
+  Database db;
+  db.Open(DbPath());
+  Statement q = db.Prepare("select DocviewExt from webservice where CENTERID=?");
+  q.Bind(1, n);
+  ASSERT_TRUE(q.Step());
+  EXPECT_EQ(Split(q.Text(0), ' ').size(), 28u);
+}
+
+TEST_F(SiteAdminTest, TheDomainIsStoredWithSchemeAndTrailingSlash) {
+  StartWithSites();
+  struct Case {
+    const char* typed;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"www.a.cn", "http://www.a.cn/"},
+      {"HTTP://www.b.cn/", "HTTP://www.b.cn/"},
+      {"ftp://www.c.cn", "http://ftp://www.c.cn/"},
+      {"  www.d.cn  ", "http://www.d.cn/"},
+      {"   ", ""},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    kovraprot->SiteEditMode = 'i';
+    Type(c.typed, ("站" + std::to_string(i++)).c_str());
+    ASSERT_TRUE(kovraprot->ValidateSiteFields());
+    EXPECT_EQ(webinfot->ym->text().toStdString(), c.stored);
+  }
+}
+
+TEST_F(SiteAdminTest, FieldRulesRefuseInOrderWithTheirMessages) {
+  StartWithSites();
+  struct Case {
+    const char *domain, *name, *path, *user, *pwd, *port;
+    const char* message;
+    const char* caption;
+  };
+  const std::string badName = std::string("保存失败：网站名称 a/b 非法，不能含有如下字符") + "\\/:'\"<>|?";
+  const Case cases[] = {
+      {"", "n", "p", "u", "w", "21", "域名不能为空", "错误信息"},
+      {"d", "", "p", "u", "w", "21", "网站名称不能为空", "错误信息"},
+      {"d", "a/b", "p", "u", "w", "21", badName.c_str(), "数据保存..."},
+      {"d", "n", "", "u", "w", "21", "FTP存储路径不能为空", "错误信息"},
+      {"d", "n", "p", "", "w", "21", "FTP用户名不能为空", "错误信息"},
+      {"d", "n", "p", "u", "", "21", "FTP密码不能为空", "错误信息"},
+      {"d", "n", "p", "u", "w", "abc", "FTP端口号必须是整数", "错误信息"},
+      {"d", "n", "p", "u", "w", "   ", "FTP端口号必须是整数", "错误信息"},
+      {"d", "n", "p", "u", "w", "-1", "FTP端口号必须是整数", "错误信息"},
+      {"www.shop.cn", "n", "p", "u", "w", "21", "不能和已经存在的其它网站有相同的域名或名称！", "错误信息"},
+      {"d", " 商城 ", "p", "u", "w", "21", "不能和已经存在的其它网站有相同的域名或名称！", "错误信息"},
+      {"WWW.NEWS.CN", "n", "p", "u", "w", "21", "不能和已经存在的其它网站有相同的域名或名称！", "错误信息"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Boxes().clear();
+    kovraprot->SiteEditMode = 'i';
+    Type(c.domain, c.name, c.path, c.user, c.pwd, c.port);
+    EXPECT_FALSE(kovraprot->ValidateSiteFields());
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, c.message);
+    EXPECT_EQ(Boxes()[0].caption, c.caption);
+    EXPECT_EQ(Boxes()[0].icon, BoxIcon::Critical);
+  }
+}
+
+TEST_F(SiteAdminTest, ANameWhoseGbkTrailByteIsAForbiddenCharacterIsRefused) {
+  StartWithSites();
+  // "珅" is 0xAB 0x7C in GBK: its second byte is the vertical bar.
+  ASSERT_EQ(Utf8ToGbk("珅"), "\xAB\x7C");
+  kovraprot->SiteEditMode = 'i';
+  Type("www.z.cn", "珅");
+  EXPECT_FALSE(kovraprot->ValidateSiteFields());
+  EXPECT_EQ(Boxes().at(0).caption, "数据保存...");
+}
+
+TEST_F(SiteAdminTest, AnEmptyPortIsSavedAs21) {
+  StartWithSites();
+  kovraprot->SiteEditMode = 'i';
+  Type("www.p.cn", "端口", "ftp.p.cn", "u", "w", "");
+  EXPECT_TRUE(kovraprot->ValidateSiteFields());
+  EXPECT_EQ(webinfot->port->text().toStdString(), "21");
+}
+
+TEST_F(SiteAdminTest, EditingASiteUpdatesItsRowTreeAndCombo) {
+  StartWithSites();
+  modals["Twebinfot"] = [](QDialog& d) {
+    EXPECT_EQ(webinfot->ym->text().toStdString(), "http://www.shop.cn/");
+    EXPECT_EQ(webinfot->port->text().toStdString(), "2121");
+    webinfot->webname->setText("大商城");
+    webinfot->BitBtnSAVEClick();
+    return d.result();
+  };
+  kovraprot->editinfoClick();
+  EXPECT_TRUE(HasBox("网站信息修改成功..."));
+  EXPECT_EQ(Scalar("select count(*) from webservice where CENTERID=7 and NOTES='大商城' and FTPPORT=2121"), 1);
+  EXPECT_EQ(ComboTexts(), (std::vector<std::string>{"Demo网站", "新闻网", "大商城"}));
+  EXPECT_EQ(kovraprot->ComboBox7->currentIndex(), 2);
+  EXPECT_EQ(kovraprot->webname->text().toStdString(), "大商城");
+  // The current-site values keep the old name until the site is selected again.
+  EXPECT_EQ(currentSiteName, "商城");
+  kovraprot->TreeViewWebsClick();
+  EXPECT_EQ(currentSiteName, "大商城");
+}
+
+TEST_F(SiteAdminTest, SavingAnEditedSiteUnchangedIsAccepted) {
+  StartWithSites();
+  modals["Twebinfot"] = [](QDialog& d) {
+    webinfot->BitBtnSAVEClick();
+    return d.result();
+  };
+  kovraprot->editinfoClick();
+  EXPECT_TRUE(HasBox("网站信息修改成功..."));
+  EXPECT_EQ(webinfot->result(), QDialog::Accepted);
+}
+
+TEST_F(SiteAdminTest, NoToTheSaveQuestionKeepsTheDialogOpenAndSavesNothing) {
+  StartWithSites();
+  boxAnswer = [](const BoxRequest& r) { return r.caption == "存盘确认" ? int(kBoxNo) : int(kBoxOk); };
+  long long before = Scalar("select count(*) from webservice");
+  AddSite("www.no.cn", "不存");
+  EXPECT_EQ(Scalar("select count(*) from webservice"), before);
+  EXPECT_EQ(webinfot->result(), QDialog::Rejected);
+  EXPECT_EQ(Boxes().at(0).text, "确认保存参数设置吗......？");
+}
+
+TEST_F(SiteAdminTest, TheDemonstrationSiteCannotBeEdited) {
+  StartWithSites();
+  kovraprot->TreeViewWebs->setCurrentItem(kovraprot->TreeViewWebs->topLevelItem(0));
+  kovraprot->editinfoClick();
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, "Demo网站信息不能修改...");
+  EXPECT_EQ(Boxes()[0].caption, "Kovra提示");
+  EXPECT_EQ(Boxes()[0].icon, BoxIcon::Information);
+  EXPECT_TRUE(RecordedServices().modals.empty());
+}
+
+TEST_F(SiteAdminTest, AnUnreadableCounterStopsTheSaveWithAnError) {
+  StartWithSites();
+  Exec("drop table dualnew");
+  long long before = Scalar("select count(*) from webservice");
+  AddSite("www.id.cn", "无编号");
+  EXPECT_TRUE(HasBox("error:table dual not exists!"));
+  EXPECT_FALSE(HasBox("网站添加成功..."));
+  EXPECT_EQ(Scalar("select count(*) from webservice"), before);
+  EXPECT_EQ(webinfot->result(), QDialog::Rejected);
+  EXPECT_EQ(kovraprot->SiteCount(), 3);
+}
+
+TEST_F(SiteAdminTest, AFailedInsertShowsAnErrorAndKeepsTheDialogOpen) {
+  StartWithSites();
+  Exec("create trigger refuse before insert on webservice begin select raise(abort, 'disk full'); end;");
+  AddSite("www.fail.cn", "失败");
+  EXPECT_FALSE(HasBox("网站添加成功..."));
+  ASSERT_FALSE(Boxes().empty());
+  EXPECT_EQ(Boxes().back().caption, "错误信息");
+  EXPECT_NE(Boxes().back().text.find("disk full"), std::string::npos);
+  EXPECT_EQ(webinfot->result(), QDialog::Rejected);
+  EXPECT_EQ(kovraprot->SiteCount(), 3);
+}
+
+TEST_F(SiteAdminTest, AFailedUpdateShowsAnErrorAndKeepsTheDialogOpen) {
+  StartWithSites();
+  Exec("create trigger refuse before update on webservice begin select raise(abort, 'locked'); end;");
+  modals["Twebinfot"] = [](QDialog& d) {
+    webinfot->webname->setText("改名");
+    webinfot->BitBtnSAVEClick();
+    return d.result();
+  };
+  kovraprot->editinfoClick();
+  EXPECT_FALSE(HasBox("网站信息修改成功..."));
+  EXPECT_EQ(Boxes().back().caption, "错误信息");
+  EXPECT_EQ(webinfot->result(), QDialog::Rejected);
+  EXPECT_EQ(kovraprot->webname->text().toStdString(), "商城");
+}
+
+TEST_F(SiteAdminTest, TheExtensionListLoadsEmptyEntriesAndBuildsItsTextSorted) {
+  StartWithSites();
+  FormDocView->SetDocviewExt("htm  asp");
+  ASSERT_EQ(FormDocView->ListBox1->count(), 3);
+  FormDocView->BitBtnADDClick();
+  EXPECT_EQ(FormDocView->ExtList, " asp htm ");
+  EXPECT_EQ(FormDocView->result(), TFormDocView::kOk);
+}
+
+TEST_F(SiteAdminTest, TheExtensionDialogRefusesEmptyDuplicateAndMissingSelection) {
+  StartWithSites();
+  kovraprot->SiteEditMode = 'i';
+  FormDocView->SetDocviewExt("htm asp");
+  FormDocView->Edit1->setText("  ");
+  FormDocView->BitBtn1Click();
+  FormDocView->Edit1->setText("asp");
+  FormDocView->BitBtn1Click();
+  FormDocView->ListBox1->clearSelection();
+  FormDocView->ListBox1->setCurrentItem(nullptr);
+  FormDocView->BitBtnDELETEClick();
+  ASSERT_EQ(Boxes().size(), 3u);
+  EXPECT_EQ(Boxes()[0].text, "没有输入要增加的后缀名");
+  EXPECT_EQ(Boxes()[1].text, "此对象已在表中，不能够再增加....");
+  EXPECT_EQ(Boxes()[2].text, "没有选择要删除的后缀名");
+  FormDocView->Edit1->setText("ASP");  // case counts
+  FormDocView->BitBtn1Click();
+  EXPECT_EQ(FormDocView->ListBox1->count(), 3);
+  FormDocView->ListBox1->setCurrentRow(0);
+  FormDocView->BitBtnDELETEClick();
+  EXPECT_EQ(FormDocView->ListBox1->count(), 2);
+}
+
+TEST_F(SiteAdminTest, ConfirmingExtensionsWhileEditingStoresThemAtOnce) {
+  StartWithSites();
+  modals["TFormDocView"] = [](QDialog& d) {
+    FormDocView->Edit1->setText("php");
+    FormDocView->BitBtn1Click();
+    FormDocView->BitBtnADDClick();
+    return d.result();
+  };
+  modals["Twebinfot"] = [](QDialog& d) {
+    webinfot->BitBtnPVClick();
+    return int(QDialog::Rejected);  // left with "返回"
+  };
+  kovraprot->editinfoClick();
+  Database db;
+  db.Open(DbPath());
+  Statement q = db.Prepare("select DocviewExt from webservice where CENTERID=7");
+  ASSERT_TRUE(q.Step());
+  EXPECT_EQ(q.Text(0), "htm php ");
+  EXPECT_EQ(kovraprot->SiteDocviewExt, "htm php ");
+  EXPECT_EQ(kovraprot->SelectedSite()->DocviewExt, "htm php ");
+}
+
+TEST_F(SiteAdminTest, TheFtpTestOpensTheBrowserOnHostAndFolder) {
+  StartWithSites();
+  Type("www.t.cn", "测试站", "HTTP://ftp.t.cn/logs/w3svc1/", " user ", " pwd ", "");
+  int shown = 0;
+  modals["TDownLogfileFrm"] = [&](QDialog&) {
+    ++shown;
+    return int(QDialog::Rejected);
+  };
+  webinfot->BitBtn_TryClick();
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(DownLogfileFrm->FtpHost, "ftp.t.cn");
+  EXPECT_EQ(DownLogfileFrm->InitialDirectory(), "logs/w3svc1");
+  EXPECT_EQ(DownLogfileFrm->FtpPort, 21);
+  EXPECT_EQ(DownLogfileFrm->FtpUser, "user");
+  EXPECT_EQ(DownLogfileFrm->FtpPassword, "pwd");
+  EXPECT_EQ(DownLogfileFrm->LogFolder(), Home() + "logfiles/测试站_LogFiles");
+  EXPECT_TRUE(fs::is_directory(Home() + "logfiles/测试站_LogFiles"));
+  EXPECT_EQ(webinfot->port->text().toStdString(), "21");
+  // A host alone leaves the initial folder as it was.
+  webinfot->ftpserver->setText("ftp.other.cn/");
+  webinfot->BitBtn_TryClick();
+  EXPECT_EQ(DownLogfileFrm->FtpHost, "ftp.other.cn");
+  EXPECT_EQ(DownLogfileFrm->InitialDirectory(), "logs/w3svc1");
+}
+
+TEST_F(SiteAdminTest, TheFtpTestRefusesMissingFields) {
+  StartWithSites();
+  struct Case {
+    const char *path, *user, *pwd, *port, *message;
+  };
+  const Case cases[] = {
+      {" ", "u", "p", "21", "FTP存储路径不能为空"},
+      {"h", "", "p", "21", "FTP用户名不能为空"},
+      {"h", "u", " ", "21", "FTP密码不能为空"},
+      {"h", "u", "p", "x1", "FTP端口号必须是整数"},
+  };
+  for (const Case& c : cases) {
+    Boxes().clear();
+    Type("www.f.cn", "f", c.path, c.user, c.pwd, c.port);
+    webinfot->BitBtn_TryClick();
+    ASSERT_EQ(Boxes().size(), 1u) << c.message;
+    EXPECT_EQ(Boxes()[0].text, c.message);
+    EXPECT_EQ(Boxes()[0].caption, "错误信息");
+  }
+  EXPECT_TRUE(RecordedServices().modals.empty());
+}
+
+TEST_F(SiteAdminTest, FieldHintsFollowTheFocus) {
+  StartWithSites();
+  webinfot->show();
+  webinfot->activateWindow();
+  webinfot->ym->setText(" www.h.cn ");
+  webinfot->ftpserver->clear();
+  webinfot->ftpserver->setFocus();
+  QCoreApplication::processEvents();
+  QFocusEvent in(QEvent::FocusIn);
+  QCoreApplication::sendEvent(webinfot->ftpserver, &in);
+  EXPECT_EQ(webinfot->StatusText().rfind("日志文件FTP存储路径，如", 0), 0u);
+  EXPECT_EQ(webinfot->ftpserver->text().toStdString(), "www.h.cn");
+  QFocusEvent out(QEvent::FocusOut);
+  QCoreApplication::sendEvent(webinfot->ftpserver, &out);
+  EXPECT_EQ(webinfot->StatusText(), "");
+  webinfot->hide();
+}
+
+TEST(FtpAddressTest, SplitsHostAndFolder) {
+  struct Case {
+    const char *path, *host, *folder;
+  };
+  const Case cases[] = {
+      {"http://ftp.a.cn/x/y/", "ftp.a.cn", "x/y"},
+      {"HTTP://ftp.a.cn/X", "ftp.a.cn", "X"},
+      {"ftp.b.cn/", "ftp.b.cn", "/"},
+      {"ftp.b.cn", "ftp.b.cn", "/"},
+      {"ftp.c.cn/a//", "ftp.c.cn", "a/"},
+      {"ftp://ftp.d.cn/logs", "ftp:", "/ftp.d.cn/logs"},
+  };
+  for (const Case& c : cases) {
+    std::string host, folder;
+    SplitFtpPath(c.path, host, folder);
+    EXPECT_EQ(host, c.host) << c.path;
+    EXPECT_EQ(folder, c.folder) << c.path;
+  }
+}
+
+}  // namespace
+}  // namespace kovra::test

@@ -1,0 +1,159 @@
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <fstream>
+
+#include "engine/RefreshMsg.h"
+#include "ui/main/CurrentSite.h"
+#include "ui/main/Tkovraprot.h"
+#include "ui/UiFixture.h"
+
+namespace kovra::test {
+namespace {
+
+using StartUpTest = UiFixture;
+
+TEST_F(StartUpTest, CreatesEveryWindowOnceInTheFixedOrder) {
+  StartProgram();
+  const std::vector<std::string> expected = {
+      "TDataModule1", "Tkovraprot",    "Tabout",        "TFormPageDef", "TFormDocView",  "TFormDownloading",
+      "TFormChart",   "Tkovraview4t_2", "Tlogv",        "TDownLogfileFrm", "Twebinfot",  "TTLogdownload",
+      "Tkovraview31t", "Tkovraview3t", "Tkovraview2t",  "TFormColumn",  "Tfrmanalybz",   "Tkovraview5t",
+      "Tsupport",     "Thomepagedy",   "Tbrowse",       "TFormDir"};
+  EXPECT_EQ(CreatedWindows(), expected);
+  EXPECT_FALSE(kovraprot->isVisible());
+}
+
+TEST_F(StartUpTest, StartsOnTheSiteTabOfTheDemonstrationSiteWithANewDatabase) {
+  ASSERT_FALSE(fs::exists(DbPath()));
+  StartProgram();
+  kovraprot->show();
+  EXPECT_TRUE(fs::exists(DbPath()));
+  EXPECT_EQ(kovraprot->PageControl1->currentWidget(), kovraprot->TabSheetCfg);
+  EXPECT_EQ(kovraprot->StatusText(), "当前状态：进入网站管理状态...");
+  EXPECT_EQ(currentCenterId, "0");
+  EXPECT_EQ(currentSiteName, "Demo网站");
+  EXPECT_EQ(currentSiteUrl, "http://www.kovra-demo.cn/");
+  EXPECT_EQ(kovraprot->ComboBox7->currentText().toStdString(), "Demo网站");
+  EXPECT_EQ(kovraprot->SiteEditMode, 'u');
+  EXPECT_EQ(kovraprot->webname->text().toStdString(), "Demo网站");
+  EXPECT_FALSE(kovraprot->BitBtn_Stop->isEnabled());
+  EXPECT_TRUE(kovraprot->BitBtnAssignAnaly->isEnabled());
+  EXPECT_EQ(kovraprot->Label_Lines2->text().toStdString(), "0000");
+  EXPECT_TRUE(kovraprot->Memo1->toPlainText().isEmpty());
+  EXPECT_EQ(kovraprot->windowTitle().toStdString().substr(0, 5), "Kovra");
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(StartUpTest, EachTabSetsItsStatusText) {
+  StartProgram();
+  kovraprot->show();
+  struct Case {
+    QWidget* tab;
+    const char* status;
+  };
+  const Case cases[] = {
+      {kovraprot->TabSheetRun, "当前状态：等待分析状态..."},
+      {kovraprot->TabSheet3, "当前状态：进入报表查询状态..."},
+      {kovraprot->TabSheet5, "当前状态：进入IP查询状态..."},
+      {kovraprot->TabSheetPageDef, "当前状态：进入网页管理状态..."},
+      {kovraprot->TabSheetCfg, "当前状态：进入网站管理状态..."},
+  };
+  for (const Case& c : cases) {
+    kovraprot->PageControl1->setCurrentWidget(c.tab);
+    EXPECT_EQ(kovraprot->StatusText(), c.status);
+  }
+}
+
+TEST_F(StartUpTest, ExitAsksFirstAndNoKeepsTheWindow) {
+  StartProgram();
+  kovraprot->show();
+  boxAnswer = [](const BoxRequest&) { return int(kBoxNo); };
+  kovraprot->Btn_Exit->click();
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, "确认退出系统吗？");
+  EXPECT_EQ(Boxes()[0].caption, "警告...");
+  EXPECT_EQ(Boxes()[0].icon, BoxIcon::Question);
+  EXPECT_EQ(Boxes()[0].buttons, kBoxYes | kBoxNo);
+  EXPECT_TRUE(kovraprot->isVisible());
+  boxAnswer = nullptr;
+  kovraprot->Btn_Exit->click();
+  EXPECT_FALSE(kovraprot->isVisible());
+}
+
+TEST_F(StartUpTest, LinksOpenTheProgramsOwnHelpPage) {
+  StartProgram();
+  kovraprot->Label19Click();
+  kovraprot->Label4Click();
+  kovraprot->Label10Click();
+  kovraprot->N1->trigger();
+  kovraprot->N3->trigger();
+  const std::string page = "file://" + Home() + "help/index.html#";
+  const std::vector<std::string> expected = {page + "forum", page + "remote", page + "ipdata", page + "help",
+                                             page + "forum"};
+  EXPECT_EQ(RecordedServices().opened, expected);
+}
+
+TEST_F(StartUpTest, HelpMenuShowsTheAboutVersionAndSupportBoxes) {
+  StartProgram();
+  kovraprot->N2->trigger();
+  kovraprot->N4->trigger();
+  kovraprot->N5->trigger();
+  kovraprot->BitBtn11->click();
+  const std::vector<std::string> expected = {"Tabout", "Tlogv", "Tsupport", "Tsupport"};
+  EXPECT_EQ(RecordedServices().modals, expected);
+  const QStringList items = [] {
+    QStringList texts;
+    for (QAction* a : kovraprot->PopupMenu1->actions())
+      if (!a->isSeparator()) texts << a->text();
+    return texts;
+  }();
+  EXPECT_EQ(items, (QStringList{"在线帮助及演示", "关于Kovra", "免费技术支持", "Kovra 论坛", "版本说明"}));
+}
+
+TEST_F(StartUpTest, AnUnreadableSiteListEndsTheStart) {
+  MakeDatabase();
+  Exec("drop table webservice");
+  EXPECT_FALSE(CreateProgramWindows());
+  EXPECT_TRUE(HasBox("系统错误...数据库访问错误"));
+  EXPECT_EQ(kovraprot, nullptr);
+  EXPECT_TRUE(CreatedWindows().empty());
+}
+
+TEST_F(StartUpTest, AFailedConnectionIsShownWithItsAdviceAndTheStartEnds) {
+  std::ofstream(Home() + "schema.sql") << "create table broken(;";
+  EXPECT_FALSE(CreateProgramWindows());
+  ASSERT_GE(Boxes().size(), 2u);
+  EXPECT_EQ(Boxes()[0].caption, "系统初始化...");
+  EXPECT_NE(Boxes()[0].text.find("1. 系统无法连接数据库，请尝试以下提示:"), std::string::npos);
+  EXPECT_EQ(Boxes()[1].text, "系统错误...数据库访问错误");
+}
+
+TEST_F(StartUpTest, TheLogBrowsersLoggedInMessageIsAcceptedAndIgnored) {
+  StartProgram();
+  QEvent loggedIn(static_cast<QEvent::Type>(WM_FTPLOGGEDIN));
+  EXPECT_TRUE(QCoreApplication::sendEvent(kovraprot, &loggedIn));
+  EXPECT_TRUE(kovraprot->Memo1->toPlainText().isEmpty());
+}
+
+TEST_F(StartUpTest, AnEmptySiteListAsksForANewSiteOnceTheWindowIsShown) {
+  MakeDatabase();
+  Exec("delete from webservice");
+  StartProgram();
+  EXPECT_EQ(kovraprot->SiteCount(), 0);
+  EXPECT_FALSE(kovraprot->BitBtnDelFun->isEnabled());
+  EXPECT_TRUE(RecordedServices().modals.empty());
+  kovraprot->show();
+  ASSERT_TRUE(WaitFor([] { return !RecordedServices().modals.empty(); }));
+  EXPECT_EQ(RecordedServices().modals[0], "Twebinfot");
+  EXPECT_EQ(kovraprot->SiteEditMode, 'i');
+}
+
+}  // namespace
+}  // namespace kovra::test
