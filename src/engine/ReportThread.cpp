@@ -140,13 +140,18 @@ bool ReportThread::RunAnalysis() {
   const auto start = std::chrono::system_clock::now();
   const CivilTime startTime = CivilTime::Now();
   try {
-    msgText = "正在分析访问数据...";
-    PostStatus(msgText, RM_LOG);
+    // The connection first: the numbering of the first message reads log_log through it.
+    bool connected = true;
     try {
       db_ = std::make_unique<Database>();
       db_->Open(paths_.database, false);
     } catch (const DbError&) {
       db_.reset();
+      connected = false;
+    }
+    msgText = "正在分析访问数据...";
+    PostStatus(msgText, RM_LOG);
+    if (!connected) {
       msgText = "系统错误...数据库访问错误...";
       PostStatus(msgText, RM_LOG);
       return false;

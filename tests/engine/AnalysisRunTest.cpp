@@ -1,0 +1,361 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "daystats/DayReports.h"
+#include "engine/DataModule.h"
+#include "engine/ReportThread.h"
+#include "platform/Database.h"
+
+using namespace kovra;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kGoldenLog =
+    "#Software: Microsoft Internet Information Services 6.0\n"
+    "#Version: 1.0\n"
+    "#Date: 2026-11-02 00:00:00\n"
+    "#Fields: date time c-ip cs-method cs-uri-stem cs-uri-query sc-status sc-bytes cs-bytes time-taken "
+    "cs(User-Agent) cs(Referer)\n"
+    "2026-11-02 08:00:00 202.96.128.86 GET /index.htm - 200 1000 100 10 Mozilla/5.0 -\n"
+    "2026-11-02 08:00:30 202.96.128.86 GET /news/a.htm - 200 2000 100 10 Mozilla/5.0 "
+    "http://www.kovra-demo.cn/index.htm\n"
+    "2026-11-02 08:01:00 202.96.128.86 GET /img/a.gif - 200 500 50 10 Mozilla/5.0 -\n"
+    "2026-11-02 09:10:00 202.96.128.86 GET /products/x.htm - 200 3000 100 10 Mozilla/5.0 "
+    "http://www.baidu.com/s?wd=abc\n"
+    "2026-11-02 09:00:00 61.135.169.121 GET /missing.htm - 404 300 100 10 Mozilla/5.0 -\n"
+    "2026-11-02 09:05:00 61.135.169.121 GET /index.htm - 200 1000 100 10 Mozilla/5.0 -\n"
+    "2026-11-03 10:00:00 61.135.169.121 GET /index.htm - 200 1000 100 10 Mozilla/5.0 -\n"
+    "2026-11-03 10:00:05 61.135.169.121 GET /news/b.htm - 200 1000 100 10 Mozilla/5.0 -\n";
+
+struct Record {
+  int kind;
+  std::string text;
+  int msgId;
+};
+
+// Takes the worker's records on the test's thread, in order.
+class Collector : public QObject {
+ public:
+  std::vector<Record> records;
+  std::function<void(const tag_REFRESHMSG&)> onRecord;
+  bool done = false;
+
+ protected:
+  void customEvent(QEvent* e) override {
+    if (e->type() != RefreshMsgEvent::kType) return;
+    auto msg = static_cast<RefreshMsgEvent*>(e)->Take();
+    records.push_back({msg->kind, msg->text, msg->msgId});
+    if (onRecord) onRecord(*msg);
+    if (msg->kind == RM_DONE) done = true;
+  }
+};
+
+// Wraps the daily statistics to act at a chosen page view of the run.
+class PageViewHook : public DayStatsSink {
+ public:
+  PageViewHook(std::unique_ptr<DayStatsSink> inner, RunContext& run, std::function<void(RunContext&)> hook)
+      : inner_(std::move(inner)), run_(run), hook_(std::move(hook)) {}
+  void CreateDayTallies() override { inner_->CreateDayTallies(); }
+  void DispatchPageView(LogrcdRow& hit) override {
+    inner_->DispatchPageView(hit);
+    hook_(run_);
+  }
+  void DispatchOtherHit(LogrcdRow& hit) override { inner_->DispatchOtherHit(hit); }
+  void DispatchVisitEnd(IPHISTORY& v) override { inner_->DispatchVisitEnd(v); }
+  void DispatchVisitor(IPHISTORY& v) override { inner_->DispatchVisitor(v); }
+  void CountIpVisitor(IPHISTORY& v) override { inner_->CountIpVisitor(v); }
+  void CountError(LogrcdRow& hit) override { inner_->CountError(hit); }
+  void CountErrorTime(LogrcdRow& hit) override { inner_->CountErrorTime(hit); }
+  void CountErrorRegion(LogrcdRow& hit, const std::string& r, const std::string& p, const std::string& c) override {
+    inner_->CountErrorRegion(hit, r, p, c);
+  }
+  void CountHttpType(const std::string& status) override { inner_->CountHttpType(status); }
+  void CountPageViewTime(IPHISTORY& v) override { inner_->CountPageViewTime(v); }
+  void GenerateDayReports() override { inner_->GenerateDayReports(); }
+
+ private:
+  std::unique_ptr<DayStatsSink> inner_;
+  RunContext& run_;
+  std::function<void(RunContext&)> hook_;
+};
+
+class AnalysisRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::path(::testing::TempDir()) / ("kovra_run_" + std::to_string(::getpid()));
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+    paths_ = RunPaths{(home_ / "kovra.db").string(), std::string(KOVRA_BIN_DIR) + "/ip.dbf",
+                      std::string(KOVRA_BIN_DIR) + "/rur.ini"};
+    CreateDatabaseFromSchema(paths_.database, std::string(KOVRA_DATA_SOURCE) + "/schema.sql");
+    db_.Open(paths_.database);
+    Statement q = db_.Prepare("select * from webservice where CENTERID=0");
+    q.Step();
+    WebService::LoadFromRow(site_, q);
+    log_ = WriteLog("golden.log", kGoldenLog);
+  }
+  void TearDown() override {
+    db_.Close();
+    fs::remove_all(home_);
+  }
+
+  std::string WriteLog(const std::string& name, const std::string& text) {
+    std::ofstream(home_ / name, std::ios::binary) << text;
+    return (home_ / name).string();
+  }
+
+  // Runs the analysis as the main window does and returns its records once RM_DONE came.
+  std::vector<Record> Run(const std::string& log, std::function<void(ReportThread&, const tag_REFRESHMSG&)> onRecord = {},
+                          std::function<void(ReportThread&, RunContext&)> onPageView = {}) {
+    Collector collector;
+    ReportThread* self = nullptr;
+    DayStatsFactory factory = [&](RunContext& run) -> std::unique_ptr<DayStatsSink> {
+      auto inner = std::make_unique<DayReports>(run);
+      if (!onPageView) return inner;
+      return std::make_unique<PageViewHook>(std::move(inner), run, [&](RunContext& r) { onPageView(*self, r); });
+    };
+    ReportThread worker(&collector, factory, paths_);
+    self = &worker;
+    collector.onRecord = [&](const tag_REFRESHMSG& m) {
+      if (m.kind == RM_ASKAPPEND && !onRecord) worker.Answers().Answer(true);
+      if (onRecord) onRecord(worker, m);
+    };
+    worker.Start(log, site_);
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+      if (collector.done && !worker.Running()) loop.quit();
+    });
+    tick.start(5);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    worker.Wait();
+    QCoreApplication::sendPostedEvents(&collector);
+    EXPECT_TRUE(collector.done);
+    EXPECT_FALSE(worker.Running());
+    lastResult_ = worker.Result();
+    return collector.records;
+  }
+
+  std::vector<std::string> Texts(const std::vector<Record>& records, bool withProgress = false) {
+    std::vector<std::string> out;
+    for (const auto& r : records) {
+      if (!withProgress && (r.kind == RM_PROGRESS || r.kind == RM_LINES)) continue;
+      // The families' own lines are the daily statistics' business.
+      if (r.kind == RM_LOG && (r.text.rfind("正在生成", 0) == 0 || r.text.find("日报表生成完毕") != std::string::npos))
+        continue;
+      if (r.text.rfind("开始分析时间", 0) == 0 || r.text.rfind("结束分析时间", 0) == 0 ||
+          r.text.rfind("总分析时长", 0) == 0)
+        continue;
+      out.push_back(std::to_string(r.kind) + " " + r.text);
+    }
+    return out;
+  }
+
+  std::string TotalRow(const std::string& day) {
+    Statement q = db_.Prepare(
+        "select HITS,PAGEVIEW,HOMEVIEW,VISITOR,SESSION1,VISITORTIME,FSBYTES,JSBYTES,HOMEPAGEVISITOR,"
+        "SINGLEHOMEVISITOR,VISITORONCE,ONEPAGESESSION,MORETENPAGESESSION from daytotal where CENTERID=0 and RIQI=?");
+    q.Bind(1, day);
+    std::string out;
+    while (q.Step()) {
+      for (int i = 0; i < q.ColumnCount(); ++i) out += (i ? "," : "") + std::to_string(q.Int(i));
+      out += ";";
+    }
+    return out;
+  }
+  long long Count(const std::string& sql, const std::string& day) { return db_.ScalarInt(sql, -1, day); }
+
+  fs::path home_;
+  RunPaths paths_;
+  Database db_;
+  WebService site_;
+  std::string log_;
+  AnalysisResult lastResult_;
+};
+
+}  // namespace
+
+TEST_F(AnalysisRunTest, MessageStreamOfARun) {
+  auto records = Run(log_);
+  const std::vector<std::string> expected = {
+      "65536 正在分析访问数据...",
+      "1 Demo网站: 开始格式化域名...",
+      "64 0%",
+      "4 行数：",
+      "1 正在分析日志文件" + log_ + "...",
+      "65536 正在分析2026/11/02日的日志...",
+      "65536 正在汇总2026/11/02用户访问信息...",
+      "65536 日志文件正确分析完毕,开始生成2026/11/02日报表",
+      "1 正在生成日报表....",
+      "65536 正在分析2026/11/03日的日志...",
+      "65536 正在汇总用户访问信息...",
+      "65536 日志文件正确分析完毕,开始生成日报表",
+      "1 正在生成日报表....",
+      "65536 访问数据正常分析完毕...",
+      "65536 访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02,2026/11/03",
+      "1024 访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02,2026/11/03",
+  };
+  auto texts = Texts(records);
+  ASSERT_EQ(texts.size(), expected.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(texts[i], expected[i]) << i;
+  // Progress ends at 100 and the final line count is the number of records.
+  std::vector<std::string> progress;
+  for (const auto& r : records)
+    if (r.kind == RM_PROGRESS) progress.push_back(r.text);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), "100％");
+  std::string lastLines;
+  for (const auto& r : records)
+    if (r.kind == RM_LINES) lastLines = r.text;
+  EXPECT_EQ(lastLines, "8");
+  EXPECT_EQ(lastResult_.lineCount, 8);
+  EXPECT_EQ(records.back().kind, RM_DONE);
+  // Numbered records count up without gaps.
+  int previous = 0;
+  for (const auto& r : records) {
+    if (r.msgId == 0) continue;
+    if (previous) EXPECT_EQ(r.msgId, previous + 1);
+    previous = r.msgId;
+  }
+}
+
+TEST_F(AnalysisRunTest, GoldenDayTotalsAndHours) {
+  Run(log_);
+  // HITS,PAGEVIEW,HOMEVIEW,VISITOR,SESSION1,VISITORTIME,FSBYTES,JSBYTES,HOMEPAGEVISITOR,
+  // SINGLEHOMEVISITOR,VISITORONCE,ONEPAGESESSION,MORETENPAGESESSION
+  EXPECT_EQ(TotalRow("2026/11/02"), "6,4,2,2,3,30,7500,450,2,1,1,3,0;");
+  EXPECT_EQ(TotalRow("2026/11/03"), "2,2,1,1,1,5,2000,200,1,0,1,1,0;");
+  Statement q = db_.Prepare(
+      "select PERIOD,VISITOR,PAGEVIEW,SESSION1,VISITORTIME,FSBYTES,JSBYTES from daytime where CENTERID=0 order by "
+      "RIQI,PERIOD");
+  std::vector<std::string> rows;
+  while (q.Step()) {
+    std::string row;
+    for (int i = 0; i < q.ColumnCount(); ++i) row += (i ? "," : "") + std::to_string(q.Int(i));
+    rows.push_back(row);
+  }
+  const std::vector<std::string> expected = {"8,1,2,1,30,3500,250", "9,2,2,2,0,4000,200", "10,1,2,1,5,2000,200"};
+  EXPECT_EQ(rows, expected);
+  EXPECT_EQ(Count("select count(*) from reportlog where CENTERID=0 and log_date=? and notes='追加指定分析完毕'",
+                  "2026/11/02"),
+            1);
+  EXPECT_EQ(Count("select count(*) from log_file where SERVICEID=0 and log_date=? and log_flag='1'", "2026/11/03"),
+            1);
+}
+
+TEST_F(AnalysisRunTest, AppendDoublesAndOverwriteEqualsTheFirstRun) {
+  Run(log_);
+  const std::string day1 = TotalRow("2026/11/02"), day2 = TotalRow("2026/11/03");
+  int questions = 0;
+  auto answer = [&](bool overwrite) {
+    return [&, overwrite](ReportThread& w, const tag_REFRESHMSG& m) {
+      if (m.kind == RM_ASKAPPEND) {
+        ++questions;
+        w.Answers().Answer(overwrite);
+      }
+    };
+  };
+  Run(log_, answer(false));
+  EXPECT_EQ(questions, 2);  // one question per analysed day
+  EXPECT_EQ(TotalRow("2026/11/02"), "12,8,4,4,6,60,15000,900,4,2,2,6,0;");
+  EXPECT_EQ(Count("select count(*) from daytime where CENTERID=0 and RIQI=?", "2026/11/02"), 2);
+  Run(log_, answer(true));
+  EXPECT_EQ(TotalRow("2026/11/02"), day1);
+  EXPECT_EQ(TotalRow("2026/11/03"), day2);
+  EXPECT_EQ(Count("select count(*) from reportlog where log_date=? and notes='覆盖指定分析完毕'", "2026/11/02"), 1);
+  EXPECT_EQ(Count("select count(*) from reportlog where log_date=?", "2026/11/02"), 3);
+}
+
+TEST_F(AnalysisRunTest, StopKeepsFinishedDaysAndLeavesNoTraceOfTheOpenOne) {
+  auto records = Run(log_, {}, [](ReportThread& w, RunContext& run) {
+    if (run.currentRiqi == "2026/11/03") w.RequestStop();
+  });
+  EXPECT_FALSE(TotalRow("2026/11/02").empty());
+  EXPECT_EQ(TotalRow("2026/11/03"), "");
+  EXPECT_EQ(Count("select count(*) from reportlog where log_date=?", "2026/11/03"), 0);
+  EXPECT_EQ(Count("select count(*) from log_file where log_date=?", "2026/11/03"), 0);
+  EXPECT_EQ(Count("select count(*) from dayvisitorrcd where RIQI=?", "2026/11/03"), 0);
+  EXPECT_EQ(Count("select count(*) from daytime where RIQI=?", "2026/11/03"), 0);
+  EXPECT_TRUE(lastResult_.analysed);
+  auto texts = Texts(records);
+  for (const auto& t : texts) {
+    EXPECT_EQ(t.find("访问数据正常分析完毕"), std::string::npos);
+    EXPECT_EQ(t.find("生成如下日期"), std::string::npos);
+  }
+  EXPECT_EQ(records.back().kind, RM_DONE);
+  EXPECT_EQ(records.back().text.rfind("总分析时长:", 0), 0u);
+}
+
+TEST_F(AnalysisRunTest, StopWhileTheQuestionIsOpenEndsTheRun) {
+  Run(log_);
+  const std::string day1 = TotalRow("2026/11/02");
+  auto records = Run(log_, [](ReportThread& w, const tag_REFRESHMSG& m) {
+    if (m.kind == RM_ASKAPPEND) w.RequestStop();  // the window's stop while the question waits
+  });
+  EXPECT_EQ(TotalRow("2026/11/02"), day1);
+  EXPECT_EQ(Count("select count(*) from reportlog where log_date=?", "2026/11/02"), 1);
+  EXPECT_EQ(records.back().kind, RM_DONE);
+}
+
+TEST_F(AnalysisRunTest, LogWithoutRecordsWritesNothing) {
+  const std::string cases[] = {
+      WriteLog("empty.log", ""),
+      WriteLog("headers.log", "#Software: x\n#Fields: date time c-ip cs-uri-stem sc-status\n"),
+      WriteLog("baddates.log",
+               "#Fields: date time c-ip cs-method cs-uri-stem sc-status\n2026-13-45 08:00:00 1.2.3.4 GET /a.htm 200\n"),
+      (home_ / "missing.log").string(),
+  };
+  for (const std::string& log : cases) {
+    auto records = Run(log);
+    EXPECT_FALSE(lastResult_.analysed) << log;
+    EXPECT_EQ(db_.ScalarInt("select count(*) from daytotal", -1), 0) << log;
+    EXPECT_EQ(db_.ScalarInt("select count(*) from reportlog", -1), 0) << log;
+    auto texts = Texts(records);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "1024 访问数据分析完毕,但是有错误发生。生成如下日期的分析数据:") << log;
+    bool explained = false;
+    for (const auto& t : texts)
+      explained |= t.find("没有可分析的记录") != std::string::npos || t.find("没有文件名，不能不能初始化") != std::string::npos;
+    EXPECT_TRUE(explained) << log;
+  }
+}
+
+TEST_F(AnalysisRunTest, RejectedDatesAreReportedOnce) {
+  std::string text = kGoldenLog;
+  text += "2026-13-03 10:00:00 61.135.169.121 GET /index.htm - 200 1000 100 10 Mozilla/5.0 -\n";
+  text += "2026-00-12 10:00:00 61.135.169.121 GET /index.htm - 200 1000 100 10 Mozilla/5.0 -\n";
+  auto records = Run(WriteLog("rejected.log", text));
+  int lines = 0;
+  for (const auto& r : records)
+    if (r.text.find("条记录的日期无效") != std::string::npos) ++lines;
+  EXPECT_EQ(lines, 1);
+}
+
+TEST_F(AnalysisRunTest, MessageNumbersContinueFromLogLogAndSurviveItsAbsence) {
+  db_.Exec("insert into log_log(msgid) values (41)");
+  WTAThread::ResetMessageIds();
+  auto records = Run(log_);
+  EXPECT_EQ(records.front().msgId, 42);
+  db_.Exec("drop table log_log");
+  WTAThread::ResetMessageIds();
+  records = Run(log_, [](ReportThread& w, const tag_REFRESHMSG& m) {
+    if (m.kind == RM_ASKAPPEND) w.Answers().Answer(true);
+  });
+  EXPECT_EQ(records.front().msgId, 1);
+  EXPECT_EQ(records.back().kind, RM_DONE);
+}
+
+TEST(DurationText, ShowsTotalHours) {
+  const std::pair<long long, const char*> cases[] = {
+      {0, "00:00:00"}, {3723, "01:02:03"}, {86399, "23:59:59"}, {90000, "25:00:00"}, {360000, "100:00:00"}};
+  for (const auto& [seconds, text] : cases) EXPECT_EQ(DurationText(seconds), text);
+}

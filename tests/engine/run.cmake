@@ -1,0 +1,1 @@
+kovra_add_test(run_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/AnalysisRunTest.cpp LIBS kovra_daystats)
