@@ -146,6 +146,25 @@ TEST_F(FamilyDbTest, GoldenRowsOfTheDemonstrationDay) {
   EXPECT_TRUE(failed.empty());
 }
 
+TEST_F(FamilyDbTest, ChildRowsAddUpToTheirParents) {
+  const std::vector<std::pair<const char*, const char*>> sums = {
+      {"select PAGE, sum(PAGEVIEW) from daypagetime group by PAGE order by PAGE",
+       "select PAGE, PAGEVIEW from daypage order by PAGE"},
+      {"select PAGE, sum(PAGEVIEW) from daypageregion group by PAGE order by PAGE",
+       "select PAGE, PAGEVIEW from daypage order by PAGE"},
+      {"select ERRORID, sum(PAGEVIEW) from dayerrortime group by ERRORID order by ERRORID",
+       "select ERRORID, PAGEVIEW from dayerror order by ERRORID"},
+      {"select ERRORID, sum(PAGEVIEW) from dayerrorregion group by ERRORID order by ERRORID",
+       "select ERRORID, PAGEVIEW from dayerror order by ERRORID"},
+      {"select DRWZ, sum(PAGEVIEW) from daylldrpage group by DRWZ order by DRWZ",
+       "select DRWZ, PAGEVIEW from daylldr order by DRWZ"},
+      {"select SEARCHENGINES, sum(SSCS) from daysearchdetail group by SEARCHENGINES order by SEARCHENGINES",
+       "select SEARCHENGINES, SSCS from daysearch order by SEARCHENGINES"},
+  };
+  RunDay(true, PlayDemoDay);
+  for (const auto& [children, parents] : sums) EXPECT_EQ(Query(children), Query(parents)) << children;
+}
+
 TEST_F(FamilyDbTest, AppendingTheDayAgainAddsUpAndOverwritingReplaces) {
   for (bool overwriteSecond : {false, true}) {
     for (const TableRows& t : Golden()) db.Exec(std::string("delete from ") + t.table);
@@ -192,7 +211,9 @@ TEST_F(FamilyDbTest, SwitchedOffFamilyLeavesItsStoredRowsUntouched) {
     for (const TableRows& t : Golden()) {
       bool off = false;
       for (const char* table : c.tables) off = off || std::string(table) == t.table;
-      if (!off) EXPECT_EQ(Query(t.query), t.rows) << "byte " << c.byte << " " << t.table;
+      if (!off) {
+        EXPECT_EQ(Query(t.query), t.rows) << "byte " << c.byte << " " << t.table;
+      }
     }
   }
 }

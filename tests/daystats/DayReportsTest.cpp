@@ -1,0 +1,408 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "daystats/DayReports.h"
+#include "daystats/DayTally.h"
+#include "daystats/DayTotals.h"
+#include "daystats/HourStats.h"
+#include "daystats/DayStatsFixture.h"
+#include "platform/Database.h"
+
+namespace kovra {
+namespace {
+
+using test::DayPlayer;
+using test::DayStatsDbTest;
+using test::Hit;
+using test::kHome;
+using Rows = std::vector<std::vector<std::string>>;
+
+// A small day: visitor 1.1.1.1 enters at the home page at 10:50 and leaves at 12:10; visitor
+// 2.2.2.2 views the home page alone at 09:00 and comes back at 14:00 for a style sheet.
+void PlayDay(RunContext& run, DayStatsSink& day) {
+  DayPlayer player(run, day);
+  player.Visit("1.1.1.1", {Hit{"10:50:00", true, "/index.htm", kHome, 1000, 200},
+                           Hit{"10:50:01", false, "/logo.gif", "", 500, 100},
+                           Hit{"11:20:00", true, "/news.htm", "新闻", 2000, 300},
+                           Hit{"12:10:00", true, "/a.htm", "文章", 1500, 250}});
+  player.Visit("2.2.2.2", {Hit{"09:00:00", true, "/index.htm", kHome, 800, 100}});
+  player.Visit("2.2.2.2", {Hit{"14:00:00", false, "/x.css", "", 300, 50}});
+  player.EndDay();
+}
+
+const char* const kDayTimeQuery =
+    "select PERIOD, VISITOR, PAGEVIEW, SESSION1, VISITORTIME, FSBYTES, JSBYTES from daytime "
+    "where centerid=7 and riqi='2007/09/07' order by PERIOD";
+const char* const kDayTotalQuery =
+    "select HOMEVIEW, VISITOR, PAGEVIEW, HITS, SESSION1, VISITORTIME, FSBYTES, JSBYTES, HOMEPAGEVISITOR, "
+    "ENTERHOMEVISITOR, SINGLEHOMEVISITOR, VISITORONCE, ONEPAGESESSION, MORETENPAGESESSION, CYEAR, CMONTH, CDAY "
+    "from daytotal where centerid=7 and riqi='2007/09/07'";
+
+const Rows kGoldenDayTime = {
+    {"9", "1", "1", "1", "0.0", "800", "100"},     {"10", "1", "1", "1", "600.0", "1500", "300"},
+    {"11", "1", "1", "0", "3600.0", "2000", "300"}, {"12", "1", "1", "0", "600.0", "1500", "250"},
+    {"14", "1", "0", "1", "0.0", "300", "50"},
+};
+const Rows kGoldenDayTotal = {
+    {"2", "2", "4", "6", "3", "4800.0", "6100", "1000", "2", "2", "1", "1", "2", "0", "2007", "09", "07"}};
+
+// Every counter of the rows doubled (the date texts stay).
+Rows Doubled(const Rows& rows, std::size_t firstCounter, std::size_t counters) {
+  Rows out = rows;
+  for (auto& row : out)
+    for (std::size_t i = firstCounter; i < firstCounter + counters; ++i) {
+      const bool real = row[i].find('.') != std::string::npos;
+      row[i] = real ? std::to_string(static_cast<long long>(std::stod(row[i]) * 2)) + ".0"
+                    : std::to_string(std::stoll(row[i]) * 2);
+    }
+  return out;
+}
+
+std::vector<std::string> AllTexts() {
+  std::vector<std::string> texts;
+  for (const DayFamilyRow& row : DayFamilyTable()) {
+    texts.push_back(std::string("正在生成") + row.label + "日报表...");
+    texts.push_back(std::string(row.label) + "日报表生成完毕...");
+  }
+  return texts;
+}
+
+TEST(DayFamilyTable, FamiliesInTheirFixedOrderWithTheirSwitches) {
+  const std::vector<std::pair<std::string, int>> expected = {
+      {"时段分析", 1},        {"地区分析", 0},         {"客户访问行为分析", kNoSwitch},
+      {"离开网页分析", 4},     {"进入网页分析", 5},      {"导入网站分析", 2},
+      {"网页类型分析", 65},    {"网页分析", 8},          {"搜索引擎分析", 6},
+      {"频道分析", kNoSwitch}, {"错误分析", 25},         {"用户浏览器类型分析", kNoSwitch},
+      {"用户操作系统类型分析", kNoSwitch}, {"运营商分析", 51}, {"接入方式分析", 52},
+      {"IP分析", 57},          {"访问状态分析", 59},     {"访问时长分析", 63},
+      {"访问次数分析", 61},    {"总体分析", kNoSwitch},
+  };
+  std::vector<std::pair<std::string, int>> got;
+  for (const DayFamilyRow& row : DayFamilyTable()) got.emplace_back(row.label, row.switchByte);
+  EXPECT_EQ(got, expected);
+}
+
+TEST_F(DayStatsDbTest, GoldenRowsOfASmallDay) {
+  run.overwriteMode = true;
+  DayReports day(run);
+  day.CreateDayTallies();
+  PlayDay(run, day);
+  Transaction tx(db);
+  day.GenerateDayReports();
+  tx.Commit();
+  EXPECT_EQ(Query(kDayTimeQuery), kGoldenDayTime);
+  EXPECT_EQ(Query(kDayTotalQuery), kGoldenDayTotal);
+  EXPECT_EQ(poster.texts, AllTexts());
+  EXPECT_EQ(poster.kinds, std::vector<int>(poster.texts.size(), StatusPoster::RM_LOG));
+  EXPECT_TRUE(day.FailedFamilies().empty());
+}
+
+TEST_F(DayStatsDbTest, AppendDoublesTheCountersAndOverwriteReplacesThem) {
+  struct Case {
+    bool overwriteSecond;
+    Rows dayTime, dayTotal;
+  };
+  const std::vector<Case> cases = {
+      {false, Doubled(kGoldenDayTime, 1, 6), Doubled(kGoldenDayTotal, 0, 14)},
+      {true, kGoldenDayTime, kGoldenDayTotal},
+  };
+  for (const Case& c : cases) {
+    db.Exec("delete from daytime; delete from daytotal;");
+    for (bool overwrite : {true, c.overwriteSecond}) {
+      run.overwriteMode = overwrite;
+      DayReports day(run);
+      day.CreateDayTallies();
+      PlayDay(run, day);
+      Transaction tx(db);
+      day.GenerateDayReports();
+      tx.Commit();
+    }
+    EXPECT_EQ(Query(kDayTimeQuery), c.dayTime) << "overwrite " << c.overwriteSecond;
+    EXPECT_EQ(Query(kDayTotalQuery), c.dayTotal) << "overwrite " << c.overwriteSecond;
+  }
+}
+
+TEST_F(DayStatsDbTest, AppendKeepsStoredHoursThatTheNewLogLacks) {
+  db.Exec("insert into daytime(CENTERID,RIQI,PERIOD,VISITOR,PAGEVIEW,SESSION1,VISITORTIME,FSBYTES,JSBYTES) "
+          "values (7,'2007/09/07',3,4,5,6,7.5,8,9)");
+  for (bool overwrite : {false, true}) {
+    run.overwriteMode = overwrite;
+    DayReports day(run);
+    day.CreateDayTallies();
+    PlayDay(run, day);
+    day.GenerateDayReports();
+    const Rows rows = Query(kDayTimeQuery);
+    if (!overwrite) {
+      ASSERT_EQ(rows.size(), 6u);
+      EXPECT_EQ(rows[0], (std::vector<std::string>{"3", "4", "5", "6", "7.5", "8", "9"}));
+    } else {
+      EXPECT_EQ(rows, kGoldenDayTime);  // overwriting merged nothing
+    }
+  }
+}
+
+TEST_F(DayStatsDbTest, FamilySwitchedOffLeavesItsStoredRowsAndPostsNothing) {
+  db.Exec("insert into daytime(CENTERID,RIQI,PERIOD,VISITOR,PAGEVIEW,SESSION1,VISITORTIME,FSBYTES,JSBYTES) "
+          "values (7,'2007/09/07',3,4,5,6,7.5,8,9)");
+  run.needReport.flags[1] = 0;
+  run.overwriteMode = true;
+  DayReports day(run);
+  day.CreateDayTallies();
+  PlayDay(run, day);
+  day.GenerateDayReports();
+  EXPECT_EQ(Query(kDayTimeQuery), (Rows{{"3", "4", "5", "6", "7.5", "8", "9"}}));
+  EXPECT_EQ(Query(kDayTotalQuery), kGoldenDayTotal);
+  for (const std::string& t : poster.texts) EXPECT_EQ(t.find("时段分析"), std::string::npos) << t;
+}
+
+TEST_F(DayStatsDbTest, FamilyNotBuiltYetPostsItsTextsAndTouchesNoTable) {
+  db.Exec("insert into dayregion(CENTERID,RIQI,REGION,VISITOR) values (7,'2007/09/07','北京',3)");
+  const std::vector<DayFamilyRow> table = {PendingFamily("地区分析", 0), TotalFamilyRow()};
+  run.overwriteMode = true;
+  DayReports day(run, &table);
+  day.CreateDayTallies();
+  day.GenerateDayReports();
+  EXPECT_EQ(Query("select REGION, VISITOR from dayregion"), (Rows{{"北京", "3"}}));
+  EXPECT_EQ(poster.texts, (std::vector<std::string>{"正在生成地区分析日报表...", "地区分析日报表生成完毕...",
+                                                    "正在生成总体分析日报表...", "总体分析日报表生成完毕..."}));
+}
+
+// A stand-in family over daypage and its hours, built like the families with children.
+struct PageRecord {
+  std::string PAGE;
+  std::string PAGEFUNC;
+  int PAGEVIEW = 0;
+};
+struct PageHourRecord {
+  int PERIOD = 0;
+  int PAGEVIEW = 0;
+};
+
+int loaderRuns = 0;
+int freeRuns = 0;
+
+class PageFamily final : public DayFamily {
+ public:
+  using DayFamily::DayFamily;
+  void PageView(LogrcdRow& hit) override {
+    auto [p, added] = pages.FindOrAdd(hit.hit->uriStem);
+    if (added) {
+      p->PAGE = hit.hit->uriStem;
+      p->PAGEFUNC = hit.pageFunc;
+    }
+    ++p->PAGEVIEW;
+    auto [h, hAdded] = hours.FindOrAdd(hit.hit->uriStem, std::to_string(hit.hit->hour));
+    h->PERIOD = hit.hit->hour;
+    ++h->PAGEVIEW;
+  }
+  void Load() {
+    ++loaderRuns;
+    DaySql sql(run_);
+    Statement rows = sql.SelectDay("daypage", "and flag=0");
+    while (rows.Step()) {
+      const std::string page = StoredText(rows, "PAGE");
+      auto [p, added] = pages.FindOrAdd(page);
+      if (added) {
+        p->PAGE = page;
+        p->PAGEFUNC = StoredText(rows, "PAGEFUNC");
+      }
+      p->PAGEVIEW += StoredCount(rows, "PAGEVIEW");
+    }
+  }
+  void LoadHours() { ++loaderRuns; }
+  void Write() {
+    DaySql sql(run_);
+    sql.DeleteDay("daypage");
+    sql.DeleteDay("daypagetime");
+    Statement page = sql.PrepareInsert("daypage", "PAGE,PAGEFUNC,FLAG,PAGEVIEW,VIEWTIME");
+    Statement hour = sql.PrepareInsert("daypagetime", "PAGE,FLAG,PERIOD,PAGEVIEW");
+    ChildGroups<PageHourRecord, 2> children(hours, WalkOrder::FirstToLast);
+    for (const auto& e : pages.Walk(WalkOrder::LastToFirst)) {
+      if (On(9))
+        for (const auto& c : children.Of(e.Part())) sql.InsertRow(hour, e.record->PAGE, 0, c.record->PERIOD, c.record->PAGEVIEW);
+      sql.InsertRow(page, e.record->PAGE, e.record->PAGEFUNC, 0, e.record->PAGEVIEW, 0.0);
+    }
+  }
+  void Free() {
+    ++freeRuns;
+    pages.Clear();
+    hours.Clear();
+  }
+  void FailToLoad() { throw DbError("stored rows unreadable"); }
+  void FailToFree() { throw std::runtime_error("cannot free"); }
+
+  DayTally<PageRecord> pages;
+  DayTally<PageHourRecord, 2> hours;
+};
+
+DayFamilyRow PageRow() {
+  DayFamilyRow row;
+  row.label = "网页分析";
+  row.switchByte = 8;
+  row.create = &Create<PageFamily>;
+  row.loaders = {{&Step<PageFamily, &PageFamily::Load>}, {&Step<PageFamily, &PageFamily::LoadHours>, 9}};
+  row.write = &Step<PageFamily, &PageFamily::Write>;
+  row.frees = {{&Step<PageFamily, &PageFamily::Free>, "网页分析"}};
+  return row;
+}
+
+class DriverTest : public DayStatsDbTest {
+ protected:
+  void SetUp() override {
+    DayStatsDbTest::SetUp();
+    loaderRuns = freeRuns = 0;
+    db.Exec("insert into daypage(CENTERID,RIQI,PAGE,PAGEFUNC,FLAG,PAGEVIEW,VIEWTIME) "
+            "values (7,'2007/09/07','/stored.htm','旧',0,5,0)");
+  }
+  // Plays page views of the URLs at the hours through a driver over the table.
+  void PlayPages(DayReports& day, const std::vector<std::pair<std::string, int>>& views) {
+    day.CreateDayTallies();
+    for (const auto& [url, hour] : views) {
+      LOGFIELDS f;
+      f.uriStem = url;
+      f.hour = hour;
+      run.hitContext.hit = &f;
+      run.hitContext.pageFunc = "页面";
+      day.DispatchPageView(run.hitContext);
+    }
+    run.hitContext.hit = nullptr;
+  }
+};
+
+TEST_F(DriverTest, TextKeysKeepTheirFirstSpellingAndQuotesRoundTrip) {
+  const std::vector<DayFamilyRow> table = {PageRow()};
+  run.overwriteMode = true;
+  DayReports day(run, &table);
+  PlayPages(day, {{"/O'Brien.htm", 10}, {"/o'brien.HTM", 10}, {"/o'brien.HTM", 11}, {"/b.htm", 9}});
+  day.GenerateDayReports();
+  EXPECT_EQ(Query("select PAGE, PAGEFUNC, PAGEVIEW from daypage order by PAGE"),
+            (Rows{{"/O'Brien.htm", "页面", "3"}, {"/b.htm", "页面", "1"}}));
+  // Children are written under their parent's text, so they add up to it.
+  EXPECT_EQ(Query("select PAGE, PERIOD, PAGEVIEW from daypagetime order by PAGE, PERIOD"),
+            (Rows{{"/O'Brien.htm", "10", "2"}, {"/O'Brien.htm", "11", "1"}, {"/b.htm", "9", "1"}}));
+}
+
+TEST_F(DriverTest, AppendMergesStoredRowsAndOverwriteRunsNoLoader) {
+  const std::vector<DayFamilyRow> table = {PageRow()};
+  struct Case {
+    bool overwrite;
+    bool hourSwitch;
+    int loaders;
+    Rows pages;
+  };
+  const std::vector<Case> cases = {
+      // The day's own spelling came first; the stored row adds to it.
+      {false, true, 2, {{"/STORED.htm", "6"}, {"/new.htm", "1"}}},
+      {false, false, 1, {{"/STORED.htm", "6"}, {"/new.htm", "1"}}},  // bracketed loader skipped
+      {true, true, 0, {{"/STORED.htm", "1"}, {"/new.htm", "1"}}},
+  };
+  for (const Case& c : cases) {
+    db.Exec("delete from daypage; insert into daypage(CENTERID,RIQI,PAGE,PAGEFUNC,FLAG,PAGEVIEW,VIEWTIME) "
+            "values (7,'2007/09/07','/stored.htm','旧',0,5,0)");
+    loaderRuns = 0;
+    run.overwriteMode = c.overwrite;
+    run.needReport.flags[9] = c.hourSwitch ? 1 : 0;
+    DayReports day(run, &table);
+    PlayPages(day, {{"/new.htm", 8}, {"/STORED.htm", 8}});
+    day.GenerateDayReports();
+    EXPECT_EQ(loaderRuns, c.loaders);
+    EXPECT_EQ(Query("select PAGE, PAGEVIEW from daypage order by PAGE"), c.pages) << c.overwrite;
+  }
+}
+
+TEST_F(DriverTest, FailingLoaderLeavesStoredRowsPostsTheErrorAndTheRunGoesOn) {
+  DayFamilyRow failing = PageRow();
+  failing.loaders = {{&Step<PageFamily, &PageFamily::FailToLoad>}};
+  const std::vector<DayFamilyRow> table = {failing, TotalFamilyRow()};
+  run.overwriteMode = false;
+  DayReports day(run, &table);
+  PlayPages(day, {{"/new.htm", 8}});
+  run.dayTotal.HITS = 1;
+  day.GenerateDayReports();
+  EXPECT_EQ(Query("select PAGE, PAGEVIEW from daypage"), (Rows{{"/stored.htm", "5"}}));
+  EXPECT_EQ(Query("select HITS from daytotal"), (Rows{{"1"}}));
+  EXPECT_EQ(poster.texts, (std::vector<std::string>{"正在生成网页分析日报表...", "生成网页分析日报表时发生错误...",
+                                                    "正在生成总体分析日报表...", "总体分析日报表生成完毕..."}));
+  EXPECT_EQ(day.FailedFamilies(), std::vector<std::string>{"网页分析"});
+  EXPECT_EQ(freeRuns, 1);
+}
+
+TEST_F(DayStatsDbTest, FailingTotalsLoaderKeepsTheStoredRow) {
+  db.Exec("insert into daytotal(CENTERID,RIQI,HITS) values (7,'2007/09/07',9)");
+  DayFamilyRow failing = TotalFamilyRow();
+  failing.loaders = {{[](DayFamily&) { throw DbError("stored row unreadable"); }}};
+  const std::vector<DayFamilyRow> table = {HourFamilyRow(), failing};
+  run.overwriteMode = false;
+  DayReports day(run, &table);
+  day.CreateDayTallies();
+  run.dayTotal.HITS = 1;
+  day.GenerateDayReports();
+  EXPECT_EQ(Query("select HITS from daytotal"), (Rows{{"9"}}));
+  EXPECT_EQ(poster.texts.back(), "生成总体分析日报表时发生错误...");
+}
+
+TEST_F(DayStatsDbTest, FailingWriterLeavesTheFamilysStoredRowsInsideTheDayTransaction) {
+  db.Exec("insert into daytime(CENTERID,RIQI,PERIOD,VISITOR) values (7,'2007/09/07',3,4);"
+          "create trigger refuse_hour_11 before insert on daytime when new.PERIOD = 11 "
+          "begin select raise(abort, 'refused'); end;");
+  run.overwriteMode = true;
+  DayReports day(run);
+  day.CreateDayTallies();
+  PlayDay(run, day);
+  Transaction tx(db);
+  day.GenerateDayReports();
+  tx.Commit();
+  EXPECT_EQ(Query("select PERIOD, VISITOR from daytime"), (Rows{{"3", "4"}}));
+  EXPECT_EQ(Query(kDayTotalQuery), kGoldenDayTotal);
+  EXPECT_EQ(poster.texts[1], "生成时段分析日报表时发生错误...");
+  EXPECT_EQ(day.FailedFamilies(), std::vector<std::string>{"时段分析"});
+}
+
+TEST_F(DriverTest, FreeOperationsRunAlsoForASwitchedOffFamilyAndReportTheirFailure) {
+  DayFamilyRow row = PageRow();
+  row.frees = {{&Step<PageFamily, &PageFamily::FailToFree>, "网页时段分析"},
+               {&Step<PageFamily, &PageFamily::Free>, "网页分析"}};
+  const std::vector<DayFamilyRow> table = {row};
+  struct Case {
+    int byte8;
+    std::size_t texts;
+    Rows pages;
+  };
+  // Switched off first: the stored row stays; then on: the day replaces it.
+  for (const Case& c : {Case{0, 1, {{"/stored.htm"}}}, Case{1, 3, {{"/new.htm"}}}}) {
+    const int byte8 = c.byte8;
+    poster.texts.clear();
+    freeRuns = 0;
+    run.needReport.flags[8] = static_cast<std::uint8_t>(byte8);
+    run.overwriteMode = true;
+    DayReports day(run, &table);
+    PlayPages(day, {{"/new.htm", 8}});
+    day.GenerateDayReports();
+    EXPECT_EQ(freeRuns, 1);
+    EXPECT_EQ(poster.texts.back(), "释放网页时段分析占用资源时发生错误...");
+    EXPECT_EQ(poster.texts.size(), c.texts);
+    EXPECT_EQ(Query("select PAGE from daypage"), c.pages);
+  }
+}
+
+TEST_F(DayStatsDbTest, ADayWithoutHitsStillWritesItsTotalsRow) {
+  run.overwriteMode = false;
+  DayReports day(run);
+  day.CreateDayTallies();
+  day.GenerateDayReports();
+  EXPECT_EQ(Query("select HITS, PAGEVIEW from daytotal"), (Rows{{"0", "0"}}));
+  EXPECT_TRUE(Query("select * from daytime").empty());
+}
+
+TEST(DayReports, GenerateWithoutADatabaseThrows) {
+  RunContext run;
+  DayReports day(run);
+  day.CreateDayTallies();
+  EXPECT_THROW(day.GenerateDayReports(), DbError);
+}
+
+}  // namespace
+}  // namespace kovra

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "daystats/DayTally.h"
+#include "daystats/HourStats.h"
+#include "engine/HitContext.h"
+
+namespace kovra {
+namespace {
+
+struct Count {
+  std::string text;
+  int n = 0;
+};
+
+TEST(DayTally, KeysDifferingOnlyInCaseShareTheRecordOfTheFirstText) {
+  DayTally<Count> tally;
+  for (const char* url : {"/News/A.htm", "/news/a.HTM", "/NEWS/A.HTM", "/other.htm"}) {
+    auto [r, added] = tally.FindOrAdd(url);
+    if (added) r->text = url;
+    ++r->n;
+  }
+  ASSERT_EQ(tally.Size(), 2u);
+  auto walk = tally.Walk(WalkOrder::FirstToLast);
+  EXPECT_EQ(walk[0].Part(), "/News/A.htm");
+  EXPECT_EQ(walk[0].record->n, 3);
+  EXPECT_EQ(walk[0].record->text, "/News/A.htm");
+  EXPECT_EQ(tally.Find("/NEWS/a.htm"), walk[0].record);
+  EXPECT_EQ(tally.Find("/missing"), nullptr);
+}
+
+TEST(DayTally, CompositeKeyPartsStaySeparate) {
+  // Joined without a separator both would read "/p?id=112".
+  DayTally<Count, 2> tally;
+  tally.FindOrAdd("/p?id=1", "12").first->n += 1;
+  tally.FindOrAdd("/p?id=11", "2").first->n += 1;
+  tally.FindOrAdd("/P?ID=1", "12").first->n += 1;
+  ASSERT_EQ(tally.Size(), 2u);
+  EXPECT_EQ(tally.Find("/p?id=1", "12")->n, 2);
+  EXPECT_EQ(tally.Find("/p?id=11", "2")->n, 1);
+  EXPECT_EQ(tally.Find("/p?id=112", ""), nullptr);
+}
+
+TEST(DayTally, WalksInCaseInsensitiveKeyOrderBothWays) {
+  DayTally<Count> tally;
+  for (const char* k : {"b", "A", "10", "2", "1", "c"}) tally.FindOrAdd(k);
+  std::vector<std::string> forward, backward;
+  for (const auto& e : tally.Walk(WalkOrder::FirstToLast)) forward.push_back(e.Part());
+  for (const auto& e : tally.Walk(WalkOrder::LastToFirst)) backward.push_back(e.Part());
+  EXPECT_EQ(forward, (std::vector<std::string>{"1", "10", "2", "A", "b", "c"}));
+  EXPECT_EQ(backward, (std::vector<std::string>{"c", "b", "A", "2", "10", "1"}));
+}
+
+TEST(DayTally, ClearReleasesEveryRecord) {
+  DayTally<Count> tally;
+  tally.FindOrAdd("x");
+  tally.Clear();
+  EXPECT_TRUE(tally.Empty());
+  EXPECT_EQ(tally.Find("x"), nullptr);
+}
+
+TEST(ChildGroups, ChildrenFindTheirParentWithoutRegardToCase) {
+  DayTally<Count, 2> hours;
+  hours.FindOrAdd("/A.htm", "10").first->n = 1;
+  hours.FindOrAdd("/a.htm", "11").first->n = 2;  // a later hit wrote the URL in lower case
+  hours.FindOrAdd("/b.htm", "9").first->n = 3;
+  ChildGroups<Count, 2> groups(hours, WalkOrder::FirstToLast);
+  const auto& ofA = groups.Of("/A.HTM");
+  ASSERT_EQ(ofA.size(), 2u);
+  EXPECT_EQ(ofA[0].Part(1), "10");
+  EXPECT_EQ(ofA[1].Part(1), "11");
+  EXPECT_EQ(groups.Of("/b.htm").size(), 1u);
+  EXPECT_TRUE(groups.Of("/c.htm").empty());
+}
+
+struct SplitCase {
+  const char* start;
+  const char* end;
+  std::map<int, long long> hours;
+};
+
+TEST(SplitVisitSeconds, CreditsEachHourItsShare) {
+  const std::vector<SplitCase> cases = {
+      {"10:05:00", "10:35:30", {{10, 1830}}},
+      {"10:50:00", "12:10:00", {{10, 600}, {11, 3600}, {12, 600}}},
+      {"23:10:00", "23:59:59", {{23, 2999}}},
+      {"22:59:59", "23:00:01", {{22, 1}, {23, 1}}},
+      {"10:20:00", "10:20:00", {}},
+      {"12:10:00", "10:50:00", {{10, 600}, {11, 3600}, {12, 600}}},  // reversed texts: same span
+      {"00:00:00", "23:59:59", {}},                                  // filled below
+  };
+  for (const SplitCase& c : cases) {
+    std::map<int, long long> got;
+    ASSERT_TRUE(SplitVisitSeconds(c.start, c.end, [&](int h, long long s) { got[h] += s; }));
+    if (std::string(c.start) == "00:00:00") {
+      ASSERT_EQ(got.size(), 24u);
+      EXPECT_EQ(got[0], 3600);
+      EXPECT_EQ(got[23], 3599);
+      continue;
+    }
+    EXPECT_EQ(got, c.hours) << c.start << " - " << c.end;
+  }
+}
+
+TEST(SplitVisitSeconds, PartsAddUpToTheVisitLength) {
+  std::mt19937 gen(7);
+  std::uniform_int_distribution<int> secondOfDay(0, 86399);
+  auto text = [](int s) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
+    return std::string(buf);
+  };
+  for (int i = 0; i < 2000; ++i) {
+    const std::string a = text(secondOfDay(gen)), b = text(secondOfDay(gen));
+    long long sum = 0;
+    SplitVisitSeconds(a, b, [&](int, long long s) { sum += s; });
+    ASSERT_EQ(sum, WholeSecondsBetween(a, b)) << a << " - " << b;
+  }
+}
+
+TEST(SplitVisitSeconds, RejectsTextsThatAreNoTimes) {
+  bool called = false;
+  EXPECT_FALSE(SplitVisitSeconds("10:00:00", "late", [&](int, long long) { called = true; }));
+  EXPECT_FALSE(called);
+}
+
+}  // namespace
+}  // namespace kovra

@@ -1,0 +1,4 @@
+kovra_add_test(daystats_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/DayTallyTest.cpp ${CMAKE_CURRENT_LIST_DIR}/HourStatsTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/DayTotalsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/DayReportsTest.cpp
+  LIBS kovra_daystats kovra_engine)
