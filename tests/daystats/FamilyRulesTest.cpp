@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "FamilyDay.h"
+#include "daystats/ActionStats.h"
+#include "daystats/ErrorStats.h"
+#include "daystats/HttpTypeStats.h"
+#include "daystats/PageStats.h"
+#include "daystats/ReferStats.h"
+#include "daystats/RegionStats.h"
+#include "daystats/SearchStats.h"
+
+namespace kovra {
+namespace {
+
+using test::DayFeeder;
+using test::FamilyDbTest;
+using test::From;
+using test::Place;
+using test::Rows;
+using test::Search;
+
+// A day without a database: the families count, nothing is written.
+class Counting : public ::testing::Test {
+ protected:
+  Counting() : day(run), feed(run, day) { day.CreateDayTallies(); }
+  template <class F>
+  F& Family() {
+    return *day.Family<F>();
+  }
+  RunContext run;
+  DayReports day;
+  DayFeeder feed;
+};
+
+TEST_F(Counting, RegionOfAVisitorWithoutHitsTakesItsOwnPageViewsVisitsAndTime) {
+  struct Case {
+    const char* name;
+    bool hitFirst;  // a page view of the region made its record during the day
+    int pageview, visitor, session;
+    double seconds;
+  };
+  for (const Case& c : {Case{"no record yet", false, 7, 1, 3, 150}, Case{"counted hit by hit", true, 1, 1, 3, 150}}) {
+    RunContext run;
+    DayReports day(run);
+    day.CreateDayTallies();
+    IPHISTORY v;
+    v.region = "广州";
+    v.province = "广东";
+    v.country = "中国";
+    v.visits = 3;
+    v.pages = 5;
+    v.visitPages = 2;
+    v.seconds = 90;
+    v.visitStart = "10:00:00";
+    v.visitEnd = "10:01:00";
+    if (c.hitFirst) {
+      LOGFIELDS f;
+      f.hour = 10;
+      run.hitContext.hit = &f;
+      run.hitContext.visitor = &v;
+      day.DispatchPageView(run.hitContext);
+    }
+    day.DispatchVisitor(v);
+    const REGIONREPORT* r = day.Family<RegionFamily>()->regionTally.Find("广州");
+    ASSERT_NE(r, nullptr) << c.name;
+    EXPECT_EQ(r->PAGEVIEW, c.pageview) << c.name;
+    EXPECT_EQ(r->VISITOR, c.visitor) << c.name;
+    EXPECT_EQ(r->SESSION1, c.session) << c.name;
+    EXPECT_EQ(r->VISITORTIME, c.seconds) << c.name;
+    EXPECT_EQ(r->FSBYTES, 0u) << c.name;
+    EXPECT_EQ(r->PROVINCE, "广东");
+  }
+}
+
+TEST_F(Counting, RegionsDifferingOnlyInCaseShareTheFirstRecord) {
+  feed.Locate("1.1.1.1", Place{"Paris", "Ile", "France"});
+  feed.Locate("2.2.2.2", Place{"PARIS", "ILE", "FRANCE"});
+  feed.PageView("1.1.1.1", "10:00:00", "/a.htm");
+  feed.PageView("2.2.2.2", "10:00:00", "/a.htm");
+  feed.EndDay();
+  auto& tally = Family<RegionFamily>().regionTally;
+  ASSERT_EQ(tally.Size(), 1u);
+  const REGIONREPORT& r = *tally.Find("paris");
+  EXPECT_EQ(r.REGION, "Paris");
+  EXPECT_EQ(r.COUNTRY, "France");
+  EXPECT_EQ(r.PAGEVIEW, 2);
+  EXPECT_EQ(r.VISITOR, 2);
+}
+
+TEST_F(Counting, ErrorKeysKeepCodeAndHourApart) {
+  feed.ErrorHit("1.1.1.1", "01:00:00", "/x", "4041", "状态码尚未定义:4041");
+  feed.ErrorHit("1.1.1.1", "11:00:00", "/x", "404", "未找到");
+  feed.ErrorHit("1.1.1.1", "01:30:00", "/x", "404", "未找到");
+  auto& hours = Family<ErrorFamily>().errorTimeTally;
+  ASSERT_EQ(hours.Size(), 3u);
+  EXPECT_EQ(hours.Find("4041", "1")->PAGEVIEW, 1);
+  EXPECT_EQ(hours.Find("404", "11")->PAGEVIEW, 1);
+  EXPECT_EQ(hours.Find("404", "1")->PAGEVIEW, 1);
+  // An address the IP table does not know is its own region.
+  EXPECT_EQ(Family<ErrorFamily>().errorRegionTally.Find("404", "1.1.1.1")->COUNTRY, "1.1.1.1");
+}
+
+TEST_F(Counting, ErrorChildrenCountOnlyWithTheFamilyOn) {
+  struct Case {
+    int byte25, byte27, byte28;
+    std::size_t codes, hours, regions;
+  };
+  for (const Case& c : {Case{1, 1, 1, 1, 1, 1}, Case{1, 0, 1, 1, 0, 1}, Case{1, 1, 0, 1, 1, 0}, Case{0, 1, 1, 0, 0, 0}}) {
+    RunContext run;
+    run.needReport.flags[25] = c.byte25;
+    run.needReport.flags[27] = c.byte27;
+    run.needReport.flags[28] = c.byte28;
+    DayReports day(run);
+    day.CreateDayTallies();
+    LOGFIELDS f;
+    f.httpStatus = "404";
+    run.hitContext.hit = &f;
+    // The sink is called as the analysis may call it, whatever the switches say.
+    day.CountError(run.hitContext);
+    day.CountErrorTime(run.hitContext);
+    day.CountErrorRegion(run.hitContext, "北京", "北京", "中国");
+    ErrorFamily& e = *day.Family<ErrorFamily>();
+    EXPECT_EQ(e.errorTally.Size(), c.codes);
+    EXPECT_EQ(e.errorTimeTally.Size(), c.hours);
+    EXPECT_EQ(e.errorRegionTally.Size(), c.regions);
+  }
+}
+
+TEST_F(Counting, TimeOnAPageGoesToThePageLeft) {
+  struct Case {
+    const char* name;
+    const char* lastPage;
+    const char* lastPageTime;
+    const char* visitEnd;
+    bool counted;
+    double seconds;
+  };
+  const std::vector<Case> cases = {
+      {"two and a half minutes", "/a.htm", "10:00:00", "10:02:30", true, 150},
+      {"same second", "/a.htm", "10:00:00", "10:00:00", false, 0},
+      {"a page no view counted yet", "/b.htm", "10:00:00", "10:00:09", true, 9},
+      {"no time of day", "/a.htm", "10:00:00", "later", false, 0},
+  };
+  for (const Case& c : cases) {
+    RunContext run;
+    DayReports day(run);
+    day.CreateDayTallies();
+    IPHISTORY v;
+    v.lastPage = c.lastPage;
+    v.lastPageFunc = "页面";
+    v.lastPageTime = c.lastPageTime;
+    v.visitEnd = c.visitEnd;
+    day.CountPageViewTime(v);
+    const PAGEDAYREPORT* r = day.Family<PageFamily>()->pageTally.Find(c.lastPage);
+    EXPECT_EQ(r != nullptr, c.counted) << c.name;
+    if (r) {
+      EXPECT_EQ(r->VIEWTIME, c.seconds) << c.name;
+      EXPECT_EQ(r->PAGEVIEW, 0) << c.name;
+      EXPECT_EQ(r->PAGEFUNC, "页面") << c.name;
+    }
+  }
+}
+
+TEST_F(Counting, PageKeysKeepUrlAndHourApart) {
+  feed.PageView("1.1.1.1", "12:00:00", "/p?id=1");
+  feed.PageView("1.1.1.1", "02:00:00", "/p?id=11");
+  auto& hours = Family<PageFamily>().pageTimeTally;
+  ASSERT_EQ(hours.Size(), 2u);
+  EXPECT_EQ(hours.Find("/p?id=1", "12")->PERIOD, 12);
+  EXPECT_EQ(hours.Find("/p?id=11", "2")->PERIOD, 2);
+}
+
+TEST_F(Counting, OnlyOutsideReferrersCount) {
+  struct Case {
+    const char* name;
+    test::Referrer ref;
+    std::size_t sites, pages, engines;
+  };
+  const std::vector<Case> cases = {
+      {"none", {}, 0, 0, 0},
+      {"own domain", test::Referrer{"http://www.demo.com/a.htm", "http://www.demo.com/", false, "", ""}, 0, 0, 0},
+      {"outside", From("http://x.com/a.htm", "http://x.com/"), 1, 1, 0},
+      {"search engine", Search("http://s.com/?q=a", "http://s.com/", "S", "a"), 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    RunContext run;
+    DayReports day(run);
+    day.CreateDayTallies();
+    DayFeeder feed(run, day);
+    feed.PageView("1.1.1.1", "10:00:00", "/a.htm", "页面", c.ref);
+    EXPECT_EQ(day.Family<ReferFamily>()->referTally.Size(), c.sites) << c.name;
+    EXPECT_EQ(day.Family<ReferFamily>()->referPageTally.Size(), c.pages) << c.name;
+    EXPECT_EQ(day.Family<SearchFamily>()->searchTally.Size(), c.engines) << c.name;
+  }
+}
+
+TEST_F(Counting, ReferringPagesCountOnlyWithTheirSwitch) {
+  run.needReport.flags[3] = 0;
+  feed.PageView("1.1.1.1", "10:00:00", "/a.htm", "页面", From("http://x.com/a.htm", "http://x.com/"));
+  EXPECT_EQ(Family<ReferFamily>().referTally.Size(), 1u);
+  EXPECT_TRUE(Family<ReferFamily>().referPageTally.Empty());
+}
+
+TEST_F(Counting, KeywordsOfAnEngineGroupWithoutRegardToCaseAndKeepTheFirstReferrer) {
+  const char* engine = "百度";
+  feed.PageView("1.1.1.1", "10:00:00", "/a", "页面", Search("http://b.com/?wd=Kovra", "http://b.com/", engine, "Kovra"));
+  feed.PageView("1.1.1.1", "10:00:01", "/a", "页面", Search("http://b.com/?wd=KOVRA", "http://b.com/", engine, "KOVRA"));
+  feed.PageView("1.1.1.1", "10:00:02", "/a", "页面", Search("http://b.com/?wd=", "http://b.com/", engine, ""));
+  // Engine and keyword stay two parts: "ab"+"c" is not "a"+"bc".
+  feed.PageView("1.1.1.1", "10:00:03", "/a", "页面", Search("http://ab.com/?q=c", "http://ab.com/", "ab", "c"));
+  feed.PageView("1.1.1.1", "10:00:04", "/a", "页面", Search("http://a.com/?q=bc", "http://a.com/", "a", "bc"));
+  auto& keywords = Family<SearchFamily>().searchDetailTally;
+  ASSERT_EQ(keywords.Size(), 4u);
+  const SEARCHDETAILREPORT& kovra = *keywords.Find(engine, "kovra");
+  EXPECT_EQ(kovra.SSCS, 2);
+  EXPECT_EQ(kovra.DRYM, "http://b.com/?wd=Kovra");
+  EXPECT_EQ(keywords.Find(engine, "")->SSCS, 1);  // an empty keyword still counts
+  EXPECT_EQ(keywords.Find("ab", "c")->SSCS, 1);
+  EXPECT_EQ(keywords.Find("a", "bc")->SSCS, 1);
+  EXPECT_EQ(Family<SearchFamily>().searchTally.Find(engine)->SSCS, 3);
+}
+
+TEST_F(Counting, StatusCodesAboveZeroCount) {
+  for (const char* status : {"200", "200", "304", "0", "-", "", "abc", "999"}) day.CountHttpType(status);
+  std::map<std::string, int> got;
+  for (auto& [key, r] : Family<HttpTypeFamily>().httpTypeTally) got[r.CODE] = r.PAGEVIEW;
+  EXPECT_EQ(got, (std::map<std::string, int>{{"200", 2}, {"304", 1}, {"999", 1}}));
+}
+
+TEST_F(Counting, StatusCodesCountNothingWithTheSwitchOff) {
+  run.needReport.flags[59] = 0;
+  day.CountHttpType("200");
+  EXPECT_TRUE(Family<HttpTypeFamily>().httpTypeTally.Empty());
+}
+
+TEST_F(Counting, VisitPathsByTheirSteps) {
+  struct Case {
+    std::vector<const char*> pages;
+    const char* path;
+    const char* names;
+    int steps;
+  };
+  const std::vector<Case> cases = {
+      {{"A", "B", "B", "C"}, "A->B->C", "fA->fB->fC", 3},
+      {{"A", "B", "A"}, "A->B->A", "fA->fB->fA", 3},
+      {{"A"}, "A", "fA", 1},
+  };
+  for (const Case& c : cases) {
+    RunContext run;
+    DayReports day(run);
+    day.CreateDayTallies();
+    DayFeeder feed(run, day);
+    int second = 0;
+    for (const char* page : c.pages)
+      feed.PageView("1.1.1.1", "10:00:0" + std::to_string(second++), page, std::string("f") + page);
+    feed.EndDay();
+    auto& paths = day.Family<ActionFamily>()->actionTally;
+    ASSERT_EQ(paths.Size(), 1u) << c.path;
+    const CASDAYREPORT* r = paths.Find(c.path);
+    ASSERT_NE(r, nullptr) << c.path;
+    EXPECT_EQ(r->APATH, c.names);
+    EXPECT_EQ(r->PCOUNT, c.steps);
+    EXPECT_EQ(r->FSCS, 1);
+  }
+}
+
+TEST_F(Counting, PathsDifferingOnlyInCaseAreOneAndAVisitWithoutPageViewsNone) {
+  feed.PageView("1.1.1.1", "10:00:00", "/A.htm");
+  feed.PageView("2.2.2.2", "10:00:00", "/a.HTM");
+  feed.OtherHit("3.3.3.3", "10:00:00", "/x.css");
+  feed.EndDay();
+  auto& paths = Family<ActionFamily>().actionTally;
+  ASSERT_EQ(paths.Size(), 1u);
+  EXPECT_EQ(paths.Find("/a.htm")->PATH, "/A.htm");
+  EXPECT_EQ(paths.Find("/a.htm")->FSCS, 2);
+}
+
+// Stored rows merged when appending: texts of the day's own records stay, counters add.
+TEST_F(FamilyDbTest, AppendMergesStoredRowsIntoTheDaysRecords) {
+  db.Exec(
+      "insert into dayregion(CENTERID,RIQI,REGION,PROVINCE,COUNTRY,VISITOR,PAGEVIEW,SESSION1,VISITORTIME,FSBYTES,"
+      "JSBYTES) values (7,'2007/09/07',' 广州 ','广东','中国',2,3,4,5.5,6,7);"
+      "insert into dayerror(CENTERID,RIQI,ERRORID,ERRORDESC,PAGEVIEW) values (7,'2007/09/07','404','旧描述',5);"
+      "insert into dayhttptype(CENTERID,RIQI,CODE,PAGEVIEW) values (7,'2007/09/07','301',4);"
+      "insert into daypage(CENTERID,RIQI,PAGE,PAGEFUNC,FLAG,PAGEVIEW,VIEWTIME) values "
+      "(7,'2007/09/07','/A.htm','旧',0,5,1.5), (7,'2007/09/07','/old.htm','旧',1,9,0);"
+      "insert into daypagefl(CENTERID,RIQI,PAGE,PAGEVIEW) values (7,'2007/09/07','HTM',4);"
+      "insert into dayaction(CENTERID,RIQI,PATH,APATH,PCOUNT,FSCS) values (7,'2007/09/07','/A.HTM','旧',1,3);");
+  RunDay(false, [](DayFeeder& day) {
+    day.PageView("1.1.1.1", "10:00:00", "/a.htm", "新");
+    day.ErrorHit("1.1.1.1", "10:00:01", "/x", "404", "未找到");
+    day.EndDay();
+  });
+  struct Case {
+    const char* query;
+    Rows rows;
+  };
+  const std::vector<Case> cases = {
+      // A region that only the stored rows know is written back as it was.
+      {"select REGION,PROVINCE,COUNTRY,VISITOR,PAGEVIEW,SESSION1,VISITORTIME,FSBYTES,JSBYTES from dayregion "
+       "order by REGION",
+       {{"北京", "北京", "中国", "1", "1", "1", "0.0", "0", "0"}, {"广州", "广东", "中国", "2", "3", "4", "5.5", "6", "7"}}},
+      {"select ERRORID,ERRORDESC,PAGEVIEW from dayerror", {{"404", "未找到", "6"}}},
+      {"select CODE,PAGEVIEW from dayhttptype order by CODE", {{"200", "1"}, {"301", "4"}, {"404", "1"}}},
+      // Rows of another flag are never merged, but go with the day.
+      {"select PAGE,PAGEFUNC,FLAG,PAGEVIEW,VIEWTIME from daypage", {{"/a.htm", "新", "0", "6", "1.5"}}},
+      {"select PAGE,PAGEVIEW from daypagefl", {{"HTM", "5"}}},
+      {"select PATH,APATH,PCOUNT,FSCS from dayaction", {{"/a.htm", "新", "1", "4"}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Query(c.query), c.rows) << c.query;
+}
+
+TEST_F(FamilyDbTest, PageTypesCountTheDaysPageViewsAlsoWithThePageFamilyOff) {
+  run.needReport.flags[8] = 0;
+  RunDay(true, [](DayFeeder& day) {
+    day.PageView("1.1.1.1", "10:00:00", "/a.htm");
+    day.PageView("1.1.1.1", "10:00:10", "/b.htm");
+    day.PageView("1.1.1.1", "10:00:20", "/");
+    day.EndDay();
+  });
+  EXPECT_EQ(Query("select PAGE,PAGEVIEW from daypagefl order by PAGE"), (Rows{{"/", "1"}, {"HTM", "2"}}));
+  EXPECT_TRUE(Query("select * from daypage").empty());
+}
+
+TEST_F(FamilyDbTest, VisitorRecordsGoWithTheDaysTransaction) {
+  for (bool commit : {false, true}) {
+    DayReports day(run);
+    day.CreateDayTallies();
+    DayFeeder feed(run, day);
+    Transaction tx(db);
+    feed.PageView("1.1.1.1", "10:00:00", "/a.htm", "页面", From("http://x.com/it's", "http://x.com/"));
+    feed.OtherHit("1.1.1.1", "10:00:01", "/a.css");
+    feed.PageView("1.1.1.1", "10:00:02", "/b.htm");
+    if (commit) tx.Commit();
+  }
+  EXPECT_EQ(Query("select FWSJ,IP,PAGE,PAGEFUNC,REGION,DRYM,CODE from dayvisitorrcd order by rowid"),
+            (Rows{{"10:00:00", "1.1.1.1", "/a.htm", "页面", "北京", "http://x.com/it's", "200"},
+                  {"10:00:02", "1.1.1.1", "/b.htm", "页面", "北京", "-", "200"}}));
+}
+
+}  // namespace
+}  // namespace kovra
