@@ -68,13 +68,6 @@ bool IsDashDate(std::string_view text);
 // 5 to 8 characters with at least two ':'.
 bool IsColonTime(std::string_view text);
 
-// Splits one line into fields and calls onField(fieldNo, text, isLast) for each, numbering
-// from 1; returns the number of fields. The line excludes its line feed (it may end with the
-// carriage return of a CR LF pair) and the byte after it must be readable and be '\n'.
-// A separator ends a field unless it is followed by another separator, a carriage return or
-// a line feed, is preceded by '#', or lies inside double quotes; such a separator stays in the
-// field. A double quote toggles the quotes and stays in the field; inside quotes a quote
-// after a backslash (an escaped quote of a combined log) does not close them.
 namespace detail {
 
 // Bytes that stop the scan of a line: the separator, the quote and the line feed.
@@ -89,15 +82,19 @@ struct StopTable {
 inline constexpr StopTable kBlankStops(' ');
 inline constexpr StopTable kCommaStops(',');
 
-// Index of the first stop byte at or after i; s[n] is the line feed, nothing after it is read.
-inline std::size_t NextStop(const unsigned char* s, std::size_t i, std::size_t n,
-                            unsigned char sep, const bool* stop) {
+// Index of the first byte at or after i that is a line feed, a double quote or (unless
+// quotesOnly) the separator. s[limit] is a line feed; nothing after it is read. Every byte
+// looked at that is >= 0x80 sets the top bit of `high`.
+template <bool quotesOnly>
+inline std::size_t NextStop(const unsigned char* s, std::size_t i, std::size_t limit,
+                            unsigned char sep, const bool* stop, unsigned& high) {
 #if defined(__SSE2__)
-  const __m128i seps = _mm_set1_epi8(static_cast<char>(sep));
+  const __m128i seps = _mm_set1_epi8(static_cast<char>(quotesOnly ? '"' : sep));
   const __m128i quotes = _mm_set1_epi8('"');
   const __m128i feeds = _mm_set1_epi8('\n');
-  while (i + 16 <= n) {
+  while (i + 16 <= limit) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    high |= _mm_movemask_epi8(v) != 0 ? 0x80u : 0u;
     const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, seps), _mm_cmpeq_epi8(v, quotes)),
                                      _mm_cmpeq_epi8(v, feeds));
     const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
@@ -105,43 +102,66 @@ inline std::size_t NextStop(const unsigned char* s, std::size_t i, std::size_t n
     i += 16;
   }
 #endif
-  while (!stop[s[i]]) ++i;
-  return i;
+  for (;; ++i) {
+    const unsigned char c = s[i];
+    high |= c;
+    if (quotesOnly ? (c == '"' || c == '\n') : stop[c]) return i;
+  }
 }
 
 }  // namespace detail
 
+// Splits the line that starts at s and ends at the first line feed at or before s[limit]
+// (which must be a line feed) into fields, and calls onField(fieldNo, text, isLast) for each,
+// numbering from 1. Returns the number of fields; `length` receives the line's length without
+// its line feed (it may end with the carriage return of CR LF), highBytes a non-zero value
+// when the line holds a byte >= 0x80.
+// A separator ends a field unless it is followed by another separator, a carriage return or
+// a line feed, is preceded by '#', or lies inside double quotes; such a separator stays in the
+// field. A double quote toggles the quotes and stays in the field; inside quotes a quote
+// after a backslash (an escaped quote of a combined log) does not close them.
 template <class OnField>
-inline int SplitLogLine(std::string_view line, char separator, OnField&& onField) {
+inline int SplitLogLine(const char* text, std::size_t limit, char separator, OnField&& onField,
+                        std::size_t& length, unsigned& highBytes) {
   if (separator != ',') separator = ' ';
   const bool* stop = separator == ',' ? detail::kCommaStops.stop : detail::kBlankStops.stop;
-  const auto* s = reinterpret_cast<const unsigned char*>(line.data());
-  const std::size_t n = line.size();
+  const auto* s = reinterpret_cast<const unsigned char*>(text);
   const auto sep = static_cast<unsigned char>(separator);
+  unsigned high = 0;
   std::size_t i = 0;
   std::size_t start = 0;
   int fieldNo = 1;
   bool quoted = false;
   for (;;) {
-    i = detail::NextStop(s, i, n, sep, stop);
-    if (i >= n) break;  // the line feed after the line (a '\n' inside cannot occur)
+    // Inside quotes only the closing quote (or the line's end) matters.
+    i = quoted ? detail::NextStop<true>(s, i, limit, sep, stop, high)
+               : detail::NextStop<false>(s, i, limit, sep, stop, high);
     const unsigned char c = s[i];
+    if (c == '\n') break;
     if (c == '"') {
-      if (!(quoted && i > 0 && s[i - 1] == '\\')) quoted = !quoted;
-    } else if (c == sep && !quoted) {
+      if (!(quoted && s[i - 1] == '\\')) quoted = !quoted;
+    } else {  // the separator, outside quotes
       const unsigned char next = s[i + 1];
       if (next != sep && next != '\r' && next != '\n' && !(i > 0 && s[i - 1] == '#')) {
-        onField(fieldNo, line.substr(start, i - start), false);
+        onField(fieldNo, std::string_view(text + start, i - start), false);
         ++fieldNo;
         start = i + 1;
       }
-    } else if (c == '\n') {
-      break;
     }
     ++i;
   }
-  onField(fieldNo, line.substr(start), true);
+  onField(fieldNo, std::string_view(text + start, i - start), true);
+  length = i;
+  highBytes = high & 0x80u;
   return fieldNo;
+}
+
+// The same for one line without line feeds; the byte after it must be readable and be '\n'.
+template <class OnField>
+inline int SplitLogLine(std::string_view line, char separator, OnField&& onField) {
+  std::size_t length = 0;
+  unsigned high = 0;
+  return SplitLogLine(line.data(), line.size(), separator, onField, length, high);
 }
 
 }  // namespace kovra

@@ -326,7 +326,8 @@ bool logreclas::Open(const std::string& path, int chunkSize, bool detect) {
   buf_ = std::make_unique_for_overwrite<char[]>(bufSize_);
   pos_ = end_ = 0;
   eof_ = false;
-  skippingLine_ = false;
+  longLine_ = dropping_ = false;
+  scanned_ = 0;
   chunkReads_ = 0;
   linesSeen_ = recordsRead_ = rejectedDates_ = 0;
   haveLastDate_ = false;
@@ -428,35 +429,48 @@ bool logreclas::NextRecord() {
   fields.Clear();
   if (fd_ < 0) return false;
   for (;;) {
-    char* base = buf_.get();
-    const void* lf = pos_ < end_ ? std::memchr(base + pos_, '\n', end_ - pos_) : nullptr;
-    std::size_t lineEnd;
-    std::size_t next;
-    if (lf != nullptr) {
-      lineEnd = static_cast<std::size_t>(static_cast<const char*>(lf) - base);
-      next = lineEnd + 1;
-    } else if (!eof_) {
-      if (end_ - pos_ > kMaxLineBytes) {  // no line feed for 64 MiB: drop up to the next one
-        skippingLine_ = true;
-        pos_ = end_;
-      }
+    if (pos_ == end_) {
+      if (eof_) return false;
       ReadChunk();
       continue;
-    } else if (pos_ < end_) {
-      base[end_] = '\n';  // the final line has no line feed of its own
-      lineEnd = end_;
-      next = end_;
-    } else {
-      return false;
     }
-    const std::size_t start = pos_;
-    pos_ = next;
-    ++linesSeen_;
-    if (skippingLine_) {
-      skippingLine_ = false;
+    char* base = buf_.get();
+    base[end_] = '\n';  // every scan of the data stops at a line feed
+    std::size_t limit = end_;  // a line feed at or after the end of the line at pos_
+    if (longLine_) {
+      // A line longer than the data held: find its end before splitting it again.
+      const std::size_t from = pos_ + scanned_;
+      const void* lf = std::memchr(base + from, '\n', end_ - from);
+      if (lf == nullptr && !eof_) {
+        scanned_ = end_ - pos_;
+        if (scanned_ > kMaxLineBytes) {  // no line feed for 64 MiB: drop up to the next one
+          dropping_ = true;
+          pos_ = end_;
+          scanned_ = 0;
+        }
+        ReadChunk();
+        continue;
+      }
+      limit = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : end_;
+      longLine_ = false;
+      scanned_ = 0;
+      if (dropping_) {
+        dropping_ = false;
+        pos_ = limit < end_ ? limit + 1 : end_;
+        ++linesSeen_;
+        continue;
+      }
+    }
+    std::size_t lineEnd = end_;
+    const LineResult result = TakeLine(pos_, limit, lineEnd);
+    if (result == kIncomplete) {
+      longLine_ = true;
+      scanned_ = end_ - pos_;
       continue;
     }
-    if (TakeLine(start, lineEnd)) {
+    pos_ = lineEnd < end_ ? lineEnd + 1 : end_;
+    ++linesSeen_;
+    if (result == kRecord) {
       ++recordsRead_;
       return true;
     }
@@ -474,23 +488,35 @@ bool logreclas::ResolveDate(std::string_view raw, std::string_view& date) {
   return lastDateValid_;
 }
 
-bool logreclas::TakeLine(std::size_t start, std::size_t end) {
-  const std::string_view line(buf_.get() + start, end - start);
-  if (!line.empty() && (line[0] == '#' || line[0] == 'f')) {
+logreclas::LineResult logreclas::TakeLine(std::size_t start, std::size_t limit, std::size_t& lineEnd) {
+  const char* text = buf_.get() + start;
+  if (text[0] == '#' || text[0] == 'f') {
     // A header met anywhere switches the layout for the lines after it; directive lines and
     // format lines are never hits.
+    lineEnd = static_cast<std::size_t>(
+        static_cast<const char*>(std::memchr(text, '\n', limit - start + 1)) - buf_.get());
+    if (lineEnd == end_ && !eof_) return kIncomplete;
+    const std::string_view line(text, lineEnd - start);
     const bool header = IsHeaderLine(line);
     const std::int64_t offset = bufOffset_ + static_cast<std::int64_t>(start);
     if (header && offset != detectedAt_) DetectFormat(offset);
-    if (header || line[0] == '#') return false;
+    if (header || line[0] == '#') return kNotRecord;
+    limit = lineEnd;
   }
 
-  std::array<std::string_view, kRoleCount> view;  // only the roles in `seen` are set
+  struct FieldText {  // a view that costs nothing to leave unset
+    const char* data;
+    std::size_t size;
+  };
+  std::array<FieldText, kRoleCount> view;  // only the roles in `seen` are set
   std::uint32_t seen = 0;
   Role lastRole = kNoRole;
   const bool comma = layout_.separator == ',';
-  const int fieldCount =
-      SplitLogLine(line, layout_.separator, [&](int no, std::string_view f, bool last) {
+  unsigned highBytes = 0;
+  std::size_t length = 0;
+  const int fieldCount = SplitLogLine(
+      text, limit - start, layout_.separator,
+      [&](int no, std::string_view f, bool last) {
         const Role r = no <= kMaxColumn ? roleOf_[no] : kNoRole;
         if (r == kNoRole) return;
         if (!last) {
@@ -507,45 +533,48 @@ bool logreclas::TakeLine(std::size_t start, std::size_t end) {
           if (!f.empty() && f.front() == ' ') f.remove_prefix(1);
           if (!f.empty() && f.back() == ',') f.remove_suffix(1);
         }
-        view[r] = f;
+        view[r] = {f.data(), f.size()};
         seen |= 1u << r;
         if (last) lastRole = r;
-      });
-  auto has = [&](Role r) { return (seen & (1u << r)) != 0; };
+      },
+      length, highBytes);
+  lineEnd = start + length;
+  if (lineEnd == end_ && !eof_) return kIncomplete;
+  auto get = [&](Role r) {
+    return (seen & (1u << r)) ? std::string_view(view[r].data, view[r].size) : std::string_view{};
+  };
 
-  if (layout_.formatKind != kLogTyped && fieldCount != layout_.columnCount) return false;
-  if (lastRole == kClientIp && view[kClientIp] == "adr") return false;
-  for (Role r : {kDate, kBracketDate, kTime})
-    if (!has(r)) view[r] = {};
+  if (layout_.formatKind != kLogTyped && fieldCount != layout_.columnCount) return kNotRecord;
+  if (lastRole == kClientIp && get(kClientIp) == "adr") return kNotRecord;
 
   char bracketDate[16];
   std::string_view dateText;
   std::string_view timeText;
-  if (has(kBracketDate)) {
-    SplitBracketDate(view[kBracketDate], bracketDate, dateText, timeText);
+  if (seen & (1u << kBracketDate)) {
+    SplitBracketDate(get(kBracketDate), bracketDate, dateText, timeText);
   } else {
-    dateText = view[kDate];
-    if (view[kTime].size() <= 8) timeText = view[kTime];
+    dateText = get(kDate);
+    if (get(kTime).size() <= 8) timeText = get(kTime);
   }
   char time[8];
   int hour = 0;
   if (timeText.find(':') == std::string_view::npos || !NormalizeTime(timeText, time, hour))
-    return false;
+    return kNotRecord;
   if ((layout_.formatKind == kLogW3c || layout_.formatKind == kLogIisComma) && dateText.empty())
     dateText = headerDate_;
   std::string_view date;
   if (!ResolveDate(dateText, date)) {
     ++rejectedDates_;
-    return false;
+    return kNotRecord;
   }
 
-  const bool high = HasHighByte(line);
+  const bool high = highBytes != 0;
   fields.hour = hour;
   fields.date.assign(date);
   fields.time.assign(time, 8);
   for (Role r : applyOrder_) {
-    if (!has(r)) continue;
-    const std::string_view v = view[r];
+    if (!(seen & (1u << r))) continue;
+    const std::string_view v = get(r);
     switch (r) {
       case kClientIp: AssignText(fields.clientIp, v, high); break;
       case kRequest:
@@ -578,7 +607,7 @@ bool logreclas::TakeLine(std::size_t start, std::size_t end) {
     if (trimmed.size() != fields.method.size())
       fields.method = std::string(trimmed);
   }
-  return true;
+  return kRecord;
 }
 
 void logreclas::Close() {
@@ -589,7 +618,8 @@ void logreclas::Close() {
   pos_ = end_ = 0;
   bufOffset_ = readOffset_ = 0;
   eof_ = false;
-  skippingLine_ = false;
+  longLine_ = dropping_ = false;
+  scanned_ = 0;
 }
 
 }  // namespace kovra

@@ -109,10 +109,14 @@ class logreclas {
     kRoleCount
   };
   static constexpr int kMaxColumn = 255;
+  enum LineResult { kRecord, kNotRecord, kIncomplete };
 
   void ApplyLayout(const LogLayout& layout);
   bool ReadChunk();
-  bool TakeLine(std::size_t start, std::size_t end);
+  // The line at `start`, whose end lies at or before the line feed at `limit`: a record in
+  // `fields`, no record, or incomplete (its end is not in the buffer yet). lineEnd receives
+  // the position of its line feed.
+  LineResult TakeLine(std::size_t start, std::size_t limit, std::size_t& lineEnd);
   bool ResolveDate(std::string_view raw, std::string_view& date);
 
   std::string path_;
@@ -129,7 +133,9 @@ class logreclas {
   std::int64_t bufOffset_ = 0;
   std::int64_t readOffset_ = 0;
   bool eof_ = false;
-  bool skippingLine_ = false;    // dropping the rest of a line too long to be a log line
+  bool longLine_ = false;        // the line at pos_ did not end within the buffer
+  std::size_t scanned_ = 0;      // bytes from pos_ known to hold no line feed
+  bool dropping_ = false;        // dropping a line too long to be a log line
   std::int64_t detectedAt_ = -1;  // offset of the header the current layout came from
 
   LogLayout layout_;
