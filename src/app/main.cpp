@@ -4,7 +4,9 @@
 #include <QFont>
 #include <exception>
 
+#include "daystats/DayReports.h"
 #include "engine/DataModule.h"
+#include "engine/ReportThread.h"
 #include "platform/Services.h"
 #include "ui/main/StartUp.h"
 #include "ui/main/Tkovraprot.h"
@@ -22,6 +24,11 @@ int main(int argc, char** argv) {
     kovra::SetProgramFolder(QDir(QCoreApplication::applicationDirPath()).absolutePath().toStdString());
     QDir::setCurrent(QString::fromStdString(kovra::ProgramFolder()));
     if (!kovra::CreateProgramWindows()) return 1;
+    kovra::kovraprot->SetWorkerFactory([](QObject* mainWnd) -> std::unique_ptr<kovra::AnalysisWorker> {
+      return std::make_unique<kovra::ReportThread>(
+          mainWnd, [](kovra::RunContext& run) { return std::make_unique<kovra::DayReports>(run); },
+          kovra::RunPaths::ForProgramFolder(kovra::ProgramFolder()));
+    });
     kovra::kovraprot->show();
     result = app.exec();
   } catch (const std::exception& e) {
