@@ -5,14 +5,20 @@
 #include <stdexcept>
 
 #include "daystats/ActionStats.h"
+#include "daystats/BrowserStats.h"
+#include "daystats/ChannelDayStats.h"
 #include "daystats/DayTotals.h"
+#include "daystats/EntryExitStats.h"
 #include "daystats/ErrorStats.h"
 #include "daystats/HourStats.h"
 #include "daystats/HttpTypeStats.h"
+#include "daystats/IpStats.h"
 #include "daystats/PageStats.h"
+#include "daystats/ProviderStats.h"
 #include "daystats/ReferStats.h"
 #include "daystats/RegionStats.h"
 #include "daystats/SearchStats.h"
+#include "daystats/VisitClassStats.h"
 #include "engine/Visitors.h"
 #include "platform/Text.h"
 
@@ -25,22 +31,22 @@ const std::vector<DayFamilyRow>& DayFamilyTable() {
       HourFamilyRow(),
       RegionFamilyRow(),
       ActionFamilyRow(),
-      PendingFamily("离开网页分析", 4),
-      PendingFamily("进入网页分析", 5),
+      LeftPageFamilyRow(),
+      FirstPageFamilyRow(),
       ReferFamilyRow(),
       PageTypeFamilyRow(),
       PageFamilyRow(),
       SearchFamilyRow(),
-      PendingFamily("频道分析"),
+      ChannelFamilyRow(),
       ErrorFamilyRow(),
-      PendingFamily("用户浏览器类型分析"),
-      PendingFamily("用户操作系统类型分析"),
-      PendingFamily("运营商分析", 51),
-      PendingFamily("接入方式分析", 52),
-      PendingFamily("IP分析", 57),
+      UserAgentFamilyRow(),
+      UserSystemFamilyRow(),
+      ProviderFamilyRow(),
+      JrfsFamilyRow(),
+      IpFamilyRow(),
       HttpTypeFamilyRow(),
-      PendingFamily("访问时长分析", 63),
-      PendingFamily("访问次数分析", 61),
+      FwscFamilyRow(),
+      FwcsFamilyRow(),
       TotalFamilyRow(),
   };
   return table;

@@ -1,0 +1,215 @@
+#include "daystats/ProviderStats.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "daystats/HourStats.h"
+#include "engine/LogReader.h"
+#include "engine/Visitors.h"
+
+namespace kovra {
+
+namespace {
+
+const ReachTwin kProviderTwin{&IPHISTORY::isp,  51, 53, 55, "dayprovider", "dayprovidertime", "dayproviderregion",
+                              "PROVIDER",        "运营商时段分析报表发生错误..."};
+const ReachTwin kJrfsTwin{&IPHISTORY::accessType, 52, 54, 56, "dayjrfs", "dayjrfstime", "dayjrfsregion",
+                          "JRFS",                 "接入方式时段分析报表发生错误..."};
+
+std::string HourKey(int hour) { return std::to_string(hour); }
+
+// Adds one visitor's day (or a stored row) to a record of the main or region tally.
+template <class Record>
+void AddVisitors(Record& r, int pageViews, int visitors, double seconds) {
+  r.PAGEVIEW += pageViews;
+  r.VISITOR += visitors;
+  r.VIEWTIME += seconds;
+}
+
+}  // namespace
+
+void ReachFamily::PageView(LogrcdRow& hit) {
+  if (On(twin_.hourByte)) RunGuarded(run_, [&] { CountTimePageView(hit); }, twin_.hourFailureText);
+}
+
+void ReachFamily::VisitEnd(const FinishedVisit& visit) {
+  if (!On(twin_.hourByte)) return;
+  CountTimeVisitHours(visit.visitor);
+  RunGuarded(run_, [&] { SplitTimeVisitSeconds(visit.visitor); }, twin_.hourFailureText);
+}
+
+void ReachFamily::Visitor(IPHISTORY& visitor, long long lastSeconds) {
+  if (!On(twin_.mainByte)) return;
+  RunGuarded(run_, [&] { CountVisitor(visitor, lastSeconds); });
+  if (On(twin_.regionByte)) RunGuarded(run_, [&] { CountRegionVisitor(visitor, lastSeconds); });
+}
+
+void ReachFamily::CountVisitor(const IPHISTORY& v, long long lastSeconds) {
+  const std::string& key = v.*twin_.key;
+  auto [r, added] = tally.FindOrAdd(key);
+  if (added) r->provider = key;
+  AddVisitors(*r, v.pages + v.visitPages, 1, v.seconds + static_cast<double>(lastSeconds));
+}
+
+void ReachFamily::CountRegionVisitor(const IPHISTORY& v, long long lastSeconds) {
+  const std::string& key = v.*twin_.key;
+  auto [r, added] = regionTally.FindOrAdd(key, v.region);
+  if (added) {
+    r->provider = key;
+    r->REGION = v.region;
+    r->PROVINCE = v.province;
+    r->COUNTRY = v.country;
+  }
+  AddVisitors(*r, v.pages + v.visitPages, 1, v.seconds + static_cast<double>(lastSeconds));
+}
+
+void ReachFamily::CountTimePageView(const LogrcdRow& hit) {
+  if (!hit.visitor || !hit.hit) throw std::logic_error("page view without visitor");
+  const std::string& key = (*hit.visitor).*twin_.key;
+  const int hour = hit.hit->hour;
+  auto [r, added] = timeTally.FindOrAdd(key, HourKey(hour));
+  if (added) {
+    r->provider = key;
+    r->PERIOD = hour;
+  }
+  ++r->PAGEVIEW;
+}
+
+void ReachFamily::CountTimeVisitHours(const IPHISTORY& v) {
+  const std::string& key = v.*twin_.key;
+  for (int h = v.firstHour; h <= v.lastHour; ++h) {
+    RunGuarded(run_, [&] {
+      if (PROVIDERTIME* r = timeTally.Find(key, HourKey(h))) ++r->VISITOR;
+    }, twin_.hourFailureText);
+  }
+}
+
+void ReachFamily::SplitTimeVisitSeconds(const IPHISTORY& v) {
+  const std::string& key = v.*twin_.key;
+  SplitVisitSeconds(v.visitStart, v.visitEnd, [&](int hour, long long seconds) {
+    auto [r, added] = timeTally.FindOrAdd(key, HourKey(hour));
+    if (added) {
+      r->provider = key;
+      r->PERIOD = hour;
+    }
+    r->VIEWTIME += static_cast<double>(seconds);
+  });
+}
+
+void ReachFamily::LoadDay() {
+  DaySql sql(run_);
+  Statement rows = sql.SelectDay(twin_.table);
+  while (rows.Step()) {
+    const std::string key = StoredText(rows, twin_.keyColumn);
+    const int visitors = StoredCount(rows, "VISITOR");
+    const int pageViews = StoredCount(rows, "PAGEVIEW");
+    const double seconds = rows.Real("VIEWTIME");
+    auto [r, added] = tally.FindOrAdd(key);
+    if (added) r->provider = key;
+    AddVisitors(*r, pageViews, visitors, seconds);
+  }
+}
+
+void ReachFamily::LoadTimeDay() {
+  DaySql sql(run_);
+  Statement rows = sql.SelectDay(twin_.timeTable);
+  while (rows.Step()) {
+    const std::string key = StoredText(rows, twin_.keyColumn);
+    const int hour = StoredCount(rows, "PERIOD");
+    const int visitors = StoredCount(rows, "VISITOR");
+    const int pageViews = StoredCount(rows, "PAGEVIEW");
+    const double seconds = rows.Real("VIEWTIME");
+    auto [r, added] = timeTally.FindOrAdd(key, HourKey(hour));
+    if (added) {
+      r->provider = key;
+      r->PERIOD = hour;
+    }
+    AddVisitors(*r, pageViews, visitors, seconds);
+  }
+}
+
+void ReachFamily::LoadRegionDay() {
+  DaySql sql(run_);
+  Statement rows = sql.SelectDay(twin_.regionTable);
+  while (rows.Step()) {
+    PROVIDERREGION stored;
+    stored.provider = StoredText(rows, twin_.keyColumn);
+    stored.REGION = StoredText(rows, "REGION");
+    stored.PROVINCE = StoredText(rows, "PROVINCE");
+    stored.COUNTRY = StoredText(rows, "COUNTRY");
+    stored.VISITOR = StoredCount(rows, "VISITOR");
+    stored.PAGEVIEW = StoredCount(rows, "PAGEVIEW");
+    stored.VIEWTIME = rows.Real("VIEWTIME");
+    auto [r, added] = regionTally.FindOrAdd(stored.provider, stored.REGION);
+    if (added) {
+      *r = std::move(stored);
+      continue;
+    }
+    AddVisitors(*r, stored.PAGEVIEW, stored.VISITOR, stored.VIEWTIME);
+  }
+}
+
+void ReachFamily::WriteDay() {
+  DaySql sql(run_);
+  sql.DeleteDay(twin_.table);
+  sql.DeleteDay(twin_.timeTable);
+  sql.DeleteDay(twin_.regionTable);
+  const std::string key = twin_.keyColumn;
+  Statement insert = sql.PrepareInsert(twin_.table, key + ",VISITOR,PAGEVIEW,VIEWTIME");
+  Statement insertTime = sql.PrepareInsert(twin_.timeTable, key + ",PERIOD,VISITOR,PAGEVIEW,VIEWTIME");
+  Statement insertRegion =
+      sql.PrepareInsert(twin_.regionTable, key + ",REGION,PROVINCE,COUNTRY,VISITOR,PAGEVIEW,VIEWTIME");
+  const bool hours = On(twin_.hourByte);
+  const bool regions = On(twin_.regionByte);
+  const ChildGroups<PROVIDERTIME, 2> hourGroups(timeTally, WalkOrder::FirstToLast);
+  const ChildGroups<PROVIDERREGION, 2> regionGroups(regionTally, WalkOrder::LastToFirst);
+  for (const auto& e : tally.Walk(WalkOrder::LastToFirst)) {
+    const PROVIDERDAYREPORT& p = *e.record;
+    // Children go under the parent's text, so they add up to it whatever their case.
+    if (hours)
+      for (const auto& c : hourGroups.Of(e.Part())) {
+        const PROVIDERTIME& t = *c.record;
+        sql.InsertRow(insertTime, p.provider, t.PERIOD, t.VISITOR, t.PAGEVIEW, t.VIEWTIME);
+      }
+    if (regions)
+      for (const auto& c : regionGroups.Of(e.Part())) {
+        const PROVIDERREGION& r = *c.record;
+        sql.InsertRow(insertRegion, p.provider, r.REGION, r.PROVINCE, r.COUNTRY, r.VISITOR, r.PAGEVIEW, r.VIEWTIME);
+      }
+    sql.InsertRow(insert, p.provider, p.VISITOR, p.PAGEVIEW, p.VIEWTIME);
+  }
+}
+
+ProviderFamily::ProviderFamily(RunContext& run) : ReachFamily(run, kProviderTwin) {}
+
+JrfsFamily::JrfsFamily(RunContext& run) : ReachFamily(run, kJrfsTwin) {}
+
+namespace {
+
+template <class F>
+DayFamilyRow ReachFamilyRow(const char* label, const ReachTwin& twin, const char* timeLabel, const char* regionLabel) {
+  DayFamilyRow row;
+  row.label = label;
+  row.switchByte = twin.mainByte;
+  row.create = &Create<F>;
+  row.loaders = {{&Step<ReachFamily, &ReachFamily::LoadDay>},
+                 {&Step<ReachFamily, &ReachFamily::LoadTimeDay>, twin.hourByte},
+                 {&Step<ReachFamily, &ReachFamily::LoadRegionDay>, twin.regionByte}};
+  row.write = &Step<ReachFamily, &ReachFamily::WriteDay>;
+  row.frees = {{&Step<ReachFamily, &ReachFamily::FreeTimeTally>, timeLabel},
+               {&Step<ReachFamily, &ReachFamily::FreeRegionTally>, regionLabel},
+               {&Step<ReachFamily, &ReachFamily::FreeTally>, label}};
+  return row;
+}
+
+}  // namespace
+
+DayFamilyRow ProviderFamilyRow() {
+  return ReachFamilyRow<ProviderFamily>("运营商分析", kProviderTwin, "运营商时段分析", "运营商地区分析");
+}
+
+DayFamilyRow JrfsFamilyRow() {
+  return ReachFamilyRow<JrfsFamily>("接入方式分析", kJrfsTwin, "接入方式时段分析", "接入方式地区分析");
+}
+
+}  // namespace kovra

@@ -1,0 +1,111 @@
+#pragma once
+// Providers and access types (运营商分析, 接入方式分析): two twin families that group the day's
+// visitors by the provider (isp) or the access type (accessType) the IP table gives their
+// address. Per key: the visitors with all their page views and visit time (counted at the end
+// of the day), per key and hour the page views, the visits present and the visit seconds that
+// fall into the hour, and per key and region the same as the key itself.
+//
+// The twins differ only in the data of their ReachTwin; everything is said once here. In the
+// names of the family Parts, the provider's CountProviderVisitor is CountVisitor,
+// LoadProviderTimeDay is LoadTimeDay, WriteProviderDay is WriteDay, FreeProviderTally is
+// FreeTally, and so on; the access type's are the same with Jrfs.
+#include <string>
+
+#include "daystats/DayFamily.h"
+#include "daystats/DayTally.h"
+
+namespace kovra {
+
+struct PROVIDERDAYREPORT {
+  std::string provider;
+  int PAGEVIEW = 0;
+  int VISITOR = 0;
+  double VIEWTIME = 0;
+};
+
+struct PROVIDERTIME {
+  std::string provider;
+  int PERIOD = 0;
+  int PAGEVIEW = 0;
+  int VISITOR = 0;
+  double VIEWTIME = 0;
+};
+
+struct PROVIDERREGION {
+  std::string provider;
+  std::string PROVINCE;
+  std::string COUNTRY;
+  std::string REGION;
+  int PAGEVIEW = 0;
+  int VISITOR = 0;
+  double VIEWTIME = 0;
+};
+
+using JRFSDAYREPORT = PROVIDERDAYREPORT;
+using JRFSTIME = PROVIDERTIME;
+using JRFSREGION = PROVIDERREGION;
+
+// What tells the twins apart.
+struct ReachTwin {
+  std::string IPHISTORY::*key;  // isp / accessType
+  int mainByte;                 // 51 / 52
+  int regionByte;               // 53 / 54
+  int hourByte;                 // 55 / 56
+  const char* table;            // dayprovider / dayjrfs
+  const char* timeTable;
+  const char* regionTable;
+  const char* keyColumn;        // PROVIDER / JRFS
+  const char* hourFailureText;
+};
+
+class ReachFamily : public DayFamily {
+ public:
+  ReachFamily(RunContext& run, const ReachTwin& twin) : DayFamily(run), twin_(twin) {}
+
+  void PageView(LogrcdRow& hit) override;
+  void VisitEnd(const FinishedVisit& visit) override;
+  void Visitor(IPHISTORY& visitor, long long lastSeconds) override;
+
+  // At the end of the day: the visitor with all its page views and visit time.
+  void CountVisitor(const IPHISTORY& visitor, long long lastSeconds);
+  void CountRegionVisitor(const IPHISTORY& visitor, long long lastSeconds);
+  // A page view in its hour (the record of the key and hour is made here).
+  void CountTimePageView(const LogrcdRow& hit);
+  // A finished visit counts once in every hour from firstHour to lastHour that has a record.
+  void CountTimeVisitHours(const IPHISTORY& visitor);
+  // The visit's seconds, split over the hours from visitStart to visitEnd so that the parts
+  // add up to its length; an hour without a record gets one.
+  void SplitTimeVisitSeconds(const IPHISTORY& visitor);
+
+  void LoadDay();
+  void LoadTimeDay();
+  void LoadRegionDay();
+  // Deletes the three tables' rows of the day, then writes every key with its switched-on
+  // hour and region rows grouped under it.
+  void WriteDay();
+  void FreeTimeTally() { timeTally.Clear(); }
+  void FreeRegionTally() { regionTally.Clear(); }
+  void FreeTally() { tally.Clear(); }
+
+  DayTally<PROVIDERDAYREPORT> tally;            // key
+  DayTally<PROVIDERTIME, 2> timeTally;          // key, hour
+  DayTally<PROVIDERREGION, 2> regionTally;      // key, region
+
+ private:
+  const ReachTwin& twin_;
+};
+
+class ProviderFamily final : public ReachFamily {
+ public:
+  explicit ProviderFamily(RunContext& run);
+};
+
+class JrfsFamily final : public ReachFamily {
+ public:
+  explicit JrfsFamily(RunContext& run);
+};
+
+DayFamilyRow ProviderFamilyRow();
+DayFamilyRow JrfsFamilyRow();
+
+}  // namespace kovra
