@@ -321,7 +321,7 @@ bool logreclas::Open(const std::string& path, int chunkSize, bool detect) {
     return false;
   }
   fileSize_ = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
-  chunkSize_ = std::max(chunkSize, 1);
+  chunkSize_ = std::clamp(chunkSize, 1, 64 << 20);
   bufSize_ = static_cast<std::size_t>(chunkSize_) + 1;
   buf_ = std::make_unique_for_overwrite<char[]>(bufSize_);
   pos_ = end_ = 0;
@@ -332,6 +332,7 @@ bool logreclas::Open(const std::string& path, int chunkSize, bool detect) {
   linesSeen_ = recordsRead_ = rejectedDates_ = 0;
   haveLastDate_ = false;
   detectedAt_ = -1;
+  headerDate_.clear();  // a date from another file's header is no date for this one
 
   unsigned char bom[3] = {};
   dataStart_ = (::pread(fd_, bom, 3, 0) == 3 && bom[0] == 0xEF && bom[1] == 0xBB && bom[2] == 0xBF)
