@@ -80,6 +80,8 @@ TEST(LogFormatTest, DetectsEachFormat) {
       {"a byte count that looks like a status", "/logs/access.log",
        "x\n1.2.3.4 - - [17/Sep/2007:10:00:00 +0800] \"GET / HTTP/1.1\" 200 206 \"-\" \"Mozilla/4.0\"\n",
        "4 ' ' 10 | 4 4 1 10 6 6 6 7 0 9 0 8 11"},
+      {"a PUT request", "/logs/access.log", "x\n1.2.3.4 - - [17/Sep/2007:10:00:00 +0800] \"PUT /a HTTP/1.1\" 201 0\n",
+       "4 ' ' 8 | 4 4 1 10 6 6 6 7 0 9 0 8 11"},
       {"https referrer", "/logs/access.log", "x\n" + kCommonLine + " \"https://r/\" \"Mozilla/4.0\"\n",
        "4 ' ' 10 | 4 4 1 10 6 6 6 7 0 9 0 8 11"},
       {"dash date and colon time", "/logs/x.log", "x\n2007-09-17 10:00:00 1.2.3.4 /a.htm 200 1234\n",

@@ -413,6 +413,16 @@ TEST(LogReaderTest, UnreadableLayoutReadsOnAsTypedColumns) {
   EXPECT_FALSE(reader.NextRecord());
 }
 
+TEST(LogReaderTest, HeaderDateBelongsToItsFile) {
+  LogFolder dir;
+  std::string first = dir.Write("ex1.log", W3cHeader("time c-ip", "2007-09-17 00:00:00") + "10:00:00 1.1.1.1\r\n");
+  std::string second = dir.Write("ex2.log", "#Software: x\r\n#Fields: time c-ip\r\n10:00:00 2.2.2.2\r\n");
+  logreclas reader;
+  EXPECT_EQ(ReadRecords(first, 655350, &reader).size(), 1u);
+  EXPECT_TRUE(ReadRecords(second, 655350, &reader).empty()) << "no day for a file without #Date:";
+  EXPECT_EQ(reader.RejectedDates(), 1);
+}
+
 TEST(LogReaderTest, EmptyFile) {
   LogFolder dir;
   logreclas reader;
