@@ -201,6 +201,24 @@ TEST_F(RunTabTest, StopReturnsAtOnceAndTheRunEndsWhenTheWorkerHasEnded) {
   EXPECT_EQ(kovraprot->Worker(), nullptr);
 }
 
+TEST_F(RunTabTest, AStopConfirmedAfterTheRunEndedOnlyRestoresTheWindow) {
+  kovraprot->BitBtnAssignAnalyClick();
+  boxAnswer = [](const BoxRequest& r) {
+    // The end of the run is handled while the stop question is open.
+    if (r.text == "确认停止分析吗？") WaitFor([] { return !kovraprot->RunInProgress(); });
+    return (r.buttons & kBoxYes) ? int(kBoxYes) : int(kBoxOk);
+  };
+  kovraprot->BitBtn_StopClick();
+  ASSERT_EQ(Boxes().size(), 3u);
+  EXPECT_EQ(Boxes()[0].text, "确认停止分析吗？");
+  EXPECT_EQ(Boxes()[1].caption, "分析结束");
+  EXPECT_EQ(Boxes()[2].text, "分析程序已经人工停止运行！");
+  EXPECT_FALSE(kovraprot->RunInProgress());
+  EXPECT_TRUE(TabsShown());
+  EXPECT_TRUE(kovraprot->BitBtnAssignAnaly->isEnabled());
+  EXPECT_FALSE(kovraprot->BitBtn_Stop->isEnabled());
+}
+
 TEST_F(RunTabTest, AStopEndsAWaitForAnAnswer) {
   script = [](FakeWorker& w) {
     // No question is posted: only the stop can end this wait.

@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QComboBox>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -11,6 +12,7 @@
 
 #include "engine/RefreshMsg.h"
 #include "ui/main/CurrentSite.h"
+#include "ui/main/LinkLabel.h"
 #include "ui/main/Tkovraprot.h"
 #include "ui/UiFixture.h"
 
@@ -115,6 +117,19 @@ TEST_F(StartUpTest, HelpMenuShowsTheAboutVersionAndSupportBoxes) {
     return texts;
   }();
   EXPECT_EQ(items, (QStringList{"在线帮助及演示", "关于Kovra", "免费技术支持", "Kovra 论坛", "版本说明"}));
+}
+
+TEST_F(StartUpTest, LinkLabelsTurnRedUnderTheMouseAndBlueAgain) {
+  StartProgram();
+  LinkLabel* link = kovraprot->Label19;
+  EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(Qt::blue));
+  EXPECT_TRUE(link->font().underline());
+  QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+  QCoreApplication::sendEvent(link, &enter);
+  EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(Qt::red));
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(link, &leave);
+  EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(Qt::blue));
 }
 
 TEST_F(StartUpTest, AnUnreadableSiteListEndsTheStart) {

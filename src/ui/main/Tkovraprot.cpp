@@ -113,6 +113,7 @@ Tkovraprot::Tkovraprot(QWidget* parent) : QWidget(parent) {
 Tkovraprot::~Tkovraprot() {
   if (worker_) {
     worker_->RequestStop();
+    worker_->Answers().Abandon();
     worker_->Wait();
   }
   if (kovraprot == this) kovraprot = nullptr;
