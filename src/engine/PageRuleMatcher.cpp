@@ -1,5 +1,7 @@
 #include "engine/PageRuleMatcher.h"
 
+#include "engine/SiteSettings.h"
+
 #include <algorithm>
 
 namespace kovra {

@@ -9,9 +9,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/SiteSettings.h"
 
 namespace kovra {
+
+struct WebDir;
 
 class PageRuleMatcher {
  public:

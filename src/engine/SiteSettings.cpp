@@ -86,47 +86,11 @@ void LogCFG::LoadConfig(Database& db, WebService& svc) {
       pageRules.push_back(std::move(d));
     }
   }
-  IndexRules();
+  matcher_.Build(pageRules);
 }
-
-void LogCFG::IndexRules() {
-  exactRules_.clear();
-  otherRules_.clear();
-  for (std::size_t i = 0; i < pageRules.size(); ++i) {
-    if (pageRules[i].matchKind == "0")
-      exactRules_.emplace(pageRules[i].PAGE, i);  // keeps the first position
-    else
-      otherRules_.push_back(i);
-  }
-}
-
-namespace {
-bool RuleMatches(const WebDir& rule, std::string_view url) {
-  std::string_view p = rule.PAGE;
-  switch (rule.matchKind.empty() ? '1' : rule.matchKind[0]) {
-    case '0': return url == p;
-    case '1': return url.substr(0, p.size()) == p && url.size() >= p.size();
-    case '2': return p.size() < url.size() && url.substr(url.size() - p.size()) == p;
-    default: return !p.empty() && url.find(p) != std::string_view::npos;
-  }
-}
-}  // namespace
 
 bool LogCFG::MatchPage(std::string_view url, std::string& matchedColumnId, std::string& matchedPageFunc) const {
-  url = TrimView(url);
-  std::size_t best = pageRules.size();
-  if (!exactRules_.empty()) {
-    auto it = exactRules_.find(std::string(url));
-    if (it != exactRules_.end()) best = it->second;
-  }
-  // Other rules only while they stand before the equality rule that already matched.
-  for (std::size_t i : otherRules_) {
-    if (i >= best) break;
-    if (RuleMatches(pageRules[i], url)) {
-      best = i;
-      break;
-    }
-  }
+  std::size_t best = matcher_.FirstMatch(TrimView(url));
   const WebDir& rule = best < pageRules.size() ? pageRules[best] : defaultRule;
   matchedColumnId = rule.COLUMNID;
   matchedPageFunc = rule.FUNCTIONALITY;

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/PageRuleMatcher.h"
 #include "engine/SiteRecords.h"
 #include "platform/KeyedList.h"
 
@@ -65,10 +66,7 @@ class LogCFG {
   WebDir defaultRule;
 
  private:
-  void IndexRules();
-  // Equality rules by pattern -> position of the first such rule; other rules in order.
-  std::unordered_map<std::string, std::size_t> exactRules_;
-  std::vector<std::size_t> otherRules_;
+  PageRuleMatcher matcher_;  // indexes pageRules; rebuilt whenever they are loaded
 };
 
 }  // namespace kovra

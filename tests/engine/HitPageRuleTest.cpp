@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/PageRuleMatcher.h"
+#include "engine/SiteSettings.h"
 
 using namespace kovra;
 
