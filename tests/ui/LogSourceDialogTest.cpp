@@ -53,7 +53,7 @@ class LogSourceDialogTest : public UiFixture {
 
 TEST_F(LogSourceDialogTest, ShowsTheSitesFolderWithTheMaskAndTheSitesFtpFields) {
   Open();
-  EXPECT_EQ(dialog->ShownFolder(), Home() + "logfiles/博客_LogFiles");
+  EXPECT_EQ(dialog->ShownFolder(), Home() + "LogFiles/博客_LogFiles");
   EXPECT_EQ(dialog->ComboBox7->currentText().toStdString(), "博客");
   EXPECT_EQ(dialog->ym->text().toStdString(), "http://ftp.blog.cn/Logs/W3SVC1/");
   EXPECT_EQ(dialog->Edit1->text().toStdString(), "bu");
@@ -129,7 +129,7 @@ TEST_F(LogSourceDialogTest, ASiteChosenHereBecomesTheMainWindowsSiteAlsoAfterCan
   dialog->ComboBox7Change();
   EXPECT_EQ(currentSiteName, "博客");
   EXPECT_EQ(dialog->Edit1->text().toStdString(), "bu");
-  EXPECT_TRUE(fs::is_directory(Home() + "logfiles/博客_LogFiles"));
+  EXPECT_TRUE(fs::is_directory(Home() + "LogFiles/博客_LogFiles"));
 }
 
 TEST_F(LogSourceDialogTest, TheFtpButtonOpensTheBrowserAndADownloadBecomesTheLog) {
@@ -144,7 +144,7 @@ TEST_F(LogSourceDialogTest, TheFtpButtonOpensTheBrowserAndADownloadBecomesTheLog
   EXPECT_EQ(DownLogfileFrm->FtpPort, 2121);
   EXPECT_EQ(DownLogfileFrm->FtpUser, "bu");
   EXPECT_EQ(DownLogfileFrm->FtpPassword, "bp");
-  EXPECT_EQ(DownLogfileFrm->LogFolder(), Home() + "logfiles/博客_LogFiles");
+  EXPECT_EQ(DownLogfileFrm->LogFolder(), Home() + "LogFiles/博客_LogFiles");
   EXPECT_EQ(DownLogfileFrm->windowTitle().toStdString(), "下载 < 博客> 访问数据");
   EXPECT_EQ(dialog->result(), Tkovraview4t_2::kOk);
   EXPECT_EQ(dialog->LogFileName, "/tmp/downloaded.log");

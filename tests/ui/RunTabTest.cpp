@@ -305,8 +305,8 @@ TEST_F(RunTabTest, ASiteWithoutHomePageAsksBeforeTheLogIsChosen) {
   boxAnswer = nullptr;
   modals["Tkovraview4t_2"] = [](QDialog&) { return int(Tkovraview4t_2::kCancel); };
   kovraprot->BitBtnAssignAnalyClick();
-  EXPECT_EQ(kovraview4t_2->ShownFolder(), Home() + "logfiles/无首页_LogFiles");
-  EXPECT_TRUE(fs::is_directory(Home() + "logfiles/无首页_LogFiles"));
+  EXPECT_EQ(kovraview4t_2->ShownFolder(), Home() + "LogFiles/无首页_LogFiles");
+  EXPECT_TRUE(fs::is_directory(Home() + "LogFiles/无首页_LogFiles"));
 }
 
 TEST_F(RunTabTest, EachKindOfRecordHasItsEffect) {

@@ -108,7 +108,7 @@ TEST_F(SiteAdminTest, ANewSiteTakesTheCounterAndItsHomeChannelTheNextId) {
   EXPECT_EQ(ComboTexts().back(), "新站");
   EXPECT_EQ(kovraprot->ComboBox7->currentIndex(), 3);
   EXPECT_TRUE(fs::is_directory(Home() + "Report/新站_Report"));
-  EXPECT_TRUE(fs::is_directory(Home() + "logfiles/新站_LogFiles"));
+  EXPECT_TRUE(fs::is_directory(Home() + "LogFiles/新站_LogFiles"));
   EXPECT_EQ(kovraprot->ym->text().toStdString(), "http://www.new.cn/");
   EXPECT_EQ(webinfot->result(), QDialog::Accepted);
   // The default page-view extensions went in with the row.
@@ -357,8 +357,8 @@ TEST_F(SiteAdminTest, TheFtpTestOpensTheBrowserOnHostAndFolder) {
   EXPECT_EQ(DownLogfileFrm->FtpPort, 21);
   EXPECT_EQ(DownLogfileFrm->FtpUser, "user");
   EXPECT_EQ(DownLogfileFrm->FtpPassword, "pwd");
-  EXPECT_EQ(DownLogfileFrm->LogFolder(), Home() + "logfiles/测试站_LogFiles");
-  EXPECT_TRUE(fs::is_directory(Home() + "logfiles/测试站_LogFiles"));
+  EXPECT_EQ(DownLogfileFrm->LogFolder(), Home() + "LogFiles/测试站_LogFiles");
+  EXPECT_TRUE(fs::is_directory(Home() + "LogFiles/测试站_LogFiles"));
   EXPECT_EQ(webinfot->port->text().toStdString(), "21");
   // A host alone leaves the initial folder as it was.
   webinfot->ftpserver->setText("ftp.other.cn/");

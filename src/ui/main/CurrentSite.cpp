@@ -14,7 +14,7 @@ std::string currentSiteUrl = "http://localhost/";
 
 std::string SiteLogFolder(const std::string& centerId, const std::string& siteName) {
   if (centerId == kDemoCenterId) return ProgramFolder() + "sample";
-  return ProgramFolder() + "logfiles/" + siteName + "_LogFiles";
+  return ProgramFolder() + "LogFiles/" + siteName + "_LogFiles";
 }
 
 std::string SiteReportFolder(const std::string& siteName) {

@@ -12,7 +12,7 @@ extern std::string currentCenterId;
 extern std::string currentSiteName;
 extern std::string currentSiteUrl;
 
-// programFolder + "sample" for the demonstration site, else programFolder + "logfiles/" +
+// programFolder + "sample" for the demonstration site, else programFolder + "LogFiles/" +
 // name + "_LogFiles".
 std::string SiteLogFolder(const std::string& centerId, const std::string& siteName);
 // programFolder + "Report/" + trimmed name + "_Report".

@@ -218,7 +218,7 @@ void Twebinfot::BitBtn_TryClick() {
   }
   std::string host, folder;
   SplitFtpPath(f.path, host, folder);
-  std::string logFolder = ProgramFolder() + "logfiles/" + Trim(TextOf(webname)) + "_LogFiles";
+  std::string logFolder = ProgramFolder() + "LogFiles/" + Trim(TextOf(webname)) + "_LogFiles";
   MakeFolders(logFolder);
   if (!DownLogfileFrm) DownLogfileFrm = new TDownLogfileFrm;
   TDownLogfileFrm& browser = *DownLogfileFrm;

@@ -1,0 +1,148 @@
+#!/usr/bin/env python3
+"""Writes a large W3C log for the analysis benchmark (build/bench/analyse_log).
+
+    gen_analysis_log.py OUT [--lines 1000000] [--days 5] [--visitors 5000] [--seed 11]
+
+Hits are spread evenly over the days in time order. Each day has its own set of client
+addresses (mostly Chinese ranges, some foreign), page popularity follows a Zipf law over
+2,000 pages in the demonstration site's channels, page views pull in images and styles,
+and referrers mix the site itself, outside sites and search engines with UTF-8 and GBK
+percent-encoded keywords. A few per cent are crawler hits and error hits.
+"""
+import argparse
+import bisect
+import datetime
+import random
+import urllib.parse
+
+FIRST_DAY = datetime.date(2026, 10, 1)
+SITE = "http://www.kovra-demo.cn"
+AGENTS = [
+    "Mozilla/5.0+(Windows+NT+10.0;+Win64;+x64)+AppleWebKit/537.36+(KHTML,+like+Gecko)+Chrome/120.0+Safari/537.36",
+    "Mozilla/4.0+(compatible;+MSIE+8.0;+Windows+NT+6.1;+Trident/4.0)",
+    "Mozilla/5.0+(Windows+NT+6.1;+rv:109.0)+Gecko/20100101+Firefox/115.0",
+    "Mozilla/5.0+(iPhone;+CPU+iPhone+OS+17_0+like+Mac+OS+X)+AppleWebKit/605.1.15+Mobile/15E148",
+    "Mozilla/5.0+(Linux;+Android+13)+AppleWebKit/537.36+Chrome/119.0+Mobile+Safari/537.36",
+    "Opera/9.80+(Windows+NT+6.1)+Presto/2.12.388+Version/12.16",
+]
+CRAWLERS = [
+    "Mozilla/5.0+(compatible;+Baiduspider/2.0;++http://www.baidu.com/search/spider.html)",
+    "Mozilla/5.0+(compatible;+Googlebot/2.1;++http://www.google.com/bot.html)",
+]
+CHINA = ["202.96", "61.135", "218.30", "116.228", "123.125", "221.130", "58.60", "113.108", "183.60", "222.73"]
+ABROAD = ["8.8", "13.107", "52.84", "81.2", "150.101"]
+WORDS = ["网站分析", "日志", "访问统计", "下载", "新闻", "产品价格", "kovra", "web log", "流量", "中文搜索"]
+OUTSIDE = ["http://bbs.example.com.cn/thread-12.html", "http://www.partner.cn/links.htm",
+           "http://weibo.example.cn/u/123", "http://news.example.net/a/2026.shtml"]
+
+
+def pages():
+    out = ["/index.htm"]
+    for i in range(1, 2000):
+        kind = i % 4
+        if kind == 0:
+            out.append("/news/%05d.htm" % i)
+        elif kind == 1:
+            out.append("/products/p%04d.aspx" % i)
+        elif kind == 2:
+            out.append("/products/download/d%04d.php" % i)
+        else:
+            out.append("/about/a%04d.html" % i)
+    return out
+
+
+def zipf_cdf(n, s=1.1):
+    weights = [1.0 / (k ** s) for k in range(1, n + 1)]
+    total = sum(weights)
+    acc, cdf = 0.0, []
+    for w in weights:
+        acc += w / total
+        cdf.append(acc)
+    return cdf
+
+
+def keyword(rng):
+    word = rng.choice(WORDS)
+    if rng.random() < 0.5:
+        return urllib.parse.quote(word.encode("utf-8"))
+    return urllib.parse.quote(word.encode("gbk"))
+
+
+def referrer(rng, page_list, cdf):
+    r = rng.random()
+    if r < 0.45:
+        return SITE + page_list[bisect.bisect(cdf, rng.random()) % len(page_list)]
+    if r < 0.6:
+        return "-"
+    if r < 0.72:
+        return rng.choice(OUTSIDE)
+    engine = rng.randrange(3)
+    if engine == 0:
+        return "http://www.baidu.com/s?wd=%s&ie=utf-8" % keyword(rng)
+    if engine == 1:
+        return "http://www.google.com.hk/search?hl=zh-CN&q=%s" % keyword(rng)
+    return "http://www.sogou.com/web?query=%s" % keyword(rng)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("out")
+    ap.add_argument("--lines", type=int, default=1000000)
+    ap.add_argument("--days", type=int, default=5)
+    ap.add_argument("--visitors", type=int, default=5000)
+    ap.add_argument("--seed", type=int, default=11)
+    a = ap.parse_args()
+    rng = random.Random(a.seed)
+    page_list = pages()
+    cdf = zipf_cdf(len(page_list))
+    per_day = a.lines // a.days
+    with open(a.out, "wb") as f:
+        f.write(b"#Software: Microsoft Internet Information Services 6.0\n#Version: 1.0\n")
+        f.write(("#Date: %s 00:00:00\n" % FIRST_DAY.isoformat()).encode())
+        f.write(b"#Fields: date time c-ip cs-method cs-uri-stem cs-uri-query sc-status sc-bytes cs-bytes "
+                b"time-taken cs(User-Agent) cs(Referer)\n")
+        written = 0
+        for day in range(a.days):
+            date = (FIRST_DAY + datetime.timedelta(days=day)).isoformat()
+            ips = []
+            for _ in range(a.visitors):
+                prefix = rng.choice(CHINA) if rng.random() < 0.85 else rng.choice(ABROAD)
+                ips.append("%s.%d.%d" % (prefix, rng.randrange(256), rng.randrange(1, 255)))
+            agents = [rng.choice(AGENTS) for _ in ips]
+            count = per_day if day < a.days - 1 else a.lines - written
+            batch = []
+            for i in range(count):
+                second = i * 86400 // count
+                t = "%02d:%02d:%02d" % (second // 3600, second // 60 % 60, second % 60)
+                v = min(int(rng.paretovariate(1.2)) - 1, len(ips) - 1) if rng.random() < 0.3 else rng.randrange(len(ips))
+                ip, agent = ips[v], agents[v]
+                r = rng.random()
+                status, query = 200, "-"
+                if r < 0.03:
+                    agent = rng.choice(CRAWLERS)
+                    stem = page_list[rng.randrange(len(page_list))]
+                elif r < 0.06:
+                    stem, status = rng.choice(["/missing.htm", "/images/old.gif", "/favicon.ico"]), 404
+                elif r < 0.065:
+                    stem, status = "/products/p0001.aspx", 500
+                elif r < 0.55:
+                    stem = page_list[bisect.bisect(cdf, rng.random()) % len(page_list)]
+                    if stem.endswith(".aspx"):
+                        query = "id=%d" % rng.randrange(100)
+                else:
+                    stem = rng.choice(["/css/site.css", "/js/menu.js", "/images/logo.gif", "/images/banner.jpg",
+                                       "/news/images/p%d.jpg" % rng.randrange(50)])
+                ref = referrer(rng, page_list, cdf)
+                batch.append("%s %s %s GET %s %s %d %d %d %d %s %s\n" % (
+                    date, t, ip, stem, query, status, rng.randrange(200, 40000), rng.randrange(200, 900),
+                    rng.randrange(0, 500), agent, ref))
+                if len(batch) >= 20000:
+                    f.write("".join(batch).encode("utf-8"))
+                    batch = []
+            f.write("".join(batch).encode("utf-8"))
+            written += count
+    print("wrote", a.out, a.lines, "lines")
+
+
+if __name__ == "__main__":
+    main()
