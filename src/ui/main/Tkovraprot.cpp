@@ -23,6 +23,7 @@
 #include "platform/Services.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/LinkLabel.h"
+#include "ui/main/MyIPQueryThread.h"
 #include "ui/main/Tabout.h"
 #include "ui/main/Tlogv.h"
 #include "ui/main/Tsupport.h"
@@ -106,11 +107,14 @@ Tkovraprot::Tkovraprot(QWidget* parent) : QWidget(parent) {
   connect(Label4, &LinkLabel::clicked, this, &Tkovraprot::Label4Click);
   connect(Label10, &LinkLabel::clicked, this, &Tkovraprot::Label10Click);
   connect(ComboBox7, &QComboBox::activated, this, [this] { ComboBox7Change(); });
+  connect(BitBtnDelFun, &QPushButton::clicked, this, &Tkovraprot::BitBtnDelFunClick);
+  connect(N14, &QAction::triggered, this, &Tkovraprot::BitBtnDelFunClick);
 
   setFixedSize(770, 383);
 }
 
 Tkovraprot::~Tkovraprot() {
+  ipQuery_.reset();  // stops the IP query and waits: its calls must not outlive the window
   if (worker_) {
     worker_->RequestStop();
     worker_->Answers().Abandon();

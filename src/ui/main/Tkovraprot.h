@@ -13,7 +13,9 @@
 
 class QAction;
 class QComboBox;
+class QDateEdit;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
@@ -28,6 +30,12 @@ class QTreeWidgetItem;
 namespace kovra {
 
 class LinkLabel;
+class MyIPQueryThread;
+struct IpQueryRow;
+enum class IpQueryEnd;
+
+// 1 when the next channel or page dialog adds, 0 when it edits.
+extern int pageDefAddMode;
 
 class Tkovraprot : public QWidget {
   Q_OBJECT
@@ -80,12 +88,75 @@ class Tkovraprot : public QWidget {
   WebService* SiteAt(int index) const;
   int SiteCount() const;
 
-  // Page management tab (filled in by the page management).
+  // Page management tab. LoadColumnTree rebuilds TV_Web for the current site and leaves
+  // the selection, the kind, the toolbar and ListView3 alone.
   void LoadColumnTree();
   void UpdatePageDefToolBar();
   void ClearTree(QTreeWidget* tree);
-  // Report query tab (filled in by the report query).
+  void TV_WebChange(QTreeWidgetItem* node);
+  void TV_WebClick();
+  void TV_WebDblClick();
+  // A right click: the node under the point becomes the selection and its menu opens.
+  void TV_WebMouseDown(const QPoint& at);
+  void SelectPageDefNode(QTreeWidgetItem* node);
+  void ShowColumnPages(QTreeWidgetItem* channelNode);
+  // True when one of the current site's stored pages has the URL, ignoring case.
+  bool PageExists(const std::string& url) const;
+  void MenuItemNullColClick();
+  void MN_SubColumnClick();
+  void Menu_ColumnEditClick();
+  void SaveColumn(const std::string& name);
+  void DeleteSelectedNode();
+  bool DeleteColumnNode(QTreeWidgetItem* node);
+  bool DeletePageNode(QTreeWidgetItem* node);
+  void nMenuItemAddDirClick();
+  void Menu_DirEditClick();
+  void ToolButton2Click();
+  void ListView3Change();
+  void ListView3DblClick();
+  void ListView3MouseDown(const QPoint& at);
+  // The page dialogs report a saved page by ids; the tree and the list follow when the
+  // channel is still loaded.
+  void PageAdded(const WebPage& page);
+  void PageUpdated(const std::string& oldColumnId, const std::string& oldPage, const WebPage& page);
+  QTreeWidgetItem* FindColumnNode(const std::string& columnId) const;
+  // The page node whose text is the URL, searching from the last node; null when none.
+  QTreeWidgetItem* FindPageNodeByText(const std::string& url) const;
+  // True (after the refusal message) when the demonstration site is current.
+  bool RefuseDemoPageManagement();
+  // The popup menus a right click opens; null for none.
+  QMenu* TV_WebPopupMenu() const { return tvWebPopup_; }
+  QMenu* ListView3PopupMenu() const { return listView3Popup_; }
+
+  // Report query tab.
   void LoadDateCombos();
+  void TreeView1Change();
+  void SpeedButton1Click();
+  void SpeedButton4Click();
+  void SpeedButton8Click();
+  void ComboBox2Change();
+  void ComboBox3Change();
+  void ComboBox5Change();
+  void ShowReportView();
+  // The report index of TreeView1's selected node; -1 without one.
+  int SelectedReportIndex() const;
+
+  // Deleting a site and analysed data.
+  void BitBtnDelFunClick();
+  void SpeedButton3Click();
+  void SpeedButton9Click();
+  void SpeedButton10Click();
+  void DeleteAnalysedData(const std::string& centerId, const std::string& start, const std::string& end);
+
+  // IP query tab.
+  void SpeedButton5Click();
+  void SpeedButton6Click();
+  void cxdqKeyDown(int key);
+  void BitBtn1Click();
+  void ListView1ColumnClick(int column);
+  bool IpQueryRunning() const { return ipQuery_ != nullptr; }
+  int ipSortColumn = 0;
+  bool ipSortDescending = false;
 
   // Analysis run tab.
   void SetWorkerFactory(AnalysisWorkerFactory factory) { workerFactory_ = std::move(factory); }
@@ -147,12 +218,53 @@ class Tkovraprot : public QWidget {
   // Page management tab.
   QToolBar* ToolBar1;
   QAction* ToolButtonAddCol;
+  QAction* ToolButtonAddSubCol;
+  QAction* ToolButtonAddDir;
+  QAction* ToolButtonEdit;
+  QAction* ToolButtonDel;
+  QAction* ToolButton2;
   QTreeWidget* TV_Web;
   QTreeWidget* ListView3;
+  QMenu* PM_Column;
+  QAction* N9;
+  QAction* MN_SubColumn;
+  QAction* Menu_ColumnEdit;
+  QAction* N22;
+  QAction* N13;
+  QAction* N11;
+  QMenu* PopupMenu_Dir;
+  QAction* MenuItem15;
+  QAction* MenuItem14;
+  QAction* Menu_DirEdit;
+  QAction* MenuItem18;
+
+  // Report query tab.
+  QLabel* bb;
+  QTreeWidget* TreeView1;
+  QComboBox* ComboBox2;  // day group: year, month, day
+  QComboBox* ComboBox3;
+  QComboBox* ComboBox4;
+  QComboBox* ComboBox5;  // month group: year, month
+  QComboBox* ComboBox6;
+  QDateEdit* DateTimePicker4;
+  QDateEdit* DateTimePicker5;
+  QPushButton* SpeedButton1;
+  QPushButton* SpeedButton3;
+  QPushButton* SpeedButton4;
+  QPushButton* SpeedButton9;
+  QPushButton* SpeedButton8;
+  QPushButton* SpeedButton10;
 
   // IP query tab.
   QWidget* Panel2;
   QTreeWidget* ListView1;
+  QLineEdit* cxip;
+  QLineEdit* cxdq;
+  QPushButton* SpeedButton5;
+  QPushButton* SpeedButton6;
+  QPushButton* BitBtn1;
+  QLabel* jlzs;
+  QPlainTextEdit* Memo5;
 
   // Analysis run tab.
   QProgressBar* ProgressBar1;
@@ -181,6 +293,11 @@ class Tkovraprot : public QWidget {
   void OnWorkerFinished(unsigned serial);
   void AnswerQuestion(const tag_REFRESHMSG& msg);
   void DrawChart(const tag_REFRESHMSG& msg);
+  void FillDays(const std::string& year, const std::string& month);
+  bool ChooseReport();
+  void StartIpQuery(int queryMode);
+  void SetIpQueryState(bool running);
+  void EndIpQuery(IpQueryEnd end, const std::string& message, int queryMode);
 
   bool siteListLoaded_ = false;
   bool addSiteOnShow_ = false;
@@ -193,6 +310,10 @@ class Tkovraprot : public QWidget {
   bool stopRequested_ = false;
   bool closeAfterRun_ = false;
   std::string lastStatusText_;
+
+  QMenu* tvWebPopup_ = nullptr;
+  QMenu* listView3Popup_ = nullptr;
+  std::unique_ptr<MyIPQueryThread> ipQuery_;
 };
 
 extern Tkovraprot* kovraprot;

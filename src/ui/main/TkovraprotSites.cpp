@@ -325,58 +325,10 @@ WebService* Tkovraprot::SiteAt(int index) const {
 
 int Tkovraprot::SiteCount() const { return TreeViewWebs->topLevelItemCount(); }
 
-QWidget* Tkovraprot::BuildPageDefTab() {
-  auto* tab = new QWidget(this);
-  auto* layout = new QVBoxLayout(tab);
-  ToolBar1 = new QToolBar(tab);
-  ToolButtonAddCol = ToolBar1->addAction("增加栏目");
-  layout->addWidget(ToolBar1);
-  auto* lists = new QHBoxLayout;
-  TV_Web = new QTreeWidget(tab);
-  TV_Web->setHeaderHidden(true);
-  ListView3 = new QTreeWidget(tab);
-  ListView3->setHeaderLabels({"网页地址", "网页功能"});
-  lists->addWidget(TV_Web, 2);
-  lists->addWidget(ListView3, 3);
-  layout->addLayout(lists, 1);
-  return tab;
-}
-
-void Tkovraprot::LoadColumnTree() { ClearTree(TV_Web); }
-
-void Tkovraprot::UpdatePageDefToolBar() { ToolButtonAddCol->setEnabled(true); }
-
 void Tkovraprot::ClearTree(QTreeWidget* tree) {
   // Deleting a node frees the record it carries.
   QSignalBlocker block(tree);
   for (int i = tree->topLevelItemCount() - 1; i >= 0; --i) delete tree->takeTopLevelItem(i);
-}
-
-QWidget* Tkovraprot::BuildQueryTab() {
-  auto* tab = new QWidget(this);
-  auto* layout = new QVBoxLayout(tab);
-  layout->addWidget(new QLabel("选择报表和时间后查询当前网站的分析报表。", tab));
-  layout->addStretch(1);
-  return tab;
-}
-
-void Tkovraprot::LoadDateCombos() {}
-
-QWidget* Tkovraprot::BuildIpTab() {
-  auto* tab = new QWidget(this);
-  auto* layout = new QVBoxLayout(tab);
-  Panel2 = new QWidget(tab);
-  auto* panelLayout = new QHBoxLayout(Panel2);
-  panelLayout->setContentsMargins(0, 0, 0, 0);
-  panelLayout->addWidget(new QLabel("输入IP地址查询所在地区和接入方式。", Panel2));
-  panelLayout->addStretch(1);
-  Label10 = new LinkLabel("点击这里更新IP数据", Panel2);
-  panelLayout->addWidget(Label10);
-  layout->addWidget(Panel2);
-  ListView1 = new QTreeWidget(tab);
-  ListView1->setHeaderLabels({"IP地址", "国家", "省份", "城市", "接入方式", "服务商"});
-  layout->addWidget(ListView1, 1);
-  return tab;
 }
 
 }  // namespace kovra

@@ -1,0 +1,76 @@
+#include "ui/main/AnalysedData.h"
+
+#include "platform/Database.h"
+#include "platform/Text.h"
+
+namespace kovra {
+namespace {
+
+long long Id(const std::string& text) { return ToInt64(Trim(text), -1); }
+
+std::vector<std::string> Column(Statement q) {
+  std::vector<std::string> values;
+  while (q.Step()) values.push_back(q.Text(0));
+  return values;
+}
+
+// Table names are the constants above, never user text.
+void DeleteFromDayTables(Database& db, const std::string& where, long long centerId, const std::string* start,
+                         const std::string* end) {
+  for (const char* table : kDayTables) {
+    if (!db.TableExists(table)) continue;
+    Statement q = db.Prepare(std::string("delete from ") + table + " where " + where);
+    q.Bind(1, centerId);
+    if (start) q.Bind(2, *start).Bind(3, *end);
+    q.Run();
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> AnalysedYears(Database& db, const std::string& centerId) {
+  Statement q = db.Prepare(
+      "select distinct trim(cyear) as y from daytotal where centerid=? and pageview>0 order by y");
+  q.Bind(1, Id(centerId));
+  return Column(std::move(q));
+}
+
+std::vector<std::string> AnalysedMonths(Database& db, const std::string& centerId, const std::string& year) {
+  Statement q = db.Prepare(
+      "select distinct trim(cmonth) as m from daytotal where centerid=? and pageview>0 and trim(cyear)=? "
+      "order by m");
+  q.BindAll(Id(centerId), year);
+  return Column(std::move(q));
+}
+
+std::vector<std::string> AnalysedDays(Database& db, const std::string& centerId, const std::string& year,
+                                      const std::string& month) {
+  Statement q = db.Prepare(
+      "select distinct trim(cday) as d from daytotal where centerid=? and pageview>0 and trim(cyear)=? "
+      "and trim(cmonth)=? order by d");
+  q.BindAll(Id(centerId), year, month);
+  return Column(std::move(q));
+}
+
+void DeleteAnalysedRange(Database& db, const std::string& centerId, const std::string& start,
+                         const std::string& end) {
+  Transaction tx(db);
+  DeleteFromDayTables(db, "centerid=? and riqi>=? and riqi<=?", Id(centerId), &start, &end);
+  db.Run("delete from reportlog where centerid=? and log_date>=? and log_date<=?", Id(centerId), start, end);
+  tx.Commit();
+}
+
+bool DeleteSiteRows(Database& db, const std::string& centerId) {
+  Transaction tx(db);
+  long long id = Id(centerId);
+  DeleteFromDayTables(db, "centerid=?", id, nullptr, nullptr);
+  db.Run("delete from reportlog where centerid=?", id);
+  db.Run("delete from webcolumn where centerid=?", id);
+  db.Run("delete from pageattr where serviceid=?", id);
+  db.Run("delete from webservice where centerid=?", id);
+  if (db.Changes() == 0) return false;  // rolled back: the site was not there
+  tx.Commit();
+  return true;
+}
+
+}  // namespace kovra

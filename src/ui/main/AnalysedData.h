@@ -1,0 +1,40 @@
+#pragma once
+// A site's analysed data as the main window sees it: the days with page views (from
+// daytotal) for the date lists, and the deletions of a date range or of a whole site.
+// Dates are "yyyy/mm/dd" texts and ranges compare as texts, so a month runs from "/01" to
+// "/31". Every function throws DbError on failure; a deletion then leaves every row as it was.
+#include <array>
+#include <string>
+#include <vector>
+
+namespace kovra {
+
+class Database;
+
+// The day tables, in the order in which the deletions visit them.
+inline constexpr std::array<const char*, 39> kDayTables = {
+    "daycolumnpage", "daycolumnregion", "daycolumntime", "daycolumntotal", "dayerror", "dayerrorregion",
+    "dayerrortime", "dayfirstaction", "dayfirstpage", "dayfwcs", "dayfwcsregion", "dayfwsc", "dayfwscregion",
+    "dayhttptype", "dayip", "dayippage", "dayjrfs", "dayjrfsregion", "dayjrfstime", "daylastaction",
+    "dayleftpage", "daylldr", "daylldrpage", "daypage", "daypagefl", "daypageregion", "daypagetime",
+    "dayprovider", "dayproviderregion", "dayprovidertime", "dayregion", "daysearch", "daysearchdetail",
+    "daytime", "daytotal", "dayuseragent", "dayusersystem", "dayvisitorrcd", "dayaction",
+};
+
+// Distinct trimmed years, months of a year, days of a month with page views, ascending.
+std::vector<std::string> AnalysedYears(Database& db, const std::string& centerId);
+std::vector<std::string> AnalysedMonths(Database& db, const std::string& centerId, const std::string& year);
+std::vector<std::string> AnalysedDays(Database& db, const std::string& centerId, const std::string& year,
+                                      const std::string& month);
+
+// Deletes the site's rows of the day tables with RIQI in [start, end] and its reportlog rows
+// with log_date in the range, in one transaction. A day table missing from the database
+// holds nothing to delete and is passed over.
+void DeleteAnalysedRange(Database& db, const std::string& centerId, const std::string& start,
+                         const std::string& end);
+
+// Deletes every row of the site: day tables, reportlog, channels, pages and its webservice
+// row, in one transaction. log_file is kept. False when the site row was not there.
+bool DeleteSiteRows(Database& db, const std::string& centerId);
+
+}  // namespace kovra

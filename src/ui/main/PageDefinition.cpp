@@ -1,0 +1,95 @@
+#include "ui/main/PageDefinition.h"
+
+#include <QAction>
+#include <QTreeWidget>
+
+#include "engine/DataModule.h"
+#include "platform/Services.h"
+#include "platform/Text.h"
+#include "ui/main/PageNodes.h"
+#include "ui/main/PageTable.h"
+#include "ui/main/Tkovraprot.h"
+
+namespace kovra {
+
+PageDefTarget PageDefTarget::FromTree(const QTreeWidgetItem* channelNode, const QTreeWidgetItem* selectedNode,
+                                      int mode, const std::string& siteUrl) {
+  PageDefTarget t;
+  t.mode = mode;
+  t.siteUrl = siteUrl;
+  if (const WebColumn* column = ColumnOf(channelNode)) {
+    t.columnId = column->COLUMNID;
+    t.centerId = column->CENTERID;
+    t.columnName = column->NAME;
+  }
+  const WebPage* page = PageOf(selectedNode);
+  if (mode == 0 && page && selectedNode->parent() == channelNode) {
+    t.oldPage = page->PAGE;
+    t.oldColumnId = page->COLUMNID;
+    t.oldFunctionality = page->FUNCTIONALITY;
+  } else {
+    t.mode = 1;
+  }
+  return t;
+}
+
+bool CheckPageUrl(const std::string& url, QWidget* parent) {
+  const char* refusal = nullptr;
+  if (url.empty())
+    refusal = "网页URL地址不能为空";
+  else if (url.find('\'') != std::string::npos)
+    refusal = "网页URL地址中不能有\"'\"字符";
+  else if (url.find(',') != std::string::npos)
+    refusal = "网页URL地址中不能有\",\"字符";
+  if (!refusal) return true;
+  ShowMessageBox(refusal, "错误信息", BoxIcon::Critical, kBoxOk, parent);
+  return false;
+}
+
+bool SavePageDef(const PageDefTarget& t, const std::string& url, const std::string& functionality,
+                 const PageDefTexts& texts, QWidget* parent) {
+  auto refuse = [&](const char* text) {
+    ShowMessageBox(text, "错误", BoxIcon::Critical, kBoxOk, parent);
+    return false;
+  };
+  if (!DataModule1 || !DataModule1->Connected()) return true;
+  Database& db = DataModule1->DatabaseKovra;
+  WebPage page;
+  page.PAGE = url;
+  page.FUNCTIONALITY = functionality;
+  page.COLUMNID = t.mode == 1 ? t.columnId : t.oldColumnId;
+  page.SERVICEID = t.centerId;
+  try {
+    if (t.columnId.empty() || !ColumnExists(db, t.centerId, page.COLUMNID)) return refuse(kNoChannelText);
+    if (t.mode == 1) {
+      if (SitePageExists(db, t.centerId, url)) return refuse(texts.addExists);
+      InsertPage(db, page);
+      if (kovraprot && t.updatesTree) kovraprot->PageAdded(page);
+      ShowMessageBox(texts.added, "Kovra提示信息", BoxIcon::Information, kBoxOk, parent);
+    } else {
+      if (!EqualsNoCase(url, t.oldPage) && SitePageExists(db, t.centerId, url)) return refuse(texts.editExists);
+      if (!UpdatePage(db, page, t.oldPage, t.oldColumnId)) return true;  // the page is gone
+      if (kovraprot && t.updatesTree) kovraprot->PageUpdated(t.oldColumnId, t.oldPage, page);
+      ShowMessageBox(texts.updated, "Kovra提示信息", BoxIcon::Information, kBoxOk, parent);
+    }
+  } catch (const std::exception&) {
+    // Not stored: no success message, nothing changes, the dialog closes.
+  }
+  return true;
+}
+
+void DisablePageCommands() {
+  if (!kovraprot) return;
+  for (QAction* a : {kovraprot->ToolButtonAddCol, kovraprot->ToolButtonAddSubCol, kovraprot->ToolButtonAddDir,
+                     kovraprot->ToolButtonEdit, kovraprot->ToolButtonDel})
+    a->setEnabled(false);
+}
+
+void RestorePageCommands() {
+  if (!kovraprot) return;
+  QTreeWidgetItem* node = kovraprot->TV_Web->currentItem();
+  kovraprot->TV_WebChange(node);
+  if (!node) kovraprot->UpdatePageDefToolBar();  // else the commands would stay disabled
+}
+
+}  // namespace kovra

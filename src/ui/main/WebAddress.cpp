@@ -1,0 +1,21 @@
+#include "ui/main/WebAddress.h"
+
+#include "platform/Services.h"
+#include "platform/Text.h"
+
+namespace kovra {
+
+bool IsWebAddress(const std::string& address) {
+  std::string text = Trim(address);
+  return StartsWithNoCase(text, "http://") || StartsWithNoCase(text, "https://");
+}
+
+bool OpenWebAddress(const std::string& address, QWidget* parent) {
+  if (!IsWebAddress(address)) {
+    ShowMessageBox(kNotWebAddressText, "Kovra提示", BoxIcon::Information, kBoxOk, parent);
+    return false;
+  }
+  return ShellOpen(Trim(address));
+}
+
+}  // namespace kovra

@@ -1,0 +1,17 @@
+#pragma once
+// Opening a page of a site in the user's browser. Addresses come from the database and the
+// logs, so only http and https addresses are handed to the desktop.
+#include <string>
+
+class QWidget;
+
+namespace kovra {
+
+// True for a trimmed text that begins with "http://" or "https://" (any letter case).
+bool IsWebAddress(const std::string& address);
+// Opens the address; any other text is refused with a message. True when it was handed over.
+bool OpenWebAddress(const std::string& address, QWidget* parent = nullptr);
+
+inline constexpr const char* kNotWebAddressText = "只能打开以http://或https://开头的网址...";
+
+}  // namespace kovra
