@@ -15,7 +15,7 @@ cat > "$work/shot.sh" <<'INNER'
 "$1" &
 pid=$!
 colours=0
-for i in 1 2 3 4 5 6 7 8 9 10; do
+for i in $(seq 1 60); do
   sleep 1
   import -window root "$2" 2>/dev/null || continue
   colours=$(convert "$2" -format '%k' info:)

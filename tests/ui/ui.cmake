@@ -9,5 +9,6 @@ find_program(KOVRA_IMPORT import)
 if(KOVRA_XVFB_RUN AND KOVRA_IMPORT)
   add_test(NAME ui_screenshot
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/screenshot.sh $<TARGET_FILE:kovra> ${CMAKE_BINARY_DIR}/tests/ui_screenshot.png)
-  set_tests_properties(ui_screenshot PROPERTIES TIMEOUT 120)
+  # Alone, so a loaded machine does not starve the program of its first paint.
+  set_tests_properties(ui_screenshot PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
 endif()
