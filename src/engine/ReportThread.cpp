@@ -9,17 +9,23 @@
 namespace kovra {
 namespace {
 
-std::mutex messageIdMutex;
-int nextMsgId = 0;
+// Page cache of the run's connection: a day's new rows and their indexes stay in memory
+// until the day is committed.
+constexpr int kRunCacheMegabytes = 64;
+
+std::mutex firstIdMutex;           // guards only the first look-up in log_log
+std::atomic<int> nextMsgId{0};     // the latest number given; 0 before the first record
 
 // Numbers a record: the first of the process continues from log_log's largest msgid.
 int NextMessageId(Database* db) {
-  std::lock_guard<std::mutex> lock(messageIdMutex);
-  if (nextMsgId == 0 && db) {
-    try {
-      nextMsgId = static_cast<int>(db->ScalarInt("select max(msgid) as nextid from log_log", 0));
-    } catch (...) {
-      nextMsgId = 0;  // no log_log: count from 0
+  if (nextMsgId.load() == 0) {
+    std::lock_guard<std::mutex> lock(firstIdMutex);
+    if (nextMsgId.load() == 0 && db) {
+      try {
+        nextMsgId = static_cast<int>(db->ScalarInt("select max(msgid) as nextid from log_log", 0));
+      } catch (...) {
+        // no log_log: count from 0
+      }
     }
   }
   return ++nextMsgId;
@@ -53,15 +59,9 @@ void WTAThread::Wait() {
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
-int WTAThread::LastMessageId() {
-  std::lock_guard<std::mutex> lock(messageIdMutex);
-  return nextMsgId;
-}
+int WTAThread::LastMessageId() { return nextMsgId.load(); }
 
-void WTAThread::ResetMessageIds() {
-  std::lock_guard<std::mutex> lock(messageIdMutex);
-  nextMsgId = 0;
-}
+void WTAThread::ResetMessageIds() { nextMsgId = 0; }
 
 void WTAThread::PostStatus(const std::string& text, int kind) {
   try {
@@ -144,7 +144,9 @@ bool ReportThread::RunAnalysis() {
     bool connected = true;
     try {
       db_ = std::make_unique<Database>();
-      db_->Open(paths_.database, false);
+      // The run's own connection, used by this thread alone while the run lasts.
+      db_->Open(paths_.database, false, Database::Threading::OneThreadAtATime);
+      db_->TuneForBulkWrites(kRunCacheMegabytes);
     } catch (const DbError&) {
       db_.reset();
       connected = false;
