@@ -1,0 +1,236 @@
+// Deleting the analysed data of a day, a month or a period, and deleting a whole site.
+#include <QComboBox>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <fstream>
+
+#include "ui/UiFixture.h"
+#include "ui/main/AnalysedData.h"
+#include "ui/main/CurrentSite.h"
+#include "ui/main/Tkovraprot.h"
+
+namespace kovra::test {
+namespace {
+
+class DeleteDataTest : public UiFixture {
+ protected:
+  // Sites 30 and 70. Every day table and reportlog hold one row per (site, day) below; the
+  // days of site 30 have page views in daytotal.
+  void SetUp() override {
+    UiFixture::SetUp();
+    MakeDatabase();
+    Exec("insert into webservice(SERVICEID,CENTERID,NOTES,FTPSERVER,DOMAIN1,FTPUSER,FTPPASSWORD,FTPPORT,DocviewExt)"
+         " values (30,30,'新闻网','f','http://www.news.cn/','u','p',21,'htm'),"
+         " (70,70,'商城','f','http://www.shop.cn/','u','p',21,'htm');"
+         "insert into webcolumn(COLUMNID,CENTERID,NAME,DEEPTH,PARENTID) values (10,30,'首页',0,-1),(11,30,'新闻',0,-1),"
+         " (20,70,'首页',0,-1);"
+         "insert into PageAttr(PAGE,FUNCTIONALITY,COLUMNID,SERVICEID) values ('http://www.news.cn/','首页',10,30),"
+         " ('http://www.shop.cn/','首页',20,70);"
+         "insert into log_file(SERVICEID,log_date,log_file) values (30,'2007/09/07','ex070907.log');");
+    for (const char* day : {"2007/08/31", "2007/09/01", "2007/09/07", "2007/09/30"}) AddDay(30, day);
+    AddDay(70, "2007/09/07");
+    StartProgram();
+    ASSERT_TRUE(kovraprot->SwitchSite(1));
+    kovraprot->PageControl1->setCurrentWidget(kovraprot->TabSheet3);
+  }
+
+  void AddDay(int site, const std::string& day) {
+    std::string values = "(" + std::to_string(site) + ",'" + day + "')";
+    std::string sql;
+    for (const char* table : kDayTables) sql += std::string("insert into ") + table + "(CENTERID,RIQI) values " + values + ";";
+    sql += "update daytotal set PAGEVIEW=3, CYEAR='" + day.substr(0, 4) + "', CMONTH='" + day.substr(5, 2) +
+           "', CDAY='" + day.substr(8, 2) + "' where CENTERID=" + std::to_string(site) + " and RIQI='" + day + "';";
+    sql += "insert into reportlog(CENTERID,log_date) values " + values + ";";
+    Exec(sql);
+  }
+
+  // Days left of the site in one table, joined by blanks.
+  std::string DaysIn(const std::string& table, int site) {
+    Database db;
+    db.Open(DbPath());
+    std::string column = table == "reportlog" ? "log_date" : "RIQI";
+    Statement q = db.Prepare("select " + column + " from " + table + " where CENTERID=? order by 1");
+    q.Bind(1, site);
+    std::string days;
+    while (q.Step()) days += (days.empty() ? "" : " ") + q.Text(0);
+    return days;
+  }
+
+  // Every day table and reportlog hold these days of the site.
+  void ExpectDays(int site, const std::string& days) {
+    for (const char* table : kDayTables) EXPECT_EQ(DaysIn(table, site), days) << table;
+    EXPECT_EQ(DaysIn("reportlog", site), days) << "reportlog";
+  }
+
+  static std::vector<std::string> Items(const QComboBox* combo) {
+    std::vector<std::string> items;
+    for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
+    return items;
+  }
+};
+
+TEST_F(DeleteDataTest, DeletingADayRemovesExactlyThatDaysRows) {
+  ASSERT_EQ(kovraprot->ComboBox4->currentText().toStdString(), "30");
+  kovraprot->ComboBox3->setCurrentIndex(1);
+  emit kovraprot->ComboBox3->activated(1);
+  kovraprot->ComboBox4->setCurrentText("07");
+  kovraprot->SpeedButton3Click();
+
+  ASSERT_FALSE(Boxes().empty());
+  EXPECT_EQ(Boxes()[0].text, "确认要删除新闻网2007/09/07的所有分析数据吗？");
+  EXPECT_EQ(Boxes()[0].caption, "删除分析结果...");
+  EXPECT_EQ(Boxes().back().text, "删除选定站点选定日期的报表数据完成！...");
+  ExpectDays(30, "2007/08/31 2007/09/01 2007/09/30");
+  ExpectDays(70, "2007/09/07");
+  EXPECT_EQ(Scalar("select count(*) from log_file"), 1);
+  // The lists were refilled without the day.
+  EXPECT_EQ(Items(kovraprot->ComboBox4), (std::vector<std::string>{"01", "30"}));
+}
+
+TEST_F(DeleteDataTest, DeletingAMonthReachesItsLastDay) {
+  kovraprot->ComboBox5->setCurrentText("2007");
+  kovraprot->ComboBox6->setCurrentText("08");
+  kovraprot->SpeedButton9Click();
+  EXPECT_EQ(Boxes()[0].text, "确认要删除新闻网2007年08月的所有分析数据吗？");
+  ExpectDays(30, "2007/09/01 2007/09/07 2007/09/30");
+
+  kovraprot->ComboBox6->setCurrentText("09");
+  kovraprot->SpeedButton9Click();
+  ExpectDays(30, "");
+  ExpectDays(70, "2007/09/07");
+  EXPECT_EQ(kovraprot->ComboBox2->count(), 0);
+}
+
+TEST_F(DeleteDataTest, APeriodIsDeletedFromItsStartToItsEnd) {
+  kovraprot->DateTimePicker4->setDate(QDate(2007, 9, 1));
+  kovraprot->DateTimePicker5->setDate(QDate(2007, 9, 7));
+  kovraprot->SpeedButton10Click();
+  EXPECT_EQ(Boxes()[0].text, "确认要删除新闻网2007/09/01--2007/09/07的所有分析数据吗？");
+  ExpectDays(30, "2007/08/31 2007/09/30");
+
+  // A period without analysed data still completes.
+  Boxes().clear();
+  kovraprot->DateTimePicker4->setDate(QDate(2001, 1, 1));
+  kovraprot->DateTimePicker5->setDate(QDate(2001, 1, 1));
+  kovraprot->SpeedButton10Click();
+  EXPECT_EQ(Boxes().back().text, "删除选定站点选定日期的报表数据完成！...");
+
+  Boxes().clear();
+  kovraprot->DateTimePicker4->setDate(QDate(2007, 9, 2));
+  kovraprot->DateTimePicker5->setDate(QDate(2007, 9, 1));
+  kovraprot->SpeedButton10Click();
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, "结束日期不能早于开始日期！...");
+}
+
+TEST_F(DeleteDataTest, AFailedDeletionChangesNothingAndSaysSo) {
+  // One table that refuses deletions, as a locked table would.
+  Exec("create trigger keep before delete on dayvisitorrcd begin select raise(abort, 'locked'); end;");
+  kovraprot->SpeedButton3Click();  // the latest day, 2007/09/30
+  EXPECT_FALSE(HasBox("删除选定站点选定日期的报表数据完成！..."));
+  EXPECT_TRUE(HasBox("删除选定站点选定日期的报表数据失败，数据未作改动！..."));
+  ExpectDays(30, "2007/08/31 2007/09/01 2007/09/07 2007/09/30");
+}
+
+TEST_F(DeleteDataTest, ATableMissingFromTheDatabaseIsPassedOver) {
+  Exec("drop table dayfirstaction");
+  kovraprot->SpeedButton3Click();
+  EXPECT_TRUE(HasBox("删除选定站点选定日期的报表数据完成！..."));
+  EXPECT_EQ(DaysIn("daytotal", 30), "2007/08/31 2007/09/01 2007/09/07");
+}
+
+TEST_F(DeleteDataTest, NothingIsDeletedWithoutAYesOrADate) {
+  boxAnswer = [](const BoxRequest&) { return int(kBoxNo); };
+  kovraprot->SpeedButton3Click();
+  kovraprot->SpeedButton9Click();
+  ExpectDays(30, "2007/08/31 2007/09/01 2007/09/07 2007/09/30");
+  boxAnswer = nullptr;
+  ASSERT_TRUE(kovraprot->SwitchSite(0));
+  kovraprot->LoadDateCombos();
+  Boxes().clear();
+  kovraprot->SpeedButton3Click();
+  kovraprot->SpeedButton9Click();
+  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_EQ(Boxes()[0].text, "删除日期不正确！...");
+}
+
+class DeleteSiteTest : public DeleteDataTest {
+ protected:
+  void SetUp() override {
+    DeleteDataTest::SetUp();
+    kovraprot->PageControl1->setCurrentWidget(kovraprot->TabSheetCfg);
+    reportFolder = Home() + "Report/新闻网_Report";
+    logFolder = Home() + "LogFiles/新闻网_LogFiles";
+    fs::create_directories(fs::u8path(reportFolder + "/old"));
+    fs::create_directories(fs::u8path(logFolder));
+    for (const std::string& file : {reportFolder + "/a.jpg", reportFolder + "/report", reportFolder + "/old/b.htm",
+                                    logFolder + "/ex070907.log"})
+      std::ofstream(fs::u8path(file)) << "x";
+  }
+
+  static bool Exists(const std::string& path) { return fs::exists(fs::u8path(path)); }
+
+  std::string reportFolder, logFolder;
+};
+
+TEST_F(DeleteSiteTest, ASiteGoesWithItsRowsAndThenItsFiles) {
+  kovraprot->TreeViewWebs->setCurrentItem(kovraprot->TreeViewWebs->topLevelItem(1));
+  ASSERT_EQ(currentCenterId, "30");
+  kovraprot->BitBtnDelFunClick();
+
+  EXPECT_EQ(Boxes()[0].text, "确认要删除吗？");
+  EXPECT_EQ(Boxes().back().text, "网站正确删除！......");
+  ExpectDays(30, "");
+  ExpectDays(70, "2007/09/07");
+  EXPECT_EQ(Scalar("select count(*) from webservice where centerid=30"), 0);
+  EXPECT_EQ(Scalar("select count(*) from webcolumn where centerid=30"), 0);
+  EXPECT_EQ(Scalar("select count(*) from PageAttr where serviceid=30"), 0);
+  EXPECT_EQ(Scalar("select count(*) from PageAttr where serviceid=70"), 1);
+  EXPECT_EQ(Scalar("select count(*) from log_file where serviceid=30"), 1);
+
+  // Plain files are gone; a folder with a subfolder stays with it.
+  EXPECT_FALSE(Exists(logFolder));
+  EXPECT_FALSE(Exists(reportFolder + "/a.jpg"));
+  EXPECT_FALSE(Exists(reportFolder + "/report"));
+  EXPECT_TRUE(Exists(reportFolder + "/old/b.htm"));
+
+  // The next site is current, in the tree and in the combo.
+  EXPECT_EQ(kovraprot->SiteCount(), 2);
+  EXPECT_EQ(kovraprot->ComboBox7->count(), 2);
+  EXPECT_EQ(kovraprot->ComboBox7->itemText(1).toStdString(), "商城");
+  EXPECT_EQ(currentCenterId, "70");
+  EXPECT_EQ(kovraprot->ComboBox7->currentIndex(), 1);
+  EXPECT_EQ(kovraprot->TV_Web->topLevelItem(0)->text(0).toStdString(), "首页");
+}
+
+TEST_F(DeleteSiteTest, AFailedDeletionKeepsTheSiteItsDataAndItsFiles) {
+  Exec("create trigger keep before delete on webservice begin select raise(abort, 'locked'); end;");
+  kovraprot->TreeViewWebs->setCurrentItem(kovraprot->TreeViewWebs->topLevelItem(1));
+  kovraprot->BitBtnDelFunClick();
+  EXPECT_FALSE(HasBox("网站正确删除！......"));
+  EXPECT_TRUE(HasBox("网站删除失败，网站及其数据未作改动！......"));
+  ExpectDays(30, "2007/08/31 2007/09/01 2007/09/07 2007/09/30");
+  EXPECT_EQ(Scalar("select count(*) from webcolumn where centerid=30"), 2);
+  EXPECT_EQ(Scalar("select count(*) from PageAttr where serviceid=30"), 1);
+  EXPECT_TRUE(Exists(logFolder + "/ex070907.log"));
+  EXPECT_TRUE(Exists(reportFolder + "/a.jpg"));
+  EXPECT_EQ(kovraprot->SiteCount(), 3);
+  EXPECT_EQ(currentCenterId, "30");
+}
+
+TEST_F(DeleteSiteTest, TheDemonstrationSiteAndANoStayListed) {
+  kovraprot->TreeViewWebs->setCurrentItem(kovraprot->TreeViewWebs->topLevelItem(0));
+  kovraprot->BitBtnDelFunClick();
+  EXPECT_TRUE(HasBox("Demo网站信息不能删除..."));
+  kovraprot->TreeViewWebs->setCurrentItem(kovraprot->TreeViewWebs->topLevelItem(1));
+  boxAnswer = [](const BoxRequest&) { return int(kBoxNo); };
+  kovraprot->BitBtnDelFunClick();
+  EXPECT_EQ(kovraprot->SiteCount(), 3);
+  EXPECT_EQ(Scalar("select count(*) from webservice"), 3);
+  EXPECT_TRUE(Exists(reportFolder + "/a.jpg"));
+}
+
+}  // namespace
+}  // namespace kovra::test

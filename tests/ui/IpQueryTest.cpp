@@ -1,0 +1,255 @@
+// The IP query tab: every record, an address, a city prefix, a malformed address, stopping,
+// sorting; the query thread on its own; the address padding.
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QThread>
+#include <QTreeWidget>
+
+#include "engine/IpTableWriter.h"
+#include "ui/UiFixture.h"
+#include "ui/main/MyIPQueryThread.h"
+#include "ui/main/Tkovraprot.h"
+
+namespace kovra::test {
+namespace {
+
+IpRangeRow Range(const char* start, const char* end, const char* country, const char* province, const char* city) {
+  return IpRangeRow{start, end, country, "", "", province, city, "3", "电信"};
+}
+
+std::vector<IpRangeRow> SampleRanges() {
+  return {
+      Range("001.000.000.000", "001.255.255.255", "澳大利亚", "", ""),
+      Range("010.000.000.000", "010.255.255.255", "局域网", "", "Intranet"),
+      Range("010.000.000.000", "010.000.000.255", "中国", "北京", "北京市"),
+      Range("058.000.000.000", "058.000.255.255", "中国", "广东", "广州市"),
+      Range("058.001.000.000", "058.001.255.255", "中国", "广东", "广安市"),
+      Range("202.096.000.000", "202.096.255.255", "中国", "北京", "北京市海淀区"),
+  };
+}
+
+class IpQueryTest : public UiFixture {
+ protected:
+  void SetUp() override {
+    UiFixture::SetUp();
+    MakeDatabase();
+    WriteTable(SampleRanges());
+    StartProgram();
+    kovraprot->PageControl1->setCurrentWidget(kovraprot->TabSheet5);
+  }
+
+  void WriteTable(const std::vector<IpRangeRow>& rows) {
+    std::string error;
+    ASSERT_TRUE(WriteIpDbf(Home() + "ip.dbf", rows, DbfDate{2020, 1, 1}, &error)) << error;
+  }
+
+  // Runs a query to its end.
+  static void Query(int mode, const char* text) {
+    Tkovraprot& w = *kovraprot;
+    (mode == MyIPQueryThread::kByAddress ? w.cxip : w.cxdq)->setText(text);
+    if (mode == MyIPQueryThread::kByAddress)
+      w.SpeedButton5Click();
+    else
+      w.SpeedButton6Click();
+    ASSERT_TRUE(WaitFor([] { return !kovraprot->IpQueryRunning(); }));
+  }
+
+  static std::vector<std::string> Rows() {
+    std::vector<std::string> rows;
+    QTreeWidget* list = kovraprot->ListView1;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* r = list->topLevelItem(i);
+      std::string line;
+      for (int c = 0; c < 6; ++c) line += (c ? "|" : "") + r->text(c).toStdString();
+      rows.push_back(line);
+    }
+    return rows;
+  }
+  static std::string Status() { return kovraprot->StatusText(); }
+  static std::string Count() { return kovraprot->jlzs->text().toStdString(); }
+  static bool Idle() {
+    Tkovraprot& w = *kovraprot;
+    return w.SpeedButton5->isEnabled() && w.SpeedButton6->isEnabled() && w.cxip->isEnabled() &&
+           w.cxdq->isEnabled() && !w.BitBtn1->isEnabled() && w.Btn_Exit->isEnabled() &&
+           w.PageControl1->isTabVisible(w.PageControl1->indexOf(w.TabSheetRun));
+  }
+};
+
+TEST_F(IpQueryTest, AnEmptyAddressListsEveryRecordByItsNumber) {
+  const std::string folder = QDir::currentPath().toStdString();
+  Query(MyIPQueryThread::kByAddress, "");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{
+                        "1|001.000.000.000|001.255.255.255||澳大利亚|",
+                        "2|010.000.000.000|010.255.255.255||局域网|Intranet",
+                        "3|010.000.000.000|010.000.000.255|北京|中国|北京市",
+                        "4|058.000.000.000|058.000.255.255|广东|中国|广州市",
+                        "5|058.001.000.000|058.001.255.255|广东|中国|广安市",
+                        "6|202.096.000.000|202.096.255.255|北京|中国|北京市海淀区",
+                    }));
+  EXPECT_EQ(Count(), "6");
+  EXPECT_EQ(Status(), "当前状态：查询完毕...");
+  EXPECT_TRUE(HasBox("查询完毕，共找到6条符合条件的IP信息..."));
+  EXPECT_TRUE(Idle());
+  EXPECT_EQ(QDir::currentPath().toStdString(), folder);  // the working folder stays
+
+  Query(MyIPQueryThread::kByCity, "");
+  EXPECT_EQ(Rows().size(), 6u);
+}
+
+TEST_F(IpQueryTest, AnAddressFindsTheRangesHoldingItAndIsShownPadded) {
+  Query(MyIPQueryThread::kByAddress, "10.0.0.1");
+  EXPECT_EQ(kovraprot->cxip->text().toStdString(), "010.000.000.001");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{
+                        "1|010.000.000.000|010.255.255.255||局域网|Intranet",
+                        "2|010.000.000.000|010.000.000.255|北京|中国|北京市",
+                    }));
+  Boxes().clear();
+  Query(MyIPQueryThread::kByAddress, "8.8.8.8");
+  EXPECT_TRUE(Rows().empty());
+  EXPECT_EQ(Count(), "0");
+  EXPECT_TRUE(HasBox("被查询IP信息尚未录入..."));
+}
+
+TEST_F(IpQueryTest, ACityPrefixFindsTheCitiesBeginningWithIt) {
+  Query(MyIPQueryThread::kByCity, "广");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{
+                        "1|058.000.000.000|058.000.255.255|广东|中国|广州市",
+                        "2|058.001.000.000|058.001.255.255|广东|中国|广安市",
+                    }));
+  Query(MyIPQueryThread::kByCity, "北京市");
+  EXPECT_EQ(Rows().size(), 2u);
+  Query(MyIPQueryThread::kByCity, "intranet");  // letter case counts
+  EXPECT_TRUE(Rows().empty());
+  EXPECT_TRUE(HasBox("被查询地区没有IP信息..."));
+}
+
+TEST_F(IpQueryTest, AMalformedAddressIsRefusedWithAWarning) {
+  Query(MyIPQueryThread::kByAddress, "10.0.0.1");
+  Boxes().clear();
+  Query(MyIPQueryThread::kByAddress, "256.1.1.1");
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, "查询 IP 第1字节错!...");
+  EXPECT_EQ(Boxes()[0].caption, "警告");
+  EXPECT_EQ(Status(), "当前状态：查询IP格式不正确...");
+  EXPECT_TRUE(Rows().empty());
+  EXPECT_TRUE(Idle());
+  Boxes().clear();
+  Query(MyIPQueryThread::kByAddress, "1.2.3");
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, "查询 IP IP格式不正确!...");
+}
+
+TEST_F(IpQueryTest, AMissingTableKeepsTheListAndSaysSo) {
+  Query(MyIPQueryThread::kByCity, "广");
+  std::filesystem::remove(Home() + "ip.dbf");
+  Boxes().clear();
+  Query(MyIPQueryThread::kByCity, "北");
+  EXPECT_EQ(Status(), "当前状态：查询出现未知错误...");
+  EXPECT_EQ(Rows().size(), 2u);
+  EXPECT_EQ(Count(), "0");
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_TRUE(Idle());
+}
+
+TEST_F(IpQueryTest, StoppingKeepsTheRowsFoundSoFar) {
+  std::vector<IpRangeRow> many;
+  constexpr std::uint32_t kRanges = 200000;
+  for (std::uint32_t i = 0; i < kRanges; ++i)
+    many.push_back(Range(FormatIpAddress(i * 256).c_str(), FormatIpAddress(i * 256 + 255).c_str(), "中国", "", ""));
+  WriteTable(many);
+  kovraprot->cxip->clear();
+  kovraprot->SpeedButton5Click();
+  EXPECT_FALSE(Idle());
+  EXPECT_FALSE(kovraprot->PageControl1->isTabVisible(kovraprot->PageControl1->indexOf(kovraprot->TabSheetCfg)));
+  kovraprot->BitBtn1Click();
+  ASSERT_TRUE(WaitFor([] { return !kovraprot->IpQueryRunning(); }));
+  EXPECT_EQ(Status(), "当前状态：查询被人工停止...");
+  const std::size_t rows = Rows().size();
+  EXPECT_LT(rows, kRanges);
+  EXPECT_EQ(Count(), rows ? std::to_string(rows) : "0");
+  EXPECT_TRUE(Idle());
+}
+
+TEST_F(IpQueryTest, AColumnClickSortsAscendingThenDescending) {
+  Query(MyIPQueryThread::kByAddress, "");
+  auto column = [](int c) {
+    std::vector<std::string> values;
+    for (int i = 0; i < kovraprot->ListView1->topLevelItemCount(); ++i)
+      values.push_back(kovraprot->ListView1->topLevelItem(i)->text(c).toStdString());
+    return values;
+  };
+  kovraprot->ListView1ColumnClick(5);
+  EXPECT_EQ(column(5), (std::vector<std::string>{"", "Intranet", "北京市", "北京市海淀区", "广安市", "广州市"}));
+  kovraprot->ListView1ColumnClick(0);  // the next click reverses, on whatever column
+  EXPECT_EQ(column(0), (std::vector<std::string>{"6", "5", "4", "3", "2", "1"}));
+  kovraprot->ListView1ColumnClick(1);
+  EXPECT_EQ(column(1).front(), "001.000.000.000");
+  EXPECT_EQ(column(1).back(), "202.096.000.000");
+  kovraprot->ListView1ColumnClick(1);
+  EXPECT_EQ(column(1).front(), "202.096.000.000");
+}
+
+TEST(PadIPAddress, WritesEachPartWithThreeDigitsOrSaysWhatIsWrong) {
+  struct Case {
+    const char* address;
+    const char* padded;  // null: refused
+    const char* error;
+  };
+  const Case cases[] = {
+      {"10.0.0.1", "010.000.000.001", ""},
+      {"255.255.255.255", "255.255.255.255", ""},
+      {" 1. 2.3.4", "001.002.003.004", ""},
+      {"0100.2.3.4", "100.002.003.004", ""},  // a number, not its first three characters
+      {"1..3.4", "001.000.003.004", ""},
+      {"1.2.3.4.5", "001.002.003.004", ""},
+      {"1.2.3.4x", "001.002.003.004", ""},
+      {"256.1.1.1", nullptr, " 第1字节错!..."},
+      {"1.2.3.999999999999999999999", nullptr, " 第4字节错!..."},
+      {"1.-2.3.4", nullptr, " 第2字节错!..."},
+      {"1.2.3", nullptr, " IP格式不正确!..."},
+      {"abc", nullptr, " IP格式不正确!..."},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    std::optional<std::string> padded = PadIPAddress(c.address, &error);
+    if (c.padded) {
+      ASSERT_TRUE(padded) << c.address;
+      EXPECT_EQ(*padded, c.padded) << c.address;
+    } else {
+      EXPECT_FALSE(padded) << c.address;
+      EXPECT_EQ(error, c.error) << c.address;
+    }
+  }
+}
+
+// The thread delivers on the receiver's thread, in order, and never touches anything else.
+TEST_F(IpQueryTest, TheThreadDeliversItsResultsAsQueuedCallsOnTheReceiversThread) {
+  QObject receiver;
+  std::vector<std::string> calls;
+  bool ended = false;
+  const auto ui = QThread::currentThread();
+  IpQueryEvents events;
+  events.count = [&](const std::string& n) { calls.push_back("count " + n); EXPECT_EQ(QThread::currentThread(), ui); };
+  events.clear = [&] { calls.push_back("clear"); };
+  events.padded = [&](const std::string& p) { calls.push_back("padded " + p); };
+  events.rows = [&](const std::vector<IpQueryRow>& rows, const std::string& n) {
+    EXPECT_EQ(QThread::currentThread(), ui);
+    calls.push_back("rows " + std::to_string(rows.size()) + " " + n);
+  };
+  events.end = [&](IpQueryEnd end, const std::string&, int found) {
+    calls.push_back("end " + std::to_string(int(end)) + " " + std::to_string(found));
+    ended = true;
+  };
+  MyIPQueryThread query(MyIPQueryThread::kByAddress, "58.1.2.3", Home() + "ip.dbf", &receiver, events);
+  query.Start();
+  query.Wait();
+  EXPECT_TRUE(calls.empty());  // nothing runs on the worker
+  ASSERT_TRUE(WaitFor([&] { return ended; }));
+  EXPECT_EQ(calls, (std::vector<std::string>{"count 0", "clear", "padded 058.001.002.003", "rows 1 1", "end 0 1"}));
+}
+
+}  // namespace
+}  // namespace kovra::test
