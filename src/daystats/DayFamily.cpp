@@ -15,20 +15,28 @@ Database& RequireDb(RunContext& run) {
   return *run.db;
 }
 
+// Site ids are numbers in the tables; a text that is none is bound as it stands.
+constexpr long long kNotANumber = std::numeric_limits<long long>::min();
+
 }  // namespace
 
-DaySql::DaySql(RunContext& run) : db_(RequireDb(run)), centerId_(Trim(run.currentCenterId)), riqi_(run.currentRiqi) {}
+DaySql::DaySql(RunContext& run)
+    : db_(RequireDb(run)),
+      centerId_(Trim(run.currentCenterId)),
+      centerNumber_(ToInt64(centerId_, kNotANumber)),
+      riqi_(run.currentRiqi) {}
 
-void DaySql::BindSiteDay(Statement& st) {
-  // Site ids are numbers in the tables; a text that is none is bound as it stands.
-  constexpr long long kNotANumber = std::numeric_limits<long long>::min();
-  const long long id = ToInt64(centerId_, kNotANumber);
-  if (id != kNotANumber) {
-    st.Bind(1, id);
+void DaySql::BindSiteDay(Statement& st, bool inPlace) {
+  if (centerNumber_ != kNotANumber) {
+    st.Bind(1, centerNumber_);
   } else {
     st.Bind(1, centerId_);
   }
-  st.Bind(2, riqi_);
+  if (inPlace) {
+    st.BindInPlace(2, riqi_);
+  } else {
+    st.Bind(2, riqi_);
+  }
 }
 
 Statement DaySql::SelectDay(std::string_view table, std::string_view extraCondition) {

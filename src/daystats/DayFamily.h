@@ -129,7 +129,7 @@ class DaySql {
   template <typename... V>
   void InsertRow(Statement& insert, const V&... values) {
     insert.Reset();
-    BindSiteDay(insert);
+    BindSiteDay(insert, true);
     int i = 2;
     (BindValue(insert, ++i, values), ...);
     insert.Run();
@@ -139,17 +139,20 @@ class DaySql {
   const std::string& Riqi() const { return riqi_; }
 
  private:
-  void BindSiteDay(Statement& st);
+  // inPlace binds the day text without a copy, for a statement run while this object lives.
+  void BindSiteDay(Statement& st, bool inPlace = false);
   static void BindValue(Statement& st, int i, int v) { st.Bind(i, v); }
   static void BindValue(Statement& st, int i, long long v) { st.Bind(i, v); }
   static void BindValue(Statement& st, int i, std::uint64_t v) { st.Bind(i, static_cast<long long>(v)); }
   static void BindValue(Statement& st, int i, double v) { st.Bind(i, v); }
-  static void BindValue(Statement& st, int i, const std::string& v) { st.Bind(i, v); }
-  static void BindValue(Statement& st, int i, std::string_view v) { st.Bind(i, v); }
-  static void BindValue(Statement& st, int i, const char* v) { st.Bind(i, v); }
+  // Texts are bound in place: InsertRow runs the statement before its arguments go.
+  static void BindValue(Statement& st, int i, const std::string& v) { st.BindInPlace(i, v); }
+  static void BindValue(Statement& st, int i, std::string_view v) { st.BindInPlace(i, v); }
+  static void BindValue(Statement& st, int i, const char* v) { st.BindInPlace(i, v); }
 
   Database& db_;
   std::string centerId_;
+  long long centerNumber_;  // kNotANumber when the site id is no number
   std::string riqi_;
 };
 

@@ -56,6 +56,11 @@ Statement& Statement::Bind(int index, std::string_view value) {
   return *this;
 }
 
+Statement& Statement::BindInPlace(int index, std::string_view value) {
+  Check(sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_STATIC), "bind");
+  return *this;
+}
+
 Statement& Statement::BindNull(int index) {
   Check(sqlite3_bind_null(stmt_, index), "bind");
   return *this;
@@ -125,9 +130,10 @@ bool Statement::IsNull(int i) const { return sqlite3_column_type(stmt_, i) == SQ
 
 Database::~Database() { Close(); }
 
-void Database::Open(const std::string& path, bool create) {
+void Database::Open(const std::string& path, bool create, Threading threading) {
   Close();
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+  int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) |
+              (threading == Threading::Shared ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX);
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
@@ -144,6 +150,12 @@ void Database::Open(const std::string& path, bool create) {
     Close();
     throw;
   }
+}
+
+void Database::TuneForBulkWrites(int cacheMegabytes) {
+  // A negative cache_size is in KiB. Pages of an open transaction that do not fit are
+  // spilled to the log early and read back, which the larger cache avoids.
+  Exec("PRAGMA cache_size=" + std::to_string(-1024LL * cacheMegabytes) + "; PRAGMA temp_store=MEMORY;");
 }
 
 void Database::Close() {

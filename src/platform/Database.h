@@ -36,6 +36,9 @@ class Statement {
   Statement& Bind(int index, std::string_view value);
   Statement& Bind(int index, const char* value) { return Bind(index, std::string_view(value)); }
   Statement& Bind(int index, const std::string& value) { return Bind(index, std::string_view(value)); }
+  // Binds the text without copying it: it must stay unchanged until the statement has run
+  // (Run) or is reset. For rows that are bound and run at once, many times over.
+  Statement& BindInPlace(int index, std::string_view value);
   Statement& BindNull(int index);
   // Binds the values to parameters 1..n in order.
   template <typename... A>
@@ -88,8 +91,15 @@ class Database {
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
+  // Who may use the connection: any thread at any time, or one thread at a time (no locking
+  // inside SQLite; the caller keeps the connection to one thread while it runs).
+  enum class Threading { Shared, OneThreadAtATime };
+
   // Opens the file (WAL mode, busy timeout). With create=false a missing file is an error.
-  void Open(const std::string& path, bool create = false);
+  void Open(const std::string& path, bool create = false, Threading threading = Threading::Shared);
+  // Settings for a connection that writes many rows in long transactions: a page cache of
+  // cacheMegabytes and temporary tables in memory. Durability stays as Open sets it.
+  void TuneForBulkWrites(int cacheMegabytes);
   void Close();
   bool IsOpen() const { return db_ != nullptr; }
   const std::string& Path() const { return path_; }

@@ -77,3 +77,40 @@ TEST_F(DatabaseTest, SecondConnectionSeesCommittedRows) {
   EXPECT_TRUE(db_.TableExists("WEBSERVICE"));
   EXPECT_FALSE(db_.TableExists("daytime"));
 }
+
+TEST_F(DatabaseTest, TextsBoundInPlaceKeepTheValueOfEachRun) {
+  // One buffer reused for every row, as the day writers do: each row keeps its own text.
+  Statement insert = db_.Prepare("insert into webservice(CENTERID, NOTES) values (?,?)");
+  std::string buffer;
+  for (int i = 0; i < 3; ++i) {
+    buffer = "row " + std::to_string(i) + std::string(40, 'x');  // past any small-string buffer
+    insert.Bind(1, i);
+    insert.BindInPlace(2, buffer);
+    insert.Run();
+  }
+  buffer = "changed";
+  Statement q = db_.Prepare("select NOTES from webservice order by CENTERID");
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(q.Step());
+    EXPECT_EQ(q.Text(0), "row " + std::to_string(i) + std::string(40, 'x'));
+  }
+  EXPECT_FALSE(q.Step());
+}
+
+TEST_F(DatabaseTest, RunConnectionTunedForBulkWritesKeepsWalAndSharesRows) {
+  Database run;
+  run.Open(path_, false, Database::Threading::OneThreadAtATime);
+  run.TuneForBulkWrites(16);
+  EXPECT_EQ(run.ScalarInt("PRAGMA cache_size", 0), -16 * 1024);
+  {
+    Statement mode = run.Prepare("PRAGMA journal_mode");
+    ASSERT_TRUE(mode.Step());
+    EXPECT_EQ(mode.Text(0), "wal");
+  }
+  {
+    Transaction t(run);
+    run.Run("insert into webservice(CENTERID) values (?)", 9);
+    t.Commit();
+  }
+  EXPECT_EQ(db_.ScalarInt("select CENTERID from webservice", -1), 9);
+}
