@@ -264,6 +264,38 @@ TEST_F(PageTreeTest, DeletingTheLastPageOfAChannelEmptiesItsList) {
   EXPECT_EQ(kovraprot->ListView3->topLevelItemCount(), 0);
 }
 
+TEST_F(PageTreeTest, APageAlreadyGoneFromTheTableRebuildsTheTree) {
+  Exec("delete from PageAttr where PAGE='http://www.news.cn/china/b.htm'");
+  Select("http://www.news.cn/china/b.htm");
+  kovraprot->DeleteSelectedNode();
+  EXPECT_EQ(Node("http://www.news.cn/china/b.htm"), nullptr);
+  EXPECT_NE(Node("http://www.news.cn/china/a.htm"), nullptr);
+  EXPECT_EQ(Tree()->currentItem(), nullptr);
+  EXPECT_EQ(kovraprot->SelectedNodeKind, 256);
+  EXPECT_EQ(ToolBar(), (std::vector<bool>{true, false, false, false, false, false}));
+}
+
+TEST_F(PageTreeTest, ARightClickSelectsTheNodeUnderThePointerOrOpensNoMenu) {
+  kovraprot->resize(770, 383);
+  kovraprot->show();  // shows the site tab
+  kovraprot->PageControl1->setCurrentWidget(kovraprot->TabSheetPageDef);
+  ASSERT_TRUE(Tree()->isVisible());
+  QTreeWidgetItem* node = Node("财经");
+  QPoint on = Tree()->visualItemRect(node).center();
+  kovraprot->TV_WebMouseDown(on);
+  EXPECT_EQ(Tree()->currentItem(), node);
+  EXPECT_EQ(kovraprot->TV_WebPopupMenu(), kovraprot->PM_Column);
+  kovraprot->TV_WebMouseDown(QPoint(5, Tree()->viewport()->height() - 3));
+  EXPECT_EQ(kovraprot->TV_WebPopupMenu(), nullptr);
+
+  Select("国内");
+  QTreeWidgetItem* row = kovraprot->ListView3->topLevelItem(1);
+  kovraprot->ListView3MouseDown(kovraprot->ListView3->visualItemRect(row).center());
+  EXPECT_EQ(Tree()->currentItem(), Node("http://www.news.cn/china/b.htm"));
+  EXPECT_EQ(kovraprot->ListView3PopupMenu(), kovraprot->PopupMenu_Dir);
+  kovraprot->hide();
+}
+
 TEST_F(PageTreeTest, EveryCommandRefusesTheDemonstrationSite) {
   ASSERT_TRUE(kovraprot->SwitchSite(0));
   Select("新闻");
