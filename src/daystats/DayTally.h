@@ -38,19 +38,6 @@ bool EqualParts(const A& a, const B& b) {
   return true;
 }
 
-// Case-insensitive order part by part; exact bytes break ties so the walk is stable.
-template <typename A>
-bool LessParts(const A& a, const A& b) {
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    int c = CompareNoCase(a[i], b[i]);
-    if (c != 0) return c < 0;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return a[i] < b[i];
-  }
-  return false;
-}
-
 }  // namespace tally_detail
 
 template <typename Record, std::size_t N = 1>
@@ -96,8 +83,11 @@ class DayTally {
     std::vector<Entry> out;
     out.reserve(map_.size());
     for (auto& [k, v] : map_) out.push_back(Entry{&k, &v});
-    std::sort(out.begin(), out.end(),
-              [](const Entry& a, const Entry& b) { return tally_detail::LessParts(*a.key, *b.key); });
+    SortByFoldedParts<N>(out, [](const Entry& e) {
+      KeyView parts;
+      for (std::size_t i = 0; i < N; ++i) parts[i] = (*e.key)[i];
+      return parts;
+    });
     if (order == WalkOrder::LastToFirst) std::reverse(out.begin(), out.end());
     return out;
   }

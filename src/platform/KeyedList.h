@@ -3,6 +3,7 @@
 // Adding a key that is already present adds nothing. Lookups take string_view and
 // allocate nothing; SortedKeys() gives the case-insensitive key order for ordered walks.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -34,6 +35,51 @@ struct NoCaseEqual {
 struct NoCaseLess {
   bool operator()(std::string_view a, std::string_view b) const noexcept { return CompareNoCase(a, b) < 0; }
 };
+
+// Sorts the items by their N text parts: without regard to (ASCII) case part by part, then
+// by exact bytes, the order of CompareNoCase with ties broken as in SortedEntries. Every
+// text is folded once into one buffer rather than in every comparison. partsOf(item) gives
+// the item's parts as std::array<std::string_view, N>.
+template <std::size_t N, typename T, typename PartsOf>
+void SortByFoldedParts(std::vector<T>& items, PartsOf partsOf) {
+  using Parts = std::array<std::string_view, N>;
+  struct Keyed {
+    Parts folded;
+    Parts exact;
+    std::size_t index;
+  };
+  std::size_t total = 0;
+  for (const T& item : items)
+    for (std::string_view part : partsOf(item)) total += part.size();
+  std::string buffer(total, '\0');
+  char* out = buffer.data();
+  std::vector<Keyed> keyed;
+  keyed.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    Keyed k{{}, partsOf(items[i]), i};
+    for (std::size_t j = 0; j < N; ++j) {
+      std::string_view part = k.exact[j];
+      for (std::size_t c = 0; c < part.size(); ++c) out[c] = AsciiLower(part[c]);
+      k.folded[j] = std::string_view(out, part.size());
+      out += part.size();
+    }
+    keyed.push_back(k);
+  }
+  // string_view compares bytes as unsigned and a prefix first, as CompareNoCase does.
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    for (std::size_t j = 0; j < N; ++j) {
+      if (int c = a.folded[j].compare(b.folded[j]); c != 0) return c < 0;
+    }
+    for (std::size_t j = 0; j < N; ++j) {
+      if (int c = a.exact[j].compare(b.exact[j]); c != 0) return c < 0;
+    }
+    return false;
+  });
+  std::vector<T> sorted;
+  sorted.reserve(items.size());
+  for (const Keyed& k : keyed) sorted.push_back(std::move(items[k.index]));
+  items.swap(sorted);
+}
 
 template <typename V>
 class KeyedList {
@@ -82,10 +128,7 @@ class KeyedList {
     std::vector<std::pair<const std::string*, V*>> out;
     out.reserve(map_.size());
     for (auto& [k, v] : map_) out.emplace_back(&k, &v);
-    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
-      int c = CompareNoCase(*a.first, *b.first);
-      return c != 0 ? c < 0 : *a.first < *b.first;
-    });
+    SortByFoldedParts<1>(out, [](const auto& e) { return std::array<std::string_view, 1>{*e.first}; });
     return out;
   }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/CivilTime.h"
 #include "platform/IniFile.h"
@@ -26,6 +29,24 @@ TEST(KeyedList, KeysIgnoreCaseAndKeepFirstSpelling) {
   EXPECT_EQ(*sorted[2].second, 10);
   EXPECT_TRUE(list.Remove("A"));
   EXPECT_EQ(list.Find("a"), nullptr);
+}
+
+TEST(KeyedList, FoldedSortOrdersPartByPartIgnoringCaseThenByBytes) {
+  // Each row: two-part keys in their expected order.
+  using Key = std::array<std::string, 2>;
+  const std::vector<std::vector<Key>> cases = {
+      {{"/A", "10"}, {"/a", "2"}, {"/a", "3"}},                 // first part ties ignoring case
+      {{"/p", "12"}, {"/p?id=1", "2"}, {"/p?id=11", "2"}},      // a prefix sorts first; parts stay apart
+      {{"ABC", "x"}, {"abc", "x"}, {"abd", "x"}},               // exact bytes break a tie ("A" < "a")
+      {{"_", "1"}, {"Z", "1"}, {"\xE5\x8C\x97", "1"}},            // '_' < folded 'z' < bytes past ASCII
+      {{"", ""}, {"", "a"}, {"a", ""}},
+  };
+  for (const auto& expected : cases) {
+    std::vector<Key> items(expected.rbegin(), expected.rend());
+    std::swap(items.front(), items[1]);
+    SortByFoldedParts<2>(items, [](const Key& k) { return std::array<std::string_view, 2>{k[0], k[1]}; });
+    EXPECT_EQ(items, expected);
+  }
 }
 
 TEST(IniFile, ReadsGbkAndDefaults) {
