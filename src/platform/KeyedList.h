@@ -17,14 +17,7 @@ namespace kovra {
 
 struct NoCaseHash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view s) const noexcept {
-    std::size_t h = 1469598103934665603ull;
-    for (char c : s) {
-      h ^= static_cast<unsigned char>(AsciiLower(c));
-      h *= 1099511628211ull;
-    }
-    return h;
-  }
+  std::size_t operator()(std::string_view s) const noexcept { return HashNoCase(s); }
 };
 
 struct NoCaseEqual {

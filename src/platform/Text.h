@@ -4,6 +4,7 @@
 // as the keyed lists compare Latin letters without regard to case and leave CJK alone.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +27,61 @@ inline char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : 
 inline char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 std::string ToLower(std::string_view s);
 std::string ToUpper(std::string_view s);
-bool EqualsNoCase(std::string_view a, std::string_view b);
+
+// Eight bytes at once with ASCII 'A'..'Z' lowered and every other byte as it is.
+inline std::uint64_t AsciiLower8(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  const std::uint64_t low7 = w & (0x7F * kOnes);
+  const std::uint64_t atLeastA = low7 + (0x80 - 'A') * kOnes;  // high bit: byte >= 'A'
+  const std::uint64_t pastZ = low7 + (0x7F - 'Z') * kOnes;     // high bit: byte > 'Z'
+  const std::uint64_t upper = (atLeastA ^ pastZ) & ~w & (0x80 * kOnes);
+  return w | (upper >> 2);
+}
+
+namespace text_detail {
+inline std::uint64_t LoadWord(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+// The last n (< 8) bytes from p as one word; the missing bytes are zero.
+inline std::uint64_t LoadTail(const char* p, std::size_t n) {
+  std::uint64_t w = 0;
+  for (std::size_t k = 0; k < n; ++k) w |= std::uint64_t(static_cast<unsigned char>(p[k])) << (8 * k);
+  return w;
+}
+}  // namespace text_detail
+
+inline bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  std::size_t i = 0;
+  for (; i + 8 <= a.size(); i += 8) {
+    const std::uint64_t x = text_detail::LoadWord(a.data() + i);
+    const std::uint64_t y = text_detail::LoadWord(b.data() + i);
+    if (x != y && AsciiLower8(x) != AsciiLower8(y)) return false;
+  }
+  if (i == a.size()) return true;
+  const std::uint64_t x = text_detail::LoadTail(a.data() + i, a.size() - i);
+  const std::uint64_t y = text_detail::LoadTail(b.data() + i, a.size() - i);
+  return x == y || AsciiLower8(x) == AsciiLower8(y);
+}
+
+// A hash of the text that ignores ASCII case: texts that are EqualsNoCase hash alike.
+inline std::size_t HashNoCase(std::string_view s) {
+  constexpr std::uint64_t kMul = 0xff51afd7ed558ccdull;
+  std::uint64_t h = 0x9e3779b97f4a7c15ull ^ s.size();
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    h = (h ^ AsciiLower8(text_detail::LoadWord(s.data() + i))) * kMul;
+    h ^= h >> 32;
+  }
+  if (i < s.size()) {
+    h = (h ^ AsciiLower8(text_detail::LoadTail(s.data() + i, s.size() - i))) * kMul;
+    h ^= h >> 32;
+  }
+  h ^= h >> 29;
+  return static_cast<std::size_t>(h);
+}
 // <0, 0, >0 like strcmp, ignoring ASCII case.
 int CompareNoCase(std::string_view a, std::string_view b);
 bool StartsWithNoCase(std::string_view s, std::string_view prefix);

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/Text.h"
 
 using namespace kovra;
@@ -66,4 +71,36 @@ TEST(Text, CaseAndTrim) {
   EXPECT_EQ(ToInt64("4x2", -1), -1);
   EXPECT_EQ(ToInt("99999999999", 7), 7);
   EXPECT_EQ(Split("a,,b", ',').size(), 3u);
+}
+
+TEST(Text, WordAtATimeFoldingMatchesByteFolding) {
+  // Lengths around the eight-byte words, letters at their edges ('@' 'A' 'Z' '[' '`' 'a' 'z' '{'),
+  // bytes past ASCII whose low seven bits look like letters.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", ""},
+      {"A", "a"},
+      {"@[`{", "@[`{"},
+      {"HTTP://WWW.Site.COM/Index.HTM", "http://www.site.com/index.htm"},
+      {"/P?ID=12345678", "/p?id=12345678"},
+      {"\xC1\xDA\xE1\xFA", "\xC1\xDA\xE1\xFA"},
+      {"北京市ABC", "北京市abc"},
+  };
+  for (const auto& [upper, lower] : cases) {
+    EXPECT_TRUE(EqualsNoCase(upper, lower)) << upper;
+    EXPECT_EQ(HashNoCase(upper), HashNoCase(lower)) << upper;
+    EXPECT_EQ(ToLower(upper), lower) << upper;
+    std::string folded = upper;
+    for (std::size_t i = 0; i + 8 <= folded.size(); i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, folded.data() + i, 8);
+      w = AsciiLower8(w);
+      std::memcpy(folded.data() + i, &w, 8);
+    }
+    for (std::size_t i = folded.size() / 8 * 8; i < folded.size(); ++i) folded[i] = AsciiLower(folded[i]);
+    EXPECT_EQ(folded, lower) << upper;
+  }
+  const std::vector<std::pair<std::string, std::string>> different = {
+      {"abc", "abd"}, {"abc", "ab"}, {"12345678a", "12345678b"}, {"@", "`"}, {"[", "{"}, {"\xC1", "\xE1"},
+  };
+  for (const auto& [a, b] : different) EXPECT_FALSE(EqualsNoCase(a, b)) << a << " " << b;
 }
