@@ -12,6 +12,7 @@
 #include "engine/DataModule.h"
 #include "engine/ReportThread.h"
 #include "platform/Database.h"
+#include "RunHome.h"
 
 using namespace kovra;
 namespace fs = std::filesystem;
@@ -87,24 +88,11 @@ class PageViewHook : public DayStatsSink {
   std::function<void(RunContext&)> hook_;
 };
 
-class AnalysisRunTest : public ::testing::Test {
+class AnalysisRunTest : public RunHomeTest {
  protected:
   void SetUp() override {
-    home_ = fs::path(::testing::TempDir()) / ("kovra_run_" + std::to_string(::getpid()));
-    fs::remove_all(home_);
-    fs::create_directories(home_);
-    paths_ = RunPaths{(home_ / "kovra.db").string(), std::string(KOVRA_BIN_DIR) + "/ip.dbf",
-                      std::string(KOVRA_BIN_DIR) + "/rur.ini"};
-    CreateDatabaseFromSchema(paths_.database, std::string(KOVRA_DATA_SOURCE) + "/schema.sql");
-    db_.Open(paths_.database);
-    Statement q = db_.Prepare("select * from webservice where CENTERID=0");
-    q.Step();
-    WebService::LoadFromRow(site_, q);
+    RunHomeTest::SetUp();
     log_ = WriteLog("golden.log", kGoldenLog);
-  }
-  void TearDown() override {
-    db_.Close();
-    fs::remove_all(home_);
   }
 
   std::string WriteLog(const std::string& name, const std::string& text) {
@@ -174,10 +162,6 @@ class AnalysisRunTest : public ::testing::Test {
   }
   long long Count(const std::string& sql, const std::string& day) { return db_.ScalarInt(sql, -1, day); }
 
-  fs::path home_;
-  RunPaths paths_;
-  Database db_;
-  WebService site_;
   std::string log_;
   AnalysisResult lastResult_;
 };

@@ -13,6 +13,7 @@
 #include "engine/AnalysisRun.h"
 #include "engine/DataModule.h"
 #include "platform/Database.h"
+#include "RunHome.h"
 
 using namespace kovra;
 namespace fs = std::filesystem;
@@ -35,25 +36,8 @@ class TextPoster : public StatusPoster {
   std::vector<std::string> texts;
 };
 
-class DemoLogsTest : public ::testing::Test {
+class DemoLogsTest : public RunHomeTest {
  protected:
-  void SetUp() override {
-    home_ = fs::path(::testing::TempDir()) / ("kovra_demo_" + std::to_string(::getpid()));
-    fs::remove_all(home_);
-    fs::create_directories(home_);
-    paths_ = RunPaths{(home_ / "kovra.db").string(), std::string(KOVRA_BIN_DIR) + "/ip.dbf",
-                      std::string(KOVRA_BIN_DIR) + "/rur.ini"};
-    CreateDatabaseFromSchema(paths_.database, std::string(KOVRA_DATA_SOURCE) + "/schema.sql");
-    db_.Open(paths_.database);
-    Statement q = db_.Prepare("select * from webservice where CENTERID=0");
-    q.Step();
-    WebService::LoadFromRow(site_, q);
-  }
-  void TearDown() override {
-    db_.Close();
-    fs::remove_all(home_);
-  }
-
   AnalysisResult Analyse(const std::string& sample) {
     RunServices services;
     services.db = &db_;
@@ -80,10 +64,6 @@ class DemoLogsTest : public ::testing::Test {
     return out.str();
   }
 
-  fs::path home_;
-  RunPaths paths_;
-  Database db_;
-  WebService site_;
   TextPoster poster_;
 };
 
