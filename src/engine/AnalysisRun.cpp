@@ -157,6 +157,7 @@ int CLogFile::ProcessLogFile(const std::string& path) {
   const std::int64_t fileSize = reader_.FileSize();
 
   int failedReads = 0;
+  long long lastPercent = -1;
   while (true) {
     bool got = false;
     try {
@@ -179,16 +180,8 @@ int CLogFile::ProcessLogFile(const std::string& path) {
       if (!OpenDay(date)) return -1;
     } else if (date != ctx_.currentRiqi) {
       if (date < ctx_.currentRiqi) continue;  // a late record of a day already closed
-      try {
-        EndDay(false);
-      } catch (const std::bad_alloc&) {
-        NoteOutOfMemory(ctx_);
-        return 0;
-      } catch (...) {
-        // The day is rolled back whole; the run goes on with the next one.
-        dayTransaction_.reset();
-        ctx_.Post(StatusPoster::RM_LOG, kReportsFailedText);
-      }
+      // A day that cannot be written is rolled back whole; the run goes on with the next one.
+      if (CloseDay(false) == DayClose::kOutOfMemory) return 0;
       BeginDay();
       ctx_.analysedDates += "," + date;
       if (!OpenDay(date)) return -1;
@@ -197,11 +190,15 @@ int CLogFile::ProcessLogFile(const std::string& path) {
     ++counters.recordCounter;
     ++lineCount_;
     if (fileSize > 0) {
+      // The text is built only when the whole percentage moves on.
       long long percent = reader_.Position() * 100 / fileSize;
-      std::string text = std::to_string(percent) + "％";
-      if (text != counters.lastPercentText) {
-        progress(text, static_cast<int>(percent), RM_PROGRESS);
-        counters.lastPercentText = text;
+      if (percent != lastPercent) {
+        lastPercent = percent;
+        std::string text = std::to_string(percent) + "％";
+        if (text != counters.lastPercentText) {
+          progress(text, static_cast<int>(percent), RM_PROGRESS);
+          counters.lastPercentText = text;
+        }
       }
     }
     if (counters.recordCounter % kLineCountEvery == 0) ctx_.Post(RM_LINES, std::to_string(lineCount_));
@@ -220,17 +217,22 @@ int CLogFile::ProcessLogFile(const std::string& path) {
     ctx_.Post(StatusPoster::RM_LOG, kNoRecordsText);
     return 0;
   }
+  return CloseDay(true) == DayClose::kWritten ? 1 : 0;
+}
+
+CLogFile::DayClose CLogFile::CloseDay(bool endOfFile) {
   try {
-    EndDay(true);
+    EndDay(endOfFile);
+    return DayClose::kWritten;
   } catch (const std::bad_alloc&) {
+    dayTransaction_.reset();
     NoteOutOfMemory(ctx_);
-    return 0;
+    return DayClose::kOutOfMemory;
   } catch (...) {
     dayTransaction_.reset();
     ctx_.Post(StatusPoster::RM_LOG, kReportsFailedText);
-    return 0;
+    return DayClose::kFailed;
   }
-  return 1;
 }
 
 AnalysisResult AnalyzeLogFile(const std::string& path, const WebService& site, RunServices services) {

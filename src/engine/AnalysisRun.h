@@ -75,6 +75,9 @@ class CLogFile {
   bool OpenDay(const std::string& day);
   // Closes the current day and commits it; throws when its reports or rows fail.
   void EndDay(bool endOfFile);
+  // EndDay with its failures reported; a failed day is rolled back whole.
+  enum class DayClose { kWritten, kFailed, kOutOfMemory };
+  DayClose CloseDay(bool endOfFile);
   void WriteDayRows();
   bool DayWasAnalysed();
   bool Stopped() const { return services_.stop && services_.stop->load(); }
