@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -122,19 +123,31 @@ class ChildGroups {
  public:
   using Entry = typename DayTally<Record, N>::Entry;
 
-  ChildGroups(DayTally<Record, N>& children, WalkOrder order) {
-    for (const Entry& e : children.Walk(order)) groups_[e.Part(0)].push_back(e);
+  ChildGroups(DayTally<Record, N>& children, WalkOrder order) : entries_(children.Walk(order)) {
+    // The walk orders by the first part before the others, so each parent's children are
+    // one run of the walk.
+    std::size_t begin = 0;
+    for (std::size_t i = 1; i <= entries_.size(); ++i) {
+      if (i < entries_.size() && EqualsNoCase(entries_[i].Part(0), entries_[begin].Part(0))) continue;
+      groups_.Add(entries_[begin].Part(0), Run{begin, i});
+      begin = i;
+    }
   }
 
   // The children of the parent key; empty when there are none.
-  const std::vector<Entry>& Of(std::string_view parentKey) const {
-    const auto* found = groups_.Find(parentKey);
-    return found ? *found : empty_;
+  std::span<const Entry> Of(std::string_view parentKey) const {
+    const Run* run = groups_.Find(parentKey);
+    if (!run) return {};
+    return std::span<const Entry>(entries_.data() + run->begin, run->end - run->begin);
   }
 
  private:
-  KeyedList<std::vector<Entry>> groups_;
-  std::vector<Entry> empty_;
+  struct Run {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+  };
+  std::vector<Entry> entries_;
+  KeyedList<Run> groups_;
 };
 
 }  // namespace kovra
