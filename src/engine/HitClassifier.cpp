@@ -13,10 +13,14 @@ namespace {
 constexpr std::size_t kReferrerMaxBytes = 250;  // GBK bytes, as the stored column allows
 constexpr std::size_t kPageUrlMaxBytes = 254;
 
-// Removes every occurrence of each of the characters, in place.
+// Removes every occurrence of each of the characters, in place. Most texts hold none of
+// them and are left untouched after one scan.
 void RemoveChars(std::string& text, std::string_view chars) {
-  text.erase(std::remove_if(text.begin(), text.end(),
-                            [&](char c) { return chars.find(c) != std::string_view::npos; }),
+  bool remove[256] = {};
+  for (char c : chars) remove[static_cast<unsigned char>(c)] = true;
+  auto first = std::find_if(text.begin(), text.end(), [&](char c) { return remove[static_cast<unsigned char>(c)]; });
+  if (first == text.end()) return;
+  text.erase(std::remove_if(first, text.end(), [&](char c) { return remove[static_cast<unsigned char>(c)]; }),
              text.end());
 }
 
