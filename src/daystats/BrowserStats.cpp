@@ -89,10 +89,16 @@ void AgentNameFamily::VisitEnd(const FinishedVisit& visit) {
 }
 
 void AgentNameFamily::CountVisit(const IPHISTORY& visitor) {
+  // Records never move while the tally lives, so the cache holds them until FreeTally.
+  if (auto known = recordOfAgent_.find(std::string_view(visitor.userAgent)); known != recordOfAgent_.end()) {
+    ++known->second->PAGEVIEW;
+    return;
+  }
   const std::string name = table_.nameOf(visitor.userAgent);
   auto [r, added] = tally.FindOrAdd(name);
   if (added) r->name = name;
   ++r->PAGEVIEW;
+  recordOfAgent_.emplace(visitor.userAgent, r);
 }
 
 void AgentNameFamily::LoadDay() {

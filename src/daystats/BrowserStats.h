@@ -5,6 +5,7 @@
 // the counting.
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "daystats/DayFamily.h"
 #include "daystats/DayTally.h"
@@ -42,12 +43,22 @@ class AgentNameFamily : public DayFamily {
   void CountVisit(const IPHISTORY& visitor);
   void LoadDay();
   void WriteDay();
-  void FreeTally() { tally.Clear(); }
+  void FreeTally() {
+    recordOfAgent_.clear();
+    tally.Clear();
+  }
 
   DayTally<USERAGENTREPORT> tally;
 
  private:
+  struct ExactHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  };
   const Table& table_;
+  // The record each user agent text (exact bytes) was counted under: a day has far fewer
+  // agents than visits, and naming one takes several scans of its text.
+  std::unordered_map<std::string, USERAGENTREPORT*, ExactHash, std::equal_to<>> recordOfAgent_;
 };
 
 class UserAgentFamily final : public AgentNameFamily {

@@ -147,5 +147,22 @@ TEST_F(DayStatsDbTest, CountingSwitchedOffStillRewritesTheTables) {
   }
 }
 
+// Visits of one agent text count under one record; a freed tally starts from nothing.
+TEST_F(DayStatsDbTest, RepeatedAgentsCountUnderOneRecordUntilTheTallyIsFreed) {
+  run.needReport.flags[29] = 1;
+  UserAgentFamily family(run);
+  IPHISTORY ie, bot;
+  ie.userAgent = "Mozilla/4.0+(compatible;+MSIE+6.0;+Windows+NT+5.1)";
+  bot.userAgent = "Googlebot/2.1";
+  for (IPHISTORY* v : {&ie, &bot, &ie, &ie}) family.CountVisit(*v);
+  ASSERT_EQ(family.tally.Size(), 2u);
+  EXPECT_EQ(family.tally.Find("MSIE+6.0")->PAGEVIEW, 3);
+  EXPECT_EQ(family.tally.Find("Google搜索爬虫")->PAGEVIEW, 1);
+  family.FreeTally();
+  family.CountVisit(ie);
+  ASSERT_EQ(family.tally.Size(), 1u);
+  EXPECT_EQ(family.tally.Find("MSIE+6.0")->PAGEVIEW, 1);
+}
+
 }  // namespace
 }  // namespace kovra
