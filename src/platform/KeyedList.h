@@ -17,7 +17,9 @@ namespace kovra {
 
 struct NoCaseHash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view s) const noexcept { return HashNoCase(s); }
+  // Not noexcept on purpose: libstdc++ then keeps each node's hash, so a lookup compares
+  // hashes before texts and walking a bucket or rehashing never hashes a key again.
+  std::size_t operator()(std::string_view s) const { return HashNoCase(s); }
 };
 
 struct NoCaseEqual {
