@@ -12,7 +12,8 @@ rm -f "$work"/kovra.db "$work"/kovra.db-wal "$work"/kovra.db-shm
 
 cat > "$work/shot.sh" <<'INNER'
 #!/bin/sh
-"$1" &
+# The test suite runs with the offscreen platform; this one program must show on Xvfb.
+QT_QPA_PLATFORM=xcb "$1" &
 pid=$!
 colours=0
 for i in $(seq 1 60); do
