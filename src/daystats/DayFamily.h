@@ -156,6 +156,22 @@ class DaySql {
   std::string riqi_;
 };
 
+// The traffic counters of a day that the hour and region families keep per record.
+struct DayTraffic {
+  int PAGEVIEW = 0;
+  int VISITOR = 0;
+  double VISITORTIME = 0;
+  std::uint64_t FSBYTES = 0;
+  std::uint64_t JSBYTES = 0;
+  int SESSION1 = 0;
+
+  // A hit's bytes (negative counts as 0) and, for a page view, the page view.
+  void CountHit(const LOGFIELDS& hit, bool pageView);
+  // The counters of a stored row (columns of the same names).
+  void ReadStored(const Statement& row);
+  void Add(const DayTraffic& other);
+};
+
 // A stored text value as the loaders merge it: blanks and control characters trimmed.
 std::string StoredText(const Statement& row, const char* column);
 // A stored byte counter in full width (a floating value is truncated).

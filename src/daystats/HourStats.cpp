@@ -54,9 +54,7 @@ void HourFamily::CountHit(const LogrcdRow& hit, bool pageView) {
   const LOGFIELDS& f = *hit.hit;
   auto [r, added] = timeTally.FindOrAdd(HourKey(f.hour));
   if (added) r->PERIOD = f.hour;
-  if (pageView) ++r->PAGEVIEW;
-  r->FSBYTES += static_cast<std::uint64_t>(std::max<std::int64_t>(f.bytesSent, 0));
-  r->JSBYTES += static_cast<std::uint64_t>(std::max<std::int64_t>(f.bytesReceived, 0));
+  r->CountHit(f, pageView);
 }
 
 void HourFamily::CountTimePageView(const LogrcdRow& hit) { CountHit(hit, true); }
@@ -90,23 +88,13 @@ void HourFamily::LoadTimeDay() {
   while (rows.Step()) {
     TIMEDAYREPORT stored;
     stored.PERIOD = StoredCount(rows, "PERIOD");
-    stored.VISITOR = StoredCount(rows, "VISITOR");
-    stored.PAGEVIEW = StoredCount(rows, "PAGEVIEW");
-    stored.SESSION1 = StoredCount(rows, "SESSION1");
-    stored.VISITORTIME = rows.Real("VISITORTIME");
-    stored.FSBYTES = StoredBytes(rows, "FSBYTES");
-    stored.JSBYTES = StoredBytes(rows, "JSBYTES");
+    stored.ReadStored(rows);
     auto [r, added] = timeTally.FindOrAdd(HourKey(stored.PERIOD));
     if (added) {
       *r = stored;
       continue;
     }
-    r->PAGEVIEW += stored.PAGEVIEW;
-    r->VISITOR += stored.VISITOR;
-    r->SESSION1 += stored.SESSION1;
-    r->VISITORTIME += stored.VISITORTIME;
-    r->FSBYTES += stored.FSBYTES;
-    r->JSBYTES += stored.JSBYTES;
+    r->Add(stored);
   }
 }
 

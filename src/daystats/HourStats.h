@@ -10,14 +10,8 @@
 
 namespace kovra {
 
-struct TIMEDAYREPORT {
+struct TIMEDAYREPORT : DayTraffic {
   int PERIOD = 0;
-  int PAGEVIEW = 0;
-  int VISITOR = 0;
-  double VISITORTIME = 0;
-  std::uint64_t FSBYTES = 0;
-  std::uint64_t JSBYTES = 0;
-  int SESSION1 = 0;
 };
 
 // Splits the whole seconds between two times of day over the hours from the earlier to the

@@ -32,9 +32,7 @@ REGIONREPORT& RegionFamily::RecordOf(const IPHISTORY& v) {
 void RegionFamily::CountHit(const LogrcdRow& hit, bool pageView) {
   if (!hit.hit || !hit.visitor) return;
   REGIONREPORT& r = RecordOf(*hit.visitor);
-  if (pageView) ++r.PAGEVIEW;
-  r.FSBYTES += static_cast<std::uint64_t>(std::max<std::int64_t>(hit.hit->bytesSent, 0));
-  r.JSBYTES += static_cast<std::uint64_t>(std::max<std::int64_t>(hit.hit->bytesReceived, 0));
+  r.CountHit(*hit.hit, pageView);
 }
 
 void RegionFamily::CountRegionPageView(const LogrcdRow& hit) { CountHit(hit, true); }
@@ -60,23 +58,13 @@ void RegionFamily::LoadRegionDay() {
     stored.REGION = StoredText(rows, "REGION");
     stored.PROVINCE = StoredText(rows, "PROVINCE");
     stored.COUNTRY = StoredText(rows, "COUNTRY");
-    stored.VISITOR = StoredCount(rows, "VISITOR");
-    stored.PAGEVIEW = StoredCount(rows, "PAGEVIEW");
-    stored.SESSION1 = StoredCount(rows, "SESSION1");
-    stored.VISITORTIME = rows.Real("VISITORTIME");
-    stored.FSBYTES = StoredBytes(rows, "FSBYTES");
-    stored.JSBYTES = StoredBytes(rows, "JSBYTES");
+    stored.ReadStored(rows);
     auto [r, added] = regionTally.FindOrAdd(stored.REGION);
     if (added) {
       *r = std::move(stored);
       continue;
     }
-    r->VISITOR += stored.VISITOR;
-    r->PAGEVIEW += stored.PAGEVIEW;
-    r->SESSION1 += stored.SESSION1;
-    r->VISITORTIME += stored.VISITORTIME;
-    r->FSBYTES += stored.FSBYTES;
-    r->JSBYTES += stored.JSBYTES;
+    r->Add(stored);
   }
 }
 

@@ -9,16 +9,10 @@
 
 namespace kovra {
 
-struct REGIONREPORT {
+struct REGIONREPORT : DayTraffic {
   std::string PROVINCE;
   std::string COUNTRY;
   std::string REGION;
-  int PAGEVIEW = 0;
-  int VISITOR = 0;
-  double VISITORTIME = 0;
-  std::uint64_t FSBYTES = 0;
-  std::uint64_t JSBYTES = 0;
-  int SESSION1 = 0;
 };
 
 class RegionFamily final : public DayFamily {
