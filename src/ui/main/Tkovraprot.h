@@ -111,6 +111,8 @@ class Tkovraprot : public QWidget {
   bool DeletePageNode(QTreeWidgetItem* node);
   void nMenuItemAddDirClick();
   void Menu_DirEditClick();
+  // Shows the page dialog for a channel node (the home page dialog for the home channel).
+  void ShowPageDialog(QTreeWidgetItem* channel);
   void ToolButton2Click();
   void ListView3Change();
   void ListView3DblClick();

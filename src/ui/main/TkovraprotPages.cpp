@@ -490,17 +490,7 @@ void Tkovraprot::nMenuItemAddDirClick() {
   }
   if (!ColumnOf(channel)) return;
   pageDefAddMode = 1;
-  if (IsHomeChannel(channel)) {
-    if (!homepagedy) return;
-    homepagedy->SetTreeNode(channel);
-    homepagedy->show();
-    homepagedy->raise();
-  } else {
-    if (!FormDir) return;
-    FormDir->SetTreeNode(channel);
-    FormDir->show();
-    FormDir->raise();
-  }
+  ShowPageDialog(channel);
 }
 
 void Tkovraprot::Menu_DirEditClick() {
@@ -509,17 +499,22 @@ void Tkovraprot::Menu_DirEditClick() {
   if (NodeKind(node) != TreeNode::kPage) return;
   QTreeWidgetItem* channel = node->parent();
   pageDefAddMode = 0;
+  ShowPageDialog(channel);
+}
+
+void Tkovraprot::ShowPageDialog(QTreeWidgetItem* channel) {
+  // The home channel's pages have their own dialog.
+  QDialog* dialog = nullptr;
   if (IsHomeChannel(channel)) {
-    if (!homepagedy) return;
-    homepagedy->SetTreeNode(channel);
-    homepagedy->show();
-    homepagedy->raise();
+    if (homepagedy) homepagedy->SetTreeNode(channel);
+    dialog = homepagedy;
   } else {
-    if (!FormDir) return;
-    FormDir->SetTreeNode(channel);
-    FormDir->show();
-    FormDir->raise();
+    if (FormDir) FormDir->SetTreeNode(channel);
+    dialog = FormDir;
   }
+  if (!dialog) return;
+  dialog->show();
+  dialog->raise();
 }
 
 void Tkovraprot::ToolButton2Click() {
