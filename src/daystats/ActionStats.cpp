@@ -6,19 +6,19 @@
 namespace kovra {
 
 void ActionFamily::PageView(LogrcdRow& hit) {
-  RunGuarded(run_, [&] { InsertVisitorRcd(hit); });
+  RunGuarded(*run_, [&] { InsertVisitorRcd(hit); });
 }
 
 void ActionFamily::VisitEnd(const FinishedVisit& visit) {
-  RunGuarded(run_, [&] { CountAction(visit.pathUrls, visit.pathNames, visit.steps); }, kCountFailureText);
+  RunGuarded(*run_, [&] { CountAction(visit.pathUrls, visit.pathNames, visit.steps); }, kCountFailureText);
 }
 
 void ActionFamily::InsertVisitorRcd(const LogrcdRow& hit) {
   if (!hit.hit) return;
-  if (!rcdSql_ || rcdSql_->Riqi() != run_.currentRiqi) {
+  if (!rcdSql_ || rcdSql_->Riqi() != run_->currentRiqi) {
     rcdInsert_ = Statement();
     rcdSql_.reset();
-    rcdSql_.emplace(run_);
+    rcdSql_.emplace(*run_);
     rcdInsert_ = rcdSql_->PrepareInsert("dayvisitorrcd", "FWSJ,IP,PAGE,PAGEFUNC,REGION,DRYM,CODE");
   }
   const LOGFIELDS& f = *hit.hit;
@@ -38,7 +38,7 @@ void ActionFamily::CountAction(const std::string& path, const std::string& names
 }
 
 void ActionFamily::LoadActionDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   Statement rows = sql.SelectDay("dayaction");
   while (rows.Step()) {
     const std::string path = StoredText(rows, "PATH");
@@ -53,7 +53,7 @@ void ActionFamily::LoadActionDay() {
 }
 
 void ActionFamily::WriteActionDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   sql.DeleteDay("dayaction");
   Statement insert = sql.PrepareInsert("dayaction", "PATH,APATH,PCOUNT,FSCS");
   for (const auto& e : actionTally.Walk(WalkOrder::LastToFirst)) {

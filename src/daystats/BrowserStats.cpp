@@ -85,7 +85,7 @@ std::string SystemName(std::string_view userAgent) {
 }
 
 void AgentNameFamily::VisitEnd(const FinishedVisit& visit) {
-  if (On(table_.countByte)) RunGuarded(run_, [&] { CountVisit(visit.visitor); }, table_.countFailureText);
+  if (On(table_.countByte)) RunGuarded(*run_, [&] { CountVisit(visit.visitor); }, table_.countFailureText);
 }
 
 void AgentNameFamily::CountVisit(const IPHISTORY& visitor) {
@@ -102,7 +102,7 @@ void AgentNameFamily::CountVisit(const IPHISTORY& visitor) {
 }
 
 void AgentNameFamily::LoadDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   Statement rows = sql.SelectDay(table_.table);
   while (rows.Step()) {
     const std::string name = StoredText(rows, table_.nameColumn);
@@ -114,7 +114,7 @@ void AgentNameFamily::LoadDay() {
 }
 
 void AgentNameFamily::WriteDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   sql.DeleteDay(table_.table);
   Statement insert = sql.PrepareInsert(table_.table, std::string(table_.nameColumn) + ",PAGEVIEW");
   for (const auto& e : tally.Walk(WalkOrder::LastToFirst)) sql.InsertRow(insert, e.record->name, e.record->PAGEVIEW);

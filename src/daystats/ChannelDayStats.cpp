@@ -72,8 +72,8 @@ void DeleteChannelDay(DaySql& sql, const char* table, const std::string& columnI
 bool IsWholeSiteColumn(const ColumnRcd& rcd) { return !rcd.COLUMNID.empty() && rcd.COLUMNID[0] == '-'; }
 
 void ChannelFamily::LoadColumnTotalDay() {
-  DaySql sql(run_);
-  const StoredIdLookup lookup(run_.columnTally);
+  DaySql sql(*run_);
+  const StoredIdLookup lookup(run_->columnTally);
   Statement rows = sql.SelectDay("daycolumntotal");
   while (rows.Step()) {
     ColumnRcd* rcd = lookup.Find(StoredText(rows, "COLUMNID"));
@@ -85,8 +85,8 @@ void ChannelFamily::LoadColumnTotalDay() {
 }
 
 void ChannelFamily::LoadColumnRegionDay() {
-  DaySql sql(run_);
-  const StoredIdLookup lookup(run_.columnTally);
+  DaySql sql(*run_);
+  const StoredIdLookup lookup(run_->columnTally);
   Statement rows = sql.SelectDay("daycolumnregion");
   while (rows.Step()) {
     ColumnRcd* rcd = lookup.FindChannel(StoredText(rows, "COLUMNID"));
@@ -104,8 +104,8 @@ void ChannelFamily::LoadColumnRegionDay() {
 }
 
 void ChannelFamily::LoadColumnTimeDay() {
-  DaySql sql(run_);
-  const StoredIdLookup lookup(run_.columnTally);
+  DaySql sql(*run_);
+  const StoredIdLookup lookup(run_->columnTally);
   Statement rows = sql.SelectDay("daycolumntime");
   while (rows.Step()) {
     ColumnRcd* rcd = lookup.FindChannel(StoredText(rows, "COLUMNID"));
@@ -122,8 +122,8 @@ void ChannelFamily::LoadColumnTimeDay() {
 }
 
 void ChannelFamily::LoadColumnPageDay() {
-  DaySql sql(run_);
-  const StoredIdLookup lookup(run_.columnTally);
+  DaySql sql(*run_);
+  const StoredIdLookup lookup(run_->columnTally);
   Statement rows = sql.SelectDay("daycolumnpage", "and flag=0");
   while (rows.Step()) {
     ColumnRcd* rcd = lookup.FindChannel(StoredText(rows, "COLUMNID"));
@@ -180,8 +180,8 @@ void ChannelFamily::WriteColumnTotalDay(DaySql& sql, ColumnRcd& rcd) {
 }
 
 void ChannelFamily::GenerateColumnDayReports() {
-  DaySql sql(run_);
-  for (ColumnRcd* rcd : run_.columnTally.InListOrder()) {
+  DaySql sql(*run_);
+  for (ColumnRcd* rcd : run_->columnTally.InListOrder()) {
     if (!IsWholeSiteColumn(*rcd)) {
       if (On(21)) WriteColumnRegionDay(sql, *rcd);
       if (On(22)) WriteColumnTimeDay(sql, *rcd);

@@ -36,7 +36,7 @@ struct FinishedVisit {
 // the rest. Hooks that a family does not count stay empty.
 class DayFamily {
  public:
-  explicit DayFamily(RunContext& run) : run_(run) {}
+  explicit DayFamily(RunContext& run) : run_(&run) {}
   virtual ~DayFamily() = default;
   DayFamily(const DayFamily&) = delete;
   DayFamily& operator=(const DayFamily&) = delete;
@@ -56,8 +56,8 @@ class DayFamily {
   virtual void VisitorAddress(IPHISTORY& visitor) {}
 
  protected:
-  bool On(int byte) const { return run_.needReport.On(byte); }
-  RunContext& run_;
+  bool On(int byte) const { return run_->needReport.On(byte); }
+  RunContext* run_;  // the run while the day is counted; the day's own context once handed over
 };
 
 // One step of the driver on a family object (a loader, the writer, a free operation).

@@ -19,12 +19,12 @@ std::string Cut(const std::string& text, std::size_t from, std::size_t count) {
 
 void TotalFamily::AddBytes(const LogrcdRow& hit) {
   if (!hit.hit) return;
-  run_.dayTotal.FSBYTES += static_cast<std::uint64_t>(std::max<std::int64_t>(hit.hit->bytesSent, 0));
-  run_.dayTotal.JSBYTES += static_cast<std::uint64_t>(std::max<std::int64_t>(hit.hit->bytesReceived, 0));
+  run_->dayTotal.FSBYTES += static_cast<std::uint64_t>(std::max<std::int64_t>(hit.hit->bytesSent, 0));
+  run_->dayTotal.JSBYTES += static_cast<std::uint64_t>(std::max<std::int64_t>(hit.hit->bytesReceived, 0));
 }
 
 void TotalFamily::VisitEnd(const FinishedVisit& visit) {
-  DAYTOTALREPORT& t = run_.dayTotal;
+  DAYTOTALREPORT& t = run_->dayTotal;
   const IPHISTORY& v = visit.visitor;
   t.SESSION1 += 1;
   t.VISITORTIME += static_cast<double>(visit.seconds);
@@ -40,11 +40,11 @@ void TotalFamily::VisitEnd(const FinishedVisit& visit) {
 }
 
 void TotalFamily::Visitor(IPHISTORY& visitor, long long lastSeconds) {
-  if (visitor.visits == 1) run_.dayTotal.VISITORONCE += 1;
+  if (visitor.visits == 1) run_->dayTotal.VISITORONCE += 1;
 }
 
 void TotalFamily::LoadTotalDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   Statement row = sql.SelectDay("daytotal");
   if (!row.Step()) return;
   // Read all fourteen before adding any, so a failed read leaves dayTotal as counted.
@@ -64,7 +64,7 @@ void TotalFamily::LoadTotalDay() {
   stored.ONEPAGESESSION = StoredCount(row, "ONEPAGESESSION");
   stored.MORETENPAGESESSION = StoredCount(row, "MORETENPAGESESSION");
 
-  DAYTOTALREPORT& t = run_.dayTotal;
+  DAYTOTALREPORT& t = run_->dayTotal;
   t.HOMEVIEW += stored.HOMEVIEW;
   t.VISITOR += stored.VISITOR;
   t.PAGEVIEW += stored.PAGEVIEW;
@@ -82,13 +82,13 @@ void TotalFamily::LoadTotalDay() {
 }
 
 void TotalFamily::WriteTotalDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   sql.DeleteDay("daytotal");
   Statement insert = sql.PrepareInsert(
       "daytotal",
       "HOMEVIEW,VISITOR,PAGEVIEW,HITS,SESSION1,VISITORTIME,FSBYTES,JSBYTES,HOMEPAGEVISITOR,ENTERHOMEVISITOR,"
       "SINGLEHOMEVISITOR,VISITORONCE,ONEPAGESESSION,MORETENPAGESESSION,CYEAR,CMONTH,CDAY");
-  const DAYTOTALREPORT& t = run_.dayTotal;
+  const DAYTOTALREPORT& t = run_->dayTotal;
   const std::string& day = sql.Riqi();
   sql.InsertRow(insert, t.HOMEVIEW, t.VISITOR, t.PAGEVIEW, t.HITS, t.SESSION1, t.VISITORTIME, t.FSBYTES, t.JSBYTES,
                 t.HOMEPAGEVISITOR, t.ENTERHOMEVISITOR, t.SINGLEHOMEVISITOR, t.VISITORONCE, t.ONEPAGESESSION,

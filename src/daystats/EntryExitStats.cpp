@@ -15,7 +15,7 @@ const VisitPageFamily::Table kFirstPageTable{"dayfirstpage", "dayfirstaction", 5
 
 void VisitPageFamily::VisitEnd(const FinishedVisit& visit) {
   if (!On(table_.switchByte)) return;
-  RunGuarded(run_, [&] {
+  RunGuarded(*run_, [&] {
     if (table_.entry) {
       CountPage(visit.firstUrl, visit.firstName);
     } else {
@@ -35,7 +35,7 @@ void VisitPageFamily::CountPage(const std::string& page, const std::string& page
 }
 
 void VisitPageFamily::LoadDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   Statement rows = sql.SelectDay(table_.table);
   while (rows.Step()) {
     const std::string page = StoredText(rows, "PAGE");
@@ -51,7 +51,7 @@ void VisitPageFamily::LoadDay() {
 }
 
 void VisitPageFamily::WriteDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   sql.DeleteDay(table_.table);
   sql.DeleteDay(table_.actionTable);
   Statement insert = sql.PrepareInsert(table_.table, "PAGE,PAGEFUNC,FLAG,PAGEVIEW");

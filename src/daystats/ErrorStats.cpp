@@ -7,17 +7,17 @@ namespace kovra {
 
 // Error hits are counted only with the family on; its children need their own byte as well.
 void ErrorFamily::ErrorHit(LogrcdRow& hit) {
-  if (On(25)) RunGuarded(run_, [&] { CountError(hit); }, kCountFailureText);
+  if (On(25)) RunGuarded(*run_, [&] { CountError(hit); }, kCountFailureText);
 }
 
 void ErrorFamily::ErrorHitTime(LogrcdRow& hit) {
-  if (On(25) && On(27)) RunGuarded(run_, [&] { CountErrorTime(hit); }, kTimeFailureText);
+  if (On(25) && On(27)) RunGuarded(*run_, [&] { CountErrorTime(hit); }, kTimeFailureText);
 }
 
 void ErrorFamily::ErrorHitRegion(LogrcdRow& hit, const std::string& region, const std::string& province,
                                  const std::string& country) {
   if (On(25) && On(28))
-    RunGuarded(run_, [&] { CountErrorRegion(hit, region, province, country); }, kRegionFailureText);
+    RunGuarded(*run_, [&] { CountErrorRegion(hit, region, province, country); }, kRegionFailureText);
 }
 
 void ErrorFamily::CountError(const LogrcdRow& hit) {
@@ -57,7 +57,7 @@ void ErrorFamily::CountErrorRegion(const LogrcdRow& hit, const std::string& regi
 }
 
 void ErrorFamily::LoadErrorDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   Statement rows = sql.SelectDay("dayerror");
   while (rows.Step()) {
     const std::string code = StoredText(rows, "ERRORID");
@@ -71,7 +71,7 @@ void ErrorFamily::LoadErrorDay() {
 }
 
 void ErrorFamily::LoadErrorTimeDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   Statement rows = sql.SelectDay("dayerrortime");
   while (rows.Step()) {
     const std::string code = StoredText(rows, "ERRORID");
@@ -86,7 +86,7 @@ void ErrorFamily::LoadErrorTimeDay() {
 }
 
 void ErrorFamily::LoadErrorRegionDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   Statement rows = sql.SelectDay("dayerrorregion");
   while (rows.Step()) {
     const std::string code = StoredText(rows, "ERRORID");
@@ -103,7 +103,7 @@ void ErrorFamily::LoadErrorRegionDay() {
 }
 
 void ErrorFamily::WriteErrorDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   sql.DeleteDay("dayerror");
   sql.DeleteDay("dayerrortime");
   sql.DeleteDay("dayerrorregion");

@@ -36,18 +36,18 @@ bool SplitVisitSeconds(std::string_view visitStart, std::string_view visitEnd,
 }
 
 void HourFamily::PageView(LogrcdRow& hit) {
-  if (On(1)) RunGuarded(run_, [&] { CountTimePageView(hit); }, kCountFailureText);
+  if (On(1)) RunGuarded(*run_, [&] { CountTimePageView(hit); }, kCountFailureText);
 }
 
 void HourFamily::OtherHit(LogrcdRow& hit) {
-  if (On(1)) RunGuarded(run_, [&] { CountTimeHit(hit); }, kCountFailureText);
+  if (On(1)) RunGuarded(*run_, [&] { CountTimeHit(hit); }, kCountFailureText);
 }
 
 void HourFamily::VisitEnd(const FinishedVisit& visit) {
   if (!On(1)) return;
   const IPHISTORY& v = visit.visitor;
   CountTimeVisitHours(v.firstHour, v.lastHour);
-  RunGuarded(run_, [&] { SplitTimeVisitSeconds(v.visitStart, v.visitEnd); }, kCountFailureText);
+  RunGuarded(*run_, [&] { SplitTimeVisitSeconds(v.visitStart, v.visitEnd); }, kCountFailureText);
 }
 
 void HourFamily::CountHit(const LogrcdRow& hit, bool pageView) {
@@ -63,7 +63,7 @@ void HourFamily::CountTimeHit(const LogrcdRow& hit) { CountHit(hit, false); }
 
 void HourFamily::CountTimeVisitHours(int firstHour, int lastHour) {
   for (int h = firstHour; h <= lastHour; ++h) {
-    RunGuarded(run_, [&] {
+    RunGuarded(*run_, [&] {
       TIMEDAYREPORT* r = timeTally.Find(HourKey(h));
       if (!r) return;
       ++r->VISITOR;
@@ -83,7 +83,7 @@ void HourFamily::SplitTimeVisitSeconds(std::string_view visitStart, std::string_
 }
 
 void HourFamily::LoadTimeDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   Statement rows = sql.SelectDay("daytime");
   while (rows.Step()) {
     TIMEDAYREPORT stored;
@@ -99,7 +99,7 @@ void HourFamily::LoadTimeDay() {
 }
 
 void HourFamily::WriteTimeDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   sql.DeleteDay("daytime");
   Statement insert = sql.PrepareInsert("daytime", "PERIOD,VISITOR,PAGEVIEW,SESSION1,VISITORTIME,FSBYTES,JSBYTES");
   for (const auto& e : timeTally.Walk(WalkOrder::FirstToLast)) {

@@ -6,7 +6,7 @@
 namespace kovra {
 
 void HttpTypeFamily::HttpStatus(const std::string& status) {
-  if (On(59)) RunGuarded(run_, [&] { CountHttpType(status); }, kCountFailureText);
+  if (On(59)) RunGuarded(*run_, [&] { CountHttpType(status); }, kCountFailureText);
 }
 
 void HttpTypeFamily::CountHttpType(const std::string& status) {
@@ -17,7 +17,7 @@ void HttpTypeFamily::CountHttpType(const std::string& status) {
 }
 
 void HttpTypeFamily::LoadHttpTypeDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   Statement rows = sql.SelectDay("dayhttptype");
   while (rows.Step()) {
     const std::string code = StoredText(rows, "CODE");
@@ -28,7 +28,7 @@ void HttpTypeFamily::LoadHttpTypeDay() {
 }
 
 void HttpTypeFamily::WriteHttpTypeDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   sql.DeleteDay("dayhttptype");
   Statement insert = sql.PrepareInsert("dayhttptype", "CODE,PAGEVIEW");
   for (const auto& e : httpTypeTally.Walk(WalkOrder::LastToFirst)) sql.InsertRow(insert, e.record->CODE, e.record->PAGEVIEW);

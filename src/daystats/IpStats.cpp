@@ -12,7 +12,7 @@ constexpr char kSameAsUrl = '-';  // the page function of a page that has none b
 
 void IpFamily::CountIpVisitor(const IPHISTORY& v) {
   const long long lastSeconds = WholeSecondsBetween(v.visitStart, v.visitEnd);
-  RunGuarded(run_, [&] {
+  RunGuarded(*run_, [&] {
     auto [r, added] = ipTally.FindOrAdd(v.ip);
     if (added) {
       r->IP = v.ip;
@@ -23,12 +23,12 @@ void IpFamily::CountIpVisitor(const IPHISTORY& v) {
     r->PAGEVIEW += v.pages + v.visitPages;
     r->VIEWTIME += v.seconds + static_cast<double>(lastSeconds);
   });
-  if (On(58)) RunGuarded(run_, [&] { CountIpPages(v); });
+  if (On(58)) RunGuarded(*run_, [&] { CountIpPages(v); });
 }
 
 void IpFamily::CountIpPages(const IPHISTORY& v) {
   for (const auto& [url, page] : v.pageList) {
-    RunGuarded(run_, [&] {
+    RunGuarded(*run_, [&] {
       auto [r, added] = ipPageTally.FindOrAdd(v.ip, page.url);
       if (added) {
         r->IP = v.ip;
@@ -41,7 +41,7 @@ void IpFamily::CountIpPages(const IPHISTORY& v) {
 }
 
 void IpFamily::LoadIpDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   Statement rows = sql.SelectDay("dayip");
   while (rows.Step()) {
     IPREPORT stored;
@@ -62,7 +62,7 @@ void IpFamily::LoadIpDay() {
 }
 
 void IpFamily::LoadIpPageDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   Statement rows = sql.SelectDay("dayippage");
   while (rows.Step()) {
     IPNRREPORT stored;
@@ -81,7 +81,7 @@ void IpFamily::LoadIpPageDay() {
 }
 
 void IpFamily::WriteIpDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   sql.DeleteDay("dayip");
   sql.DeleteDay("dayippage");
   Statement insert = sql.PrepareInsert("dayip", "IP,REGION,PROVINCE,COUNTRY,PAGEVIEW,VIEWTIME");

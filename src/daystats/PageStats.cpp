@@ -15,9 +15,9 @@ constexpr int kFlag = 0;
 }  // namespace
 
 void PageFamily::PageView(LogrcdRow& hit) {
-  if (On(8)) RunGuarded(run_, [&] { CountPage(hit); }, kCountFailureText);
-  if (On(9)) RunGuarded(run_, [&] { CountPageTime(hit); }, kTimeFailureText);
-  if (On(10)) RunGuarded(run_, [&] { CountPageRegion(hit); }, kRegionFailureText);
+  if (On(8)) RunGuarded(*run_, [&] { CountPage(hit); }, kCountFailureText);
+  if (On(9)) RunGuarded(*run_, [&] { CountPageTime(hit); }, kTimeFailureText);
+  if (On(10)) RunGuarded(*run_, [&] { CountPageRegion(hit); }, kRegionFailureText);
 }
 
 void PageFamily::PageViewTime(IPHISTORY& visitor) { CountPageViewTime(visitor); }
@@ -61,7 +61,7 @@ void PageFamily::CountPageRegion(const LogrcdRow& hit) {
 void PageFamily::CountPageViewTime(const IPHISTORY& v) {
   const long long seconds = WholeSecondsBetween(v.visitEnd, v.lastPageTime);
   if (seconds <= 0) return;
-  RunGuarded(run_, [&] {
+  RunGuarded(*run_, [&] {
     auto [r, added] = pageTally.FindOrAdd(v.lastPage);
     if (added) {
       r->PAGE = v.lastPage;
@@ -72,7 +72,7 @@ void PageFamily::CountPageViewTime(const IPHISTORY& v) {
 }
 
 void PageFamily::LoadPageDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   Statement rows = sql.SelectDay("daypage", kOwnRows);
   while (rows.Step()) {
     const std::string page = StoredText(rows, "PAGE");
@@ -87,7 +87,7 @@ void PageFamily::LoadPageDay() {
 }
 
 void PageFamily::LoadPageTimeDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   Statement rows = sql.SelectDay("daypagetime", kOwnRows);
   while (rows.Step()) {
     const std::string page = StoredText(rows, "PAGE");
@@ -102,7 +102,7 @@ void PageFamily::LoadPageTimeDay() {
 }
 
 void PageFamily::LoadPageRegionDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   Statement rows = sql.SelectDay("daypageregion", kOwnRows);
   while (rows.Step()) {
     const std::string page = StoredText(rows, "PAGE");
@@ -119,7 +119,7 @@ void PageFamily::LoadPageRegionDay() {
 }
 
 void PageFamily::WritePageDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   sql.DeleteDay("daypage");
   sql.DeleteDay("daypagetime");
   sql.DeleteDay("daypageregion");
@@ -156,7 +156,7 @@ std::string PageTypeOf(std::string_view url) {
 }
 
 void PageTypeFamily::PageView(LogrcdRow& hit) {
-  if (On(65) && hit.hit) RunGuarded(run_, [&] { CountPageFl(hit.hit->uriStem); }, kCountFailureText);
+  if (On(65) && hit.hit) RunGuarded(*run_, [&] { CountPageFl(hit.hit->uriStem); }, kCountFailureText);
 }
 
 void PageTypeFamily::CountPageFl(std::string_view url) {
@@ -167,7 +167,7 @@ void PageTypeFamily::CountPageFl(std::string_view url) {
 }
 
 void PageTypeFamily::LoadPageFlDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   Statement rows = sql.SelectDay("daypagefl");
   while (rows.Step()) {
     const std::string type = StoredText(rows, "PAGE");
@@ -178,7 +178,7 @@ void PageTypeFamily::LoadPageFlDay() {
 }
 
 void PageTypeFamily::WritePageFlDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   sql.DeleteDay("daypagefl");
   Statement insert = sql.PrepareInsert("daypagefl", "PAGE,PAGEVIEW");
   for (const auto& e : pageFlTally.Walk(WalkOrder::FirstToLast)) sql.InsertRow(insert, e.record->PAGE, e.record->PAGEVIEW);

@@ -29,19 +29,19 @@ void AddVisitors(Record& r, int pageViews, int visitors, double seconds) {
 }  // namespace
 
 void ReachFamily::PageView(LogrcdRow& hit) {
-  if (On(twin_.hourByte)) RunGuarded(run_, [&] { CountTimePageView(hit); }, twin_.hourFailureText);
+  if (On(twin_.hourByte)) RunGuarded(*run_, [&] { CountTimePageView(hit); }, twin_.hourFailureText);
 }
 
 void ReachFamily::VisitEnd(const FinishedVisit& visit) {
   if (!On(twin_.hourByte)) return;
   CountTimeVisitHours(visit.visitor);
-  RunGuarded(run_, [&] { SplitTimeVisitSeconds(visit.visitor); }, twin_.hourFailureText);
+  RunGuarded(*run_, [&] { SplitTimeVisitSeconds(visit.visitor); }, twin_.hourFailureText);
 }
 
 void ReachFamily::Visitor(IPHISTORY& visitor, long long lastSeconds) {
   if (!On(twin_.mainByte)) return;
-  RunGuarded(run_, [&] { CountVisitor(visitor, lastSeconds); });
-  if (On(twin_.regionByte)) RunGuarded(run_, [&] { CountRegionVisitor(visitor, lastSeconds); });
+  RunGuarded(*run_, [&] { CountVisitor(visitor, lastSeconds); });
+  if (On(twin_.regionByte)) RunGuarded(*run_, [&] { CountRegionVisitor(visitor, lastSeconds); });
 }
 
 void ReachFamily::CountVisitor(const IPHISTORY& v, long long lastSeconds) {
@@ -78,7 +78,7 @@ void ReachFamily::CountTimePageView(const LogrcdRow& hit) {
 void ReachFamily::CountTimeVisitHours(const IPHISTORY& v) {
   const std::string& key = v.*twin_.key;
   for (int h = v.firstHour; h <= v.lastHour; ++h) {
-    RunGuarded(run_, [&] {
+    RunGuarded(*run_, [&] {
       if (PROVIDERTIME* r = timeTally.Find(key, HourKey(h))) ++r->VISITOR;
     }, twin_.hourFailureText);
   }
@@ -97,7 +97,7 @@ void ReachFamily::SplitTimeVisitSeconds(const IPHISTORY& v) {
 }
 
 void ReachFamily::LoadDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   Statement rows = sql.SelectDay(twin_.table);
   while (rows.Step()) {
     const std::string key = StoredText(rows, twin_.keyColumn);
@@ -111,7 +111,7 @@ void ReachFamily::LoadDay() {
 }
 
 void ReachFamily::LoadTimeDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   Statement rows = sql.SelectDay(twin_.timeTable);
   while (rows.Step()) {
     const std::string key = StoredText(rows, twin_.keyColumn);
@@ -129,7 +129,7 @@ void ReachFamily::LoadTimeDay() {
 }
 
 void ReachFamily::LoadRegionDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   Statement rows = sql.SelectDay(twin_.regionTable);
   while (rows.Step()) {
     PROVIDERREGION stored;
@@ -150,7 +150,7 @@ void ReachFamily::LoadRegionDay() {
 }
 
 void ReachFamily::WriteDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   sql.DeleteDay(twin_.table);
   sql.DeleteDay(twin_.timeTable);
   sql.DeleteDay(twin_.regionTable);

@@ -8,28 +8,28 @@
 namespace kovra {
 
 void ReferFamily::PageView(LogrcdRow&) {
-  if (!run_.externalReferrer || !On(2)) return;
-  RunGuarded(run_, [&] { CountRefer(); }, kCountFailureText);
-  if (On(3)) RunGuarded(run_, [&] { CountReferPage(); }, kPageFailureText);
+  if (!run_->externalReferrer || !On(2)) return;
+  RunGuarded(*run_, [&] { CountRefer(); }, kCountFailureText);
+  if (On(3)) RunGuarded(*run_, [&] { CountReferPage(); }, kPageFailureText);
 }
 
 void ReferFamily::CountRefer() {
-  auto [r, added] = referTally.FindOrAdd(run_.referSite);
-  if (added) r->DRWZ = run_.referSite;
+  auto [r, added] = referTally.FindOrAdd(run_->referSite);
+  if (added) r->DRWZ = run_->referSite;
   ++r->PAGEVIEW;
 }
 
 void ReferFamily::CountReferPage() {
-  auto [r, added] = referPageTally.FindOrAdd(run_.referPage);
+  auto [r, added] = referPageTally.FindOrAdd(run_->referPage);
   if (added) {
-    r->DRYM = run_.referPage;
-    r->DRWZ = run_.referSite;
+    r->DRYM = run_->referPage;
+    r->DRWZ = run_->referSite;
   }
   ++r->PAGEVIEW;
 }
 
 void ReferFamily::LoadReferDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   Statement rows = sql.SelectDay("daylldr");
   while (rows.Step()) {
     const std::string site = StoredText(rows, "DRWZ");
@@ -40,7 +40,7 @@ void ReferFamily::LoadReferDay() {
 }
 
 void ReferFamily::LoadReferPageDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   Statement rows = sql.SelectDay("daylldrpage");
   while (rows.Step()) {
     const std::string page = StoredText(rows, "DRYM");
@@ -54,7 +54,7 @@ void ReferFamily::LoadReferPageDay() {
 }
 
 void ReferFamily::WriteReferDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   sql.DeleteDay("daylldr");
   sql.DeleteDay("daylldrpage");
   Statement insert = sql.PrepareInsert("daylldr", "DRWZ,PAGEVIEW");

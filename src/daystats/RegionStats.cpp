@@ -8,15 +8,15 @@
 namespace kovra {
 
 void RegionFamily::PageView(LogrcdRow& hit) {
-  if (On(0)) RunGuarded(run_, [&] { CountRegionPageView(hit); }, kCountFailureText);
+  if (On(0)) RunGuarded(*run_, [&] { CountRegionPageView(hit); }, kCountFailureText);
 }
 
 void RegionFamily::OtherHit(LogrcdRow& hit) {
-  if (On(0)) RunGuarded(run_, [&] { CountRegionHit(hit); }, kCountFailureText);
+  if (On(0)) RunGuarded(*run_, [&] { CountRegionHit(hit); }, kCountFailureText);
 }
 
 void RegionFamily::Visitor(IPHISTORY& visitor, long long lastSeconds) {
-  if (On(0)) RunGuarded(run_, [&] { CountRegionVisitor(visitor, lastSeconds); }, kCountFailureText);
+  if (On(0)) RunGuarded(*run_, [&] { CountRegionVisitor(visitor, lastSeconds); }, kCountFailureText);
 }
 
 REGIONREPORT& RegionFamily::RecordOf(const IPHISTORY& v) {
@@ -51,7 +51,7 @@ void RegionFamily::CountRegionVisitor(const IPHISTORY& v, long long lastSeconds)
 }
 
 void RegionFamily::LoadRegionDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   Statement rows = sql.SelectDay("dayregion");
   while (rows.Step()) {
     REGIONREPORT stored;
@@ -69,7 +69,7 @@ void RegionFamily::LoadRegionDay() {
 }
 
 void RegionFamily::WriteRegionDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   sql.DeleteDay("dayregion");
   Statement insert = sql.PrepareInsert(
       "dayregion", "REGION,PROVINCE,COUNTRY,VISITOR,PAGEVIEW,SESSION1,VISITORTIME,FSBYTES,JSBYTES");

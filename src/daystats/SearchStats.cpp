@@ -49,18 +49,18 @@ std::string DecodeSearchKeyword(std::string_view raw) {
 }
 
 void SearchFamily::PageView(LogrcdRow& hit) {
-  if (run_.externalReferrer && run_.searchReferrer && On(6)) RunGuarded(run_, [&] { CountSearch(hit); });
+  if (run_->externalReferrer && run_->searchReferrer && On(6)) RunGuarded(*run_, [&] { CountSearch(hit); });
 }
 
 void SearchFamily::CountSearch(const LogrcdRow& hit) {
-  const std::string& engine = run_.searchEngineName;
-  RunGuarded(run_, [&] {
+  const std::string& engine = run_->searchEngineName;
+  RunGuarded(*run_, [&] {
     auto [r, added] = searchTally.FindOrAdd(engine);
     if (added) r->SEARCHENGINES = engine;
     ++r->SSCS;
   });
-  RunGuarded(run_, [&] {
-    const std::string keyword = DecodeSearchKeyword(run_.searchKeyword);
+  RunGuarded(*run_, [&] {
+    const std::string keyword = DecodeSearchKeyword(run_->searchKeyword);
     auto [r, added] = searchDetailTally.FindOrAdd(engine, keyword);
     if (added) {
       r->SEARCHENGINES = engine;
@@ -72,7 +72,7 @@ void SearchFamily::CountSearch(const LogrcdRow& hit) {
 }
 
 void SearchFamily::LoadSearchDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   Statement engines = sql.SelectDay("daysearch");
   while (engines.Step()) {
     const std::string engine = StoredText(engines, "SEARCHENGINES");
@@ -95,7 +95,7 @@ void SearchFamily::LoadSearchDay() {
 }
 
 void SearchFamily::WriteSearchDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   sql.DeleteDay("daysearch");
   sql.DeleteDay("daysearchdetail");
   Statement insert = sql.PrepareInsert("daysearch", "SEARCHENGINES,SSCS");

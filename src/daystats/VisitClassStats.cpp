@@ -37,13 +37,13 @@ int VisitCountClass(int visits) { return visits >= kCountClassOpenEnd ? kCountCl
 
 void VisitClassFamily::Count(int cls, const IPHISTORY& v, int pageViews, double seconds) {
   const std::string key = ClassKey(cls);
-  RunGuarded(run_, [&] {
+  RunGuarded(*run_, [&] {
     auto [r, added] = tally.FindOrAdd(key);
     if (added) r->cls = cls;
     AddCounts(*r, pageViews, 1, seconds);
   });
   if (!On(table_.regionByte)) return;
-  RunGuarded(run_, [&] {
+  RunGuarded(*run_, [&] {
     auto [r, added] = regionTally.FindOrAdd(key, v.region);
     if (added) {
       r->cls = cls;
@@ -56,7 +56,7 @@ void VisitClassFamily::Count(int cls, const IPHISTORY& v, int pageViews, double 
 }
 
 void VisitClassFamily::LoadDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   Statement rows = sql.SelectDay(table_.table);
   while (rows.Step()) {
     const int cls = StoredCount(rows, table_.classColumn);
@@ -70,7 +70,7 @@ void VisitClassFamily::LoadDay() {
 }
 
 void VisitClassFamily::LoadRegionDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   Statement rows = sql.SelectDay(table_.regionTable);
   while (rows.Step()) {
     FWCSREGIONDAYREPORT stored;
@@ -91,7 +91,7 @@ void VisitClassFamily::LoadRegionDay() {
 }
 
 void VisitClassFamily::WriteDay() {
-  DaySql sql(run_);
+  DaySql sql(*run_);
   sql.DeleteDay(table_.table);
   sql.DeleteDay(table_.regionTable);
   const std::string cls = table_.classColumn;

@@ -200,7 +200,7 @@ class PageFamily final : public DayFamily {
   }
   void Load() {
     ++loaderRuns;
-    DaySql sql(run_);
+    DaySql sql(*run_);
     Statement rows = sql.SelectDay("daypage", "and flag=0");
     while (rows.Step()) {
       const std::string page = StoredText(rows, "PAGE");
@@ -214,7 +214,7 @@ class PageFamily final : public DayFamily {
   }
   void LoadHours() { ++loaderRuns; }
   void Write() {
-    DaySql sql(run_);
+    DaySql sql(*run_);
     sql.DeleteDay("daypage");
     sql.DeleteDay("daypagetime");
     Statement page = sql.PrepareInsert("daypage", "PAGE,PAGEFUNC,FLAG,PAGEVIEW,VIEWTIME");
