@@ -1,6 +1,7 @@
 #include "daystats/ActionStats.h"
 
 #include "engine/LogReader.h"
+#include "engine/RunWriter.h"
 #include "engine/Visitors.h"
 
 namespace kovra {
@@ -13,17 +14,52 @@ void ActionFamily::VisitEnd(const FinishedVisit& visit) {
   RunGuarded(*run_, [&] { CountAction(visit.pathUrls, visit.pathNames, visit.steps); }, kCountFailureText);
 }
 
+void VisitorRcdBatch::Add(const std::array<std::string_view, kColumns>& texts) {
+  for (std::string_view text : texts) {
+    bytes_.append(text);
+    ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+  }
+}
+
+void VisitorRcdBatch::Write(DaySql& sql) const {
+  Statement insert = sql.PrepareInsert("dayvisitorrcd", "FWSJ,IP,PAGE,PAGEFUNC,REGION,DRYM,CODE");
+  std::array<std::string_view, kColumns> row;
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i + kColumns <= ends_.size(); i += kColumns) {
+    for (std::size_t c = 0; c < kColumns; ++c) {
+      row[c] = std::string_view(bytes_).substr(begin, ends_[i + c] - begin);
+      begin = ends_[i + c];
+    }
+    try {
+      sql.InsertRow(insert, row[0], row[1], row[2], row[3], row[4], row[5], row[6]);
+    } catch (const DbError&) {
+      // that row is lost; the rest of the day is written
+    }
+  }
+}
+
 void ActionFamily::InsertVisitorRcd(const LogrcdRow& hit) {
   if (!hit.hit) return;
-  if (!rcdSql_ || rcdSql_->Riqi() != run_->currentRiqi) {
-    rcdInsert_ = Statement();
-    rcdSql_.reset();
-    rcdSql_.emplace(*run_);
-    rcdInsert_ = rcdSql_->PrepareInsert("dayvisitorrcd", "FWSJ,IP,PAGE,PAGEFUNC,REGION,DRYM,CODE");
-  }
+  if (!rcdBatch_) rcdBatch_ = std::make_unique<VisitorRcdBatch>();
   const LOGFIELDS& f = *hit.hit;
   const std::string& region = hit.visitor ? hit.visitor->region : f.clientIp;
-  rcdSql_->InsertRow(rcdInsert_, f.time, f.clientIp, f.uriStem, hit.pageFunc, region, f.referer, f.httpStatus);
+  rcdBatch_->Add({f.time, f.clientIp, f.uriStem, hit.pageFunc, region, f.referer, f.httpStatus});
+  if (rcdBatch_->Rows() >= VisitorRcdBatch::kRows) FlushHits();
+}
+
+void ActionFamily::FlushHits() {
+  if (!rcdBatch_ || rcdBatch_->Empty()) return;
+  auto write = [batch = std::move(rcdBatch_), centerId = run_->currentCenterId,
+                riqi = run_->currentRiqi](Database& db) {
+    DaySql sql(db, centerId, riqi);
+    batch->Write(sql);
+  };
+  if (run_->writer) {
+    run_->writer->Submit(std::move(write));
+  } else {
+    if (!run_->db) throw DbError("daily statistics: no database connection");
+    write(*run_->db);
+  }
 }
 
 void ActionFamily::CountAction(const std::string& path, const std::string& names, int steps) {

@@ -1,9 +1,14 @@
 #pragma once
-// What visitors did: the raw visit records (one dayvisitorrcd row per page view, written as
-// the hit is dispatched) and the visit paths (客户访问行为分析: finished visits counted by the
-// sequence of pages they went through; table dayaction).
-#include <optional>
+// What visitors did: the raw visit records (one dayvisitorrcd row per page view, handed to
+// the run's writer in batches as the day is counted) and the visit paths (客户访问行为分析:
+// finished visits counted by the sequence of pages they went through; table dayaction).
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "daystats/DayFamily.h"
 #include "daystats/DayTally.h"
@@ -17,6 +22,23 @@ struct CASDAYREPORT {
   int FSCS = 0;       // finished visits that took the path
 };
 
+// dayvisitorrcd rows waiting for the writer: seven texts a row, all in one buffer.
+class VisitorRcdBatch {
+ public:
+  static constexpr std::size_t kColumns = 7;  // FWSJ,IP,PAGE,PAGEFUNC,REGION,DRYM,CODE
+  static constexpr std::size_t kRows = 4096;  // rows handed over at a time
+
+  void Add(const std::array<std::string_view, kColumns>& texts);
+  std::size_t Rows() const { return ends_.size() / kColumns; }
+  bool Empty() const { return ends_.empty(); }
+  // Inserts the rows in their order; a row that fails is lost alone.
+  void Write(DaySql& sql) const;
+
+ private:
+  std::string bytes_;
+  std::vector<std::uint32_t> ends_;  // end of each text in bytes_
+};
+
 class ActionFamily final : public DayFamily {
  public:
   static constexpr const char* kCountFailureText = "客户访问行为分析报表发生错误...";
@@ -26,9 +48,10 @@ class ActionFamily final : public DayFamily {
   void PageView(LogrcdRow& hit) override;
   void VisitEnd(const FinishedVisit& visit) override;
 
-  // Inserts the hit's dayvisitorrcd row; the insert is prepared once per day and runs inside
-  // the day's transaction. A failure loses that row only.
+  // Keeps the hit's dayvisitorrcd row for the writer; a full batch is handed over at once.
+  // The rows are inserted inside the day's transaction; a failure loses that row only.
   void InsertVisitorRcd(const LogrcdRow& hit);
+  void FlushHits() override;
   // One finished visit of the path; a visit without steps counts nothing.
   void CountAction(const std::string& path, const std::string& names, int steps);
 
@@ -39,8 +62,7 @@ class ActionFamily final : public DayFamily {
   DayTally<CASDAYREPORT> actionTally;  // PATH
 
  private:
-  std::optional<DaySql> rcdSql_;
-  Statement rcdInsert_;
+  std::unique_ptr<VisitorRcdBatch> rcdBatch_;
 };
 
 DayFamilyRow ActionFamilyRow();

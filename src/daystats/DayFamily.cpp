@@ -27,6 +27,9 @@ DaySql::DaySql(RunContext& run)
       centerNumber_(ToInt64(centerId_, kNotANumber)),
       riqi_(run.currentRiqi) {}
 
+DaySql::DaySql(Database& db, std::string_view centerId, std::string riqi)
+    : db_(db), centerId_(Trim(centerId)), centerNumber_(ToInt64(centerId_, kNotANumber)), riqi_(std::move(riqi)) {}
+
 void DaySql::BindSiteDay(Statement& st, bool inPlace) {
   if (centerNumber_ != kNotANumber) {
     st.Bind(1, centerNumber_);

@@ -54,6 +54,11 @@ class DayFamily {
   virtual void HttpStatus(const std::string& status) {}
   virtual void PageViewTime(IPHISTORY& visitor) {}
   virtual void VisitorAddress(IPHISTORY& visitor) {}
+  // Rows a family keeps while the day is counted go to the run's writer (the driver calls it
+  // before any family of the day is written).
+  virtual void FlushHits() {}
+  // Binds the family to the context it is written in once the day is handed over.
+  void Rebind(RunContext& run) { run_ = &run; }
 
  protected:
   bool On(int byte) const { return run_->needReport.On(byte); }
@@ -114,6 +119,8 @@ inline DayFamilyRow PendingFamily(const char* label, int switchByte = kNoSwitch)
 class DaySql {
  public:
   explicit DaySql(RunContext& run);
+  // The SQL of a site and day given as they stand, for a writer that outlives the run's day.
+  DaySql(Database& db, std::string_view centerId, std::string riqi);
 
   // "select * from T where centerid=? and riqi=?" followed by the extra condition.
   Statement SelectDay(std::string_view table, std::string_view extraCondition = {});

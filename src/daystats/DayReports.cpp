@@ -219,10 +219,23 @@ bool DayReports::RunLoaders(const DayFamilyRow& row, DayFamily& family) {
   return true;
 }
 
+std::unique_ptr<DayStatsSink> DayReports::TakeDay(RunContext& day) {
+  EnsureDay();
+  auto taken = std::make_unique<DayReports>(day, &table_);
+  taken->families_ = std::move(families_);
+  for (auto& family : taken->families_)
+    if (family) family->Rebind(day);
+  families_.clear();
+  return taken;
+}
+
 void DayReports::GenerateDayReports() {
   if (!run_.db) throw DbError("daily statistics: no database connection");
   failed_.clear();
   EnsureDay();
+  // Rows kept while counting go first, whatever becomes of the families' own writes.
+  for (auto& family : families_)
+    if (family) RunGuarded(run_, [&] { family->FlushHits(); });
   const bool overwrite = run_.overwriteMode;
 
   // Loaders that must see the stored rows before any family counts into them (the totals).

@@ -41,6 +41,8 @@ class DayReports final : public DayStatsSink {
   // driver goes on with the next; FailedFamilies() names them afterwards. Throws only when
   // there is no database to write to.
   void GenerateDayReports() override;
+  // The day's families, bound to `day`, in a sink of their own; this one starts the next day.
+  std::unique_ptr<DayStatsSink> TakeDay(RunContext& day) override;
 
   // Labels of the families whose loaders or writer failed in the last GenerateDayReports.
   const std::vector<std::string>& FailedFamilies() const { return failed_; }

@@ -5,6 +5,7 @@
 #include "engine/ChannelStats.h"
 #include "engine/HitClassifier.h"
 #include "engine/RefreshMsg.h"
+#include "engine/RunWriter.h"
 #include "engine/SystemText.h"
 #include "engine/Visitors.h"
 #include "platform/Database.h"
@@ -60,11 +61,16 @@ CLogFile::CLogFile(const WebService& site, RunServices services) : services_(std
     if (d.rfind("HTTP://", 0) == 0) ctx_.ownDomains.Add("HTTPS://" + d.substr(7), true);
     if (d.rfind("HTTPS://", 0) == 0) ctx_.ownDomains.Add("HTTP://" + d.substr(8), true);
   }
+  writer_ = std::make_unique<RunWriter>(db);
+  ctx_.writer = writer_.get();
 }
 
 CLogFile::~CLogFile() {
-  // An open day (stopped or failed) is rolled back whole by the transaction's destructor.
-  dayTransaction_.reset();
+  // The writer finishes what it was given (days handed over are committed), then an open
+  // day (stopped or failed) is rolled back whole by its transaction's destructor.
+  ctx_.writer = nullptr;
+  writer_.reset();
+  writerTransaction_.reset();
   reader_.Close();
 }
 
@@ -73,9 +79,28 @@ void CLogFile::BeginDay() {
   ctx_.dayTotal = DAYTOTALREPORT{};
 }
 
+Database& CLogFile::ReadConnection() {
+  const std::string& path = services_.db->Path();
+  if (!readDb_ && !readDbFailed_ && !path.empty() && path != ":memory:") {
+    try {
+      auto db = std::make_unique<Database>();
+      db->Open(path, false, Database::Threading::OneThreadAtATime);
+      readDb_ = std::move(db);
+    } catch (const DbError&) {
+      readDbFailed_ = true;
+    }
+  }
+  if (readDb_) return *readDb_;
+  // No second connection: the run's own, once the writer has nothing left.
+  writer_->Drain();
+  return *services_.db;
+}
+
 bool CLogFile::DayWasAnalysed() {
+  // The writer may still be writing the day before; days only move on, so this day's rows
+  // are none of its business.
   try {
-    return services_.db->ScalarInt(
+    return ReadConnection().ScalarInt(
                "select count(*) from reportlog where centerid=? and log_date=? and (flag='1' or flag='4')", 0,
                ToInt64(ctx_.currentCenterId, -1), ctx_.currentRiqi) > 0;
   } catch (const DbError&) {
@@ -95,16 +120,47 @@ bool CLogFile::OpenDay(const std::string& day) {
   }
   if (services_.answers) ctx_.overwriteMode = services_.answers->Overwrite();
   if (Stopped()) return false;
-  dayTransaction_ = std::make_unique<Transaction>(*services_.db);
-  if (ctx_.overwriteMode) {
+  const bool overwrite = ctx_.overwriteMode;
+  const long long centerId = ToInt64(ctx_.currentCenterId, -1);
+  writer_->Submit([this, overwrite, centerId, day](Database& db) {
+    writerTransaction_.reset();
     try {
-      services_.db->Run("delete from dayvisitorrcd where centerid=? and riqi=?", ToInt64(ctx_.currentCenterId, -1),
-                        ctx_.currentRiqi);
+      writerTransaction_ = std::make_unique<Transaction>(db);
+    } catch (const DbError&) {
+      writer_->Break();  // nothing of the day may be written outside its transaction
+      return;
+    }
+    if (!overwrite) return;
+    try {
+      db.Run("delete from dayvisitorrcd where centerid=? and riqi=?", centerId, day);
     } catch (const DbError&) {
     }
-  }
+  });
   return true;
 }
+
+namespace {
+
+void WriteDayRows(RunContext& day) {
+  Database& db = *day.db;
+  const std::string now = DateTimeText(CivilTime::Now(), true);
+  const long long serviceId = ToInt64(day.site.SERVICEID, ToInt64(day.currentCenterId, -1));
+  const std::string logFileText;  // the site record's log-file text, which nothing fills
+  const char* condition = " where SERVICEID=? and log_date=? and log_flag<>'1' and log_file=?";
+  bool present = db.ScalarInt(std::string("select count(*) from log_file") + condition, 0, serviceId,
+                              day.currentRiqi, logFileText) > 0;
+  if (!present) {
+    db.Run("insert into log_file(SERVICEID,log_date,TRN_EndTime,log_file,log_flag) values (?,?,?,?,'1')", serviceId,
+           day.currentRiqi, now, logFileText);
+  } else {
+    db.Run(std::string("update log_file set TRN_EndTime=?,log_flag='1'") + condition, now, serviceId,
+           day.currentRiqi, logFileText);
+  }
+  db.Run("insert into reportlog(CENTERID,log_date,flag,notes) values (?,?,'1',?)", serviceId, day.currentRiqi,
+         day.overwriteMode ? "覆盖指定分析完毕" : "追加指定分析完毕");
+}
+
+}  // namespace
 
 void CLogFile::EndDay(bool endOfFile) {
   ctx_.Post(StatusPoster::RM_LOG,
@@ -113,30 +169,69 @@ void CLogFile::EndDay(bool endOfFile) {
   ctx_.Post(StatusPoster::RM_LOG, endOfFile ? "日志文件正确分析完毕,开始生成日报表"
                                             : "日志文件正确分析完毕,开始生成" + ctx_.currentRiqi + "日报表");
   ctx_.Post(StatusPoster::RM_STATUS, "正在生成日报表....");
-  if (ctx_.dayStats) ctx_.dayStats->GenerateDayReports();
-  WriteDayRows();
-  ResetColumnTally(ctx_);
-  if (dayTransaction_) dayTransaction_->Commit();
-  dayTransaction_.reset();
+
+  // The day's own context: what its reports read while the run counts the next day.
+  auto day = std::make_unique<RunContext>();
+  day->site = ctx_.site;
+  day->currentCenterId = ctx_.currentCenterId;
+  day->currentSiteName = ctx_.currentSiteName;
+  day->currentSiteUrl = ctx_.currentSiteUrl;
+  day->db = ctx_.db;
+  day->poster = ctx_.poster;
+  day->needReport = ctx_.needReport;
+  day->currentRiqi = ctx_.currentRiqi;
+  day->overwriteMode = ctx_.overwriteMode;
+  day->dayTotal = ctx_.dayTotal;
+  std::unique_ptr<DayStatsSink> sink = ctx_.dayStats ? ctx_.dayStats->TakeDay(*day) : nullptr;
+  if (sink || !ctx_.dayStats) {
+    day->columnTally = std::move(ctx_.columnTally);
+    ctx_.columnTally = day->columnTally.EmptyCopy();
+    // One day waits for the writer at most: the tallies of two days are all a run holds.
+    writer_->WaitForDays(0);
+    writer_->SubmitDay([this, day = std::move(day), sink = std::move(sink)](Database&) mutable {
+      lastDay_ = static_cast<int>(WriteDay(*day, sink.get()));
+    });
+  } else {
+    // Statistics that write only in place are written from the run's context while this
+    // thread waits.
+    writer_->SubmitDay([this](Database&) { lastDay_ = static_cast<int>(WriteDay(ctx_, ctx_.dayStats)); });
+    writer_->Drain();
+    ResetColumnTally(ctx_);
+  }
 }
 
-void CLogFile::WriteDayRows() {
-  Database& db = *services_.db;
-  const std::string now = DateTimeText(CivilTime::Now(), true);
-  const long long serviceId = ToInt64(ctx_.site.SERVICEID, ToInt64(ctx_.currentCenterId, -1));
-  const std::string logFileText;  // the site record's log-file text, which nothing fills
-  const char* condition = " where SERVICEID=? and log_date=? and log_flag<>'1' and log_file=?";
-  bool present = db.ScalarInt(std::string("select count(*) from log_file") + condition, 0, serviceId,
-                              ctx_.currentRiqi, logFileText) > 0;
-  if (!present) {
-    db.Run("insert into log_file(SERVICEID,log_date,TRN_EndTime,log_file,log_flag) values (?,?,?,?,'1')", serviceId,
-           ctx_.currentRiqi, now, logFileText);
-  } else {
-    db.Run(std::string("update log_file set TRN_EndTime=?,log_flag='1'") + condition, now, serviceId,
-           ctx_.currentRiqi, logFileText);
+CLogFile::DayClose CLogFile::WriteDay(RunContext& day, DayStatsSink* sink) {
+  if (!writerTransaction_) return DayClose::kFailed;
+  try {
+    if (sink) sink->GenerateDayReports();
+    WriteDayRows(day);
+    writerTransaction_->Commit();
+    writerTransaction_.reset();
+    if (day.fatalError) writer_->NoteOutOfMemory(true);  // a family ran out of memory and said so
+    return DayClose::kWritten;
+  } catch (const std::bad_alloc&) {
+    writerTransaction_.reset();
+    writer_->NoteOutOfMemory();
+    return DayClose::kOutOfMemory;
+  } catch (...) {
+    writerTransaction_.reset();
+    try {
+      day.Post(StatusPoster::RM_LOG, kReportsFailedText);
+    } catch (...) {
+    }
+    return DayClose::kFailed;
   }
-  db.Run("insert into reportlog(CENTERID,log_date,flag,notes) values (?,?,'1',?)", serviceId, ctx_.currentRiqi,
-         ctx_.overwriteMode ? "覆盖指定分析完毕" : "追加指定分析完毕");
+}
+
+bool CLogFile::WriterFailed() {
+  if (!writer_->Broken()) return false;
+  if (!writer_->OutOfMemory()) throw DbError("analysis: the day's transaction could not begin");
+  if (writer_->OutOfMemoryPosted()) {
+    ctx_.fatalError = true;
+  } else {
+    NoteOutOfMemory(ctx_);
+  }
+  return true;
 }
 
 int CLogFile::ProcessLogFile(const std::string& path) {
@@ -170,7 +265,7 @@ int CLogFile::ProcessLogFile(const std::string& path) {
       if (++failedReads < 1000) continue;
     }
     if (Stopped()) return -1;
-    if (ctx_.fatalError) return 0;
+    if (ctx_.fatalError || WriterFailed()) return 0;
     if (!got) break;
 
     const std::string& date = reader_.fields.date;
@@ -223,13 +318,16 @@ int CLogFile::ProcessLogFile(const std::string& path) {
 CLogFile::DayClose CLogFile::CloseDay(bool endOfFile) {
   try {
     EndDay(endOfFile);
-    return DayClose::kWritten;
+    if (!endOfFile) return DayClose::kWritten;  // the writer reports how it went
+    writer_->Drain();
+    if (WriterFailed()) return DayClose::kOutOfMemory;
+    return static_cast<DayClose>(lastDay_.load());
   } catch (const std::bad_alloc&) {
-    dayTransaction_.reset();
+    writer_->Submit([this](Database&) { writerTransaction_.reset(); });
     NoteOutOfMemory(ctx_);
     return DayClose::kOutOfMemory;
   } catch (...) {
-    dayTransaction_.reset();
+    writer_->Submit([this](Database&) { writerTransaction_.reset(); });
     ctx_.Post(StatusPoster::RM_LOG, kReportsFailedText);
     return DayClose::kFailed;
   }

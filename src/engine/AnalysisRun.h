@@ -2,7 +2,8 @@
 // The analysis of one access log for one site: the log is read record by record and cut
 // into days; each day is counted, handed to the daily statistics at its end and recorded
 // in log_file and reportlog. Every analysed day is one transaction: a stopped or failed
-// day leaves no trace, finished days stay.
+// day leaves no trace, finished days stay. The statements run on the run's writer thread,
+// in order, so a finished day is written while the next one is counted.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,7 @@
 namespace kovra {
 
 class Database;
+class RunWriter;
 class Transaction;
 
 // Where a run finds its files.
@@ -69,24 +71,37 @@ class CLogFile {
   const std::string& AnalysedDates() const { return ctx_.analysedDates; }
 
  private:
-  void BeginDay();
-  // Opens the day of the record: the question for an analysed day, the transaction, the
-  // overwrite deletion. False when a stop came during the question.
-  bool OpenDay(const std::string& day);
-  // Closes the current day and commits it; throws when its reports or rows fail.
-  void EndDay(bool endOfFile);
-  // EndDay with its failures reported; a failed day is rolled back whole.
   enum class DayClose { kWritten, kFailed, kOutOfMemory };
+
+  void BeginDay();
+  // Opens the day of the record: the question for an analysed day, then (on the writer) the
+  // transaction and the overwrite deletion. False when a stop came during the question.
+  bool OpenDay(const std::string& day);
+  // Closes the current day: its visitors are summed up here and the day is handed to the
+  // writer, which writes and commits it. Throws when the day cannot be handed over.
+  void EndDay(bool endOfFile);
+  // EndDay with its failures reported; a day that fails is rolled back whole. At the end of
+  // the file it waits for the writer and tells how the last day went.
   DayClose CloseDay(bool endOfFile);
-  void WriteDayRows();
+  // On the writer: the day's reports, its log_file and reportlog rows, the commit.
+  DayClose WriteDay(RunContext& day, DayStatsSink* sink);
   bool DayWasAnalysed();
+  // A connection for this thread's own reads while the writer holds the run's connection.
+  Database& ReadConnection();
+  // Throws or ends the run when the writer could not go on.
+  bool WriterFailed();
   bool Stopped() const { return services_.stop && services_.stop->load(); }
 
   RunServices services_;
   RunContext ctx_;
   std::unique_ptr<DayStatsSink> dayStats_;
   logreclas reader_;
-  std::unique_ptr<Transaction> dayTransaction_;
+  std::unique_ptr<Database> readDb_;
+  bool readDbFailed_ = false;
+  // The open day's transaction; touched only by jobs on the writer's thread.
+  std::unique_ptr<Transaction> writerTransaction_;
+  std::atomic<int> lastDay_{0};  // DayClose of the last day the writer finished
+  std::unique_ptr<RunWriter> writer_;
   std::int64_t lineCount_ = 0;
   std::int64_t rejected_ = 0;
 };

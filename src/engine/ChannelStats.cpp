@@ -51,6 +51,20 @@ std::vector<ColumnRcd*> ColumnTally::InListOrder() const {
   return out;
 }
 
+ColumnTally ColumnTally::EmptyCopy() const {
+  ColumnTally copy;
+  for (const auto& [key, rcd] : records_) {
+    ColumnRcd& made = copy.Add(rcd->COLUMNID);
+    made.NAME = rcd->NAME;
+    made.DEEPTH = rcd->DEEPTH;
+  }
+  for (const auto& [key, rcd] : records_) {
+    ColumnRcd* made = copy.Find(rcd->COLUMNID);
+    for (const ColumnRcd* up : rcd->ancestors) made->ancestors.push_back(copy.Find(up->COLUMNID));
+  }
+  return copy;
+}
+
 bool HasColumnItem(std::string_view list, std::string_view item) {
   bool found = false;
   ForEachColumnItem(list, [&](std::string_view present) {

@@ -18,6 +18,8 @@
 namespace kovra {
 
 class Database;
+class RunContext;
+class RunWriter;
 struct LOGFIELDS;   // engine/LogReader.h: one parsed log line
 struct IPHISTORY;
 
@@ -122,6 +124,9 @@ class ColumnTally {
   // Records in list order: by COLUMNID without regard to case.
   std::vector<ColumnRcd*> InListOrder() const;
   void Clear() { records_.Clear(); }
+  // The same channels with empty figures, their ancestor chains linked among themselves:
+  // the tally the next day counts into while this one is written.
+  ColumnTally EmptyCopy() const;
 
  private:
   KeyedList<std::unique_ptr<ColumnRcd>> records_;
@@ -183,6 +188,10 @@ class DayStatsSink {
   virtual void CountPageViewTime(IPHISTORY& visitor) = 0;
   // End of the day: merge, write and free every family.
   virtual void GenerateDayReports() = 0;
+  // Hands the counted day over to be written elsewhere: a sink bound to `day` (the day's own
+  // context) that holds the day's tallies, while this one starts empty for the next day.
+  // nullptr when this sink can only write in place.
+  virtual std::unique_ptr<DayStatsSink> TakeDay(RunContext& day) { return nullptr; }
 };
 
 // The state of one analysis run, owned by the worker.
@@ -200,6 +209,8 @@ class RunContext {
   std::string currentSiteUrl;
 
   Database* db = nullptr;              // not owned
+  // Where rows counted during the day go; nullptr: written at once on db.
+  RunWriter* writer = nullptr;         // not owned
   StatusPoster* poster = nullptr;      // not owned
   DayStatsSink* dayStats = nullptr;    // not owned
 

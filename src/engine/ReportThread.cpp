@@ -15,6 +15,9 @@ constexpr int kRunCacheMegabytes = 64;
 
 std::mutex firstIdMutex;           // guards only the first look-up in log_log
 std::atomic<int> nextMsgId{0};     // the latest number given; 0 before the first record
+// The run's thread and its writer both post: a record is numbered and posted in one step, so
+// the window receives the numbers in order.
+std::mutex postMutex;
 
 // Numbers a record: the first of the process continues from log_log's largest msgid.
 int NextMessageId(Database* db) {
@@ -65,9 +68,9 @@ void WTAThread::ResetMessageIds() { nextMsgId = 0; }
 
 void WTAThread::PostStatus(const std::string& text, int kind) {
   try {
-    int id = NextMessageId(MessageDb());
     auto msg = MakeRefreshMsg(text, kind);
-    msg->msgId = id;
+    std::lock_guard<std::mutex> lock(postMutex);
+    msg->msgId = NextMessageId(MessageDb());
     kovra::PostRefreshMsg(mainWnd_, std::move(msg));
   } catch (...) {
     // That one message is lost; the run goes on.

@@ -335,6 +335,9 @@ TEST_F(FamilyDbTest, VisitorRecordsGoWithTheDaysTransaction) {
     feed.PageView("1.1.1.1", "10:00:00", "/a.htm", "页面", From("http://x.com/it's", "http://x.com/"));
     feed.OtherHit("1.1.1.1", "10:00:01", "/a.css");
     feed.PageView("1.1.1.1", "10:00:02", "/b.htm");
+    // Kept while the day is counted, written with the day.
+    EXPECT_EQ(db.ScalarInt("select count(*) from dayvisitorrcd", -1), 0);
+    day.GenerateDayReports();
     if (commit) tx.Commit();
   }
   EXPECT_EQ(Query("select FWSJ,IP,PAGE,PAGEFUNC,REGION,DRYM,CODE from dayvisitorrcd order by rowid"),
