@@ -8,6 +8,7 @@
 #include "engine/RunWriter.h"
 #include "engine/SystemText.h"
 #include "engine/Visitors.h"
+#include "engine/WalCheckpointer.h"
 #include "platform/Database.h"
 #include "platform/Text.h"
 
@@ -16,6 +17,9 @@ namespace kovra {
 inline constexpr const char* kCannotOpenText = "没有文件名，不能不能初始化";
 inline constexpr const char* kNoRecordsText = "日志文件中没有可分析的记录，未生成任何日期的分析数据...";
 inline constexpr const char* kReportsFailedText = "生成报表时发生未知错误...";
+// Past this many pages (256 MB) in the write-ahead log a new day waits for the copy into the
+// file, so the log starts over rather than growing with every day of a long log.
+inline constexpr long long kLogRestartFrames = 65536;
 
 RunPaths RunPaths::ForProgramFolder(const std::string& folder) {
   return RunPaths{folder + "kovra.db", folder + "ip.dbf", folder + "rur.ini"};
@@ -61,6 +65,8 @@ CLogFile::CLogFile(const WebService& site, RunServices services) : services_(std
     if (d.rfind("HTTP://", 0) == 0) ctx_.ownDomains.Add("HTTPS://" + d.substr(7), true);
     if (d.rfind("HTTPS://", 0) == 0) ctx_.ownDomains.Add("HTTP://" + d.substr(8), true);
   }
+  checkpointer_ = std::make_unique<WalCheckpointer>(db.Path());
+  if (checkpointer_->Active()) db.Exec("PRAGMA wal_autocheckpoint=0");
   writer_ = std::make_unique<RunWriter>(db);
   ctx_.writer = writer_.get();
 }
@@ -71,6 +77,13 @@ CLogFile::~CLogFile() {
   ctx_.writer = nullptr;
   writer_.reset();
   writerTransaction_.reset();
+  if (checkpointer_ && checkpointer_->Active()) {
+    try {
+      services_.db->Exec("PRAGMA wal_autocheckpoint=1000");
+    } catch (...) {
+    }
+  }
+  checkpointer_.reset();  // copies the rest of the log into the file
   reader_.Close();
 }
 
@@ -124,6 +137,7 @@ bool CLogFile::OpenDay(const std::string& day) {
   const long long centerId = ToInt64(ctx_.currentCenterId, -1);
   writer_->Submit([this, overwrite, centerId, day](Database& db) {
     writerTransaction_.reset();
+    checkpointer_->LimitLog(kLogRestartFrames);
     try {
       writerTransaction_ = std::make_unique<Transaction>(db);
     } catch (const DbError&) {
@@ -207,6 +221,7 @@ CLogFile::DayClose CLogFile::WriteDay(RunContext& day, DayStatsSink* sink) {
     WriteDayRows(day);
     writerTransaction_->Commit();
     writerTransaction_.reset();
+    checkpointer_->Request();
     if (day.fatalError) writer_->NoteOutOfMemory(true);  // a family ran out of memory and said so
     return DayClose::kWritten;
   } catch (const std::bad_alloc&) {

@@ -19,6 +19,7 @@ namespace kovra {
 class Database;
 class RunWriter;
 class Transaction;
+class WalCheckpointer;
 
 // Where a run finds its files.
 struct RunPaths {
@@ -101,6 +102,7 @@ class CLogFile {
   // The open day's transaction; touched only by jobs on the writer's thread.
   std::unique_ptr<Transaction> writerTransaction_;
   std::atomic<int> lastDay_{0};  // DayClose of the last day the writer finished
+  std::unique_ptr<WalCheckpointer> checkpointer_;
   std::unique_ptr<RunWriter> writer_;
   std::int64_t lineCount_ = 0;
   std::int64_t rejected_ = 0;

@@ -145,7 +145,9 @@ void Database::Open(const std::string& path, bool create, Threading threading) {
   path_ = path;
   sqlite3_busy_timeout(db_, 30000);
   try {
-    Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;");
+    // A log that grew during a long analysis is cut back to 64 MB when it starts over.
+    Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF; "
+         "PRAGMA journal_size_limit=67108864;");
   } catch (...) {
     Close();
     throw;
