@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 
 #include "engine/LogReader.h"
@@ -25,25 +26,116 @@ DaySql::DaySql(RunContext& run)
     : db_(RequireDb(run)),
       centerId_(Trim(run.currentCenterId)),
       centerNumber_(ToInt64(centerId_, kNotANumber)),
-      riqi_(run.currentRiqi) {}
+      riqi_(run.currentRiqi),
+      uncaught_(std::uncaught_exceptions()) {}
 
 DaySql::DaySql(Database& db, std::string_view centerId, std::string riqi)
-    : db_(db), centerId_(Trim(centerId)), centerNumber_(ToInt64(centerId_, kNotANumber)), riqi_(std::move(riqi)) {}
+    : db_(db),
+      centerId_(Trim(centerId)),
+      centerNumber_(ToInt64(centerId_, kNotANumber)),
+      riqi_(std::move(riqi)),
+      uncaught_(std::uncaught_exceptions()) {}
 
-void DaySql::BindSiteDay(Statement& st, bool inPlace) {
+DaySql::~DaySql() noexcept(false) {
+  // Leaving by an exception: the writer failed and its rows are not wanted.
+  if (std::uncaught_exceptions() == uncaught_) Flush();
+}
+
+void DaySql::BindSiteDay(Statement& st, bool inPlace, int first) {
   if (centerNumber_ != kNotANumber) {
-    st.Bind(1, centerNumber_);
+    st.Bind(first, centerNumber_);
   } else {
-    st.Bind(1, centerId_);
+    st.Bind(first, centerId_);
   }
   if (inPlace) {
-    st.BindInPlace(2, riqi_);
+    st.BindInPlace(first + 1, riqi_);
   } else {
-    st.Bind(2, riqi_);
+    st.Bind(first + 1, riqi_);
   }
 }
 
+void DaySql::PendingRows::Add(std::string_view v) {
+  Value x;
+  x.kind = Value::kText;
+  x.begin = static_cast<std::uint32_t>(texts.size());
+  texts.append(v);
+  x.end = static_cast<std::uint32_t>(texts.size());
+  values.push_back(x);
+}
+
+DaySql::PendingRows& DaySql::Pending(Statement& insert, int columns) {
+  const char* sql = insert.Sql();
+  if (last_ && last_->sql == sql) return *last_;
+  for (auto& rows : pending_) {
+    if (rows->sql == sql) return *(last_ = rows.get());
+  }
+  auto rows = std::make_unique<PendingRows>();
+  rows->sql = sql;
+  rows->columns = columns;
+  pending_.push_back(std::move(rows));
+  return *(last_ = pending_.back().get());
+}
+
+void DaySql::BindRow(Statement& st, int first, const PendingRows& rows, int row) {
+  BindSiteDay(st, true, first);
+  const std::size_t base = static_cast<std::size_t>(row) * rows.columns;
+  for (int c = 0; c < rows.columns; ++c) {
+    const Value& v = rows.values[base + c];
+    const int index = first + 2 + c;
+    switch (v.kind) {
+      case Value::kInt:
+        st.Bind(index, v.number);
+        break;
+      case Value::kReal:
+        st.Bind(index, v.real);
+        break;
+      case Value::kText:
+        st.BindInPlace(index, std::string_view(rows.texts).substr(v.begin, v.end - v.begin));
+        break;
+    }
+  }
+}
+
+void DaySql::WriteRows(PendingRows& rows) {
+  if (rows.rows == 0) return;
+  // The rows leave the queue whatever happens: a failed statement is not run twice.
+  struct Clear {
+    PendingRows& rows;
+    ~Clear() {
+      rows.rows = 0;
+      rows.values.clear();
+      rows.texts.clear();
+    }
+  } clear{rows};
+  const int perRow = rows.columns + 2;
+  int row = 0;
+  if (rows.rows == kRowsPerStatement) {
+    if (!rows.many.Valid()) {
+      // "insert into T(...) values (?,...)" repeated to many rows.
+      const std::size_t tuple = rows.sql.rfind('(');
+      std::string sql = rows.sql;
+      for (int i = 1; i < kRowsPerStatement; ++i) sql.append(",").append(rows.sql, tuple, std::string::npos);
+      rows.many = db_.Prepare(sql);
+    }
+    rows.many.Reset();
+    for (; row < kRowsPerStatement; ++row) BindRow(rows.many, 1 + row * perRow, rows, row);
+    rows.many.Run();
+    return;
+  }
+  if (!rows.one.Valid()) rows.one = db_.Prepare(rows.sql);
+  for (; row < rows.rows; ++row) {
+    rows.one.Reset();
+    BindRow(rows.one, 1, rows, row);
+    rows.one.Run();
+  }
+}
+
+void DaySql::Flush() {
+  for (auto& rows : pending_) WriteRows(*rows);
+}
+
 Statement DaySql::SelectDay(std::string_view table, std::string_view extraCondition) {
+  Flush();
   std::string sql = "select * from ";
   sql.append(table).append(" where centerid=? and riqi=?");
   if (!extraCondition.empty()) sql.append(" ").append(extraCondition);
@@ -53,6 +145,7 @@ Statement DaySql::SelectDay(std::string_view table, std::string_view extraCondit
 }
 
 void DaySql::DeleteDay(std::string_view table) {
+  Flush();
   std::string sql = "delete from ";
   sql.append(table).append(" where centerid=? and riqi=?");
   Statement st = db_.Prepare(sql);
@@ -61,6 +154,7 @@ void DaySql::DeleteDay(std::string_view table) {
 }
 
 Statement DaySql::PrepareDeleteDay(std::string_view table, std::string_view extraCondition) {
+  Flush();
   std::string sql = "delete from ";
   sql.append(table).append(" where centerid=? and riqi=? ").append(extraCondition);
   Statement st = db_.Prepare(sql);

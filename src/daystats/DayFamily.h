@@ -116,11 +116,20 @@ inline DayFamilyRow PendingFamily(const char* label, int switchByte = kNoSwitch)
 
 // The SQL of one site and day. Table names are the families' own constants; every value is
 // bound. Loaders and writers throw DbError on failure and the driver decides what it costs.
+//
+// Inserted rows are written several to a statement: one statement keeps its place in the
+// table and its index, where a statement a row seeks both again for every row. Rows wait in
+// order per insert text and are written before any other statement of this object runs,
+// when Flush() is called, and when the object goes out of scope without an exception on the
+// way (a writer that fails leaves them unwritten; its savepoint undoes the rest).
 class DaySql {
  public:
   explicit DaySql(RunContext& run);
   // The SQL of a site and day given as they stand, for a writer that outlives the run's day.
   DaySql(Database& db, std::string_view centerId, std::string riqi);
+  ~DaySql() noexcept(false);
+  DaySql(const DaySql&) = delete;
+  DaySql& operator=(const DaySql&) = delete;
 
   // "select * from T where centerid=? and riqi=?" followed by the extra condition.
   Statement SelectDay(std::string_view table, std::string_view extraCondition = {});
@@ -129,38 +138,76 @@ class DaySql {
   // "delete from T where centerid=? and riqi=?" followed by the extra condition; the caller
   // binds the condition's own parameters (from 3 on) and runs it.
   Statement PrepareDeleteDay(std::string_view table, std::string_view extraCondition);
-  // An insert of CENTERID, RIQI and the columns ("A,B,C"), prepared once for many rows.
+  // An insert of CENTERID, RIQI and the columns ("A,B,C"), for many rows.
   Statement PrepareInsert(std::string_view table, std::string_view columns);
 
-  // Inserts one row: the site and day, then the values in column order.
+  // Inserts one row: the site and day, then the values in column order. The values are
+  // copied; the row is written with the next rows of the same insert.
   template <typename... V>
   void InsertRow(Statement& insert, const V&... values) {
-    insert.Reset();
-    BindSiteDay(insert, true);
-    int i = 2;
-    (BindValue(insert, ++i, values), ...);
-    insert.Run();
+    PendingRows& rows = Pending(insert, static_cast<int>(sizeof...(V)));
+    (rows.Add(values), ...);
+    if (++rows.rows == kRowsPerStatement) WriteRows(rows);
   }
+  // Writes every waiting row.
+  void Flush();
 
   Database& Db() { return db_; }
   const std::string& Riqi() const { return riqi_; }
 
  private:
+  static constexpr int kRowsPerStatement = 16;
+
+  struct Value {
+    enum Kind : unsigned char { kInt, kReal, kText } kind = kInt;
+    long long number = 0;
+    double real = 0;
+    std::uint32_t begin = 0;  // a text's bytes in PendingRows::texts
+    std::uint32_t end = 0;
+  };
+  // The rows waiting for one insert text.
+  struct PendingRows {
+    std::string sql;   // the one-row insert
+    int columns = 0;   // values of a row after the site and day
+    int rows = 0;
+    std::vector<Value> values;
+    std::string texts;
+    Statement many;    // kRowsPerStatement rows, prepared on first use
+    Statement one;     // what is left at a flush
+
+    void Add(int v) { AddNumber(v); }
+    void Add(long long v) { AddNumber(v); }
+    void Add(std::uint64_t v) { AddNumber(static_cast<long long>(v)); }
+    void Add(double v) {
+      Value x;
+      x.kind = Value::kReal;
+      x.real = v;
+      values.push_back(x);
+    }
+    void Add(std::string_view v);
+    void Add(const std::string& v) { Add(std::string_view(v)); }
+    void Add(const char* v) { Add(std::string_view(v)); }
+    void AddNumber(long long v) {
+      Value x;
+      x.number = v;
+      values.push_back(x);
+    }
+  };
+
+  PendingRows& Pending(Statement& insert, int columns);
+  // Writes the waiting rows of the insert: full statements of many rows, the rest one by one.
+  void WriteRows(PendingRows& rows);
+  void BindRow(Statement& st, int first, const PendingRows& rows, int row);
   // inPlace binds the day text without a copy, for a statement run while this object lives.
-  void BindSiteDay(Statement& st, bool inPlace = false);
-  static void BindValue(Statement& st, int i, int v) { st.Bind(i, v); }
-  static void BindValue(Statement& st, int i, long long v) { st.Bind(i, v); }
-  static void BindValue(Statement& st, int i, std::uint64_t v) { st.Bind(i, static_cast<long long>(v)); }
-  static void BindValue(Statement& st, int i, double v) { st.Bind(i, v); }
-  // Texts are bound in place: InsertRow runs the statement before its arguments go.
-  static void BindValue(Statement& st, int i, const std::string& v) { st.BindInPlace(i, v); }
-  static void BindValue(Statement& st, int i, std::string_view v) { st.BindInPlace(i, v); }
-  static void BindValue(Statement& st, int i, const char* v) { st.BindInPlace(i, v); }
+  void BindSiteDay(Statement& st, bool inPlace = false, int first = 1);
 
   Database& db_;
   std::string centerId_;
   long long centerNumber_;  // kNotANumber when the site id is no number
   std::string riqi_;
+  std::vector<std::unique_ptr<PendingRows>> pending_;
+  PendingRows* last_ = nullptr;  // the insert of the last row, looked at first
+  int uncaught_;                 // exceptions in flight when this object was made
 };
 
 // The traffic counters of a day that the hour and region families keep per record.

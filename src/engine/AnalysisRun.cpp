@@ -1,5 +1,6 @@
 #include "engine/AnalysisRun.h"
 
+#include <chrono>
 #include <new>
 
 #include "engine/ChannelStats.h"
@@ -268,6 +269,7 @@ int CLogFile::ProcessLogFile(const std::string& path) {
 
   int failedReads = 0;
   long long lastPercent = -1;
+  std::chrono::steady_clock::time_point lastLinesPost{};
   while (true) {
     bool got = false;
     try {
@@ -311,7 +313,13 @@ int CLogFile::ProcessLogFile(const std::string& path) {
         }
       }
     }
-    if (counters.recordCounter % kLineCountEvery == 0) ctx_.Post(RM_LINES, std::to_string(lineCount_));
+    if (counters.recordCounter % kLineCountEvery == 0) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now - lastLinesPost >= std::chrono::milliseconds(kLineCountMilliseconds)) {
+        lastLinesPost = now;
+        ctx_.Post(RM_LINES, std::to_string(lineCount_));
+      }
+    }
     ProcessHit(ctx_, reader_.fields);
   }
 

@@ -51,7 +51,10 @@ struct RunServices {
   RunPaths paths;
 };
 
+// The line count is looked at every 100 records and posted when the last post is 50 ms old:
+// the window's label keeps up without a record to take every few microseconds.
 inline constexpr int kLineCountEvery = 100;
+inline constexpr int kLineCountMilliseconds = 50;
 
 class CLogFile {
  public:

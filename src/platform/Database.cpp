@@ -124,6 +124,11 @@ long long Statement::Int(int i) const {
   return sqlite3_column_int64(stmt_, i);
 }
 
+const char* Statement::Sql() const {
+  const char* sql = stmt_ ? sqlite3_sql(stmt_) : nullptr;
+  return sql ? sql : "";
+}
+
 double Statement::Real(int i) const { return sqlite3_column_double(stmt_, i); }
 
 bool Statement::IsNull(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }

@@ -74,6 +74,8 @@ class Statement {
   double Real(const char* name) const { return Real(std::string_view(name)); }
 
   bool Valid() const { return stmt_ != nullptr; }
+  // The statement's SQL text as prepared; "" when there is none.
+  const char* Sql() const;
 
  private:
   int Require(std::string_view name) const;
