@@ -11,10 +11,10 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "platform/HashedStore.h"
 #include "platform/KeyedList.h"
 #include "platform/Text.h"
 
@@ -28,7 +28,7 @@ namespace tally_detail {
 template <typename Parts>
 std::size_t HashParts(const Parts& parts) {
   std::size_t h = 0;
-  for (const auto& p : parts) h = (h ^ NoCaseHash{}(p)) * 1099511628211ull + 0x9e3779b97f4a7c15ull;
+  for (std::string_view p : parts) h = (h ^ HashNoCase(p)) * 1099511628211ull + 0x9e3779b97f4a7c15ull;
   return h;
 }
 
@@ -58,8 +58,9 @@ class DayTally {
   template <typename... P>
     requires(sizeof...(P) == N)
   Record* Find(const P&... parts) {
-    auto it = map_.find(KeyView{std::string_view(parts)...});
-    return it == map_.end() ? nullptr : &it->second;
+    const KeyView view{std::string_view(parts)...};
+    Node* node = FindNode(view, tally_detail::HashParts(view));
+    return node ? &node->second : nullptr;
   }
 
   // The record under the key; a new default record is added when the key is absent.
@@ -67,23 +68,22 @@ class DayTally {
   template <typename... P>
     requires(sizeof...(P) == N)
   std::pair<Record*, bool> FindOrAdd(const P&... parts) {
-    KeyView view{std::string_view(parts)...};
-    auto it = map_.find(view);
-    if (it != map_.end()) return {&it->second, false};
-    auto res = map_.emplace(Key{std::string(parts)...}, Record{});
-    return {&res.first->second, true};
+    const KeyView view{std::string_view(parts)...};
+    const std::size_t hash = tally_detail::HashParts(view);
+    if (Node* node = FindNode(view, hash)) return {&node->second, false};
+    return {&nodes_.Add(hash, Key{std::string(std::string_view(parts))...}, Record{}).second, true};
   }
 
-  std::size_t Size() const { return map_.size(); }
-  bool Empty() const { return map_.empty(); }
+  std::size_t Size() const { return nodes_.Size(); }
+  bool Empty() const { return nodes_.Size() == 0; }
   // Releases every record.
-  void Clear() { Map().swap(map_); }
+  void Clear() { nodes_.Clear(); }
 
   // Every entry in key order, walked in the given direction.
   std::vector<Entry> Walk(WalkOrder order) {
     std::vector<Entry> out;
-    out.reserve(map_.size());
-    for (auto& [k, v] : map_) out.push_back(Entry{&k, &v});
+    out.reserve(nodes_.Size());
+    for (auto& [k, v] : nodes_) out.push_back(Entry{&k, &v});
     SortByFoldedParts<N>(out, [](const Entry& e) {
       KeyView parts;
       for (std::size_t i = 0; i < N; ++i) parts[i] = (*e.key)[i];
@@ -93,25 +93,18 @@ class DayTally {
     return out;
   }
 
-  // Unordered access for sums and tests.
-  auto begin() { return map_.begin(); }
-  auto end() { return map_.end(); }
+  // Walk in the order the keys were added, for sums and tests.
+  auto begin() { return nodes_.begin(); }
+  auto end() { return nodes_.end(); }
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(const Key& k) const { return tally_detail::HashParts(k); }
-    std::size_t operator()(const KeyView& k) const { return tally_detail::HashParts(k); }
-  };
-  struct Equal {
-    using is_transparent = void;
-    template <typename A, typename B>
-    bool operator()(const A& a, const B& b) const {
-      return tally_detail::EqualParts(a, b);
-    }
-  };
-  using Map = std::unordered_map<Key, Record, Hash, Equal>;
-  Map map_;
+  using Node = std::pair<const Key, Record>;
+
+  Node* FindNode(const KeyView& view, std::size_t hash) const {
+    return nodes_.Find(hash, [&](const Node& node) { return tally_detail::EqualParts(node.first, view); });
+  }
+
+  HashedStore<Node> nodes_;  // records never move while the tally lives
 };
 
 // A child tally's entries grouped under their parent's key text (the child key's first

@@ -1,16 +1,16 @@
 #pragma once
 // A keyed collection whose text keys compare without regard to (ASCII) letter case.
 // Adding a key that is already present adds nothing. Lookups take string_view and
-// allocate nothing; SortedKeys() gives the case-insensitive key order for ordered walks.
+// allocate nothing; SortedEntries() gives the case-insensitive key order for ordered walks.
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "platform/HashedStore.h"
 #include "platform/Text.h"
 
 namespace kovra {
@@ -79,56 +79,62 @@ void SortByFoldedParts(std::vector<T>& items, PartsOf partsOf) {
 template <typename V>
 class KeyedList {
  public:
-  using Map = std::unordered_map<std::string, V, NoCaseHash, NoCaseEqual>;
+  using Entry = std::pair<const std::string, V>;
 
   // The value under the key, or nullptr.
   V* Find(std::string_view key) {
-    auto it = map_.find(key);
-    return it == map_.end() ? nullptr : &it->second;
+    Entry* e = FindEntry(key, HashNoCase(key));
+    return e ? &e->second : nullptr;
   }
   const V* Find(std::string_view key) const {
-    auto it = map_.find(key);
-    return it == map_.end() ? nullptr : &it->second;
+    const Entry* e = FindEntry(key, HashNoCase(key));
+    return e ? &e->second : nullptr;
   }
-  bool Contains(std::string_view key) const { return map_.find(key) != map_.end(); }
+  bool Contains(std::string_view key) const { return Find(key) != nullptr; }
 
   // Adds the key with a default value unless present; returns the stored value either way.
+  // Values never move once added (until Remove or Clear).
   std::pair<V*, bool> Add(std::string_view key, V value = V()) {
-    auto it = map_.find(key);
-    if (it != map_.end()) return {&it->second, false};
-    auto res = map_.emplace(std::string(key), std::move(value));
-    return {&res.first->second, true};
+    const std::size_t hash = HashNoCase(key);
+    if (Entry* e = FindEntry(key, hash)) return {&e->second, false};
+    return {&entries_.Add(hash, std::string(key), std::move(value)).second, true};
   }
   V& operator[](std::string_view key) { return *Add(key).first; }
 
+  // Removes the key; the values added after it move, so pointers to them do not survive.
   bool Remove(std::string_view key) {
-    auto it = map_.find(key);
-    if (it == map_.end()) return false;
-    map_.erase(it);
+    Entry* e = FindEntry(key, HashNoCase(key));
+    if (!e) return false;
+    entries_.Erase(e);
     return true;
   }
-  void Clear() { map_.clear(); }
-  std::size_t Size() const { return map_.size(); }
-  bool Empty() const { return map_.empty(); }
-  void Reserve(std::size_t n) { map_.reserve(n); }
+  void Clear() { entries_.Clear(); }
+  std::size_t Size() const { return entries_.Size(); }
+  bool Empty() const { return entries_.Size() == 0; }
+  void Reserve(std::size_t n) { entries_.Reserve(n); }
 
-  // Unordered walk (fast); use SortedEntries where the order is part of the result.
-  typename Map::iterator begin() { return map_.begin(); }
-  typename Map::iterator end() { return map_.end(); }
-  typename Map::const_iterator begin() const { return map_.begin(); }
-  typename Map::const_iterator end() const { return map_.end(); }
+  // Walk in the order the keys were added; use SortedEntries where the order is part of the
+  // result.
+  auto begin() { return entries_.begin(); }
+  auto end() { return entries_.end(); }
+  auto begin() const { return entries_.begin(); }
+  auto end() const { return entries_.end(); }
 
   // Entries in case-insensitive key order (ties broken by exact bytes for stability).
   std::vector<std::pair<const std::string*, V*>> SortedEntries() {
     std::vector<std::pair<const std::string*, V*>> out;
-    out.reserve(map_.size());
-    for (auto& [k, v] : map_) out.emplace_back(&k, &v);
+    out.reserve(entries_.Size());
+    for (auto& [k, v] : entries_) out.emplace_back(&k, &v);
     SortByFoldedParts<1>(out, [](const auto& e) { return std::array<std::string_view, 1>{*e.first}; });
     return out;
   }
 
  private:
-  Map map_;
+  Entry* FindEntry(std::string_view key, std::size_t hash) const {
+    return entries_.Find(hash, [&](const Entry& e) { return EqualsNoCase(e.first, key); });
+  }
+
+  HashedStore<Entry> entries_;
 };
 
 }  // namespace kovra
