@@ -5,6 +5,7 @@
 
 #include "engine/ChannelStats.h"
 #include "engine/HitClassifier.h"
+#include "engine/RecordPump.h"
 #include "engine/RefreshMsg.h"
 #include "engine/RunWriter.h"
 #include "engine/SystemText.h"
@@ -267,25 +268,23 @@ int CLogFile::ProcessLogFile(const std::string& path) {
   }
   const std::int64_t fileSize = reader_.FileSize();
 
-  int failedReads = 0;
   long long lastPercent = -1;
   std::chrono::steady_clock::time_point lastLinesPost{};
+  // The log is parsed a batch ahead on a thread of its own.
+  auto pump = std::make_unique<RecordPump>(reader_);
   while (true) {
-    bool got = false;
+    LOGFIELDS* record = nullptr;
+    std::int64_t position = 0;
     try {
-      got = reader_.NextRecord();
-      failedReads = 0;
+      record = pump->Next(position);
     } catch (const std::bad_alloc&) {
       NoteOutOfMemory(ctx_);
-    } catch (...) {
-      // A record that cannot be read is skipped; a reader that fails on every call ends the log.
-      if (++failedReads < 1000) continue;
     }
     if (Stopped()) return -1;
     if (ctx_.fatalError || WriterFailed()) return 0;
-    if (!got) break;
+    if (!record) break;
 
-    const std::string& date = reader_.fields.date;
+    const std::string& date = record->date;
     if (firstRecord) {
       ctx_.analysedDates = date;
       firstRecord = false;
@@ -303,7 +302,7 @@ int CLogFile::ProcessLogFile(const std::string& path) {
     ++lineCount_;
     if (fileSize > 0) {
       // The text is built only when the whole percentage moves on.
-      long long percent = reader_.Position() * 100 / fileSize;
+      long long percent = position * 100 / fileSize;
       if (percent != lastPercent) {
         lastPercent = percent;
         std::string text = std::to_string(percent) + "％";
@@ -320,9 +319,10 @@ int CLogFile::ProcessLogFile(const std::string& path) {
         ctx_.Post(RM_LINES, std::to_string(lineCount_));
       }
     }
-    ProcessHit(ctx_, reader_.fields);
+    ProcessHit(ctx_, *record);
   }
 
+  pump.reset();
   rejected_ = reader_.RejectedDates();
   reader_.Close();
   progress("100％", 100, RM_PROGRESS);

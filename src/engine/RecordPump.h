@@ -1,0 +1,57 @@
+#pragma once
+// Reads a log on a thread of its own, a batch of records ahead of the analysis, so parsing
+// the next lines costs the analysis nothing. Records are handed over by swapping them with
+// spent ones, so their texts keep their storage and nothing is copied.
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/LogReader.h"
+
+namespace kovra {
+
+class RecordPump {
+ public:
+  // Starts reading from the open reader; the reader belongs to the pump until it is gone.
+  explicit RecordPump(logreclas& reader);
+  // Stops the reading thread (also in the middle of the file) and waits for it.
+  ~RecordPump();
+  RecordPump(const RecordPump&) = delete;
+  RecordPump& operator=(const RecordPump&) = delete;
+
+  // The next record and the file offset after its line; nullptr at the end of the file.
+  // A record that the reader failed on with exhausted memory throws std::bad_alloc here.
+  LOGFIELDS* Next(std::int64_t& position);
+
+ private:
+  static constexpr std::size_t kBatchRecords = 512;
+  static constexpr std::size_t kBatches = 8;
+
+  struct Batch {
+    std::vector<LOGFIELDS> records{kBatchRecords};
+    std::vector<std::int64_t> positions = std::vector<std::int64_t>(kBatchRecords);
+    std::size_t count = 0;
+    bool last = false;               // the end of the file comes after these records
+    bool outOfMemory = false;        // ... or exhausted memory
+  };
+
+  void Read();
+
+  logreclas& reader_;
+  std::vector<Batch> batches_{kBatches};
+  std::mutex mutex_;
+  std::condition_variable filled_;  // the analysis: a batch is ready
+  std::condition_variable emptied_; // the reader: a batch is free
+  std::size_t ready_ = 0;           // batches filled and not yet taken back
+  std::size_t readIndex_ = 0;       // the batch the analysis takes records from
+  std::size_t taken_ = 0;           // records of it taken
+  bool holding_ = false;            // the analysis holds batches_[readIndex_]
+  bool closing_ = false;
+  std::thread thread_;
+};
+
+}  // namespace kovra
