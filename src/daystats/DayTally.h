@@ -6,6 +6,7 @@
 // Lookups allocate nothing; ordered walks sort once when the family is written.
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -19,6 +20,17 @@
 #include "platform/Text.h"
 
 namespace kovra {
+
+// The decimal text of a number (an hour, a class) as a key part, made without allocating.
+class NumberKey {
+ public:
+  explicit NumberKey(long long n) : size_(std::to_chars(digits_, digits_ + sizeof digits_, n).ptr - digits_) {}
+  operator std::string_view() const { return {digits_, size_}; }
+
+ private:
+  char digits_[20];
+  std::size_t size_;
+};
 
 // Direction of a writer's walk over a tally in key order.
 enum class WalkOrder { FirstToLast, LastToFirst };

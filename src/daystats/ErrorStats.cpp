@@ -34,7 +34,7 @@ void ErrorFamily::CountError(const LogrcdRow& hit) {
 void ErrorFamily::CountErrorTime(const LogrcdRow& hit) {
   if (!hit.hit) return;
   const std::string& code = hit.hit->httpStatus;
-  auto [r, added] = errorTimeTally.FindOrAdd(code, std::to_string(hit.hit->hour));
+  auto [r, added] = errorTimeTally.FindOrAdd(code, NumberKey(hit.hit->hour));
   if (added) {
     r->ERRORID = code;
     r->PERIOD = hit.hit->hour;
@@ -76,7 +76,7 @@ void ErrorFamily::LoadErrorTimeDay() {
   while (rows.Step()) {
     const std::string code = StoredText(rows, "ERRORID");
     const int hour = StoredCount(rows, "PERIOD");
-    auto [r, added] = errorTimeTally.FindOrAdd(code, std::to_string(hour));
+    auto [r, added] = errorTimeTally.FindOrAdd(code, NumberKey(hour));
     if (added) {
       r->ERRORID = code;
       r->PERIOD = hour;

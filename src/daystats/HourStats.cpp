@@ -14,7 +14,7 @@ namespace {
 constexpr long long kHourMs = 3600LL * 1000;
 
 // The key of an hour: its decimal text without a leading zero.
-std::string HourKey(int hour) { return std::to_string(hour); }
+NumberKey HourKey(int hour) { return NumberKey(hour); }
 
 }  // namespace
 

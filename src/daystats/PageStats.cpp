@@ -1,5 +1,7 @@
 #include "daystats/PageStats.h"
 
+#include <algorithm>
+
 #include "engine/LogReader.h"
 #include "engine/Visitors.h"
 #include "platform/Text.h"
@@ -36,7 +38,7 @@ void PageFamily::CountPage(const LogrcdRow& hit) {
 void PageFamily::CountPageTime(const LogrcdRow& hit) {
   if (!hit.hit) return;
   const std::string& url = hit.hit->uriStem;
-  auto [r, added] = pageTimeTally.FindOrAdd(url, std::to_string(hit.hit->hour));
+  auto [r, added] = pageTimeTally.FindOrAdd(url, NumberKey(hit.hit->hour));
   if (added) {
     r->PAGE = url;
     r->PERIOD = hit.hit->hour;
@@ -92,7 +94,7 @@ void PageFamily::LoadPageTimeDay() {
   while (rows.Step()) {
     const std::string page = StoredText(rows, "PAGE");
     const int hour = StoredCount(rows, "PERIOD");
-    auto [r, added] = pageTimeTally.FindOrAdd(page, std::to_string(hour));
+    auto [r, added] = pageTimeTally.FindOrAdd(page, NumberKey(hour));
     if (added) {
       r->PAGE = page;
       r->PERIOD = hour;
@@ -146,7 +148,7 @@ void PageFamily::WritePageDay() {
 
 std::string PageTypeOf(std::string_view url) {
   // A query or parameter may hold dots and slashes of its own; the type is the path's.
-  const std::string_view path = url.substr(0, url.find_first_of("?;"));
+  const std::string_view path(url.data(), std::find_if(url.begin(), url.end(), [](char c) { return c == '?' || c == ';'; }) - url.begin());
   if (path.empty() || path.back() == '/' || path == "-") return "/";
   const auto dot = path.rfind('.');
   if (dot == std::string_view::npos) return "/";

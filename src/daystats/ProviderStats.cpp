@@ -16,7 +16,7 @@ const ReachTwin kProviderTwin{&IPHISTORY::isp,  51, 53, 55, "dayprovider", "dayp
 const ReachTwin kJrfsTwin{&IPHISTORY::accessType, 52, 54, 56, "dayjrfs", "dayjrfstime", "dayjrfsregion",
                           "JRFS",                 "接入方式时段分析报表发生错误..."};
 
-std::string HourKey(int hour) { return std::to_string(hour); }
+NumberKey HourKey(int hour) { return NumberKey(hour); }
 
 // Adds one visitor's day (or a stored row) to a record of the main or region tally.
 template <class Record>

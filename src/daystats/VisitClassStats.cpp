@@ -17,7 +17,7 @@ constexpr int kCountClassOpenEnd = 11;  // more than 10 visits
 const VisitClassFamily::Table kFwscTable{"dayfwsc", "dayfwscregion", "FWSC", 63, 64};
 const VisitClassFamily::Table kFwcsTable{"dayfwcs", "dayfwcsregion", "FWCS", 61, 62};
 
-std::string ClassKey(int cls) { return std::to_string(cls); }
+NumberKey ClassKey(int cls) { return NumberKey(cls); }
 
 template <class Record>
 void AddCounts(Record& r, int pageViews, int visitors, double seconds) {
@@ -36,7 +36,7 @@ int VisitLengthClass(long long seconds) {
 int VisitCountClass(int visits) { return visits >= kCountClassOpenEnd ? kCountClassOpenEnd : visits; }
 
 void VisitClassFamily::Count(int cls, const IPHISTORY& v, int pageViews, double seconds) {
-  const std::string key = ClassKey(cls);
+  const NumberKey key = ClassKey(cls);
   RunGuarded(*run_, [&] {
     auto [r, added] = tally.FindOrAdd(key);
     if (added) r->cls = cls;

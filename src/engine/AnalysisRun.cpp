@@ -67,7 +67,11 @@ CLogFile::CLogFile(const WebService& site, RunServices services) : services_(std
     if (d.rfind("HTTP://", 0) == 0) ctx_.ownDomains.Add("HTTPS://" + d.substr(7), true);
     if (d.rfind("HTTPS://", 0) == 0) ctx_.ownDomains.Add("HTTP://" + d.substr(8), true);
   }
-  checkpointer_ = std::make_unique<WalCheckpointer>(db.Path());
+  checkpointer_ = services_.checkpointer;
+  if (!checkpointer_) {
+    ownCheckpointer_ = std::make_unique<WalCheckpointer>(db.Path());
+    checkpointer_ = ownCheckpointer_.get();
+  }
   if (checkpointer_->Active()) db.Exec("PRAGMA wal_autocheckpoint=0");
   writer_ = std::make_unique<RunWriter>(db);
   ctx_.writer = writer_.get();
@@ -84,8 +88,9 @@ CLogFile::~CLogFile() {
       services_.db->Exec("PRAGMA wal_autocheckpoint=1000");
     } catch (...) {
     }
+    checkpointer_->RequestLast();
   }
-  checkpointer_.reset();  // copies the rest of the log into the file
+  ownCheckpointer_.reset();  // a run's own checkpointer finishes its last pass here
   reader_.Close();
 }
 

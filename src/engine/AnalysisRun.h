@@ -49,6 +49,9 @@ struct RunServices {
   const std::atomic<bool>* stop = nullptr;
   DayStatsFactory makeDayStats;
   RunPaths paths;
+  // Copies the run's log into the database file in the background; without one the run
+  // makes its own and waits for its last pass at the end.
+  WalCheckpointer* checkpointer = nullptr;
 };
 
 // The line count is looked at every 100 records and posted when the last post is 50 ms old:
@@ -105,7 +108,8 @@ class CLogFile {
   // The open day's transaction; touched only by jobs on the writer's thread.
   std::unique_ptr<Transaction> writerTransaction_;
   std::atomic<int> lastDay_{0};  // DayClose of the last day the writer finished
-  std::unique_ptr<WalCheckpointer> checkpointer_;
+  std::unique_ptr<WalCheckpointer> ownCheckpointer_;
+  WalCheckpointer* checkpointer_ = nullptr;
   std::unique_ptr<RunWriter> writer_;
   std::int64_t lineCount_ = 0;
   std::int64_t rejected_ = 0;

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "engine/SystemText.h"
+#include "engine/WalCheckpointer.h"
 #include "platform/Database.h"
 
 namespace kovra {
@@ -171,6 +172,8 @@ bool ReportThread::RunAnalysis() {
     services.stop = &stopAnalysis_;
     services.makeDayStats = makeDayStats_;
     services.paths = paths_;
+    if (!checkpointer_) checkpointer_ = std::make_unique<WalCheckpointer>(paths_.database);
+    services.checkpointer = checkpointer_.get();
     result_ = AnalyzeLogFile(logFilePath, site_, std::move(services));
     if (!result_.analysed) {
       msgText = "未知错误出现在分析访问数据过程中...";

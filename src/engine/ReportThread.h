@@ -86,6 +86,8 @@ class ReportThread final : public WTAThread, private StatusPoster {
   RunPaths paths_;
   WebService site_;
   std::unique_ptr<Database> db_;
+  // Outlives the runs: a run's last copy into the database file goes on after it ended.
+  std::unique_ptr<WalCheckpointer> checkpointer_;
   std::atomic<bool> stopAnalysis_{false};
   AnalysisResult result_;
 };

@@ -37,6 +37,16 @@ void WalCheckpointer::Request() {
   wake_.notify_all();
 }
 
+void WalCheckpointer::RequestLast() {
+  if (!db_) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    requested_ = true;
+    last_ = true;
+  }
+  wake_.notify_all();
+}
+
 long long WalCheckpointer::LogFrames() {
   std::lock_guard<std::mutex> lock(mutex_);
   return logFrames_;
@@ -59,22 +69,23 @@ void WalCheckpointer::Pass(int mode) {
 }
 
 void WalCheckpointer::Loop() {
+  // A pass waits at most this long for a reader or writer of the database.
+  sqlite3_busy_timeout(db_->Handle(), 2000);
   std::unique_lock<std::mutex> lock(mutex_);
   while (true) {
     wake_.wait(lock, [this] { return requested_ || closing_; });
-    if (!requested_ && closing_) break;
+    if (!requested_) break;  // closing, nothing asked for
+    const bool last = last_;
     requested_ = false;
+    last_ = false;
     busy_ = true;
     lock.unlock();
-    Pass(SQLITE_CHECKPOINT_PASSIVE);
+    // The last pass of a run copies the rest and empties the log file.
+    Pass(last ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE);
     lock.lock();
     busy_ = false;
     idle_.notify_all();
   }
-  lock.unlock();
-  // The run is over: copy the rest and empty the log file, unless a reader holds it a while.
-  sqlite3_busy_timeout(db_->Handle(), 2000);
-  Pass(SQLITE_CHECKPOINT_TRUNCATE);
 }
 
 }  // namespace kovra

@@ -49,7 +49,7 @@ class WalCheckpointerTest : public ::testing::Test {
   Database writer_;
 };
 
-TEST_F(WalCheckpointerTest, TheLastPassEmptiesTheLogAndKeepsEveryRow) {
+TEST_F(WalCheckpointerTest, TheLastPassOfARunEmptiesTheLogAndKeepsEveryRow) {
   {
     WalCheckpointer checkpointer(path_);
     ASSERT_TRUE(checkpointer.Active());
@@ -57,7 +57,8 @@ TEST_F(WalCheckpointerTest, TheLastPassEmptiesTheLogAndKeepsEveryRow) {
     checkpointer.Request();
     WriteDay(2000);
     EXPECT_GT(WalSize(), 0);
-  }
+    checkpointer.RequestLast();
+  }  // the pass asked for is finished before the thread ends
   EXPECT_EQ(WalSize(), 0);
   EXPECT_EQ(writer_.ScalarInt("select count(*) from t", -1), 4000);
 }
