@@ -1,15 +1,18 @@
 // Runs one analysis exactly as the main window does (worker thread, posted records, the
 // append-or-overwrite question answered from the command line) and prints every record.
 //
-//   analyse_log --home DIR [--site ID] [--answer append|overwrite] LOG
+//   analyse_log --home DIR [--site ID] [--answer append|overwrite] [--shares N] LOG
 //
 // DIR is the program folder of the run: kovra.db is created there from the schema when
 // missing; ip.dbf and rur.ini come from DIR when present, else from the program's data.
+// --shares sets the threads that count the hits (1: the run's own thread; default: by the
+// machine's processors).
 #include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -52,7 +55,7 @@ class Printer : public QObject {
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: analyse_log --home DIR [--site ID] [--answer append|overwrite] LOG\n");
+  std::fprintf(stderr, "usage: analyse_log --home DIR [--site ID] [--answer append|overwrite] [--shares N] LOG\n");
   return 2;
 }
 
@@ -61,6 +64,7 @@ int Usage() {
 int main(int argc, char** argv) {
   std::string home, site = "0", log;
   bool overwrite = true;
+  int shares = 0;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--home" && i + 1 < argc) {
@@ -71,6 +75,9 @@ int main(int argc, char** argv) {
       std::string v = argv[++i];
       if (v != "append" && v != "overwrite") return Usage();
       overwrite = v == "overwrite";
+    } else if (a == "--shares" && i + 1 < argc) {
+      shares = std::atoi(argv[++i]);
+      if (shares < 1) return Usage();
     } else if (!a.empty() && a[0] != '-' && log.empty()) {
       log = a;
     } else {
@@ -105,6 +112,7 @@ int main(int argc, char** argv) {
   ReportThread worker(
       &printer, [](RunContext& run) { return std::make_unique<DayReports>(run); }, paths);
   current = &worker;
+  worker.SetCountingShares(shares);
   const auto start = std::chrono::steady_clock::now();
   worker.Start(log, service);
   app.exec();

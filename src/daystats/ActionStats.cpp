@@ -14,22 +14,53 @@ void ActionFamily::VisitEnd(const FinishedVisit& visit) {
   RunGuarded(*run_, [&] { CountAction(visit.pathUrls, visit.pathNames, visit.steps); }, kCountFailureText);
 }
 
-void VisitorRcdBatch::Add(const std::array<std::string_view, kColumns>& texts) {
+void VisitorRcdBatch::Add(const std::array<std::string_view, kColumns>& texts, std::uint64_t stamp) {
   for (std::string_view text : texts) {
     bytes_.append(text);
-    ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+    ends_.push_back(bytes_.size());
   }
+  stamps_.push_back(stamp);
+}
+
+std::array<std::string_view, VisitorRcdBatch::kColumns> VisitorRcdBatch::Row(std::size_t row) const {
+  std::array<std::string_view, kColumns> texts;
+  std::size_t begin = row == 0 ? 0 : ends_[row * kColumns - 1];
+  for (std::size_t c = 0; c < kColumns; ++c) {
+    const std::size_t end = ends_[row * kColumns + c];
+    texts[c] = std::string_view(bytes_).substr(begin, end - begin);
+    begin = end;
+  }
+  return texts;
+}
+
+VisitorRcdBatch VisitorRcdBatch::Merge(std::span<const VisitorRcdBatch* const> batches) {
+  VisitorRcdBatch out;
+  std::size_t bytes = 0, rows = 0;
+  for (const VisitorRcdBatch* b : batches) {
+    bytes += b->bytes_.size();
+    rows += b->Rows();
+  }
+  out.bytes_.reserve(bytes);
+  out.ends_.reserve(rows * kColumns);
+  out.stamps_.reserve(rows);
+  std::vector<std::size_t> next(batches.size(), 0);
+  while (true) {
+    std::size_t pick = batches.size();
+    for (std::size_t i = 0; i < batches.size(); ++i) {
+      if (next[i] >= batches[i]->Rows()) continue;
+      if (pick == batches.size() || batches[i]->stamps_[next[i]] < batches[pick]->stamps_[next[pick]]) pick = i;
+    }
+    if (pick == batches.size()) break;
+    out.Add(batches[pick]->Row(next[pick]), batches[pick]->stamps_[next[pick]]);
+    ++next[pick];
+  }
+  return out;
 }
 
 void VisitorRcdBatch::Write(DaySql& sql) const {
   Statement insert = sql.PrepareInsert("dayvisitorrcd", "FWSJ,IP,PAGE,PAGEFUNC,REGION,DRYM,CODE");
-  std::array<std::string_view, kColumns> row;
-  std::size_t begin = 0;
-  for (std::size_t i = 0; i + kColumns <= ends_.size(); i += kColumns) {
-    for (std::size_t c = 0; c < kColumns; ++c) {
-      row[c] = std::string_view(bytes_).substr(begin, ends_[i + c] - begin);
-      begin = ends_[i + c];
-    }
+  for (std::size_t i = 0; i < Rows(); ++i) {
+    const std::array<std::string_view, kColumns> row = Row(i);
     try {
       sql.InsertRow(insert, row[0], row[1], row[2], row[3], row[4], row[5], row[6]);
     } catch (const DbError&) {
@@ -43,8 +74,9 @@ void ActionFamily::InsertVisitorRcd(const LogrcdRow& hit) {
   if (!rcdBatch_) rcdBatch_ = std::make_unique<VisitorRcdBatch>();
   const LOGFIELDS& f = *hit.hit;
   const std::string& region = hit.visitor ? hit.visitor->region : f.clientIp;
-  rcdBatch_->Add({f.time, f.clientIp, f.uriStem, hit.pageFunc, region, f.referer, f.httpStatus});
-  if (rcdBatch_->Rows() >= VisitorRcdBatch::kRows) FlushHits();
+  rcdBatch_->Add({f.time, f.clientIp, f.uriStem, hit.pageFunc, region, f.referer, f.httpStatus}, NextAddStamp());
+  // A share of the day keeps its rows until the shares are put together.
+  if (!run_->countingShard && rcdBatch_->Rows() >= VisitorRcdBatch::kRows) FlushHits();
 }
 
 void ActionFamily::FlushHits() {
@@ -106,6 +138,19 @@ DayFamilyRow ActionFamilyRow() {
   row.write = &Step<ActionFamily, &ActionFamily::WriteActionDay>;
   row.frees = {{&Step<ActionFamily, &ActionFamily::FreeActionTally>, "客户访问行为分析"}};
   return row;
+}
+
+void ActionFamily::Absorb(std::span<DayFamily* const> parts) {
+  AbsorbTally(*this, &ActionFamily::actionTally, parts,
+              [](CASDAYREPORT& into, const CASDAYREPORT& from) { into.FSCS += from.FSCS; });
+  std::vector<const VisitorRcdBatch*> batches;
+  if (rcdBatch_) batches.push_back(rcdBatch_.get());
+  for (DayFamily* part : parts)
+    if (const auto& b = static_cast<ActionFamily&>(*part).rcdBatch_) batches.push_back(b.get());
+  if (batches.empty()) return;
+  auto merged = std::make_unique<VisitorRcdBatch>(VisitorRcdBatch::Merge(batches));
+  rcdBatch_ = std::move(merged);
+  for (DayFamily* part : parts) static_cast<ActionFamily&>(*part).rcdBatch_.reset();
 }
 
 }  // namespace kovra

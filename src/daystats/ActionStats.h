@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,15 +29,21 @@ class VisitorRcdBatch {
   static constexpr std::size_t kColumns = 7;  // FWSJ,IP,PAGE,PAGEFUNC,REGION,DRYM,CODE
   static constexpr std::size_t kRows = 4096;  // rows handed over at a time
 
-  void Add(const std::array<std::string_view, kColumns>& texts);
+  // Adds a row; the stamp orders it among the rows of other batches of the day.
+  void Add(const std::array<std::string_view, kColumns>& texts, std::uint64_t stamp = 0);
   std::size_t Rows() const { return ends_.size() / kColumns; }
   bool Empty() const { return ends_.empty(); }
   // Inserts the rows in their order; a row that fails is lost alone.
   void Write(DaySql& sql) const;
+  // The rows of the batches (each in stamp order) in one batch, in the order of their stamps.
+  static VisitorRcdBatch Merge(std::span<const VisitorRcdBatch* const> batches);
+  // The texts of a row, in column order.
+  std::array<std::string_view, kColumns> Row(std::size_t row) const;
 
  private:
   std::string bytes_;
-  std::vector<std::uint32_t> ends_;  // end of each text in bytes_
+  std::vector<std::uint64_t> ends_;  // end of each text in bytes_
+  std::vector<std::uint64_t> stamps_;  // one a row
 };
 
 class ActionFamily final : public DayFamily {
@@ -47,6 +54,7 @@ class ActionFamily final : public DayFamily {
 
   void PageView(LogrcdRow& hit) override;
   void VisitEnd(const FinishedVisit& visit) override;
+  void Absorb(std::span<DayFamily* const> parts) override;
 
   // Keeps the hit's dayvisitorrcd row for the writer; a full batch is handed over at once.
   // The rows are inserted inside the day's transaction; a failure loses that row only.

@@ -144,4 +144,11 @@ DayFamilyRow UserSystemFamilyRow() {
   return row;
 }
 
+void AgentNameFamily::Absorb(std::span<DayFamily* const> parts) {
+  recordOfAgent_.clear();  // names the records of this tally only
+  AbsorbTally(*this, &AgentNameFamily::tally, parts,
+              [](USERAGENTREPORT& into, const USERAGENTREPORT& from) { into.PAGEVIEW += from.PAGEVIEW; });
+  for (DayFamily* part : parts) static_cast<AgentNameFamily&>(*part).recordOfAgent_.clear();
+}
+
 }  // namespace kovra

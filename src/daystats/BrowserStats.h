@@ -38,6 +38,7 @@ class AgentNameFamily : public DayFamily {
   AgentNameFamily(RunContext& run, const Table& table) : DayFamily(run), table_(table) {}
 
   void VisitEnd(const FinishedVisit& visit) override;
+  void Absorb(std::span<DayFamily* const> parts) override;
 
   // +1 visit for the name of the visitor's user agent.
   void CountVisit(const IPHISTORY& visitor);

@@ -5,6 +5,7 @@
 // day bound as parameters, statements prepared once per table and day).
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -57,6 +58,9 @@ class DayFamily {
   // Rows a family keeps while the day is counted go to the run's writer (the driver calls it
   // before any family of the day is written).
   virtual void FlushHits() {}
+  // Takes in the same family of the other shares of the day (see DayStatsSink::AbsorbShards);
+  // each part is this family's own type.
+  virtual void Absorb(std::span<DayFamily* const> parts) {}
   // Binds the family to the context it is written in once the day is handed over.
   void Rebind(RunContext& run) { run_ = &run; }
 
@@ -64,6 +68,15 @@ class DayFamily {
   bool On(int byte) const { return run_->needReport.On(byte); }
   RunContext* run_;  // the run while the day is counted; the day's own context once handed over
 };
+
+// Absorbs the tally `member` of each part (families of type F) into the family's own.
+template <class F, class Tally, class Combine>
+void AbsorbTally(F& into, Tally F::*member, std::span<DayFamily* const> parts, Combine&& combine) {
+  std::vector<Tally*> tallies;
+  tallies.reserve(parts.size());
+  for (DayFamily* part : parts) tallies.push_back(&(static_cast<F&>(*part).*member));
+  (into.*member).Absorb(std::span<Tally* const>(tallies), combine);
+}
 
 // One step of the driver on a family object (a loader, the writer, a free operation).
 using FamilyStep = void (*)(DayFamily&);

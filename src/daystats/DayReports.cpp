@@ -1,8 +1,11 @@
 #include "daystats/DayReports.h"
 
+#include <algorithm>
+#include <atomic>
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "daystats/ActionStats.h"
 #include "daystats/BrowserStats.h"
@@ -227,6 +230,43 @@ std::unique_ptr<DayStatsSink> DayReports::TakeDay(RunContext& day) {
     if (family) family->Rebind(day);
   families_.clear();
   return taken;
+}
+
+void DayReports::AbsorbShards(std::span<DayStatsSink* const> shards) {
+  EnsureDay();
+  std::vector<DayReports*> parts;
+  for (DayStatsSink* shard : shards) {
+    auto* part = dynamic_cast<DayReports*>(shard);
+    if (!part || &part->table_ != &table_) throw std::logic_error("daily statistics: a share of another kind");
+    part->EnsureDay();
+    parts.push_back(part);
+  }
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> outOfMemory{false};
+  auto work = [&] {
+    std::vector<DayFamily*> of;
+    for (std::size_t i = next++; i < families_.size(); i = next++) {
+      if (!families_[i]) continue;
+      try {
+        of.clear();
+        for (DayReports* part : parts) of.push_back(part->families_[i].get());
+        families_[i]->Absorb(of);
+      } catch (...) {
+        outOfMemory = true;  // Absorb only allocates
+      }
+    }
+  };
+  const std::size_t threads =
+      std::min<std::size_t>(families_.size(), std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> helpers;
+  try {
+    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+  } catch (...) {
+    // fewer helpers; this thread does the rest
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  if (outOfMemory) throw std::bad_alloc();
 }
 
 void DayReports::GenerateDayReports() {

@@ -43,6 +43,10 @@ class DayReports final : public DayStatsSink {
   void GenerateDayReports() override;
   // The day's families, bound to `day`, in a sink of their own; this one starts the next day.
   std::unique_ptr<DayStatsSink> TakeDay(RunContext& day) override;
+  bool CanAbsorbShards() const override { return true; }
+  // The families are put together each on a thread of its own; every share must be a
+  // DayReports over the same table.
+  void AbsorbShards(std::span<DayStatsSink* const> shards) override;
 
   // Labels of the families whose loaders or writer failed in the last GenerateDayReports.
   const std::vector<std::string>& FailedFamilies() const { return failed_; }

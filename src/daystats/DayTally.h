@@ -3,7 +3,9 @@
 // of N text parts. Keys compare without regard to (ASCII) letter case, part by part, so
 // two keys that differ only in case are one record, which keeps the key text as it was
 // first added. Parts stay separate ("/p?id=1"+"12" and "/p?id=11"+"2" are two records).
-// Lookups allocate nothing; ordered walks sort once when the family is written.
+// Lookups allocate nothing; ordered walks sort once when the family is written. Each record
+// keeps the stamp of its addition, so the tallies that several threads counted for one day
+// can be put together in the order the log made them.
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -15,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/HitContext.h"
 #include "platform/HashedStore.h"
 #include "platform/KeyedList.h"
 #include "platform/Text.h"
@@ -83,7 +86,43 @@ class DayTally {
     const KeyView view{std::string_view(parts)...};
     const std::size_t hash = tally_detail::HashParts(view);
     if (Node* node = FindNode(view, hash)) return {&node->second, false};
-    return {&nodes_.Add(hash, Key{std::string(std::string_view(parts))...}, Record{}).second, true};
+    Node& node = nodes_.Add(hash, Key{std::string(std::string_view(parts))...}, Stamped{});
+    node.second.stamp = NextAddStamp();
+    return {&node.second, true};
+  }
+
+  // The stamp of a record of this tally: when it was added.
+  static std::uint64_t AddedAt(const Record& record) { return static_cast<const Stamped&>(record).stamp; }
+
+  // Takes every record of the parts (the same tallies of the other threads that counted the
+  // day) into this one, in the order they were first added across all of them: a key that
+  // several parts hold keeps the record of its earliest addition (its key text and texts),
+  // and combine(into, from) adds each later one's counts to it. The parts are left empty.
+  template <typename Combine>
+  void Absorb(std::span<DayTally* const> parts, Combine&& combine) {
+    struct Ref {
+      std::uint64_t stamp;
+      Node* node;
+    };
+    std::vector<Ref> all;
+    std::size_t total = 0;
+    for (const DayTally* part : parts) total += part->Size();
+    all.reserve(total);
+    for (DayTally* part : parts)
+      for (Node& node : part->nodes_) all.push_back(Ref{node.second.stamp, &node});
+    std::sort(all.begin(), all.end(), [](const Ref& a, const Ref& b) { return a.stamp < b.stamp; });
+    nodes_.Reserve(nodes_.Size() + total);
+    for (Ref& ref : all) {
+      KeyView view;
+      for (std::size_t i = 0; i < N; ++i) view[i] = ref.node->first[i];
+      const std::size_t hash = tally_detail::HashParts(view);
+      if (Node* mine = FindNode(view, hash)) {
+        combine(static_cast<Record&>(mine->second), static_cast<const Record&>(ref.node->second));
+      } else {
+        nodes_.Add(hash, ref.node->first, std::move(ref.node->second));
+      }
+    }
+    for (DayTally* part : parts) part->Clear();
   }
 
   std::size_t Size() const { return nodes_.Size(); }
@@ -95,7 +134,7 @@ class DayTally {
   std::vector<Entry> Walk(WalkOrder order) {
     std::vector<Entry> out;
     out.reserve(nodes_.Size());
-    for (auto& [k, v] : nodes_) out.push_back(Entry{&k, &v});
+    for (auto& [k, v] : nodes_) out.push_back(Entry{&k, static_cast<Record*>(&v)});
     SortByFoldedParts<N>(out, [](const Entry& e) {
       KeyView parts;
       for (std::size_t i = 0; i < N; ++i) parts[i] = (*e.key)[i];
@@ -110,7 +149,11 @@ class DayTally {
   auto end() { return nodes_.end(); }
 
  private:
-  using Node = std::pair<const Key, Record>;
+  // A record with the stamp of its addition.
+  struct Stamped : Record {
+    std::uint64_t stamp = 0;
+  };
+  using Node = std::pair<const Key, Stamped>;
 
   Node* FindNode(const KeyView& view, std::size_t hash) const {
     return nodes_.Find(hash, [&](const Node& node) { return tally_detail::EqualParts(node.first, view); });

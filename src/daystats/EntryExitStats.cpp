@@ -87,4 +87,9 @@ DayFamilyRow FirstPageFamilyRow() {
   return row;
 }
 
+void VisitPageFamily::Absorb(std::span<DayFamily* const> parts) {
+  AbsorbTally(*this, &VisitPageFamily::tally, parts,
+              [](LEFTPAGEDAYREPORT& into, const LEFTPAGEDAYREPORT& from) { into.PAGEVIEW += from.PAGEVIEW; });
+}
+
 }  // namespace kovra

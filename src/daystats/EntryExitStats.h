@@ -31,6 +31,7 @@ class VisitPageFamily : public DayFamily {
   VisitPageFamily(RunContext& run, const Table& table) : DayFamily(run), table_(table) {}
 
   void VisitEnd(const FinishedVisit& visit) override;
+  void Absorb(std::span<DayFamily* const> parts) override;
 
   // +1 visit for the page; nothing for an empty URL (a visit without page views).
   void CountPage(const std::string& page, const std::string& pageFunc);

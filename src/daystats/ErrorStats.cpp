@@ -143,4 +143,13 @@ DayFamilyRow ErrorFamilyRow() {
   return row;
 }
 
+void ErrorFamily::Absorb(std::span<DayFamily* const> parts) {
+  AbsorbTally(*this, &ErrorFamily::errorTally, parts,
+              [](ERRORDAYREPORT& into, const ERRORDAYREPORT& from) { into.PAGEVIEW += from.PAGEVIEW; });
+  AbsorbTally(*this, &ErrorFamily::errorTimeTally, parts,
+              [](ERRORTIMEDAYREPORT& into, const ERRORTIMEDAYREPORT& from) { into.PAGEVIEW += from.PAGEVIEW; });
+  AbsorbTally(*this, &ErrorFamily::errorRegionTally, parts,
+              [](ERRORREGIONDAYREPORT& into, const ERRORREGIONDAYREPORT& from) { into.PAGEVIEW += from.PAGEVIEW; });
+}
+
 }  // namespace kovra

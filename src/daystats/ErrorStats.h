@@ -41,6 +41,7 @@ class ErrorFamily final : public DayFamily {
   void ErrorHitTime(LogrcdRow& hit) override;
   void ErrorHitRegion(LogrcdRow& hit, const std::string& region, const std::string& province,
                       const std::string& country) override;
+  void Absorb(std::span<DayFamily* const> parts) override;
 
   void CountError(const LogrcdRow& hit);
   void CountErrorTime(const LogrcdRow& hit);

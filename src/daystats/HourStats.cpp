@@ -65,7 +65,10 @@ void HourFamily::CountTimeVisitHours(int firstHour, int lastHour) {
   for (int h = firstHour; h <= lastHour; ++h) {
     RunGuarded(*run_, [&] {
       TIMEDAYREPORT* r = timeTally.Find(HourKey(h));
-      if (!r) return;
+      if (!r) {
+        if (run_->countingShard) pendingHours_.push_back(PendingHour{CurrentAddStamp(), h, h == firstHour});
+        return;
+      }
       ++r->VISITOR;
       if (h == firstHour) ++r->SESSION1;
     }, kCountFailureText);
@@ -117,6 +120,22 @@ DayFamilyRow HourFamilyRow() {
   row.write = &Step<HourFamily, &HourFamily::WriteTimeDay>;
   row.frees = {{&Step<HourFamily, &HourFamily::FreeTimeTally>, "时段分析"}};
   return row;
+}
+
+void HourFamily::Absorb(std::span<DayFamily* const> parts) {
+  AbsorbTally(*this, &HourFamily::timeTally, parts, [](TIMEDAYREPORT& into, const TIMEDAYREPORT& from) {
+    into.Add(from);
+  });
+  for (DayFamily* part : parts) {
+    auto& pending = static_cast<HourFamily&>(*part).pendingHours_;
+    for (const PendingHour& p : pending) {
+      TIMEDAYREPORT* r = timeTally.Find(HourKey(p.hour));
+      if (!r || DayTally<TIMEDAYREPORT>::AddedAt(*r) >= p.stamp) continue;
+      ++r->VISITOR;
+      if (p.first) ++r->SESSION1;
+    }
+    pending.clear();
+  }
 }
 
 }  // namespace kovra

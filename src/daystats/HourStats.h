@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "daystats/DayFamily.h"
 #include "daystats/DayTally.h"
@@ -30,6 +31,7 @@ class HourFamily final : public DayFamily {
   void PageView(LogrcdRow& hit) override;
   void OtherHit(LogrcdRow& hit) override;
   void VisitEnd(const FinishedVisit& visit) override;
+  void Absorb(std::span<DayFamily* const> parts) override;
 
   void CountTimePageView(const LogrcdRow& hit);
   void CountTimeHit(const LogrcdRow& hit);
@@ -45,6 +47,16 @@ class HourFamily final : public DayFamily {
 
   // Key: the hour in decimal without a leading zero.
   DayTally<TIMEDAYREPORT> timeTally;
+
+ private:
+  // A visit hour whose record this share did not hold when the visit ended: counted when
+  // the shares are put together, if another share's record was added before then.
+  struct PendingHour {
+    std::uint64_t stamp = 0;
+    int hour = 0;
+    bool first = false;
+  };
+  std::vector<PendingHour> pendingHours_;
 
  private:
   void CountHit(const LogrcdRow& hit, bool pageView);

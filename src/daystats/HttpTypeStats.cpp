@@ -45,4 +45,9 @@ DayFamilyRow HttpTypeFamilyRow() {
   return row;
 }
 
+void HttpTypeFamily::Absorb(std::span<DayFamily* const> parts) {
+  AbsorbTally(*this, &HttpTypeFamily::httpTypeTally, parts,
+              [](HTTPTYPEREPORT& into, const HTTPTYPEREPORT& from) { into.PAGEVIEW += from.PAGEVIEW; });
+}
+
 }  // namespace kovra

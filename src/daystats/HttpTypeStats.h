@@ -20,6 +20,7 @@ class HttpTypeFamily final : public DayFamily {
   using DayFamily::DayFamily;
 
   void HttpStatus(const std::string& status) override;
+  void Absorb(std::span<DayFamily* const> parts) override;
 
   // One hit answered with the status; a status that is no number above 0 is not counted.
   void CountHttpType(const std::string& status);

@@ -110,4 +110,13 @@ DayFamilyRow IpFamilyRow() {
   return row;
 }
 
+void IpFamily::Absorb(std::span<DayFamily* const> parts) {
+  AbsorbTally(*this, &IpFamily::ipTally, parts, [](IPREPORT& into, const IPREPORT& from) {
+    into.PAGEVIEW += from.PAGEVIEW;
+    into.VIEWTIME += from.VIEWTIME;
+  });
+  AbsorbTally(*this, &IpFamily::ipPageTally, parts,
+              [](IPNRREPORT& into, const IPNRREPORT& from) { into.PAGEVIEW += from.PAGEVIEW; });
+}
+
 }  // namespace kovra

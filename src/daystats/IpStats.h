@@ -31,6 +31,7 @@ class IpFamily final : public DayFamily {
   using DayFamily::DayFamily;
 
   void VisitorAddress(IPHISTORY& visitor) override { CountIpVisitor(visitor); }
+  void Absorb(std::span<DayFamily* const> parts) override;
 
   // The visitor's whole day; throws std::invalid_argument, counting nothing, when its last
   // visit's times are no times of day.

@@ -212,4 +212,20 @@ DayFamilyRow PageFamilyRow() {
   return row;
 }
 
+void PageFamily::Absorb(std::span<DayFamily* const> parts) {
+  AbsorbTally(*this, &PageFamily::pageTally, parts, [](PAGEDAYREPORT& into, const PAGEDAYREPORT& from) {
+    into.PAGEVIEW += from.PAGEVIEW;
+    into.VIEWTIME += from.VIEWTIME;
+  });
+  AbsorbTally(*this, &PageFamily::pageTimeTally, parts,
+              [](PAGEHOURDAYREPORT& into, const PAGEHOURDAYREPORT& from) { into.PAGEVIEW += from.PAGEVIEW; });
+  AbsorbTally(*this, &PageFamily::pageRegionTally, parts,
+              [](PAGEREGIONDAYREPORT& into, const PAGEREGIONDAYREPORT& from) { into.PAGEVIEW += from.PAGEVIEW; });
+}
+
+void PageTypeFamily::Absorb(std::span<DayFamily* const> parts) {
+  AbsorbTally(*this, &PageTypeFamily::pageFlTally, parts,
+              [](PAGEFLREPORT& into, const PAGEFLREPORT& from) { into.PAGEVIEW += from.PAGEVIEW; });
+}
+
 }  // namespace kovra

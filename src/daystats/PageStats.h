@@ -42,6 +42,7 @@ class PageFamily final : public DayFamily {
 
   void PageView(LogrcdRow& hit) override;
   void PageViewTime(IPHISTORY& visitor) override;
+  void Absorb(std::span<DayFamily* const> parts) override;
 
   void CountPage(const LogrcdRow& hit);
   void CountPageTime(const LogrcdRow& hit);
@@ -80,6 +81,7 @@ class PageTypeFamily final : public DayFamily {
   using DayFamily::DayFamily;
 
   void PageView(LogrcdRow& hit) override;
+  void Absorb(std::span<DayFamily* const> parts) override;
 
   // One page view of the URL's type.
   void CountPageFl(std::string_view url);

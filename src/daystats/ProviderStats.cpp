@@ -79,7 +79,11 @@ void ReachFamily::CountTimeVisitHours(const IPHISTORY& v) {
   const std::string& key = v.*twin_.key;
   for (int h = v.firstHour; h <= v.lastHour; ++h) {
     RunGuarded(*run_, [&] {
-      if (PROVIDERTIME* r = timeTally.Find(key, HourKey(h))) ++r->VISITOR;
+      if (PROVIDERTIME* r = timeTally.Find(key, HourKey(h))) {
+        ++r->VISITOR;
+      } else if (run_->countingShard) {
+        pendingHours_.push_back(PendingHour{CurrentAddStamp(), key, h});
+      }
     }, twin_.hourFailureText);
   }
 }
@@ -210,6 +214,26 @@ DayFamilyRow ProviderFamilyRow() {
 
 DayFamilyRow JrfsFamilyRow() {
   return ReachFamilyRow<JrfsFamily>("接入方式分析", kJrfsTwin, "接入方式时段分析", "接入方式地区分析");
+}
+
+void ReachFamily::Absorb(std::span<DayFamily* const> parts) {
+  AbsorbTally(*this, &ReachFamily::tally, parts, [](PROVIDERDAYREPORT& into, const PROVIDERDAYREPORT& from) {
+    AddVisitors(into, from.PAGEVIEW, from.VISITOR, from.VIEWTIME);
+  });
+  AbsorbTally(*this, &ReachFamily::timeTally, parts, [](PROVIDERTIME& into, const PROVIDERTIME& from) {
+    AddVisitors(into, from.PAGEVIEW, from.VISITOR, from.VIEWTIME);
+  });
+  AbsorbTally(*this, &ReachFamily::regionTally, parts, [](PROVIDERREGION& into, const PROVIDERREGION& from) {
+    AddVisitors(into, from.PAGEVIEW, from.VISITOR, from.VIEWTIME);
+  });
+  for (DayFamily* part : parts) {
+    auto& pending = static_cast<ReachFamily&>(*part).pendingHours_;
+    for (const PendingHour& p : pending) {
+      PROVIDERTIME* r = timeTally.Find(p.key, HourKey(p.hour));
+      if (r && DayTally<PROVIDERTIME, 2>::AddedAt(*r) < p.stamp) ++r->VISITOR;
+    }
+    pending.clear();
+  }
 }
 
 }  // namespace kovra

@@ -9,7 +9,9 @@
 // names of the family Parts, the provider's CountProviderVisitor is CountVisitor,
 // LoadProviderTimeDay is LoadTimeDay, WriteProviderDay is WriteDay, FreeProviderTally is
 // FreeTally, and so on; the access type's are the same with Jrfs.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "daystats/DayFamily.h"
 #include "daystats/DayTally.h"
@@ -65,6 +67,7 @@ class ReachFamily : public DayFamily {
   void PageView(LogrcdRow& hit) override;
   void VisitEnd(const FinishedVisit& visit) override;
   void Visitor(IPHISTORY& visitor, long long lastSeconds) override;
+  void Absorb(std::span<DayFamily* const> parts) override;
 
   // At the end of the day: the visitor with all its page views and visit time.
   void CountVisitor(const IPHISTORY& visitor, long long lastSeconds);
@@ -93,6 +96,14 @@ class ReachFamily : public DayFamily {
 
  private:
   const ReachTwin& twin_;
+  // A visit hour whose record this share did not hold when the visit ended (see
+  // HourFamily): counted when the shares are put together.
+  struct PendingHour {
+    std::uint64_t stamp = 0;
+    std::string key;
+    int hour = 0;
+  };
+  std::vector<PendingHour> pendingHours_;
 };
 
 class ProviderFamily final : public ReachFamily {

@@ -85,4 +85,11 @@ DayFamilyRow ReferFamilyRow() {
   return row;
 }
 
+void ReferFamily::Absorb(std::span<DayFamily* const> parts) {
+  AbsorbTally(*this, &ReferFamily::referTally, parts,
+              [](REFERREPORT& into, const REFERREPORT& from) { into.PAGEVIEW += from.PAGEVIEW; });
+  AbsorbTally(*this, &ReferFamily::referPageTally, parts,
+              [](REFERPAGEREPORT& into, const REFERPAGEREPORT& from) { into.PAGEVIEW += from.PAGEVIEW; });
+}
+
 }  // namespace kovra

@@ -28,6 +28,7 @@ class ReferFamily final : public DayFamily {
 
   // Counts a page view whose referrer is outside the site's own domains.
   void PageView(LogrcdRow& hit) override;
+  void Absorb(std::span<DayFamily* const> parts) override;
 
   void CountRefer();
   void CountReferPage();

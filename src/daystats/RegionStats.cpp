@@ -91,4 +91,10 @@ DayFamilyRow RegionFamilyRow() {
   return row;
 }
 
+void RegionFamily::Absorb(std::span<DayFamily* const> parts) {
+  AbsorbTally(*this, &RegionFamily::regionTally, parts, [](REGIONREPORT& into, const REGIONREPORT& from) {
+    into.Add(from);
+  });
+}
+
 }  // namespace kovra

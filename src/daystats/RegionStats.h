@@ -24,6 +24,7 @@ class RegionFamily final : public DayFamily {
   void PageView(LogrcdRow& hit) override;
   void OtherHit(LogrcdRow& hit) override;
   void Visitor(IPHISTORY& visitor, long long lastSeconds) override;
+  void Absorb(std::span<DayFamily* const> parts) override;
 
   void CountRegionPageView(const LogrcdRow& hit);
   void CountRegionHit(const LogrcdRow& hit);

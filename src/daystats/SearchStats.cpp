@@ -120,4 +120,11 @@ DayFamilyRow SearchFamilyRow() {
   return row;
 }
 
+void SearchFamily::Absorb(std::span<DayFamily* const> parts) {
+  AbsorbTally(*this, &SearchFamily::searchTally, parts,
+              [](SEARCHREPORT& into, const SEARCHREPORT& from) { into.SSCS += from.SSCS; });
+  AbsorbTally(*this, &SearchFamily::searchDetailTally, parts,
+              [](SEARCHDETAILREPORT& into, const SEARCHDETAILREPORT& from) { into.SSCS += from.SSCS; });
+}
+
 }  // namespace kovra

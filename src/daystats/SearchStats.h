@@ -32,6 +32,7 @@ class SearchFamily final : public DayFamily {
 
   // Counts a page view whose outside referrer matched a search engine.
   void PageView(LogrcdRow& hit) override;
+  void Absorb(std::span<DayFamily* const> parts) override;
 
   // The engine, then the engine and decoded keyword; the engine counts even when the keyword
   // cannot be handled.

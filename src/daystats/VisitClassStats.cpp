@@ -148,4 +148,14 @@ DayFamilyRow FwscFamilyRow() { return VisitClassFamilyRow<FwscFamily>("访问时
 
 DayFamilyRow FwcsFamilyRow() { return VisitClassFamilyRow<FwcsFamily>("访问次数分析", kFwcsTable); }
 
+void VisitClassFamily::Absorb(std::span<DayFamily* const> parts) {
+  AbsorbTally(*this, &VisitClassFamily::tally, parts, [](FWCSDAYREPORT& into, const FWCSDAYREPORT& from) {
+    AddCounts(into, from.PAGEVIEW, from.VISITOR, from.VIEWTIME);
+  });
+  AbsorbTally(*this, &VisitClassFamily::regionTally, parts,
+              [](FWCSREGIONDAYREPORT& into, const FWCSREGIONDAYREPORT& from) {
+                AddCounts(into, from.PAGEVIEW, from.VISITOR, from.VIEWTIME);
+              });
+}
+
 }  // namespace kovra

@@ -53,6 +53,7 @@ class VisitClassFamily : public DayFamily {
   // One visit or visitor of the class with its page views and seconds; with the region switch
   // also under its region. Failures are dropped without a message.
   void Count(int cls, const IPHISTORY& visitor, int pageViews, double seconds);
+  void Absorb(std::span<DayFamily* const> parts) override;
 
   void LoadDay();
   void LoadRegionDay();

@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <new>
+#include <thread>
 
 #include "engine/ChannelStats.h"
+#include "engine/CountingShards.h"
 #include "engine/HitClassifier.h"
 #include "engine/RecordPump.h"
 #include "engine/RefreshMsg.h"
@@ -67,6 +69,12 @@ CLogFile::CLogFile(const WebService& site, RunServices services) : services_(std
     if (d.rfind("HTTP://", 0) == 0) ctx_.ownDomains.Add("HTTPS://" + d.substr(7), true);
     if (d.rfind("HTTPS://", 0) == 0) ctx_.ownDomains.Add("HTTP://" + d.substr(8), true);
   }
+  const int shares = services_.countingShares > 0
+                         ? services_.countingShares
+                         : CountingShards::ForProcessors(std::thread::hardware_concurrency());
+  auto shards = std::make_unique<CountingShards>(ctx_, db, services_.makeDayStats, shares);
+  if (shards->Active()) shards_ = std::move(shards);
+
   checkpointer_ = services_.checkpointer;
   if (!checkpointer_) {
     ownCheckpointer_ = std::make_unique<WalCheckpointer>(db.Path());
@@ -78,6 +86,7 @@ CLogFile::CLogFile(const WebService& site, RunServices services) : services_(std
 }
 
 CLogFile::~CLogFile() {
+  shards_.reset();
   // The writer finishes what it was given (days handed over are committed), then an open
   // day (stopped or failed) is rolled back whole by its transaction's destructor.
   ctx_.writer = nullptr;
@@ -140,6 +149,7 @@ bool CLogFile::OpenDay(const std::string& day) {
   }
   if (services_.answers) ctx_.overwriteMode = services_.answers->Overwrite();
   if (Stopped()) return false;
+  if (shards_) shards_->StartDay();
   const bool overwrite = ctx_.overwriteMode;
   const long long centerId = ToInt64(ctx_.currentCenterId, -1);
   writer_->Submit([this, overwrite, centerId, day](Database& db) {
@@ -186,6 +196,13 @@ void WriteDayRows(RunContext& day) {
 void CLogFile::EndDay(bool endOfFile) {
   ctx_.Post(StatusPoster::RM_LOG,
             endOfFile ? "正在汇总用户访问信息..." : "正在汇总" + ctx_.currentRiqi + "用户访问信息...");
+  if (shards_) {
+    shards_->GatherDay();
+    if (shards_->Failed()) {
+      ctx_.fatalError = true;  // the share said so
+      throw std::bad_alloc();
+    }
+  }
   EndDayVisitors(ctx_);
   ctx_.Post(StatusPoster::RM_LOG, endOfFile ? "日志文件正确分析完毕,开始生成日报表"
                                             : "日志文件正确分析完毕,开始生成" + ctx_.currentRiqi + "日报表");
@@ -324,7 +341,13 @@ int CLogFile::ProcessLogFile(const std::string& path) {
         ctx_.Post(RM_LINES, std::to_string(lineCount_));
       }
     }
-    ProcessHit(ctx_, *record);
+    if (!shards_) {
+      ProcessHit(ctx_, *record);
+    } else if (shards_->Failed()) {
+      ctx_.fatalError = true;  // the share said so; the loop ends at the next record
+    } else {
+      shards_->Route(*record, static_cast<std::uint64_t>(lineCount_));
+    }
   }
 
   pump.reset();

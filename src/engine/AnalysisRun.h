@@ -16,6 +16,7 @@
 
 namespace kovra {
 
+class CountingShards;
 class Database;
 class RunWriter;
 class Transaction;
@@ -52,6 +53,9 @@ struct RunServices {
   // Copies the run's log into the database file in the background; without one the run
   // makes its own and waits for its last pass at the end.
   WalCheckpointer* checkpointer = nullptr;
+  // Threads that count the hits, each for its share of the client addresses; 0 chooses by
+  // the machine's processors, 1 counts on the run's own thread.
+  int countingShares = 0;
 };
 
 // The line count is looked at every 100 records and posted when the last post is 50 ms old:
@@ -113,6 +117,8 @@ class CLogFile {
   std::unique_ptr<RunWriter> writer_;
   std::int64_t lineCount_ = 0;
   std::int64_t rejected_ = 0;
+  // Stopped before the contexts and statistics they read from.
+  std::unique_ptr<CountingShards> shards_;
 };
 
 // The result of one run for its worker.

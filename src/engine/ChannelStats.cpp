@@ -65,6 +65,65 @@ ColumnTally ColumnTally::EmptyCopy() const {
   return copy;
 }
 
+void ColumnTally::Absorb(const ColumnTally& part) {
+  for (const auto& [key, from] : part.records_) {
+    bool made = false;
+    ColumnRcd& into = Add(from->COLUMNID, &made);
+    if (made) {
+      into.NAME = from->NAME;
+      into.DEEPTH = from->DEEPTH;
+    }
+    into.PAGEVIEW += from->PAGEVIEW;
+    into.VISITOR += from->VISITOR;
+    into.VIEWTIMES += from->VIEWTIMES;
+    for (const auto& [region, r] : from->regionRcds) {
+      auto [mine, added] = into.regionRcds.Add(region, r);
+      if (added) continue;
+      if (r.stamp < mine->stamp) {
+        mine->PROVINCE = r.PROVINCE;
+        mine->COUNTRY = r.COUNTRY;
+        mine->REGION = r.REGION;
+        mine->stamp = r.stamp;
+      }
+      mine->PAGEVIEW += r.PAGEVIEW;
+      mine->VISITOR += r.VISITOR;
+    }
+    for (const auto& [hour, t] : from->timeRcds) {
+      auto [mine, added] = into.timeRcds.Add(hour, t);
+      if (added) continue;
+      mine->PAGEVIEW += t.PAGEVIEW;
+      mine->VISITOR += t.VISITOR;
+    }
+    for (const auto& [page, p] : from->pageRcds) {
+      auto [mine, added] = into.pageRcds.Add(page, p);
+      if (added) continue;
+      if (p.stamp < mine->stamp) {
+        mine->PAGE = p.PAGE;
+        mine->PAGEFUNC = p.PAGEFUNC;
+        mine->stamp = p.stamp;
+      }
+      mine->PAGEVIEW += p.PAGEVIEW;
+    }
+  }
+}
+
+void DAYTOTALREPORT::Add(const DAYTOTALREPORT& o) {
+  HITS += o.HITS;
+  SESSION1 += o.SESSION1;
+  VISITORTIME += o.VISITORTIME;
+  HOMEVIEW += o.HOMEVIEW;
+  VISITOR += o.VISITOR;
+  PAGEVIEW += o.PAGEVIEW;
+  FSBYTES += o.FSBYTES;
+  JSBYTES += o.JSBYTES;
+  VISITORONCE += o.VISITORONCE;
+  ENTERHOMEVISITOR += o.ENTERHOMEVISITOR;
+  SINGLEHOMEVISITOR += o.SINGLEHOMEVISITOR;
+  HOMEPAGEVISITOR += o.HOMEPAGEVISITOR;
+  MORETENPAGESESSION += o.MORETENPAGESESSION;
+  ONEPAGESESSION += o.ONEPAGESESSION;
+}
+
 bool HasColumnItem(std::string_view list, std::string_view item) {
   bool found = false;
   ForEachColumnItem(list, [&](std::string_view present) {

@@ -5,6 +5,7 @@
 // RunContext on the worker; nothing here is process-wide.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,17 @@
 #include "platform/KeyedList.h"
 
 namespace kovra {
+
+// The order in which the day's records were first added, across the threads that count a
+// day together: each counting thread numbers its additions from the number of the hit it is
+// counting (hits are numbered in log order), so comparing two stamps tells which addition
+// the log made first. Sixteen bits number the additions within one hit.
+inline thread_local std::uint64_t tAddStamp = 0;
+inline void BeginHitStamps(std::uint64_t hitNumber) { tAddStamp = hitNumber << 16; }
+// The stamp of an addition made now.
+inline std::uint64_t NextAddStamp() { return tAddStamp++; }
+// A stamp between the additions made so far and the next one.
+inline std::uint64_t CurrentAddStamp() { return tAddStamp; }
 
 class Database;
 class RunContext;
@@ -85,6 +97,7 @@ struct ColumnRegionRcd {
   std::string REGION;
   int PAGEVIEW = 0;
   int VISITOR = 0;
+  std::uint64_t stamp = NextAddStamp();
 };
 
 struct ColumnTimeRcd {
@@ -97,6 +110,7 @@ struct ColumnPageRcd {
   std::string PAGE;
   std::string PAGEFUNC;
   int PAGEVIEW = 0;
+  std::uint64_t stamp = NextAddStamp();
 };
 
 // The day record of one channel; its figures include those of its sub-channels.
@@ -127,6 +141,10 @@ class ColumnTally {
   // The same channels with empty figures, their ancestor chains linked among themselves:
   // the tally the next day counts into while this one is written.
   ColumnTally EmptyCopy() const;
+  // Adds the figures of a share of the day (a tally of the same channels) to this one; a
+  // region or page that both hold keeps the texts of its earlier addition. The part is left
+  // as it was.
+  void Absorb(const ColumnTally& part);
 
  private:
   KeyedList<std::unique_ptr<ColumnRcd>> records_;
@@ -148,6 +166,8 @@ struct DAYTOTALREPORT {
   int HOMEPAGEVISITOR = 0;
   int MORETENPAGESESSION = 0;
   int ONEPAGESESSION = 0;
+
+  void Add(const DAYTOTALREPORT& o);
 };
 
 // Where the worker's texts go (the main window's log, in the running program).
@@ -192,6 +212,13 @@ class DayStatsSink {
   // context) that holds the day's tallies, while this one starts empty for the next day.
   // nullptr when this sink can only write in place.
   virtual std::unique_ptr<DayStatsSink> TakeDay(RunContext& day) { return nullptr; }
+  // Whether this sink can take in the days that other sinks of its kind counted beside it
+  // (each over its own share of the visitors).
+  virtual bool CanAbsorbShards() const { return false; }
+  // Takes the shares' tallies into this sink's day, as if this sink had counted every hit
+  // itself; the shares are left empty. Only the hits' part of the day: the day's end (each
+  // visitor's last visit) is counted into this sink afterwards. Throws std::bad_alloc.
+  virtual void AbsorbShards(std::span<DayStatsSink* const> shards) {}
 };
 
 // The state of one analysis run, owned by the worker.
@@ -251,6 +278,11 @@ class RunContext {
 
   // Set when the run cannot go on (memory exhausted); the run loop stops at the next record.
   bool fatalError = false;
+
+  // This context counts one share of the day's visitors beside others: rows are kept for
+  // the day's end instead of going to the writer, and a count that depends on a record
+  // another share may hold waits until the shares are put together.
+  bool countingShard = false;
 
   // Posts a text when a poster is attached.
   void Post(int kind, const std::string& text);

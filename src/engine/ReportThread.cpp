@@ -172,6 +172,7 @@ bool ReportThread::RunAnalysis() {
     services.stop = &stopAnalysis_;
     services.makeDayStats = makeDayStats_;
     services.paths = paths_;
+    services.countingShares = countingShares_;
     if (!checkpointer_) checkpointer_ = std::make_unique<WalCheckpointer>(paths_.database);
     services.checkpointer = checkpointer_.get();
     result_ = AnalyzeLogFile(logFilePath, site_, std::move(services));

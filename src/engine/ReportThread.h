@@ -72,6 +72,8 @@ class ReportThread final : public WTAThread, private StatusPoster {
   // After the run: what it did.
   const AnalysisResult& Result() const { return result_; }
   bool StopRequested() const { return stopAnalysis_.load(); }
+  // Threads that count the hits of the next run (see RunServices::countingShares).
+  void SetCountingShares(int shares) { countingShares_ = shares; }
 
   std::string msgText;  // the latest status text of the run; RM_DONE carries it
   std::string logFilePath;
@@ -89,6 +91,7 @@ class ReportThread final : public WTAThread, private StatusPoster {
   // Outlives the runs: a run's last copy into the database file goes on after it ended.
   std::unique_ptr<WalCheckpointer> checkpointer_;
   std::atomic<bool> stopAnalysis_{false};
+  int countingShares_ = 0;
   AnalysisResult result_;
 };
 

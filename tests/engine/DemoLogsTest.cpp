@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <sstream>
 
@@ -30,6 +32,58 @@ const char* const kDayTables[] = {
     "dayuseragent",  "dayusersystem",  "dayvisitorrcd",
 };
 
+// A W3C log of several days with what makes counting in shares hard: addresses of one
+// provider spread over the shares, URL queries, referrers and user agents that differ only
+// in letter case, search keywords, error hits, lines out of time order, visits broken by
+// gaps and visits spanning hours with only non-page hits in some of them.
+std::string SyntheticLog(int days, int linesPerDay, unsigned seed) {
+  std::mt19937 random(seed);
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  std::vector<std::string> addresses;
+  for (int i = 0; i < 24; ++i) addresses.push_back("202.96.128." + std::to_string(10 + i));
+  for (int i = 0; i < 12; ++i) addresses.push_back("61.135.169." + std::to_string(100 + i));
+  for (int i = 0; i < 8; ++i) addresses.push_back("218.30." + std::to_string(i) + ".5");
+  for (int i = 0; i < 6; ++i) addresses.push_back("8.8." + std::to_string(i) + ".8");
+  const char* pages[] = {"/index.htm", "/news/1.htm", "/news/2.htm", "/products/p1.aspx", "/products/p2.aspx",
+                         "/about/a.html", "/", "/news/", "/download/d.php", "/News/1.htm"};
+  const char* queries[] = {"-", "-", "-", "id=A", "id=a", "ID=a&x=1"};
+  const char* others[] = {"/img/a.gif", "/img/B.gif", "/css/s.css", "/js/app.js"};
+  const char* agents[] = {"Mozilla/5.0+(Windows+NT+10.0;+Win64)+Chrome/120.0", "mozilla/5.0+(windows+nt+10.0;+win64)+chrome/120.0",
+                          "Mozilla/4.0+(compatible;+MSIE+8.0;+Windows+NT+6.1)", "Mozilla/5.0+(iPhone;+CPU+iPhone+OS+17_0)",
+                          "Mozilla/5.0+(compatible;+Baiduspider/2.0)", "-"};
+  const char* referrers[] = {"-", "-", "http://www.kovra-demo.cn/index.htm", "http://BBS.example.cn/t.html",
+                             "http://bbs.example.cn/t.html", "http://www.baidu.com/s?wd=%E7%BD%91%E7%AB%99",
+                             "http://www.baidu.com/s?wd=ABC", "http://www.baidu.com/s?wd=abc",
+                             "http://www.google.com/search?q=%CD%F8%D5%BE"};
+  std::string out =
+      "#Software: Microsoft Internet Information Services 6.0\n#Version: 1.0\n"
+      "#Fields: date time c-ip cs-method cs-uri-stem cs-uri-query sc-status sc-bytes cs-bytes time-taken "
+      "cs(User-Agent) cs(Referer)\n";
+  for (int d = 0; d < days; ++d) {
+    const std::string date = "2026-10-" + std::string(d + 1 < 10 ? "0" : "") + std::to_string(d + 1);
+    int seconds = 0;
+    const int step = 2 * 86400 / linesPerDay;
+    for (int n = 0; n < linesPerDay; ++n) {
+      seconds += static_cast<int>(pick(static_cast<std::size_t>(step)));
+      if (seconds >= 86400) break;
+      int at = seconds;
+      if (pick(40) == 0) at = std::max(0, seconds - static_cast<int>(pick(7200)));  // out of order
+      char time[16];
+      std::snprintf(time, sizeof time, "%02d:%02d:%02d", at / 3600, at / 60 % 60, at % 60);
+      const std::string& ip = addresses[pick(addresses.size())];
+      const bool page = pick(3) != 0;
+      std::string stem = page ? pages[pick(std::size(pages))] : others[pick(std::size(others))];
+      std::string query = page ? queries[pick(std::size(queries))] : "-";
+      const std::size_t s = pick(60);
+      const char* status = s == 0 ? "500" : s < 3 ? "404" : s < 6 ? "304" : "200";
+      out += date + " " + time + " " + ip + " GET " + stem + " " + query + " " + status + " " +
+             std::to_string(100 + pick(5000)) + " " + std::to_string(50 + pick(500)) + " 10 " +
+             agents[pick(std::size(agents))] + " " + referrers[pick(std::size(referrers))] + "\n";
+    }
+  }
+  return out;
+}
+
 class TextPoster : public StatusPoster {
  public:
   void PostStatusText(int kind, const std::string& text) override { texts.push_back(text); }
@@ -38,13 +92,39 @@ class TextPoster : public StatusPoster {
 
 class DemoLogsTest : public RunHomeTest {
  protected:
-  AnalysisResult Analyse(const std::string& sample) {
+  AnalysisResult Analyse(const std::string& sample, int shares = 0) {
+    return AnalysePath(std::string(KOVRA_DATA_SOURCE) + "/sample/" + sample, shares);
+  }
+  AnalysisResult AnalysePath(const std::string& path, int shares = 0, const std::atomic<bool>* stop = nullptr) {
     RunServices services;
     services.db = &db_;
     services.poster = &poster_;
     services.makeDayStats = [](RunContext& run) { return std::make_unique<DayReports>(run); };
     services.paths = paths_;
-    return AnalyzeLogFile(std::string(KOVRA_DATA_SOURCE) + "/sample/" + sample, site_, std::move(services));
+    services.countingShares = shares;
+    services.stop = stop;
+    return AnalyzeLogFile(path, site_, std::move(services));
+  }
+
+  void ClearDays() {
+    db_.Exec("delete from reportlog; delete from log_file;");
+    for (const char* table : kDayTables) db_.Exec(std::string("delete from ") + table);
+  }
+
+  // Every row of every day table in the order it was written, one line each.
+  std::string DumpInOrder() {
+    std::ostringstream out;
+    for (const char* table : kDayTables) {
+      Statement q = db_.Prepare(std::string("select * from ") + table + " order by rowid");
+      while (q.Step()) {
+        out << table;
+        for (int i = 0; i < q.ColumnCount(); ++i) out << "|" << q.Text(i);
+        out << "\n";
+      }
+    }
+    Statement q = db_.Prepare("select CENTERID,log_date,flag,notes from reportlog order by rowid");
+    while (q.Step()) out << "reportlog|" << q.Text(0) << "|" << q.Text(1) << "|" << q.Text(2) << "|" << q.Text(3) << "\n";
+    return out.str();
   }
 
   // Every row of every day table, sorted, one line each.
@@ -117,4 +197,79 @@ TEST_F(DemoLogsTest, GoldenRowsOfTheW3cLog) {
     if (!gb) lb.clear();
   }
   EXPECT_EQ(differences, 0);
+}
+
+// Counting in shares is an arrangement of threads: every table, row for row in the order it
+// was written, is what one thread writes.
+struct SharesCase {
+  const char* log;  // a demonstration log, or "" for the synthetic one
+  int shares;
+};
+
+class SharedCountingTest : public DemoLogsTest, public ::testing::WithParamInterface<SharesCase> {};
+
+TEST_P(SharedCountingTest, WritesWhatOneThreadWrites) {
+  const SharesCase& c = GetParam();
+  std::string path;
+  if (*c.log) {
+    path = std::string(KOVRA_DATA_SOURCE) + "/sample/" + c.log;
+  } else {
+    path = (home_ / "synthetic.log").string();
+    std::ofstream(path, std::ios::binary) << SyntheticLog(3, 4000, 7);
+  }
+  ASSERT_TRUE(AnalysePath(path, 1).analysed);
+  const std::string one = DumpInOrder();
+  ClearDays();
+  ASSERT_TRUE(AnalysePath(path, c.shares).analysed);
+  const std::string shared = DumpInOrder();
+  EXPECT_GT(one.size(), 1000u);
+  if (one == shared) return;
+  std::istringstream a(one), b(shared);
+  std::string la, lb;
+  for (int line = 1, shown = 0; std::getline(a, la) && std::getline(b, lb) && shown < 10; ++line) {
+    if (la != lb) {
+      ++shown;
+      ADD_FAILURE() << "line " << line << "\n one thread: " << la << "\n shares:     " << lb;
+    }
+  }
+  EXPECT_EQ(one.size(), shared.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, SharedCountingTest,
+                         ::testing::Values(SharesCase{"", 2}, SharesCase{"", 3}, SharesCase{"", 5},
+                                           SharesCase{"ex261102.log", 3}, SharesCase{"ns261102.log", 3},
+                                           SharesCase{"in261102.log", 3}, SharesCase{"access261102.log", 4}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// A stop in the middle of a day counted in shares: every day the run recorded is whole and
+// no other day left a row.
+TEST_F(DemoLogsTest, StopWhileSharesCountLeavesOnlyWholeDays) {
+  const std::string path = (home_ / "synthetic.log").string();
+  std::ofstream(path, std::ios::binary) << SyntheticLog(4, 20000, 11);
+  std::atomic<bool> stop{false};
+  // The poster sees the second day begin; the stop comes while its hits are being counted.
+  class StopPoster : public StatusPoster {
+   public:
+    explicit StopPoster(std::atomic<bool>& s) : stop_(s) {}
+    void PostStatusText(int, const std::string& text) override {
+      if (text == "正在分析2026/10/02日的日志...") stop_ = true;
+    }
+
+   private:
+    std::atomic<bool>& stop_;
+  } poster(stop);
+  RunServices services;
+  services.db = &db_;
+  services.poster = &poster;
+  services.makeDayStats = [](RunContext& run) { return std::make_unique<DayReports>(run); };
+  services.paths = paths_;
+  services.countingShares = 3;
+  services.stop = &stop;
+  AnalysisResult r = AnalyzeLogFile(path, site_, std::move(services));
+  EXPECT_TRUE(r.analysed);
+  EXPECT_EQ(db_.ScalarInt("select count(*) from reportlog", -1), 1);
+  for (const char* table : kDayTables)
+    EXPECT_EQ(db_.ScalarInt(std::string("select count(*) from ") + table + " where RIQI<>'2026/10/01'", -1), 0) << table;
+  EXPECT_GT(db_.ScalarInt("select count(*) from dayvisitorrcd where RIQI='2026/10/01'", -1), 0);
+  EXPECT_EQ(db_.ScalarInt("select count(*) from daytotal where RIQI='2026/10/01'", -1), 1);
 }

@@ -1,0 +1,151 @@
+#include "engine/CountingShards.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/HitClassifier.h"
+#include "engine/Visitors.h"
+#include "platform/Text.h"
+
+namespace kovra {
+
+int CountingShards::ForProcessors(unsigned processors) {
+  // The run keeps a reading, a routing and a writing thread busy besides the shares.
+  return static_cast<int>(std::clamp(processors / 2, 1u, 3u));
+}
+
+CountingShards::CountingShards(RunContext& run, Database& db, const DayStatsFactory& makeDayStats, int count)
+    : run_(run) {
+  if (count < 2 || !makeDayStats || !run.dayStats || !run.dayStats->CanAbsorbShards()) return;
+  for (int i = 0; i < count; ++i) {
+    auto share = std::make_unique<Share>();
+    RunContext& ctx = share->ctx;
+    ctx.site = run.site;
+    ctx.currentCenterId = run.currentCenterId;
+    ctx.currentSiteName = run.currentSiteName;
+    ctx.currentSiteUrl = run.currentSiteUrl;
+    ctx.poster = run.poster;
+    ctx.needReport = run.needReport;
+    ctx.siteConfig.LoadConfig(db, ctx.site);
+    ctx.ipTable = run.ipTable;
+    ctx.ownDomains = run.ownDomains;
+    for (const auto& [id, column] : run.columnList) {
+      auto copy = std::make_unique<WebColumn>();
+      copy->Assign(*column);
+      copy->parent = column->parent;  // the run's channels, read only
+      ctx.columnList.Add(id, std::move(copy));
+    }
+    ctx.homeColumnId = run.homeColumnId;
+    ctx.countingShard = true;
+    share->stats = makeDayStats(ctx);
+    if (!share->stats || !share->stats->CanAbsorbShards()) {
+      shares_.clear();
+      return;
+    }
+    ctx.dayStats = share->stats.get();
+    for (std::size_t b = 0; b < kBatches; ++b) {
+      share->batches.push_back(std::make_unique<Batch>());
+      share->free.push_back(share->batches.back().get());
+    }
+    shares_.push_back(std::move(share));
+  }
+  for (auto& share : shares_) share->thread = std::thread([this, s = share.get()] { Count(*s); });
+}
+
+CountingShards::~CountingShards() {
+  for (auto& share : shares_) {
+    {
+      std::lock_guard<std::mutex> lock(share->mutex);
+      share->closing = true;
+    }
+    share->work.notify_all();
+  }
+  for (auto& share : shares_)
+    if (share->thread.joinable()) share->thread.join();
+}
+
+void CountingShards::Count(Share& share) {
+  while (true) {
+    Batch* batch = nullptr;
+    {
+      std::unique_lock<std::mutex> lock(share.mutex);
+      share.work.wait(lock, [&] { return share.closing || !share.ready.empty(); });
+      if (share.closing) return;
+      batch = share.ready.front();
+      share.ready.pop_front();
+      share.busy = true;
+    }
+    for (std::size_t i = 0; i < batch->count && !share.ctx.fatalError; ++i) {
+      BeginHitStamps(batch->numbers[i]);
+      ProcessHit(share.ctx, batch->records[i]);
+    }
+    if (share.ctx.fatalError) failed_ = true;
+    {
+      std::lock_guard<std::mutex> lock(share.mutex);
+      batch->count = 0;
+      share.free.push_back(batch);
+      share.busy = false;
+    }
+    share.spent.notify_all();
+  }
+}
+
+void CountingShards::StartDay() {
+  for (auto& share : shares_) {
+    RunContext& ctx = share->ctx;
+    ctx.currentRiqi = run_.currentRiqi;
+    ctx.site.analysisDate = run_.site.analysisDate;
+    ctx.overwriteMode = run_.overwriteMode;
+    ctx.columnTally = run_.columnTally.EmptyCopy();
+    ctx.visitors.Clear();
+    share->stats->CreateDayTallies();
+    ctx.dayTotal = DAYTOTALREPORT{};
+  }
+}
+
+void CountingShards::Hand(Share& share) {
+  {
+    std::lock_guard<std::mutex> lock(share.mutex);
+    share.ready.push_back(share.filling);
+  }
+  share.filling = nullptr;
+  share.work.notify_one();
+}
+
+void CountingShards::Route(LOGFIELDS& record, std::uint64_t hitNumber) {
+  // Addresses compare without regard to case as the visitors do, so they are hashed so.
+  Share& share = *shares_[HashNoCase(record.clientIp) % shares_.size()];
+  if (!share.filling) {
+    std::unique_lock<std::mutex> lock(share.mutex);
+    share.spent.wait(lock, [&] { return !share.free.empty(); });
+    share.filling = share.free.back();
+    share.free.pop_back();
+  }
+  Batch& batch = *share.filling;
+  std::swap(batch.records[batch.count], record);
+  batch.numbers[batch.count] = hitNumber;
+  if (++batch.count == kBatchRecords) Hand(share);
+}
+
+void CountingShards::GatherDay() {
+  for (auto& share : shares_)
+    if (share->filling && share->filling->count > 0) Hand(*share);
+  for (auto& share : shares_) {
+    std::unique_lock<std::mutex> lock(share->mutex);
+    share->spent.wait(lock, [&] { return share->ready.empty() && !share->busy; });
+  }
+  // The shares are idle until the next batch: their contexts are this thread's now.
+  std::vector<DayStatsSink*> stats;
+  for (auto& share : shares_) {
+    RunContext& ctx = share->ctx;
+    run_.dayTotal.Add(ctx.dayTotal);
+    ctx.dayTotal = DAYTOTALREPORT{};
+    run_.columnTally.Absorb(ctx.columnTally);
+    for (auto& [ip, visitor] : ctx.visitors) run_.visitors.Add(ip, std::move(visitor));
+    ctx.visitors.Clear();
+    stats.push_back(share->stats.get());
+  }
+  run_.dayStats->AbsorbShards(stats);
+}
+
+}  // namespace kovra

@@ -1,0 +1,81 @@
+#pragma once
+// Counts a day's hits on several threads. Every client address belongs to one share, and a
+// share counts the hits of its addresses in log order, into a context and daily statistics
+// of its own, exactly as the run would on one thread: visitors and visits never cross
+// shares. At the day's end the shares are put together into the run's context and its
+// statistics (hits are numbered in log order, so texts and first additions come out as one
+// thread would have made them), and the run closes the day as usual.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/AnalysisRun.h"
+
+namespace kovra {
+
+class CountingShards {
+ public:
+  // Shares for the run's context (after its site, settings, channels and statistics were
+  // loaded); each share loads the site's settings from the database itself. Nothing is
+  // started when count < 2 or the run's statistics cannot take in shares: Active() is false.
+  CountingShards(RunContext& run, Database& db, const DayStatsFactory& makeDayStats, int count);
+  // Stops the shares, also in the middle of a day; what they counted is dropped.
+  ~CountingShards();
+  CountingShards(const CountingShards&) = delete;
+  CountingShards& operator=(const CountingShards&) = delete;
+
+  bool Active() const { return !shares_.empty(); }
+  // The number of shares for a machine with this many processors (1: none).
+  static int ForProcessors(unsigned processors);
+
+  // Before a day's first hit: the shares take the day, the mode and the channels of the
+  // run's context and start empty.
+  void StartDay();
+  // Hands the record to the share of its client address; its texts are swapped with those of
+  // a spent record. hitNumber grows with every record of the run.
+  void Route(LOGFIELDS& record, std::uint64_t hitNumber);
+  // Waits until every hit handed over was counted, then adds the shares' day (day totals,
+  // channels, visitors, statistics) to the run's context. Throws std::bad_alloc.
+  void GatherDay();
+  // A share ran out of memory (it said so); the run ends.
+  bool Failed() const { return failed_.load(); }
+
+ private:
+  static constexpr std::size_t kBatchRecords = 512;
+  static constexpr std::size_t kBatches = 8;
+
+  struct Batch {
+    std::vector<LOGFIELDS> records{kBatchRecords};
+    std::vector<std::uint64_t> numbers = std::vector<std::uint64_t>(kBatchRecords);
+    std::size_t count = 0;
+  };
+  struct Share {
+    RunContext ctx;
+    std::unique_ptr<DayStatsSink> stats;
+    std::vector<std::unique_ptr<Batch>> batches;
+    std::mutex mutex;
+    std::condition_variable work;  // the share: a batch is ready, or closing
+    std::condition_variable spent; // the router: a batch is free, or the share is idle
+    std::deque<Batch*> ready;
+    std::vector<Batch*> free;
+    Batch* filling = nullptr;  // the router's
+    bool busy = false;
+    bool closing = false;
+    std::thread thread;
+  };
+
+  void Count(Share& share);
+  // Hands the batch being filled to its share.
+  void Hand(Share& share);
+
+  RunContext& run_;
+  std::vector<std::unique_ptr<Share>> shares_;
+  std::atomic<bool> failed_{false};
+};
+
+}  // namespace kovra
