@@ -20,6 +20,25 @@ bool IsUnknown(const ColumnRcd& rcd) { return rcd.NAME == kUnknownColumnName; }
 // Decimal text of an hour; short enough to stay in the string's own buffer.
 std::string HourKey(int hour) { return std::to_string(hour); }
 
+// Adds a share's records to the list; a key both hold keeps the texts of its earlier addition
+// (for records that are stamped) and add(into, from) adds the counts.
+template <class R, class Add>
+void AbsorbList(KeyedList<R>& into, const KeyedList<R>& from, Add add) {
+  for (const auto& [key, r] : from) {
+    auto [mine, added] = into.Add(key, r);
+    if (added) continue;
+    if constexpr (requires { r.stamp; }) {
+      if (r.stamp < mine->stamp) {
+        R earlier = r;
+        add(earlier, *mine);
+        *mine = std::move(earlier);
+        continue;
+      }
+    }
+    add(*mine, r);
+  }
+}
+
 }  // namespace
 
 ColumnRcd* ColumnTally::Find(std::string_view id) const {
@@ -76,34 +95,13 @@ void ColumnTally::Absorb(const ColumnTally& part) {
     into.PAGEVIEW += from->PAGEVIEW;
     into.VISITOR += from->VISITOR;
     into.VIEWTIMES += from->VIEWTIMES;
-    for (const auto& [region, r] : from->regionRcds) {
-      auto [mine, added] = into.regionRcds.Add(region, r);
-      if (added) continue;
-      if (r.stamp < mine->stamp) {
-        mine->PROVINCE = r.PROVINCE;
-        mine->COUNTRY = r.COUNTRY;
-        mine->REGION = r.REGION;
-        mine->stamp = r.stamp;
-      }
-      mine->PAGEVIEW += r.PAGEVIEW;
-      mine->VISITOR += r.VISITOR;
-    }
-    for (const auto& [hour, t] : from->timeRcds) {
-      auto [mine, added] = into.timeRcds.Add(hour, t);
-      if (added) continue;
-      mine->PAGEVIEW += t.PAGEVIEW;
-      mine->VISITOR += t.VISITOR;
-    }
-    for (const auto& [page, p] : from->pageRcds) {
-      auto [mine, added] = into.pageRcds.Add(page, p);
-      if (added) continue;
-      if (p.stamp < mine->stamp) {
-        mine->PAGE = p.PAGE;
-        mine->PAGEFUNC = p.PAGEFUNC;
-        mine->stamp = p.stamp;
-      }
-      mine->PAGEVIEW += p.PAGEVIEW;
-    }
+    auto visitsAndViews = [](auto& a, const auto& b) {
+      a.PAGEVIEW += b.PAGEVIEW;
+      a.VISITOR += b.VISITOR;
+    };
+    AbsorbList(into.regionRcds, from->regionRcds, visitsAndViews);
+    AbsorbList(into.timeRcds, from->timeRcds, visitsAndViews);
+    AbsorbList(into.pageRcds, from->pageRcds, [](auto& a, const auto& b) { a.PAGEVIEW += b.PAGEVIEW; });
   }
 }
 

@@ -233,3 +233,56 @@ TEST(ChannelItems, WholeItemsOnly) {
 }
 
 }  // namespace
+
+// Two shares of one day's channel records put together: figures add up, a region or page that
+// both hold keeps the texts of its earlier addition, and a channel only a share met is added.
+TEST(ColumnTallyAbsorb, AddsTheSharesFiguresAndKeepsTheEarliestTexts) {
+  ColumnTally whole, early, late;
+  for (ColumnTally* t : {&whole, &early, &late}) t->Add("2").NAME = "新闻";
+  BeginHitStamps(9);
+  ColumnRcd& a = late.Add("2");
+  a.PAGEVIEW = 3;
+  a.VISITOR = 1;
+  a.VIEWTIMES = 30;
+  a.regionRcds.Add("广州市", ColumnRegionRcd{"广东", "中国", "广州市", 3, 1});
+  a.pageRcds.Add("/p.htm?id=a", ColumnPageRcd{"/p.htm?id=a", "页甲", 3});
+  a.timeRcds.Add("10", ColumnTimeRcd{10, 3, 1});
+  BeginHitStamps(4);
+  ColumnRcd& b = early.Add("2");
+  b.PAGEVIEW = 2;
+  b.VISITOR = 2;
+  b.regionRcds.Add("广州市", ColumnRegionRcd{"广东省", "中国", "广州市", 2, 2});
+  b.pageRcds.Add("/p.htm?id=A", ColumnPageRcd{"/p.htm?id=A", "页乙", 2});
+  b.timeRcds.Add("10", ColumnTimeRcd{10, 2, 2});
+  ColumnRcd& unknown = early.Add("77");
+  unknown.NAME = "未知";
+  unknown.PAGEVIEW = 1;
+
+  whole.Absorb(late);
+  whole.Absorb(early);
+
+  ColumnRcd* r = whole.Find("2");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->PAGEVIEW, 5);
+  EXPECT_EQ(r->VISITOR, 3);
+  EXPECT_EQ(r->VIEWTIMES, 30);
+  const ColumnRegionRcd* region = r->regionRcds.Find("广州市");
+  ASSERT_NE(region, nullptr);
+  EXPECT_EQ(region->PROVINCE, "广东省");
+  EXPECT_EQ(region->PAGEVIEW, 5);
+  EXPECT_EQ(region->VISITOR, 3);
+  const ColumnPageRcd* page = r->pageRcds.Find("/P.HTM?ID=A");
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->PAGE, "/p.htm?id=A");
+  EXPECT_EQ(page->PAGEFUNC, "页乙");
+  EXPECT_EQ(page->PAGEVIEW, 5);
+  const ColumnTimeRcd* hour = r->timeRcds.Find("10");
+  ASSERT_NE(hour, nullptr);
+  EXPECT_EQ(hour->PAGEVIEW, 5);
+  EXPECT_EQ(hour->VISITOR, 3);
+  ColumnRcd* other = whole.Find("77");
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->NAME, "未知");
+  EXPECT_EQ(other->PAGEVIEW, 1);
+  EXPECT_EQ(whole.Size(), 2u);
+}
