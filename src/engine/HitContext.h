@@ -170,7 +170,8 @@ struct DAYTOTALREPORT {
   void Add(const DAYTOTALREPORT& o);
 };
 
-// Where the worker's texts go (the main window's log, in the running program).
+// Where the worker's texts go (the main window's log, in the running program). The threads
+// that count a day's hits post through it too, so a poster keeps its own posts apart.
 class StatusPoster {
  public:
   static constexpr int RM_STATUS = 1;

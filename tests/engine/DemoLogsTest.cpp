@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <random>
 #include <fstream>
 #include <sstream>
@@ -87,8 +88,14 @@ std::string SyntheticLog(int days, int linesPerDay, unsigned seed) {
 
 class TextPoster : public StatusPoster {
  public:
-  void PostStatusText(int kind, const std::string& text) override { texts.push_back(text); }
+  void PostStatusText(int kind, const std::string& text) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    texts.push_back(text);
+  }
   std::vector<std::string> texts;
+
+ private:
+  std::mutex mutex_;
 };
 
 class DemoLogsTest : public RunHomeTest {
@@ -259,7 +266,7 @@ TEST_F(DemoLogsTest, StopWhileSharesCountLeavesOnlyWholeDays) {
 
    private:
     std::atomic<bool>& stop_;
-    bool secondDay_ = false;
+    std::atomic<bool> secondDay_{false};
   } poster(stop);
   RunServices services;
   services.db = &db_;
