@@ -1,6 +1,7 @@
 #include "engine/CountingShards.h"
 
 #include <algorithm>
+#include <system_error>
 #include <utility>
 
 #include "engine/HitClassifier.h"
@@ -49,10 +50,17 @@ CountingShards::CountingShards(RunContext& run, Database& db, const DayStatsFact
     }
     shares_.push_back(std::move(share));
   }
-  for (auto& share : shares_) share->thread = std::thread([this, s = share.get()] { Count(*s); });
+  try {
+    for (auto& share : shares_) share->thread = std::thread([this, s = share.get()] { Count(*s); });
+  } catch (const std::system_error&) {
+    Stop();  // no threads to be had: the run counts on its own thread
+    shares_.clear();
+  }
 }
 
-CountingShards::~CountingShards() {
+CountingShards::~CountingShards() { Stop(); }
+
+void CountingShards::Stop() {
   for (auto& share : shares_) {
     {
       std::lock_guard<std::mutex> lock(share->mutex);

@@ -22,7 +22,8 @@ class CountingShards {
  public:
   // Shares for the run's context (after its site, settings, channels and statistics were
   // loaded); each share loads the site's settings from the database itself. Nothing is
-  // started when count < 2 or the run's statistics cannot take in shares: Active() is false.
+  // started when count < 2, when the run's statistics cannot take in shares or when the
+  // system gives no threads: Active() is false and the run counts on its own thread.
   CountingShards(RunContext& run, Database& db, const DayStatsFactory& makeDayStats, int count);
   // Stops the shares, also in the middle of a day; what they counted is dropped.
   ~CountingShards();
@@ -70,6 +71,8 @@ class CountingShards {
   };
 
   void Count(Share& share);
+  // Ends every share's thread; batches not yet counted are dropped.
+  void Stop();
   // Hands the batch being filled to its share.
   void Hand(Share& share);
 
