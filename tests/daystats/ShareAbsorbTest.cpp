@@ -132,6 +132,8 @@ struct SharedHoursCase {
   std::vector<Event> events;  // in log order
 };
 
+void PrintTo(const SharedHoursCase& c, std::ostream* os) { *os << c.name; }
+
 class SharedHours : public ::testing::TestWithParam<SharedHoursCase> {};
 
 TEST_P(SharedHours, SharesPutTogetherEqualOneThread) {

@@ -214,6 +214,10 @@ struct SharesCase {
   int shares;
 };
 
+void PrintTo(const SharesCase& c, std::ostream* os) {
+  *os << (*c.log ? c.log : "synthetic log") << " in " << c.shares << " shares";
+}
+
 class SharedCountingTest : public DemoLogsTest, public ::testing::WithParamInterface<SharesCase> {};
 
 TEST_P(SharedCountingTest, WritesWhatOneThreadWrites) {
