@@ -16,14 +16,6 @@
 #include "platform/Database.h"
 #include "platform/Text.h"
 
-// The program's allocator (jemalloc, where it is linked in) gives the pages of freed memory
-// back after a second instead of ten: a run frees each day's tallies once the day is
-// written, and the next day's should not stack on top of them.
-extern "C" {
-extern const char* malloc_conf;
-const char* malloc_conf = "dirty_decay_ms:1000";
-}
-
 namespace kovra {
 
 inline constexpr const char* kCannotOpenText = "没有文件名，不能不能初始化";
