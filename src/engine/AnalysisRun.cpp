@@ -72,7 +72,7 @@ CLogFile::CLogFile(const WebService& site, RunServices services) : services_(std
   const int shares = services_.countingShares > 0
                          ? services_.countingShares
                          : CountingShards::ForProcessors(std::thread::hardware_concurrency());
-  auto shards = std::make_unique<CountingShards>(ctx_, db, services_.makeDayStats, shares);
+  auto shards = std::make_unique<CountingShards>(ctx_, services_.makeDayStats, shares);
   if (shards->Active()) shards_ = std::move(shards);
 
   checkpointer_ = services_.checkpointer;

@@ -15,7 +15,7 @@ int CountingShards::ForProcessors(unsigned processors) {
   return static_cast<int>(std::clamp(processors / 2, 1u, 3u));
 }
 
-CountingShards::CountingShards(RunContext& run, Database& db, const DayStatsFactory& makeDayStats, int count)
+CountingShards::CountingShards(RunContext& run, const DayStatsFactory& makeDayStats, int count)
     : run_(run) {
   if (count < 2 || !makeDayStats || !run.dayStats || !run.dayStats->CanAbsorbShards()) return;
   for (int i = 0; i < count; ++i) {
@@ -27,7 +27,8 @@ CountingShards::CountingShards(RunContext& run, Database& db, const DayStatsFact
     ctx.currentSiteUrl = run.currentSiteUrl;
     ctx.poster = run.poster;
     ctx.needReport = run.needReport;
-    ctx.siteConfig.LoadConfig(db, ctx.site);
+    ctx.siteConfig = run.siteConfig;
+    ctx.siteConfig.service = &ctx.site;
     ctx.ipTable = run.ipTable;
     ctx.ownDomains = run.ownDomains;
     for (const auto& [id, column] : run.columnList) {

@@ -21,10 +21,10 @@ namespace kovra {
 class CountingShards {
  public:
   // Shares for the run's context (after its site, settings, channels and statistics were
-  // loaded); each share loads the site's settings from the database itself. Nothing is
+  // loaded); each share counts with copies of them. Nothing is
   // started when count < 2, when the run's statistics cannot take in shares or when the
   // system gives no threads: Active() is false and the run counts on its own thread.
-  CountingShards(RunContext& run, Database& db, const DayStatsFactory& makeDayStats, int count);
+  CountingShards(RunContext& run, const DayStatsFactory& makeDayStats, int count);
   // Stops the shares, also in the middle of a day; what they counted is dropped.
   ~CountingShards();
   CountingShards(const CountingShards&) = delete;

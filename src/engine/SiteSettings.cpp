@@ -16,6 +16,24 @@ void ReadStatusRow(STATUS& status, const Statement& row) {
 
 LogCFG::LogCFG() { defaultRule.matchKind = "1"; }
 
+LogCFG::LogCFG(const LogCFG& other)
+    : service(other.service),
+      pageRules(other.pageRules),
+      statusList(other.statusList),
+      searchEngines(other.searchEngines),
+      pageViewExts(other.pageViewExts),
+      defaultRule(other.defaultRule) {
+  matcher_.Build(pageRules);
+}
+
+LogCFG& LogCFG::operator=(const LogCFG& other) {
+  if (this != &other) {
+    LogCFG copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
 void LogCFG::LoadConfig(Database& db, WebService& svc) {
   service = &svc;
   svc.HomePage = Trim(svc.HomePage);

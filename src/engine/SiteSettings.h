@@ -44,6 +44,11 @@ void ReadStatusRow(STATUS& status, const Statement& row);
 class LogCFG {
  public:
   LogCFG();
+  // A copy indexes its own page rules (the index points into the rules it belongs to).
+  LogCFG(const LogCFG& other);
+  LogCFG& operator=(const LogCFG& other);
+  LogCFG(LogCFG&&) = default;
+  LogCFG& operator=(LogCFG&&) = default;
 
   // Loads everything for one site. Database errors propagate (DbError).
   void LoadConfig(Database& db, WebService& service);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/ReportSwitches.h"
 #include "engine/SiteSettings.h"
 #include "platform/Database.h"
@@ -36,9 +38,13 @@ TEST_F(SiteSettingsTest, PageRulesByMarks) {
   AddPage("*.asp", "动态页", 3);
   AddPage("*login*", "登录", 4);
   AddPage("/Index2.htm", "大写", 5);
-  LogCFG cfg;
-  cfg.LoadConfig(db_, site_);
+  auto loaded = std::make_unique<LogCFG>();
+  loaded->LoadConfig(db_, site_);
   EXPECT_EQ(site_.HomePage, "/index.htm");
+  // Copies match on their own, also once the settings they were copied from are gone.
+  LogCFG copied(*loaded);
+  LogCFG assigned;
+  assigned = *loaded;
   struct Case {
     const char* url;
     bool matched;
@@ -57,12 +63,18 @@ TEST_F(SiteSettingsTest, PageRulesByMarks) {
       {"/index2.htm", true, "5", "大写"},
       {"/other.htm", false, "-5", ""},
   };
-  for (const auto& c : cases) {
-    std::string column = "?", func = "?";
-    EXPECT_EQ(cfg.MatchPage(c.url, column, func), c.matched) << c.url;
-    EXPECT_EQ(column, c.column) << c.url;
-    EXPECT_EQ(func, c.func) << c.url;
-  }
+  auto check = [&](const LogCFG& cfg, const char* which) {
+    for (const auto& c : cases) {
+      std::string column = "?", func = "?";
+      EXPECT_EQ(cfg.MatchPage(c.url, column, func), c.matched) << which << " " << c.url;
+      EXPECT_EQ(column, c.column) << which << " " << c.url;
+      EXPECT_EQ(func, c.func) << which << " " << c.url;
+    }
+  };
+  check(*loaded, "loaded");
+  loaded.reset();
+  check(copied, "copied");
+  check(assigned, "assigned");
 }
 
 TEST_F(SiteSettingsTest, LoneAndDoubleStars) {
