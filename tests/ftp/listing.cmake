@@ -1,0 +1,4 @@
+kovra_add_test(FtpUtilitiesTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/FtpAddressTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/ListingDateTest.cpp
+  LIBS kovra_ftp)
