@@ -211,6 +211,13 @@ bool ReadVmsDate(const std::vector<std::string_view>& w, QDate today, Moment& t)
 
 }  // namespace
 
+bool IsMonthAndDay(std::string_view month, std::string_view day) {
+  const bool numeric = DropSuffix(month, kMonthUtf8, kMonthGbk).size() != month.size();
+  if (!numeric && month.size() > 4) return false;
+  day = DropSuffix(day, kDayUtf8, kDayGbk);
+  return MonthOf(month) != 0 && !day.empty() && day.size() <= 2 && AllDigits(day);
+}
+
 std::string FormatNTime(std::string_view columns, QDate today) {
   const std::vector<std::string_view> w = Words(columns);
   if (w.empty()) return std::string(kUnknownListingDate);

@@ -23,6 +23,11 @@ inline constexpr std::string_view kUnknownListingDate = "1/1/80 12:00";
 // 12:00. Never fails: anything unreadable gives kUnknownListingDate.
 std::string FormatNTime(std::string_view columns, QDate today = QDate::currentDate());
 
+// True when the two columns can begin a Unix listing date: a month abbreviation of three
+// or four letters (or "9月") and a day of one or two digits. The listing parser uses it to
+// find the date when the size is not in the column the server type says.
+bool IsMonthAndDay(std::string_view month, std::string_view day);
+
 // A numeric date (MM-DD-YY, MM-DD-YYYY or YYYY-MM-DD, any one-character separators) and a
 // time ("hh:mm", "hh:mm:ss", either followed by AM or PM; "12:xx AM" is just after midnight)
 // to the date text; nothing when either cannot be read. A two-digit year is put in the

@@ -69,7 +69,13 @@ int optimizedAnsiCompareText(std::string_view a, std::string_view b) {
   if (a.empty()) return b.empty() ? 0 : -1;
   if (b.empty()) return 1;
   if (a == b) return 0;
-  return Sign(LocaleCollator().compare(DisplayName(a), DisplayName(b)));
+  return CompareDisplayNames(DisplayName(a), DisplayName(b));
+}
+
+int CompareDisplayNames(const QString& a, const QString& b) {
+  if (a.isEmpty()) return b.isEmpty() ? 0 : -1;
+  if (b.isEmpty()) return 1;
+  return Sign(LocaleCollator().compare(a, b));
 }
 
 std::string FoldedName(std::string_view bytes) {

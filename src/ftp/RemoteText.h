@@ -25,6 +25,8 @@ std::string CutText(std::string_view bytes, std::size_t maxBytes);
 // Case-insensitive comparison in the user's locale: -1, 0 or 1; an empty text is below any
 // other. Names that differ only in the case of their letters compare equal.
 int optimizedAnsiCompareText(std::string_view a, std::string_view b);
+// The same comparison of texts already decoded with DisplayName, for sorting many at once.
+int CompareDisplayNames(const QString& a, const QString& b);
 
 // Equality with the case of letters ignored (Unicode case folding of the displayed text;
 // plain ASCII folding when both are ASCII). FoldedName gives a key with the same equality.

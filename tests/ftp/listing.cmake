@@ -2,3 +2,7 @@ kovra_add_test(FtpUtilitiesTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/FtpAddressTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/ListingDateTest.cpp
   LIBS kovra_ftp)
+
+kovra_add_test(FtpListingTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ListingParserTest.cpp
+  LIBS kovra_ftp)
