@@ -5,4 +5,5 @@ kovra_add_test(FtpUtilitiesTest
 
 kovra_add_test(FtpListingTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ListingParserTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/RemoteFileListTest.cpp
   LIBS kovra_ftp)
