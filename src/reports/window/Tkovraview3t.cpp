@@ -98,7 +98,7 @@ QTextEdit* NewRedBox(QWidget* parent) {
 
 QPushButton* NewBarButton(const char* caption, QWidget* parent) {
   auto* button = new QPushButton(caption, parent);
-  button->setGeometry(0, 22, 90, 30);
+  button->setGeometry(0, 30, 90, 30);
   return button;
 }
 
@@ -143,7 +143,7 @@ Tkovraview3t::Tkovraview3t(QWidget* parent) : QDialog(parent) {
 
   // Left column: the tree, the period, the introduction.
   auto* GroupBox8 = new QGroupBox("选择报表", this);
-  GroupBox8->setGeometry(3, 34, 236, 240);
+  GroupBox8->setGeometry(3, 34, 236, 200);
   auto* treeLayout = new QVBoxLayout(GroupBox8);
   TreeView1 = new QTreeWidget(GroupBox8);
   FillReportTree(TreeView1);
@@ -157,7 +157,7 @@ Tkovraview3t::Tkovraview3t(QWidget* parent) : QDialog(parent) {
   treeLayout->addLayout(current);
 
   GroupBox1 = new QGroupBox("选择查询日期", this);
-  GroupBox1->setGeometry(3, 276, 236, 124);
+  GroupBox1->setGeometry(3, 236, 236, 112);
   auto* dates = new QGridLayout(GroupBox1);
   Label1 = new QLabel("查询类型：", GroupBox1);
   ComboBox1 = new QComboBox(GroupBox1);
@@ -189,7 +189,7 @@ Tkovraview3t::Tkovraview3t(QWidget* parent) : QDialog(parent) {
   dates->addWidget(SpeedButton1, 3, 1, Qt::AlignRight);
 
   GroupBox3 = new QGroupBox("报表功能介绍", this);
-  GroupBox3->setGeometry(3, 402, 236, 114);
+  GroupBox3->setGeometry(3, 350, 236, 114);
   auto* introLayout = new QVBoxLayout(GroupBox3);
   RichEdit1 = NewRedBox(GroupBox3);
   introLayout->addWidget(RichEdit1);
@@ -299,9 +299,9 @@ Tkovraview3t::Tkovraview3t(QWidget* parent) : QDialog(parent) {
 
   // The button bar: places are set per report from the catalog's bar layouts.
   GroupBox2 = new QGroupBox(this);
-  GroupBox2->setGeometry(3, 466, 844, 60);
+  GroupBox2->setGeometry(3, 468, 844, 88);
   Label6 = new QLabel("点击这里查看报表数据项说明", GroupBox2);
-  Label6->setGeometry(8, 28, 190, 20);
+  Label6->setGeometry(6, 36, 158, 20);
   Label6->setCursor(Qt::PointingHandCursor);
   Label6->setMouseTracking(true);
   BitBtn11 = NewBarButton("网页定义", GroupBox2);
