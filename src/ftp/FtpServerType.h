@@ -1,7 +1,7 @@
 #pragma once
-// The kinds of FTP server: detected from the SYST reply at login, or set by the user; the
-// listing parser reads the listing lines by it. Member 19 is spelled without "st".
-
+// The kinds of FTP server whose listings the library reads. The client detects one at login
+// or the user sets it; the listing parser reads the columns of a LIST line by it. The order is
+// fixed: the values are stored and shown by number.
 namespace kovra {
 
 enum TMFtpServerType {

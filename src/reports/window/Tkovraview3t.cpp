@@ -1,4 +1,4 @@
-#include "ui/main/Tkovraview3t.h"
+#include "reports/window/Tkovraview3t.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
