@@ -96,10 +96,6 @@ int main(int argc, char** argv) {
   if (siteId < 0) return Usage("not a site id: " + site);
   if (!ReportNodeAt(index)) return Usage("not a report index (0..45): " + report);
 
-  // The chart renderer is a widget; without a display it draws offscreen.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-
   Database db;
   std::string siteName;
   try {
@@ -132,6 +128,9 @@ int main(int argc, char** argv) {
   }
   PrintLine({"jlzs", table.jlzs});
   if (table.chart) {
+    // The chart renderer is a widget; without a display it draws offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     TFormChart renderer;
     const AppliedChart chart = ApplyChart(renderer, *table.chart, request.reportFolder);
     if (chart.saved) PrintLine({"chart", chart.path});

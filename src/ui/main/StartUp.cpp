@@ -1,10 +1,12 @@
 #include "ui/main/StartUp.h"
 
+#include <QComboBox>
 #include <functional>
 
 #include "engine/DataModule.h"
 #include "platform/Services.h"
 #include "reports/chart/FormChart.h"
+#include "ui/main/CurrentSite.h"
 #include "ui/main/TDownLogfileFrm.h"
 #include "ui/main/TFormColumn.h"
 #include "ui/main/TFormDir.h"
@@ -71,6 +73,11 @@ bool CreateProgramWindows() {
   Create(TLogdownload, "TTLogdownload");
   Create(kovraview31t, "Tkovraview31t");
   Create(kovraview3t, "Tkovraview3t");
+  // The report window switches sites through the main window, which owns the current site.
+  kovraview3t->SetSiteSwitcher({.currentIndex = [] { return kovraprot->ComboBox7->currentIndex(); },
+                                .switchTo = [](int index) { return kovraprot->SwitchSite(index); },
+                                .currentId = [] { return currentCenterId; },
+                                .currentName = [] { return currentSiteName; }});
   Create(kovraview2t, "Tkovraview2t");
   Create(FormColumn, "TFormColumn");
   Create(frmanalybz, "Tfrmanalybz");
