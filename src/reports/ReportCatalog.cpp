@@ -30,7 +30,7 @@ std::vector<ReportNode> MakeCatalog() {
                        "统计以及同期比较情况。",
        .columns = {{"统计项目", 200}, {"当前时间段数据", 100}, {"上一时间段数据", 100}, {"变化量", 100}, {"变化率%", 100}},
        .area = ReportArea::Explanation,
-       .builder = nullptr},
+       .builder = BuildSummaryReport},
       // 2
       {.text = "指标分析",
        .parent = 0,
@@ -39,7 +39,7 @@ std::vector<ReportNode> MakeCatalog() {
                        "问用户、拒绝率等指标。",
        .columns = {{"统计项目", 150}, {"统计说明", 360}, {"统计数据", 80}},
        .area = ReportArea::Plain,
-       .builder = nullptr},
+       .builder = BuildIndicatorReport},
       // 3
       {.text = "频道分析",
        .parent = 0,
@@ -97,7 +97,7 @@ std::vector<ReportNode> MakeCatalog() {
        .title = "《浏览数时段分析》",
        .introduction = "    “浏览数时段分析”：给出访问网站的浏览数在24个时段的发展趋势。",
        .columns = {{"排行", 40}, {"时段", 170}, {"浏览数", 100}, {"占总浏览数%", 100}},
-       .builder = nullptr},
+       .builder = BuildHourReport},
       // 10
       {.text = "访问数分析",
        .category = true,
@@ -116,7 +116,7 @@ std::vector<ReportNode> MakeCatalog() {
        .title = "《访问数时段分析》",
        .introduction = "    “访问数时段分析”：给出访问网站的访问数在24个时段的发展趋势。",
        .columns = {{"排行", 40}, {"时段", 170}, {"访问数", 100}, {"占总访问数%", 100}},
-       .builder = nullptr},
+       .builder = BuildHourReport},
       // 13
       {.text = "用户数分析",
        .category = true,
@@ -135,7 +135,7 @@ std::vector<ReportNode> MakeCatalog() {
        .title = "《用户数时段分析》",
        .introduction = "    “用户数时段分析”：给出访问网站的用户数在24个时段的发展趋势。",
        .columns = {{"排行", 40}, {"时段", 170}, {"用户数", 100}, {"占总用户数%", 100}},
-       .builder = nullptr},
+       .builder = BuildHourReport},
       // 16
       {.text = "唯一IP分析",
        .parent = 13,
@@ -159,7 +159,7 @@ std::vector<ReportNode> MakeCatalog() {
        .introduction = "    “浏览数趋势分析”：给出网站浏览数在一月（或指定时间段）区间内的发展趋势，以及每一天与均值之间偏"
                        "差情况。日报表里没有趋势分析报表。",
        .columns = {{"日期", 150}, {"浏览数", 150}, {"与均值之差", 150}, {"与均值之差%", 150}},
-       .builder = nullptr},
+       .builder = BuildTrendReport},
       // 19
       {.text = "访问数趋势分析",
        .parent = 17,
@@ -167,7 +167,7 @@ std::vector<ReportNode> MakeCatalog() {
        .introduction = "    “访问数趋势分析”：给出网站访问数在一月（或指定时间段）区间内的发展趋势，以及每一天与均值之间偏"
                        "差情况。日报表里没有趋势分析报表。",
        .columns = {{"日期", 150}, {"访问数", 150}, {"与均值之差", 150}, {"与均值之差%", 150}},
-       .builder = nullptr},
+       .builder = BuildTrendReport},
       // 20
       {.text = "用户数趋势分析",
        .parent = 17,
@@ -175,7 +175,7 @@ std::vector<ReportNode> MakeCatalog() {
        .introduction = "    “用户数趋势分析”：给出网站用户数在一月（或指定时间段）区间内的发展趋势，以及每一天与均值之间偏"
                        "差情况。日报表里没有趋势分析报表。",
        .columns = {{"日期", 150}, {"用户数", 150}, {"与均值之差", 150}, {"与均值之差%", 150}},
-       .builder = nullptr},
+       .builder = BuildTrendReport},
       // 21
       {.text = "停留时间趋势分析",
        .parent = 17,
@@ -183,7 +183,7 @@ std::vector<ReportNode> MakeCatalog() {
        .introduction = "    “停留时间趋势分析”：给出网站停留时间在一月（或指定时间段）区间内的发展趋势，以及每一天与均值之"
                        "间偏差情况。日报表里没有趋势分析报表。",
        .columns = {{"日期", 150}, {"停留时间", 150}, {"与均值之差", 150}, {"与均值之差%", 150}},
-       .builder = nullptr},
+       .builder = BuildTrendReport},
       // 22
       {.text = "首页浏览数趋势分析",
        .parent = 17,
@@ -191,7 +191,7 @@ std::vector<ReportNode> MakeCatalog() {
        .introduction = "    “首页浏览数趋势分析”：给出网站首页浏览数在一月（或指定时间段）区间内的发展趋势，以及每一天与均"
                        "值之间偏差情况。日报表里没有趋势分析报表。",
        .columns = {{"日期", 150}, {"首页浏览数", 150}, {"与均值之差", 150}, {"与均值之差%", 150}},
-       .builder = nullptr},
+       .builder = BuildTrendReport},
       // 23
       {.text = "点击数趋势分析",
        .parent = 17,
@@ -199,7 +199,7 @@ std::vector<ReportNode> MakeCatalog() {
        .introduction = "    “点击数趋势分析”：给出网站点击数在一月（或指定时间段）区间内的发展趋势，以及每一天与均值之间偏"
                        "差情况。日报表里没有趋势分析报表。",
        .columns = {{"日期", 150}, {"点击数", 150}, {"与均值之差", 150}, {"与均值之差%", 150}},
-       .builder = nullptr},
+       .builder = BuildTrendReport},
       // 24
       {.text = "网页分析",
        .category = true,
@@ -384,7 +384,7 @@ std::vector<ReportNode> MakeCatalog() {
        .title = "《流量时段分析》",
        .introduction = "    “时段流量分析”：给出网站在查询时间内不同时段的流量（流入和流出字节数）情况分析报表。",
        .columns = {{"时段", 100}, {"流入字节数（MB）", 150}, {"流出字节数（MB）", 150}, {"总字节数（MB）", 150}, {"占总字节数%", 150}},
-       .builder = nullptr},
+       .builder = BuildHourTrafficReport},
   };
 }
 
