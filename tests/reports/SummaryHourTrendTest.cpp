@@ -144,7 +144,9 @@ TEST_F(ReportFixture, IndicatorRatiosAndTheirZeroGuards) {
 
   const ReportTable empty = Build(DayPeriod("2007/09/02"), 2);
   for (const ReportRow& row : empty.rows)
-    if (!row.subItems[0].empty()) EXPECT_EQ(row.subItems[1], "0.00") << row.caption;
+    if (!row.subItems[0].empty()) {
+      EXPECT_EQ(row.subItems[1], "0.00") << row.caption;
+    }
   EXPECT_EQ(empty.jlzs, "1");
 }
 
