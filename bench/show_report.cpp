@@ -4,7 +4,10 @@
 // picture's path when one was saved into the site's report folder. Notices go to stderr.
 //
 //   show_report --home DIR --site ID --report INDEX
-//               (--day YYYY/MM/DD | --month YYYY/MM | --period FROM TO)
+//               (--day YYYY/MM/DD | --month YYYY/MM | --period FROM TO) [--html]
+//
+// With --html the report's page is written as the "HTML显示" button writes it, and its path
+// is printed after "html".
 //
 // Exit status: 0 when the report was built (also without rows); 1 for a database that cannot
 // be opened or read; 2 for a bad argument; 3 when the report is refused for the period.
@@ -21,6 +24,7 @@
 #include "platform/Text.h"
 #include "reports/AnalysedDays.h"
 #include "reports/BuildReport.h"
+#include "reports/HtmlExport.h"
 #include "reports/ReportCatalog.h"
 #include "reports/ReportChart.h"
 #include "reports/ReportPeriod.h"
@@ -64,6 +68,7 @@ void PrintLine(const std::vector<std::string>& cells) {
 int main(int argc, char** argv) {
   std::string home, site, report;
   std::optional<ReportPeriod> period;
+  bool html = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](int k) -> std::string { return i + k < argc ? argv[i + k] : ""; };
@@ -73,6 +78,8 @@ int main(int argc, char** argv) {
       site = argv[++i];
     } else if (arg == "--report" && i + 1 < argc) {
       report = argv[++i];
+    } else if (arg == "--html") {
+      html = true;
     } else if (arg == "--day" && i + 1 < argc) {
       if (!IsDayText(value(1))) return Usage("not a day: " + value(1));
       period = DayPeriod(argv[++i]);
@@ -127,15 +134,40 @@ int main(int argc, char** argv) {
     PrintLine(cells);
   }
   PrintLine({"jlzs", table.jlzs});
+  std::string chartPath;
   if (table.chart) {
     // The chart renderer is a widget; without a display it draws offscreen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     TFormChart renderer;
     const AppliedChart chart = ApplyChart(renderer, *table.chart, request.reportFolder);
-    if (chart.saved) PrintLine({"chart", chart.path});
+    if (chart.saved) {
+      PrintLine({"chart", chart.path});
+      chartPath = chart.path;
+    }
   }
   for (const ReportNotice& notice : table.notices)
     std::fprintf(stderr, "%s: %s\n", notice.caption.c_str(), notice.text.c_str());
+  if (!table.status.empty()) std::fprintf(stderr, "%s\n", table.status.c_str());
+  if (html) {
+    ShownReport shown;
+    shown.index = index;
+    shown.siteName = siteName;
+    shown.kind = period->kind;
+    shown.dateLine = period->shown;
+    shown.title = ReportNodeAt(index)->title;
+    shown.jlzs = table.jlzs;
+    shown.columns = table.ShownColumns();
+    shown.rows = table.rows;
+    shown.chartPath = chartPath;
+    shown.programFolder = home;
+    shown.reportFolder = request.reportFolder;
+    const HtmlExportResult page = ExportReportHtml(shown);
+    if (!page.ok) {
+      std::fprintf(stderr, "Kovra 提示...: %s\n", page.message.c_str());
+      return 1;
+    }
+    PrintLine({"html", page.pagePath});
+  }
   return 0;
 }
