@@ -30,7 +30,7 @@ std::vector<ReportNode> MakeCatalog() {
                        "统计以及同期比较情况。",
        .columns = {{"统计项目", 200}, {"当前时间段数据", 100}, {"上一时间段数据", 100}, {"变化量", 100}, {"变化率%", 100}},
        .area = ReportArea::Explanation,
-       .builder = nullptr},
+       .builder = BuildSummaryReport},
       // 2
       {.text = "指标分析",
        .parent = 0,
@@ -39,7 +39,7 @@ std::vector<ReportNode> MakeCatalog() {
                        "问用户、拒绝率等指标。",
        .columns = {{"统计项目", 150}, {"统计说明", 360}, {"统计数据", 80}},
        .area = ReportArea::Plain,
-       .builder = nullptr},
+       .builder = BuildIndicatorReport},
       // 3
       {.text = "频道分析",
        .parent = 0,
@@ -49,7 +49,7 @@ std::vector<ReportNode> MakeCatalog() {
        .columns = {{"排行", 40}, {"频道名称", 150}, {"浏览数", 100}, {"访问数", 100}, {"访问时长", 150}, {"占总浏览数%", 150}},
        .drillButtons = {"频道地区", "频道时段", "频道网页"},
        .popupItems = Items({{kN4, "频道地区"}, {kN5, "频道时段"}, {kN6, "频道网页"}}),
-       .builder = nullptr},
+       .builder = BuildColumnReport},
       // 4
       {.text = "原始访问纪录",
        .parent = 0,
@@ -71,14 +71,14 @@ std::vector<ReportNode> MakeCatalog() {
        .columns = {{"排行", 40}, {"错误代码", 80}, {"错误描述", 200}, {"发生次数", 100}, {"占总错误数%", 150}},
        .drillButtons = {"错误地区", "错误时段"},
        .popupItems = Items({{kN4, "错误地区"}, {kN5, "错误时段"}}),
-       .builder = nullptr},
+       .builder = BuildErrorReport},
       // 6
       {.text = "访问状态分析",
        .parent = 0,
        .title = "《访问状态分析》",
        .introduction = "    “访问状态分析”：按照网站在响应用户请求时的状态代码聚类分析，给出不同状态代码发生的次数。",
        .columns = {{"排行", 40}, {"状态代码", 100}, {"状态描述", 200}, {"发生次数", 150}, {"占总发生次数%", 150}},
-       .builder = nullptr},
+       .builder = BuildStatusReport},
       // 7
       {.text = "浏览数分析",
        .category = true,
@@ -90,14 +90,14 @@ std::vector<ReportNode> MakeCatalog() {
        .title = "《浏览数地区分析》",
        .introduction = "    “浏览数地区分析”：按照浏览数从大到小的降幂排列给出网站在不同地区的访问情况。",
        .columns = {{"排行", 40}, {"地区", 170}, {"浏览数", 100}, {"占总浏览数%", 100}},
-       .builder = nullptr},
+       .builder = BuildRegionReport},
       // 9
       {.text = "浏览数时段分析",
        .parent = 7,
        .title = "《浏览数时段分析》",
        .introduction = "    “浏览数时段分析”：给出访问网站的浏览数在24个时段的发展趋势。",
        .columns = {{"排行", 40}, {"时段", 170}, {"浏览数", 100}, {"占总浏览数%", 100}},
-       .builder = nullptr},
+       .builder = BuildHourReport},
       // 10
       {.text = "访问数分析",
        .category = true,
@@ -109,14 +109,14 @@ std::vector<ReportNode> MakeCatalog() {
        .title = "《访问数地区分析》",
        .introduction = "    “访问数地区分析”：按照访问数从大到小的降幂排列给出网站在不同地区的访问情况。",
        .columns = {{"排行", 40}, {"地区", 170}, {"访问数", 100}, {"占总访问数%", 100}},
-       .builder = nullptr},
+       .builder = BuildRegionReport},
       // 12
       {.text = "访问数时段分析",
        .parent = 10,
        .title = "《访问数时段分析》",
        .introduction = "    “访问数时段分析”：给出访问网站的访问数在24个时段的发展趋势。",
        .columns = {{"排行", 40}, {"时段", 170}, {"访问数", 100}, {"占总访问数%", 100}},
-       .builder = nullptr},
+       .builder = BuildHourReport},
       // 13
       {.text = "用户数分析",
        .category = true,
@@ -128,14 +128,14 @@ std::vector<ReportNode> MakeCatalog() {
        .title = "《用户数地区分析》",
        .introduction = "    “用户数地区分析”：按照用户数从大到小的降幂排列给出访问网站的用户在不同地区的来源情况。",
        .columns = {{"排行", 40}, {"地区", 170}, {"用户数", 100}, {"占总用户数%", 100}},
-       .builder = nullptr},
+       .builder = BuildRegionReport},
       // 15
       {.text = "用户数时段分析",
        .parent = 13,
        .title = "《用户数时段分析》",
        .introduction = "    “用户数时段分析”：给出访问网站的用户数在24个时段的发展趋势。",
        .columns = {{"排行", 40}, {"时段", 170}, {"用户数", 100}, {"占总用户数%", 100}},
-       .builder = nullptr},
+       .builder = BuildHourReport},
       // 16
       {.text = "唯一IP分析",
        .parent = 13,
@@ -145,7 +145,7 @@ std::vector<ReportNode> MakeCatalog() {
        .columns = {{"排行", 40}, {"IP地址", 150}, {"所属地区", 150}, {"浏览数", 150}, {"访问时长", 150}},
        .drillButtons = {"访问网页分析"},
        .popupItems = Items({{kN4, "访问网页分析"}}),
-       .builder = nullptr},
+       .builder = BuildIPReport},
       // 17
       {.text = "趋势分析",
        .category = true,
@@ -159,7 +159,7 @@ std::vector<ReportNode> MakeCatalog() {
        .introduction = "    “浏览数趋势分析”：给出网站浏览数在一月（或指定时间段）区间内的发展趋势，以及每一天与均值之间偏"
                        "差情况。日报表里没有趋势分析报表。",
        .columns = {{"日期", 150}, {"浏览数", 150}, {"与均值之差", 150}, {"与均值之差%", 150}},
-       .builder = nullptr},
+       .builder = BuildTrendReport},
       // 19
       {.text = "访问数趋势分析",
        .parent = 17,
@@ -167,7 +167,7 @@ std::vector<ReportNode> MakeCatalog() {
        .introduction = "    “访问数趋势分析”：给出网站访问数在一月（或指定时间段）区间内的发展趋势，以及每一天与均值之间偏"
                        "差情况。日报表里没有趋势分析报表。",
        .columns = {{"日期", 150}, {"访问数", 150}, {"与均值之差", 150}, {"与均值之差%", 150}},
-       .builder = nullptr},
+       .builder = BuildTrendReport},
       // 20
       {.text = "用户数趋势分析",
        .parent = 17,
@@ -175,7 +175,7 @@ std::vector<ReportNode> MakeCatalog() {
        .introduction = "    “用户数趋势分析”：给出网站用户数在一月（或指定时间段）区间内的发展趋势，以及每一天与均值之间偏"
                        "差情况。日报表里没有趋势分析报表。",
        .columns = {{"日期", 150}, {"用户数", 150}, {"与均值之差", 150}, {"与均值之差%", 150}},
-       .builder = nullptr},
+       .builder = BuildTrendReport},
       // 21
       {.text = "停留时间趋势分析",
        .parent = 17,
@@ -183,7 +183,7 @@ std::vector<ReportNode> MakeCatalog() {
        .introduction = "    “停留时间趋势分析”：给出网站停留时间在一月（或指定时间段）区间内的发展趋势，以及每一天与均值之"
                        "间偏差情况。日报表里没有趋势分析报表。",
        .columns = {{"日期", 150}, {"停留时间", 150}, {"与均值之差", 150}, {"与均值之差%", 150}},
-       .builder = nullptr},
+       .builder = BuildTrendReport},
       // 22
       {.text = "首页浏览数趋势分析",
        .parent = 17,
@@ -191,7 +191,7 @@ std::vector<ReportNode> MakeCatalog() {
        .introduction = "    “首页浏览数趋势分析”：给出网站首页浏览数在一月（或指定时间段）区间内的发展趋势，以及每一天与均"
                        "值之间偏差情况。日报表里没有趋势分析报表。",
        .columns = {{"日期", 150}, {"首页浏览数", 150}, {"与均值之差", 150}, {"与均值之差%", 150}},
-       .builder = nullptr},
+       .builder = BuildTrendReport},
       // 23
       {.text = "点击数趋势分析",
        .parent = 17,
@@ -199,7 +199,7 @@ std::vector<ReportNode> MakeCatalog() {
        .introduction = "    “点击数趋势分析”：给出网站点击数在一月（或指定时间段）区间内的发展趋势，以及每一天与均值之间偏"
                        "差情况。日报表里没有趋势分析报表。",
        .columns = {{"日期", 150}, {"点击数", 150}, {"与均值之差", 150}, {"与均值之差%", 150}},
-       .builder = nullptr},
+       .builder = BuildTrendReport},
       // 24
       {.text = "网页分析",
        .category = true,
@@ -217,7 +217,7 @@ std::vector<ReportNode> MakeCatalog() {
        .popupItems = Items({{kN4, "网页地区"}, {kN5, "网页时段"}, {kN9, "显示访问网页"}, {kN11, "网页定义"}}),
        .buttonBar = ButtonBar::PageViews,
        .bitBtn9 = true,
-       .builder = nullptr},
+       .builder = BuildPageReport},
       // 26
       {.text = "网页停留时间分析",
        .parent = 24,
@@ -227,14 +227,14 @@ std::vector<ReportNode> MakeCatalog() {
        .popupItems = Items({{kN7, "显示访问网页"}, {kN11, "网页定义"}}),
        .bitBtn7 = "显示访问网页",
        .bitBtn11Left = 321,
-       .builder = nullptr},
+       .builder = BuildPageReport},
       // 27
       {.text = "网页类型分析",
        .parent = 24,
        .title = "《网页类型分析》",
        .introduction = "    “网页类型分析”：给出网站中各种类型的网页的浏览情况。",
        .columns = {{"排行", 40}, {"网页类型", 150}, {"浏览数", 150}, {"占总浏览数%", 150}},
-       .builder = nullptr},
+       .builder = BuildPageReport},
       // 28
       {.text = "访问行为分析",
        .category = true,
@@ -250,7 +250,7 @@ std::vector<ReportNode> MakeCatalog() {
        .popupItems = Items({{kN7, "显示进入网页"}, {kN11, "网页定义"}}),
        .bitBtn7 = "显示进入网页",
        .bitBtn11Left = 321,
-       .builder = nullptr},
+       .builder = BuildEntryExitReport},
       // 30
       {.text = "离开网页分析",
        .parent = 28,
@@ -261,7 +261,7 @@ std::vector<ReportNode> MakeCatalog() {
        .popupItems = Items({{kN7, "显示离开网页"}, {kN11, "网页定义"}}),
        .bitBtn7 = "显示离开网页",
        .bitBtn11Left = 321,
-       .builder = nullptr},
+       .builder = BuildEntryExitReport},
       // 31
       {.text = "访问次数分析",
        .parent = 28,
@@ -271,7 +271,7 @@ std::vector<ReportNode> MakeCatalog() {
        .columns = {{"排行", 40}, {"访问次数", 150}, {"浏览数", 150}, {"客户数", 150}, {"访问时长", 150}, {"占总浏览数%", 150}},
        .drillButtons = {"地区分析"},
        .popupItems = Items({{kN4, "地区分析"}}),
-       .builder = nullptr},
+       .builder = BuildVisitReport},
       // 32
       {.text = "访问时长分析",
        .parent = 28,
@@ -281,7 +281,7 @@ std::vector<ReportNode> MakeCatalog() {
        .columns = {{"排行", 40}, {"访问时长", 150}, {"浏览数", 150}, {"客户数", 150}, {"停留时间", 150}, {"占总浏览数%", 150}},
        .drillButtons = {"地区分析"},
        .popupItems = Items({{kN4, "地区分析"}}),
-       .builder = nullptr},
+       .builder = BuildVisitReport},
       // 33
       {.text = "访问轨迹分析",
        .parent = 28,
@@ -290,7 +290,7 @@ std::vector<ReportNode> MakeCatalog() {
        .columns = {{"排行", 40}, {"网页行为路径", 200}, {"功能行为路径", 200}, {"步骤数", 150}, {"发生次数", 150}},
        .drillButtons = {"行为详细步骤"},
        .popupItems = Items({{kN4, "行为详细步骤"}}),
-       .builder = nullptr},
+       .builder = BuildPathReport},
       // 34
       {.text = "客户来源分析",
        .category = true,
@@ -305,7 +305,7 @@ std::vector<ReportNode> MakeCatalog() {
        .columns = {{"排行", 40}, {"来源网站", 200}, {"来源次数", 150}, {"占总次数%", 150}},
        .drillButtons = {"来源URL"},
        .popupItems = Items({{kN4, "来源URL"}}),
-       .builder = nullptr},
+       .builder = BuildSourceReport},
       // 36
       {.text = "搜索引擎分析",
        .parent = 34,
@@ -315,7 +315,7 @@ std::vector<ReportNode> MakeCatalog() {
        .columns = {{"排行", 40}, {"搜索引擎", 200}, {"搜索次数", 150}, {"占总搜索次数%", 150}},
        .drillButtons = {"搜索关键字分析"},
        .popupItems = Items({{kN4, "搜索关键字分析"}}),
-       .builder = nullptr},
+       .builder = BuildSourceReport},
       // 37
       {.text = "搜索关键字分析",
        .parent = 34,
@@ -325,7 +325,7 @@ std::vector<ReportNode> MakeCatalog() {
        .columns = {{"排行", 40}, {"搜索关键字", 200}, {"搜索次数", 150}, {"占总搜索次数%", 150}},
        .drillButtons = {"搜索引擎分析"},
        .popupItems = Items({{kN4, "搜索引擎分析"}}),
-       .builder = nullptr},
+       .builder = BuildSourceReport},
       // 38
       {.text = "技术分析",
        .category = true,
@@ -340,7 +340,7 @@ std::vector<ReportNode> MakeCatalog() {
        .columns = {{"排行", 40}, {"接入方式", 150}, {"浏览数", 150}, {"用户数", 150}, {"访问时长", 150}},
        .drillButtons = {"接入地区", "接入时段"},
        .popupItems = Items({{kN4, "接入地区"}, {kN5, "接入时段"}}),
-       .builder = nullptr},
+       .builder = BuildProviderReport},
       // 40
       {.text = "运营商分析",
        .parent = 38,
@@ -350,21 +350,21 @@ std::vector<ReportNode> MakeCatalog() {
        .columns = {{"排行", 40}, {"运营商", 150}, {"浏览数", 150}, {"用户数", 150}, {"访问时长", 150}},
        .drillButtons = {"运营地区", "运营时段"},
        .popupItems = Items({{kN4, "运营地区"}, {kN5, "运营时段"}}),
-       .builder = nullptr},
+       .builder = BuildProviderReport},
       // 41
       {.text = "用户浏览器类型分析",
        .parent = 38,
        .title = "《用户浏览器类型分析》",
        .introduction = "    “用户浏览器类型分析”：给出使用不同的浏览器类型的客户对本网站的访问情况。",
        .columns = {{"排行", 40}, {"用户浏览器类型", 200}, {"访问数", 150}, {"占总访问数%", 100}},
-       .builder = nullptr},
+       .builder = BuildUserAgentReport},
       // 42
       {.text = "用户操作系统类型分析",
        .parent = 38,
        .title = "《用户操作系统类型分析》",
        .introduction = "    “用户操作系统类型分析”：给出使用不同的操作系统类型的客户对本网站的访问情况。",
        .columns = {{"排行", 40}, {"用户操作系统类型", 200}, {"访问数", 150}, {"占总访问数%", 100}},
-       .builder = nullptr},
+       .builder = BuildUserAgentReport},
       // 43
       {.text = "流量分析",
        .category = true,
@@ -377,14 +377,14 @@ std::vector<ReportNode> MakeCatalog() {
        .introduction = "    “地区流量分析”：给出网站在查询时间内不同地区的流量（流入和流出字节数）情况分析报表。",
        .columns = {{"排行", 40}, {"地区", 100}, {"流入字节数（MB）", 130}, {"流出字节数（MB）", 130}, {"总字节数（MB）", 100},
                    {"占总字节数%", 150}},
-       .builder = nullptr},
+       .builder = BuildRegionTrafficReport},
       // 45: no "排行" column, unlike 44.
       {.text = "时段流量分析",
        .parent = 43,
        .title = "《流量时段分析》",
        .introduction = "    “时段流量分析”：给出网站在查询时间内不同时段的流量（流入和流出字节数）情况分析报表。",
        .columns = {{"时段", 100}, {"流入字节数（MB）", 150}, {"流出字节数（MB）", 150}, {"总字节数（MB）", 150}, {"占总字节数%", 150}},
-       .builder = nullptr},
+       .builder = BuildHourTrafficReport},
   };
 }
 

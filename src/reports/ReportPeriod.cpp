@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/Database.h"
+#include "engine/SystemText.h"
 #include "platform/Text.h"
 
 namespace kovra {
@@ -33,6 +34,36 @@ bool DayOfText(std::string_view text, CivilTime& day) {
   day.month = month;
   day.day = dayOfMonth;
   return true;
+}
+
+std::string ShiftDayText(const std::string& day, long long days) {
+  CivilTime date;
+  if (!DayOfText(day, date)) return day;
+  const long long moved = DaysFromCivil(date.year, date.month, date.day) + days;
+  CivilFromDays(moved, date.year, date.month, date.day);
+  return DateText(date);
+}
+
+DayRange PreviousPeriod(const ReportRequest& request) {
+  if (request.IsDay()) {
+    const std::string before = ShiftDayText(request.start, -1);
+    return {before, before};
+  }
+  if (request.kind == kMonthKind) {
+    CivilTime first;
+    if (!DayOfText(request.start, first)) return {request.start, request.end};
+    int year = first.year, month = first.month - 1;
+    if (month == 0) {
+      month = 12;
+      --year;
+    }
+    const std::string prefix = ZeroPad(year, 4) + "/" + ZeroPad(month, 2);
+    return {prefix + "/01", prefix + "/31"};
+  }
+  CivilTime s, e;
+  if (!DayOfText(request.start, s) || !DayOfText(request.end, e)) return {request.start, request.end};
+  const long long length = DaysFromCivil(e.year, e.month, e.day) - DaysFromCivil(s.year, s.month, s.day);
+  return {ShiftDayText(request.start, -length - 1), ShiftDayText(request.start, -1)};
 }
 
 long long ReportRequest::CenterIdValue() const { return ToInt64(Trim(centerId), -1); }

@@ -26,6 +26,17 @@ ReportPeriod RangePeriod(const std::string& start, const std::string& end);
 // 2007/02/28); false when the text holds no year and month, or a month outside 1..12.
 bool DayOfText(std::string_view text, CivilTime& day);
 
+// The period a summary compares with: the day before a day; the month before a month
+// ("yyyy/mm/01".."yyyy/mm/31"); for a range, the range of the same length that ends the day
+// before it starts. Start and end of an unreadable period stay as given.
+struct DayRange {
+  std::string start, end;
+  bool operator==(const DayRange&) const = default;
+};
+DayRange PreviousPeriod(const ReportRequest& request);
+// The day's text moved by the number of days ("yyyy/mm/dd"); the text itself when unreadable.
+std::string ShiftDayText(const std::string& day, long long days);
+
 // The condition on RIQI: "riqi=?" for a day report, "riqi>=? and riqi<=?" otherwise, and
 // the binding of its dates from the parameter number given; returns the next number.
 std::string RiqiCondition(const ReportRequest& request);

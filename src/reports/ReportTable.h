@@ -89,6 +89,8 @@ struct ReportTable {
   std::vector<std::pair<int, std::string>> captionOverrides;  // column position, new caption
   std::optional<ChartRequest> chart;
   std::vector<ReportNotice> notices;
+  // A line for the status bar: why a list may be short (a database error while reading).
+  std::string status;
   // Other labels of the window the report writes, by component name (e.g. "dqy", "zys").
   std::vector<std::pair<std::string, std::string>> labels;
   // False when nothing was built (a category, an index outside the tree, a refused report):

@@ -37,13 +37,14 @@ class BuildReportTest : public ::testing::Test {
   Database db;
 };
 
-TEST_F(BuildReportTest, AReportWithoutBuilderShowsItsColumnsAndNoRows) {
+TEST_F(BuildReportTest, AReportWithoutRowsShowsItsColumns) {
   ReportTable t = BuildReport(db, Request(DayPeriod("2007/09/07"), 8));
   EXPECT_TRUE(t.built);
   EXPECT_EQ(t.ShownColumns(), (std::vector<std::string>{"排行", "地区", "浏览数", "占总浏览数%"}));
   EXPECT_TRUE(t.rows.empty());
   EXPECT_EQ(t.jlzs, "0");
-  EXPECT_FALSE(t.chart.has_value());
+  ASSERT_TRUE(t.chart.has_value());  // a chart without bars replaces the old picture
+  EXPECT_TRUE(t.chart->labels.empty());
 }
 
 TEST_F(BuildReportTest, CategoriesIndicesOutsideTheTreeAndTrendDaysBuildNothing) {

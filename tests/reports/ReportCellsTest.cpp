@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -8,17 +9,20 @@
 namespace kovra {
 namespace {
 
-TEST(ReportCells, FixedAndPercentTexts) {
-  EXPECT_EQ(FixedText(12.5), "12.50");
-  EXPECT_EQ(FixedText(2.0 / 3.0), "0.67");
-  EXPECT_EQ(FixedText(1234567.0), "1234567.00");
-  EXPECT_EQ(FixedText(-0.001), "0.00");
-  EXPECT_EQ(FixedText(-3), "-3.00");
+TEST(ReportCells, TwoDecimalsRoundHalfAwayFromZeroOnTheDecimalForm) {
+  const std::vector<std::pair<double, std::string>> cases = {
+      {12.5, "12.50"},       {2.0 / 3.0, "0.67"}, {1234567.0, "1234567.00"}, {-0.001, "0.00"},
+      {-3, "-3.00"},         {1.005, "1.01"},     {0.125, "0.13"},           {-1.005, "-1.01"},
+      {9.995, "10.00"},      {99.999, "100.00"},  {0.0049, "0.00"},          {0.005, "0.01"},
+      {1e20, "100000000000000000000.00"},         {2.675, "2.68"},           {33.3349, "33.33"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(FormatFixed2(value), text) << value;
+  EXPECT_EQ(FormatFixed2(std::nan("")), "0.00");
   EXPECT_EQ(PercentCell(1, 3), "33.33");
   EXPECT_EQ(PercentCell(5, 5), "100.00");
   EXPECT_EQ(PercentCell(5, 0), "");
   EXPECT_EQ(PercentCell(5, -1), "");
-  EXPECT_EQ(MegabyteText(1048576.0 * 3 / 2), "1.50");
+  EXPECT_EQ(FormatMB(1048576.0 * 3 / 2), "1.50");
 }
 
 TEST(ReportCells, SecondsAsHoursMinutesSeconds) {
