@@ -11,6 +11,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <filesystem>
 
 #include "reports/ReportCatalog.h"
@@ -492,11 +493,33 @@ TEST_F(ReportWindowTest, ABuiltTableReachesTheListTheLabelsAndTheChart) {
             (std::vector<std::string>{"排行", "2007/09/07", "浏览数", "占总浏览数%"}));
 }
 
-TEST_F(ReportWindowTest, TheLinkOpensTheShippedHelpPage) {
+TEST_F(ReportWindowTest, TheLinkOpensTheShippedHelpPageAndTurnsRedUnderTheMouse) {
   Open(1, DayPeriod("2007/09/07"), 8);
   w->Label6Click();
   ASSERT_EQ(RecordedServices().opened.size(), 1u);
   EXPECT_EQ(RecordedServices().opened[0], "file://" + Home() + "help/index.html#reportitems");
+
+  auto linkColour = [this] { return w->Label6->styleSheet().toStdString().substr(0, 14); };
+  EXPECT_EQ(linkColour(), "color: #0000ff");
+  QEvent enter(QEvent::Enter);
+  QCoreApplication::sendEvent(w->Label6, &enter);
+  EXPECT_EQ(linkColour(), "color: #ff0000");
+  QCoreApplication::sendEvent(w->ListView1->viewport(), &enter);
+  EXPECT_EQ(linkColour(), "color: #0000ff");
+}
+
+TEST_F(ReportWindowTest, BothTreesGiveTheSameIndexForTheSameReport) {
+  QTreeWidgetItemIterator mine(w->TreeView1), main(kovraprot->TreeView1);
+  int count = 0;
+  for (; *mine && *main; ++mine, ++main, ++count) {
+    EXPECT_EQ((*mine)->text(0), (*main)->text(0));
+    EXPECT_EQ(ReportIndexOf(*mine), ReportIndexOf(*main));
+    EXPECT_EQ(ReportIndexOf(*mine), count);
+    EXPECT_EQ((*mine)->parent() == nullptr, IsReportCategory(count));
+  }
+  EXPECT_EQ(count, kReportNodeCount);
+  EXPECT_EQ(*mine, nullptr);
+  EXPECT_EQ(*main, nullptr);
 }
 
 }  // namespace

@@ -428,10 +428,7 @@ void Tkovraview3t::FormShow() {
 void Tkovraview3t::MakeSiteReportFolder() { MakeReportFolder(ReportFolderOf(ProgramFolder(), TextOf(wz))); }
 
 void Tkovraview3t::FillDateLists() {
-  for (QComboBox* combo : {ComboBox2, ComboBox3, ComboBox4}) {
-    combo->clear();
-    combo->setEditText({});
-  }
+  for (QComboBox* combo : {ComboBox2, ComboBox3, ComboBox4}) combo->clear();
   const QDate yesterday = QDate::currentDate().addDays(-1);
   DateTimePicker2->setDate(yesterday);
   DateTimePicker5->setDate(yesterday);
