@@ -2,6 +2,7 @@
 // the layout from the catalog and the application of a built table. A fake report source
 // stands for the builders and records every request.
 #include <QComboBox>
+#include <fstream>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -520,6 +521,42 @@ TEST_F(ReportWindowTest, BothTreesGiveTheSameIndexForTheSameReport) {
   EXPECT_EQ(count, kReportNodeCount);
   EXPECT_EQ(*mine, nullptr);
   EXPECT_EQ(*main, nullptr);
+}
+
+}  // namespace
+}  // namespace kovra::test
+
+namespace kovra::test {
+namespace {
+
+TEST_F(ReportWindowTest, HtmlWritesThePageOfTheShownListAndOpensIt) {
+  std::filesystem::copy(std::filesystem::path(KOVRA_DATA_SOURCE) / "reportmodels", Home() + "reportmodels");
+  Open(1, DayPeriod("2007/09/07"), 8);
+  ASSERT_EQ(w->ListView1->topLevelItemCount(), 2);
+  w->ListView1->topLevelItem(0)->setText(1, "北京<b>");  // the list as shown is what is exported
+  RecordedServices().opened.clear();
+  w->BitBtn3Click();
+  ASSERT_EQ(RecordedServices().opened.size(), 1u);
+  const std::string page = RecordedServices().opened[0];
+  EXPECT_EQ(page, Home() + "Report/新闻网_Report/report.htm");  // no chart in this table: the folder's page
+  std::ifstream in(page);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(text.find("<td>北京&lt;b&gt;</td>"), std::string::npos);
+  EXPECT_NE(text.find("新闻网日报表--《浏览数地区分析》"), std::string::npos);
+
+  // An empty list is refused and opens nothing.
+  w->SetReportSource([](const ReportRequest&) {
+    ReportTable t;
+    t.built = true;
+    t.status = "读取分析数据时发生错误：locked";
+    return t;
+  });
+  Open(1, DayPeriod("2007/09/07"), 8);
+  EXPECT_EQ(w->StatusText(), "读取分析数据时发生错误：locked");
+  RecordedServices().opened.clear();
+  w->BitBtn3Click();
+  EXPECT_TRUE(RecordedServices().opened.empty());
+  EXPECT_TRUE(HasBox("本报表没有分析数据，不能导出Html格式报表。"));
 }
 
 }  // namespace

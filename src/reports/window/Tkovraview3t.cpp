@@ -349,6 +349,7 @@ Tkovraview3t::Tkovraview3t(QWidget* parent) : QDialog(parent) {
   connect(ComboBox7, &QComboBox::activated, this, [this] { ComboBox7Change(); });
   connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
   connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+  connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
 
   // The link turns red under the mouse, blue again over the background, the button bar, the
   // chart or the list.
@@ -766,18 +767,53 @@ void Tkovraview3t::ApplyTable(const ReportTable& table) {
   jlzs->setText(Q(table.jlzs));
   for (const auto& [name, text] : table.labels)
     if (auto* label = findChild<QLabel*>(Q(name))) label->setText(Q(text));
+  // A chart that could not be saved leaves no picture of an earlier report beside this list.
+  Image1->clear();
   if (table.chart && FormChart) {
     const ReportRequest request = CurrentRequest();
-    reportJpegPath = ApplyChart(*FormChart, *table.chart, request.reportFolder).path;
-    std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::u8path(reportJpegPath), ec))
-      Image1->setPixmap(QPixmap(Q(reportJpegPath)));
+    const AppliedChart chart = ApplyChart(*FormChart, *table.chart, request.reportFolder);
+    reportJpegPath = chart.path;
+    if (chart.saved) Image1->setPixmap(QPixmap(Q(reportJpegPath)));
   }
+  if (!table.status.empty()) StatusBar1->showMessage(Q(table.status));
   for (const ReportNotice& notice : table.notices)
     ShowMessageBox(notice.text, notice.caption, notice.icon, kBoxOk, this);
 }
 
 void Tkovraview3t::BitBtn1Click() { reject(); }
+
+ShownReport Tkovraview3t::Snapshot() const {
+  ShownReport r;
+  r.index = reportIndex;
+  r.siteName = TextOf(wz);
+  r.kind = TextOf(bblx);
+  r.dateLine = TextOf(nn);
+  r.title = S(Panel3->text());
+  r.jlzs = TextOf(jlzs);
+  const QTreeWidgetItem* header = ListView1->headerItem();
+  for (int c = 0; c < ListView1->columnCount(); ++c) r.columns.push_back(S(header->text(c)));
+  for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* item = ListView1->topLevelItem(i);
+    ReportRow row{S(item->text(0)), {}};
+    for (int c = 1; c < ListView1->columnCount(); ++c) row.subItems.push_back(S(item->text(c)));
+    r.rows.push_back(std::move(row));
+  }
+  std::error_code ec;
+  if (!reportJpegPath.empty() && std::filesystem::exists(std::filesystem::u8path(reportJpegPath), ec))
+    r.chartPath = reportJpegPath;
+  r.programFolder = ProgramFolder();
+  r.reportFolder = ReportFolderOf(r.programFolder, r.siteName);
+  return r;
+}
+
+void Tkovraview3t::BitBtn3Click() {
+  const HtmlExportResult page = ExportReportHtml(Snapshot());
+  if (!page.ok) {
+    ShowMessageBox(page.message, "Kovra 提示...", BoxIcon::Question, kBoxOk, this);
+    return;
+  }
+  ShellOpen(page.pagePath);
+}
 
 void Tkovraview3t::FormClose() {
   ListView1->clear();

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "reports/HtmlExport.h"
 #include "reports/ReportTable.h"
 
 class QAction;
@@ -56,6 +57,8 @@ class Tkovraview3t : public QDialog {
   void SpeedButton1Click();
   void ComboBox7Change();
   void BitBtn1Click();
+  // "HTML显示": the shown report as a page from its template, opened in the browser.
+  void BitBtn3Click();
   void FormClose();
   void Label6Click();
   // Lays the window out for reportIndex and builds the report; a trend report as a day
@@ -70,6 +73,8 @@ class Tkovraview3t : public QDialog {
   void ApplyTable(const ReportTable& table);
   // The table shown last (the exports read it with the list).
   const ReportTable& ShownTable() const { return shownTable_; }
+  // What the exports read: the labels, the title and the list in its current order.
+  ShownReport Snapshot() const;
   // The status bar's text.
   std::string StatusText() const;
 
