@@ -3,6 +3,7 @@
 // as horizontal bars. Every member is a row of one table; one routine builds them all.
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Database.h"
@@ -267,7 +268,7 @@ ReportTable BuildPathMember(Database& db, const ReportRequest& request) {
     BindPeriod(st, request);
     std::vector<std::string> texts;
     std::vector<double> numbers;
-    std::vector<std::size_t> byKey;  // entry positions sorted by key
+    std::unordered_map<std::string, std::size_t> byKey;  // entry position by folded path
     while (st.Step()) {
       ReadColumns(st, texts, numbers);
       if (request.IsDay()) {
@@ -276,14 +277,12 @@ ReportTable BuildPathMember(Database& db, const ReportRequest& request) {
       }
       if (texts[0].empty()) continue;
       std::string key = ToLower(texts[0]);
-      auto at = std::lower_bound(byKey.begin(), byKey.end(), key,
-                                 [&](std::size_t i, const std::string& k) { return entries[i].key < k; });
-      if (at != byKey.end() && entries[*at].key == key) {
-        entries[*at].count += numbers[3];
+      const auto [at, added] = byKey.try_emplace(key, entries.size());
+      if (!added) {
+        entries[at->second].count += numbers[3];
         continue;
       }
       entries.push_back({texts[0], texts[1], std::move(key), numbers[2], numbers[3], entries.size()});
-      byKey.insert(at, entries.size() - 1);
     }
   } catch (const DbError& e) {
     error = ReadError(e);
