@@ -61,7 +61,7 @@ std::vector<ReportNode> MakeCatalog() {
        .bitBtn7 = "显示访问网页",
        .bitBtn8 = "显示来源URL",
        .bitBtn11Left = 206,
-       .builder = nullptr},
+       .builder = BuildRawRecordReport},
       // 5
       {.text = "错误分析",
        .parent = 0,

@@ -50,6 +50,8 @@ struct ReportRequest {
   // the query itself.
   std::vector<std::string> filters = std::vector<std::string>(5);
   int page = 1;
+  // The selection's row count when the last query already counted it (paging); -1 counts.
+  long long knownCount = -1;
 
   bool IsDay() const { return kind == kDayKind; }
   // The site id as the number every statement binds; -1 (no site) when it is not a number.

@@ -350,6 +350,11 @@ Tkovraview3t::Tkovraview3t(QWidget* parent) : QDialog(parent) {
   connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
   connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
   connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
+  connect(BitBtn10, &QPushButton::clicked, this, [this] { BitBtn10Click(); });
+  connect(sy, &QPushButton::clicked, this, [this] { syClick(); });
+  connect(qy, &QPushButton::clicked, this, [this] { qyClick(); });
+  connect(xy, &QPushButton::clicked, this, [this] { xyClick(); });
+  connect(wy, &QPushButton::clicked, this, [this] { wyClick(); });
 
   // The link turns red under the mouse, blue again over the background, the button bar, the
   // chart or the list.
@@ -725,6 +730,13 @@ void Tkovraview3t::BuildReport() {
     BitBtn11->move(node->bitBtn11Left, BitBtn11->y());
     BitBtn11->show();
   }
+  // The raw records run their query with the filters as they stand.
+  if (reportIndex == kRawRecordReport) CaptureRawFilters();
+  rawPage_ = 1;
+  RunCurrentRequest();
+}
+
+void Tkovraview3t::RunCurrentRequest() {
   const ReportRequest request = CurrentRequest();
   if (reportSource_) {
     ApplyTable(reportSource_(request));
@@ -732,6 +744,32 @@ void Tkovraview3t::BuildReport() {
     ApplyTable(kovra::BuildReport(*db, request));
   }
 }
+
+void Tkovraview3t::CaptureRawFilters() {
+  rawFilters_ = {Trim(S(Edit1->text())), Trim(S(Edit2->text())), Trim(S(Edit3->text())), Trim(S(Edit4->text())),
+                 Trim(S(Edit5->text()))};
+}
+
+void Tkovraview3t::BitBtn10Click() {
+  CaptureRawFilters();
+  rawPage_ = 1;
+  RunCurrentRequest();
+}
+
+void Tkovraview3t::ShowRawRecordPage(int page) {
+  // Pages page through the selection of the last query, whatever the boxes hold now.
+  rawPage_ = page < 1 ? 1 : page;
+  RunCurrentRequest();
+}
+
+void Tkovraview3t::syClick() {
+  rawPage_ = 1;
+  RunCurrentRequest();
+}
+
+void Tkovraview3t::qyClick() { ShowRawRecordPage(ToInt(S(dqy->text()), 1) - 1); }
+void Tkovraview3t::xyClick() { ShowRawRecordPage(ToInt(S(dqy->text()), 0) + 1); }
+void Tkovraview3t::wyClick() { ShowRawRecordPage(ToInt(S(zys->text()), 1)); }
 
 ReportRequest Tkovraview3t::CurrentRequest() const {
   ReportRequest r;
@@ -743,8 +781,9 @@ ReportRequest Tkovraview3t::CurrentRequest() const {
   r.index = reportIndex;
   r.programFolder = ProgramFolder();
   r.reportFolder = ReportFolderOf(r.programFolder, r.siteName);
-  r.filters = {Trim(S(Edit1->text())), Trim(S(Edit2->text())), Trim(S(Edit3->text())), Trim(S(Edit4->text())),
-               Trim(S(Edit5->text()))};
+  r.filters = rawFilters_;
+  r.page = rawPage_;
+  r.knownCount = rawPage_ > 1 ? rawCount_ : -1;
   return r;
 }
 
@@ -776,6 +815,14 @@ void Tkovraview3t::ApplyTable(const ReportTable& table) {
     if (chart.saved) Image1->setPixmap(QPixmap(Q(reportJpegPath)));
   }
   if (!table.status.empty()) StatusBar1->showMessage(Q(table.status));
+  if (reportIndex == kRawRecordReport) {
+    const int page = ToInt(S(dqy->text()), 1), pages = ToInt(S(zys->text()), 0);
+    if (page == 1) rawCount_ = ToInt64(table.jlzs, 0);
+    sy->setEnabled(page > 1);
+    qy->setEnabled(page > 1);
+    xy->setEnabled(page < pages);
+    wy->setEnabled(page < pages);
+  }
   for (const ReportNotice& notice : table.notices)
     ShowMessageBox(notice.text, notice.caption, notice.icon, kBoxOk, this);
 }

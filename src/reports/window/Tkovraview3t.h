@@ -59,6 +59,14 @@ class Tkovraview3t : public QDialog {
   void BitBtn1Click();
   // "HTML显示": the shown report as a page from its template, opened in the browser.
   void BitBtn3Click();
+  // The raw records: "查询" takes the filters as they stand and shows page 1; the paging
+  // buttons page through that selection.
+  void BitBtn10Click();
+  void syClick();
+  void qyClick();
+  void xyClick();
+  void wyClick();
+  void ShowRawRecordPage(int page);
   void FormClose();
   void Label6Click();
   // Lays the window out for reportIndex and builds the report; a trend report as a day
@@ -203,6 +211,11 @@ class Tkovraview3t : public QDialog {
 
   SiteSwitcher siteSwitcher_;
   ReportSource reportSource_;
+  void RunCurrentRequest();
+  void CaptureRawFilters();
+  std::vector<std::string> rawFilters_ = std::vector<std::string>(5);
+  int rawPage_ = 1;
+  long long rawCount_ = -1;
   ReportTable shownTable_;
 };
 
