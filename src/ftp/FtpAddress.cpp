@@ -86,8 +86,7 @@ std::string DOSName2UnixName(std::string_view path) {
   std::string out(path);
   for (char& c : out)
     if (c == '\\') c = '/';
-  if (out.empty()) out = "/";
-  return out;
+  return out.empty() ? std::string("/") : out;
 }
 
 }  // namespace kovra

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "ftp/ListingDate.h"
 #include "ftp/RemoteText.h"
@@ -113,12 +114,25 @@ void TMFtpFileInfoList::Assign(const TMFtpFileInfoList& other) {
   ClearPart(kPartDateValue);
 }
 
-std::string TMFtpFileInfoList::gsFileType(int i) const {
+namespace {
+
+// The type of a name goes by what follows its first dot (all of "tar.gz"), so one lookup
+// serves every log of a folder; a name without a dot is looked up whole ("README").
+std::string FileTypeOf(const std::string& name) {
+  const std::size_t dot = name.find('.');
+  const std::string probe = dot == std::string::npos ? name : "x" + name.substr(dot);
+  thread_local std::unordered_map<std::string, std::string> known;
+  if (const auto found = known.find(probe); found != known.end()) return found->second;
+  if (known.size() > 4096) known.clear();
   static const QMimeDatabase mimes;
   const QString type =
-      mimes.mimeTypeForFile(DisplayName(gsFilename(i)), QMimeDatabase::MatchExtension).comment();
-  return type.left(80).toStdString();
+      mimes.mimeTypeForFile(DisplayName(probe), QMimeDatabase::MatchExtension).comment();
+  return known.emplace(probe, type.left(80).toStdString()).first->second;
 }
+
+}  // namespace
+
+std::string TMFtpFileInfoList::gsFileType(int i) const { return FileTypeOf(gsFilename(i)); }
 
 void TMFtpFileInfoList::Sort(int part, bool ascending) {
   const int n = Count();
