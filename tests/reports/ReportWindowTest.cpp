@@ -559,5 +559,34 @@ TEST_F(ReportWindowTest, HtmlWritesThePageOfTheShownListAndOpensIt) {
   EXPECT_TRUE(HasBox("本报表没有分析数据，不能导出Html格式报表。"));
 }
 
+
+TEST_F(ReportWindowTest, RawRecordsPageThroughTheSelectionOfTheLastQuery) {
+  for (int i = 0; i < 250; ++i)
+    Exec("insert into dayvisitorrcd(CENTERID,RIQI,FWSJ,IP,PAGE,CODE) values (30,'2007/09/07','10:" +
+         std::string(i / 60 < 10 ? "0" : "") + std::to_string(i / 60) + ":" + (i % 60 < 10 ? "0" : "") +
+         std::to_string(i % 60) + "','" + (i < 120 ? "1.1.1.1" : "2.2.2.2") + "','/p','200')");
+  w->SetReportSource(nullptr);
+  Open(1, DayPeriod("2007/09/07"), 4);
+  auto state = [&] {
+    return T(w->dqy) + "/" + T(w->zys) + " " + T(w->Label20) + " " + std::to_string(w->ListView1->topLevelItemCount()) +
+           " " + (w->sy->isEnabled() ? "s" : "-") + (w->qy->isEnabled() ? "q" : "-") + (w->xy->isEnabled() ? "x" : "-") +
+           (w->wy->isEnabled() ? "w" : "-");
+  };
+  EXPECT_EQ(state(), "1/3 250 100 --xw");
+  w->wyClick();
+  EXPECT_EQ(state(), "3/3 250 50 sq--");
+  EXPECT_EQ(w->ListView1->topLevelItem(0)->text(1).toStdString(), "10:03:20");
+  w->qyClick();
+  EXPECT_EQ(state(), "2/3 250 100 sqxw");
+  // A filter typed but not queried does not change what the pages show.
+  w->Edit3->setText("2.2.2.2");
+  w->xyClick();
+  EXPECT_EQ(state(), "3/3 250 50 sq--");
+  w->BitBtn10Click();
+  EXPECT_EQ(state(), "1/2 130 100 --xw");
+  w->xyClick();
+  EXPECT_EQ(state(), "2/2 130 30 sq--");
+}
+
 }  // namespace
 }  // namespace kovra::test

@@ -2,7 +2,7 @@ kovra_add_test(report_core_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ReportCatalogTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ReportPeriodTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/ReportCellsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/BuildReportTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/SummaryHourTrendTest.cpp ${CMAKE_CURRENT_LIST_DIR}/RankedListTest.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/HtmlExportTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/HtmlExportTest.cpp ${CMAKE_CURRENT_LIST_DIR}/RawRecordsTest.cpp
   LIBS kovra_reports)
 
 kovra_add_test(show_report_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/ShowReportTest.cpp LIBS kovra_engine)
