@@ -588,5 +588,25 @@ TEST_F(ReportWindowTest, RawRecordsPageThroughTheSelectionOfTheLastQuery) {
   EXPECT_EQ(state(), "2/2 130 30 sq--");
 }
 
+
+TEST_F(ReportWindowTest, HeaderClicksSortWithADirectionThatFlipsAcrossColumns) {
+  Open(1, DayPeriod("2007/09/07"), 8);  // rows 北京 12, 上海 8
+  w->sort = SortState{};
+  auto firstRegion = [&] { return w->ListView1->topLevelItem(0)->text(1).toStdString(); };
+  w->ListView1ColumnClick(2);  // count, largest first
+  EXPECT_EQ(firstRegion(), "北京");
+  w->ListView1ColumnClick(2);  // smallest first
+  EXPECT_EQ(firstRegion(), "上海");
+  w->ListView1ColumnClick(1);  // back to ascending: 北 before 上
+  EXPECT_EQ(firstRegion(), "北京");
+  EXPECT_EQ(w->sort.sortFlip, 1);
+  Open(1, DayPeriod("2007/09/07"), 1);  // the summary never sorts
+  const std::string first = w->ListView1->topLevelItem(0)->text(0).toStdString();
+  w->ListView1ColumnClick(0);
+  EXPECT_EQ(w->sort.sortFlip, 1);
+  EXPECT_EQ(w->sort.sortColumn, 1);
+  EXPECT_EQ(w->ListView1->topLevelItem(0)->text(0).toStdString(), first);
+}
+
 }  // namespace
 }  // namespace kovra::test

@@ -351,6 +351,9 @@ Tkovraview3t::Tkovraview3t(QWidget* parent) : QDialog(parent) {
   connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
   connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
   connect(BitBtn10, &QPushButton::clicked, this, [this] { BitBtn10Click(); });
+  ListView1->setSortingEnabled(false);
+  ListView1->header()->setSectionsClickable(true);
+  connect(ListView1->header(), &QHeaderView::sectionClicked, this, [this](int column) { ListView1ColumnClick(column); });
   connect(sy, &QPushButton::clicked, this, [this] { syClick(); });
   connect(qy, &QPushButton::clicked, this, [this] { qyClick(); });
   connect(xy, &QPushButton::clicked, this, [this] { xyClick(); });
@@ -754,6 +757,24 @@ void Tkovraview3t::BitBtn10Click() {
   CaptureRawFilters();
   rawPage_ = 1;
   RunCurrentRequest();
+}
+
+void Tkovraview3t::ListView1ColumnClick(int column) {
+  if (!IsSortable(reportIndex)) return;
+  sort.sortColumn = column;
+  std::vector<ReportRow> rows;
+  QList<QTreeWidgetItem*> items;
+  while (ListView1->topLevelItemCount() > 0) {
+    QTreeWidgetItem* item = ListView1->takeTopLevelItem(0);
+    ReportRow row{S(item->text(0)), {}};
+    for (int c = 1; c < ListView1->columnCount(); ++c) row.subItems.push_back(S(item->text(c)));
+    rows.push_back(std::move(row));
+    items.append(item);
+  }
+  QList<QTreeWidgetItem*> sorted;
+  for (std::size_t i : SortedOrder(rows, reportIndex, column, sort.sortFlip)) sorted.append(items[static_cast<int>(i)]);
+  ListView1->addTopLevelItems(sorted);
+  sort.sortFlip = 1 - sort.sortFlip;
 }
 
 void Tkovraview3t::ShowRawRecordPage(int page) {

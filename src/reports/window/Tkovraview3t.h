@@ -10,6 +10,7 @@
 #include <string>
 
 #include "reports/HtmlExport.h"
+#include "reports/ListSorting.h"
 #include "reports/ReportTable.h"
 
 class QAction;
@@ -67,6 +68,9 @@ class Tkovraview3t : public QDialog {
   void xyClick();
   void wyClick();
   void ShowRawRecordPage(int page);
+  // A header click: sorts the rows shown by the column (never reports 1 and 2).
+  void ListView1ColumnClick(int column);
+  SortState sort;
   void FormClose();
   void Label6Click();
   // Lays the window out for reportIndex and builds the report; a trend report as a day
