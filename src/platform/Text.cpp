@@ -272,4 +272,9 @@ int ToInt(std::string_view s, int fallback) {
   return static_cast<int>(v);
 }
 
+bool IsWebAddress(const std::string& address) {
+  const std::string text = Trim(address);
+  return StartsWithNoCase(text, "http://") || StartsWithNoCase(text, "https://");
+}
+
 }  // namespace kovra

@@ -101,4 +101,8 @@ void ReplaceAll(std::string& s, std::string_view from, std::string_view to);
 long long ToInt64(std::string_view s, long long fallback = 0);
 int ToInt(std::string_view s, int fallback = 0);
 
+// True for a trimmed text that begins with "http://" or "https://" (any letter case): the
+// only addresses from logs and reports that are handed to the desktop's opener.
+bool IsWebAddress(const std::string& address);
+
 }  // namespace kovra

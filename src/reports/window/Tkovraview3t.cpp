@@ -33,6 +33,7 @@
 #include "reports/ReportChart.h"
 #include "reports/ReportPeriod.h"
 #include "reports/chart/FormChart.h"
+#include "reports/window/Tkovraview5t.h"
 #include "reports/window/ReportTreeView.h"
 
 namespace kovra {
@@ -351,6 +352,30 @@ Tkovraview3t::Tkovraview3t(QWidget* parent) : QDialog(parent) {
   connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
   connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
   connect(BitBtn10, &QPushButton::clicked, this, [this] { BitBtn10Click(); });
+  connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
+  connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
+  connect(BitBtn6, &QPushButton::clicked, this, [this] { BitBtn6Click(); });
+  connect(BitBtn7, &QPushButton::clicked, this, [this] { BitBtn7Click(); });
+  connect(BitBtn8, &QPushButton::clicked, this, [this] { BitBtn8Click(); });
+  connect(BitBtn9, &QPushButton::clicked, this, [this] { BitBtn9Click(); });
+  connect(BitBtn11, &QPushButton::clicked, this, [this] { BitBtn11Click(); });
+  connect(N1, &QAction::triggered, this, [this] { BitBtn7Click(); });
+  connect(URL1, &QAction::triggered, this, [this] { BitBtn8Click(); });
+  connect(N2, &QAction::triggered, this, [this] { BitBtn11Click(); });
+  connect(N4, &QAction::triggered, this, [this] { BitBtn4Click(); });
+  connect(N5, &QAction::triggered, this, [this] { BitBtn5Click(); });
+  connect(N6, &QAction::triggered, this, [this] { BitBtn6Click(); });
+  connect(N7, &QAction::triggered, this, [this] { BitBtn7Click(); });
+  connect(N8, &QAction::triggered, this, [this] { BitBtn8Click(); });
+  connect(N9, &QAction::triggered, this, [this] { BitBtn9Click(); });
+  connect(N11, &QAction::triggered, this, [this] { BitBtn11Click(); });
+  connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { ListView1DblClick(); });
+  connect(ListView1, &QTreeWidget::itemClicked, this, [this] { ListView1Click(); });
+  ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    const int menu = RowMenu();
+    if (menu) (menu == 1 ? PopupMenu1 : PopupMenu2)->popup(ListView1->viewport()->mapToGlobal(at));
+  });
   ListView1->setSortingEnabled(false);
   ListView1->header()->setSectionsClickable(true);
   connect(ListView1->header(), &QHeaderView::sectionClicked, this, [this](int column) { ListView1ColumnClick(column); });
@@ -757,6 +782,94 @@ void Tkovraview3t::BitBtn10Click() {
   CaptureRawFilters();
   rawPage_ = 1;
   RunCurrentRequest();
+}
+
+std::optional<ReportRow> Tkovraview3t::SelectedRow() const {
+  const QTreeWidgetItem* item = ListView1->currentItem();
+  if (!item || !item->isSelected()) return std::nullopt;
+  ReportRow row{S(item->text(0)), {}};
+  for (int c = 1; c < ListView1->columnCount(); ++c) row.subItems.push_back(S(item->text(c)));
+  return row;
+}
+
+void Tkovraview3t::CarryOut(const RowAction& action) {
+  switch (action.kind) {
+    case RowActionKind::Nothing: break;
+    case RowActionKind::Refuse: ShowMessageBox(action.message, action.caption, action.icon, kBoxOk, this); break;
+    case RowActionKind::OpenUrl: ShellOpen(action.url); break;
+    case RowActionKind::DefinePage:
+      if (definePage) definePage(action.url);
+      break;
+    case RowActionKind::Extension:
+      if (openExtension) openExtension(action.drill, CurrentRequest());
+      break;
+    case RowActionKind::PathView:
+      if (kovraview5t) {
+        kovraview5t->Label1->setText(Q(action.url));
+        kovraview5t->Label2->setText(Q(action.description));
+        kovraview5t->ListView1->setColumnWidth(0, 100);
+        kovraview5t->ListView1->setColumnWidth(1, 250);
+        kovraview5t->ListView1->setColumnWidth(2, 250);
+        RunModal(*kovraview5t);
+      }
+      break;
+  }
+}
+
+void Tkovraview3t::BitBtn4Click() {
+  const auto row = SelectedRow();
+  CarryOut(RegionButton(reportIndex, row ? &*row : nullptr));
+}
+void Tkovraview3t::BitBtn5Click() {
+  const auto row = SelectedRow();
+  CarryOut(HourButton(reportIndex, row ? &*row : nullptr));
+}
+void Tkovraview3t::BitBtn6Click() {
+  const auto row = SelectedRow();
+  CarryOut(PageButton(reportIndex, row ? &*row : nullptr));
+}
+void Tkovraview3t::BitBtn7Click() {
+  const auto row = SelectedRow();
+  CarryOut(OpenButton(7, reportIndex, row ? &*row : nullptr));
+}
+void Tkovraview3t::BitBtn8Click() {
+  const auto row = SelectedRow();
+  CarryOut(OpenButton(8, reportIndex, row ? &*row : nullptr));
+}
+void Tkovraview3t::BitBtn9Click() {
+  const auto row = SelectedRow();
+  CarryOut(OpenButton(9, reportIndex, row ? &*row : nullptr));
+}
+void Tkovraview3t::BitBtn11Click() {
+  const auto row = SelectedRow();
+  CarryOut(DefinePageButton(reportIndex, row ? &*row : nullptr, currentCenterId ? currentCenterId() : reportCenterId));
+}
+
+void Tkovraview3t::ListView1DblClick() {
+  if (BitBtn4->isVisibleTo(this)) BitBtn4Click();
+  if (BitBtn7->isVisibleTo(this)) BitBtn7Click();
+}
+
+int Tkovraview3t::RowMenu() const { return RowMenuOf(reportIndex, SelectedRow().has_value()); }
+
+void Tkovraview3t::ListView1Click() {
+  if (reportIndex != kSummaryReport) return;
+  const QTreeWidgetItem* item = ListView1->currentItem();
+  const bool selected = item && item->isSelected();
+  if (!selected) {
+    RichEdit2->setPlainText(kExplanationHint);
+    return;
+  }
+  const IntroductionParts parts = SplitIntroduction(SummaryExplanation(ListView1->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item))));
+  RichEdit2->clear();
+  QTextCursor cursor(RichEdit2->document());
+  QTextCharFormat red, blue;
+  red.setForeground(kIntroRed);
+  blue.setForeground(kHeadingBlue);
+  cursor.insertText(Q(parts.lead), red);
+  cursor.insertText(Q(parts.heading), blue);
+  cursor.insertText(Q(parts.rest), red);
+  ListView1->setFocus();
 }
 
 void Tkovraview3t::ListView1ColumnClick(int column) {

@@ -7,10 +7,12 @@
 // source for the table of the request and applies it to its widgets; it holds no SQL.
 #include <QDialog>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "reports/HtmlExport.h"
 #include "reports/ListSorting.h"
+#include "reports/RowActions.h"
 #include "reports/ReportTable.h"
 
 class QAction;
@@ -68,6 +70,23 @@ class Tkovraview3t : public QDialog {
   void xyClick();
   void wyClick();
   void ShowRawRecordPage(int page);
+  // Row actions on the selected row: the drill buttons, the open buttons, "网页定义", the
+  // double-click, the right-click menu and, for the summary, the explanation of a click.
+  void BitBtn4Click();
+  void BitBtn5Click();
+  void BitBtn6Click();
+  void BitBtn7Click();
+  void BitBtn8Click();
+  void BitBtn9Click();
+  void BitBtn11Click();
+  void ListView1DblClick();
+  void ListView1Click();
+  // The menu a right click on the list opens now: 0 none, 1 PopupMenu1, 2 PopupMenu2.
+  int RowMenu() const;
+  // Where drill-downs, pages to define and the current site go; set by the program (and by tests).
+  std::function<void(const DrillDown&, const ReportRequest&)> openExtension;
+  std::function<void(const std::string& url)> definePage;
+  std::function<std::string()> currentCenterId;
   // A header click: sorts the rows shown by the column (never reports 1 and 2).
   void ListView1ColumnClick(int column);
   SortState sort;
@@ -216,6 +235,8 @@ class Tkovraview3t : public QDialog {
   SiteSwitcher siteSwitcher_;
   ReportSource reportSource_;
   void RunCurrentRequest();
+  void CarryOut(const RowAction& action);
+  std::optional<ReportRow> SelectedRow() const;
   void CaptureRawFilters();
   std::vector<std::string> rawFilters_ = std::vector<std::string>(5);
   int rawPage_ = 1;

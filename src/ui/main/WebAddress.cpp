@@ -5,11 +5,6 @@
 
 namespace kovra {
 
-bool IsWebAddress(const std::string& address) {
-  std::string text = Trim(address);
-  return StartsWithNoCase(text, "http://") || StartsWithNoCase(text, "https://");
-}
-
 bool OpenWebAddress(const std::string& address, QWidget* parent) {
   if (!IsWebAddress(address)) {
     ShowMessageBox(kNotWebAddressText, "Kovra提示", BoxIcon::Information, kBoxOk, parent);

@@ -3,12 +3,12 @@
 // logs, so only http and https addresses are handed to the desktop.
 #include <string>
 
+#include "platform/Text.h"
+
 class QWidget;
 
 namespace kovra {
 
-// True for a trimmed text that begins with "http://" or "https://" (any letter case).
-bool IsWebAddress(const std::string& address);
 // Opens the address; any other text is refused with a message. True when it was handed over.
 bool OpenWebAddress(const std::string& address, QWidget* parent = nullptr);
 
