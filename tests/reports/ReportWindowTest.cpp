@@ -20,6 +20,7 @@
 #include "reports/chart/FormChart.h"
 #include "reports/window/ReportTreeView.h"
 #include "reports/window/Tkovraview3t.h"
+#include "reports/window/Tkovraview5t.h"
 #include "ui/UiFixture.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/Tkovraprot.h"
@@ -606,6 +607,61 @@ TEST_F(ReportWindowTest, HeaderClicksSortWithADirectionThatFlipsAcrossColumns) {
   EXPECT_EQ(w->sort.sortFlip, 1);
   EXPECT_EQ(w->sort.sortColumn, 1);
   EXPECT_EQ(w->ListView1->topLevelItem(0)->text(0).toStdString(), first);
+}
+
+
+TEST_F(ReportWindowTest, RowActionsOpenTheDrillDownThePathViewAndWebAddressesOnly) {
+  std::vector<DrillDown> drills;
+  w->openExtension = [&](const DrillDown& d, const ReportRequest&) { drills.push_back(d); };
+  w->SetReportSource([](const ReportRequest& r) {
+    ReportTable t;
+    t.built = true;
+    if (r.index == 33)
+      t.AddRow("1", {"http://a.cn/x->http://a.cn/y", "首页->新闻", "2", "7"});
+    else
+      t.AddRow("1", {"404", "未找到", "3", "75.00"});
+    return t;
+  });
+  Open(1, DayPeriod("2007/09/07"), 5);
+  w->ListView1DblClick();  // nothing selected
+  EXPECT_TRUE(HasBox("请首先从上面的列表中单击选择一条记录..."));
+  w->ListView1->setCurrentItem(w->ListView1->topLevelItem(0));
+  EXPECT_EQ(w->RowMenu(), 2);
+  w->ListView1DblClick();
+  ASSERT_EQ(drills.size(), 1u);
+  EXPECT_EQ(drills[0].subject, "错误代码：404");
+  EXPECT_EQ(drills[0].dimension, "地区");
+  w->BitBtn5Click();
+  ASSERT_EQ(drills.size(), 2u);
+  EXPECT_EQ(drills[1].title, "《错误类型时段分析》");
+
+  RecordedServices().modals.clear();
+  SetModalResponder([](QDialog&) { return 0; });
+  Open(1, DayPeriod("2007/09/07"), 33);
+  w->ListView1->setCurrentItem(w->ListView1->topLevelItem(0));
+  w->BitBtn4Click();
+  ASSERT_EQ(RecordedServices().modals.size(), 1u);
+  EXPECT_EQ(RecordedServices().modals[0], "Tkovraview5t");
+  ASSERT_EQ(kovraview5t->ListView1->topLevelItemCount(), 2);
+  EXPECT_EQ(kovraview5t->ListView1->topLevelItem(1)->text(2).toStdString(), "新闻");
+  EXPECT_EQ(drills.size(), 2u);  // the extension window stays closed
+
+  // The row's page of report 25 opens only as a web address.
+  RecordedServices().opened.clear();
+  w->SetReportSource([](const ReportRequest&) {
+    ReportTable t;
+    t.built = true;
+    t.AddRow("1", {"javascript:alert(1)", "未定义网页", "3", "1.00"});
+    t.AddRow("2", {"http://www.news.cn/a.htm", "未定义网页", "3", "1.00"});
+    return t;
+  });
+  Open(1, DayPeriod("2007/09/07"), 25);
+  w->ListView1->setCurrentItem(w->ListView1->topLevelItem(0));
+  w->BitBtn9Click();
+  EXPECT_TRUE(RecordedServices().opened.empty());
+  w->ListView1->setCurrentItem(w->ListView1->topLevelItem(1));
+  w->BitBtn9Click();
+  EXPECT_EQ(RecordedServices().opened, (std::vector<std::string>{"http://www.news.cn/a.htm"}));
 }
 
 }  // namespace

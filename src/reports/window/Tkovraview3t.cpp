@@ -810,6 +810,7 @@ void Tkovraview3t::CarryOut(const RowAction& action) {
         kovraview5t->ListView1->setColumnWidth(0, 100);
         kovraview5t->ListView1->setColumnWidth(1, 250);
         kovraview5t->ListView1->setColumnWidth(2, 250);
+        kovraview5t->FillPathSteps();  // showing fills it again
         RunModal(*kovraview5t);
       }
       break;

@@ -1,6 +1,7 @@
 #include "ui/main/StartUp.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <functional>
 
 #include "engine/DataModule.h"
@@ -82,6 +83,16 @@ bool CreateProgramWindows() {
   Create(FormColumn, "TFormColumn");
   Create(frmanalybz, "Tfrmanalybz");
   Create(kovraview5t, "Tkovraview5t");
+  // The report windows define pages through the main window's page dialog, for its current site.
+  const auto definePage = [](const std::string& url) {
+    FormPageDef->page1->setText(QString::fromStdString(url));
+    FormPageDef->pagefuc1->clear();
+    RunModal(*FormPageDef);
+  };
+  kovraview3t->definePage = definePage;
+  kovraview3t->currentCenterId = [] { return currentCenterId; };
+  kovraview5t->definePage = definePage;
+  kovraview5t->currentCenterId = [] { return currentCenterId; };
   Create(support, "Tsupport");
   Create(homepagedy, "Thomepagedy");
   Create(browse, "Tbrowse");
