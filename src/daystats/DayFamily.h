@@ -61,6 +61,9 @@ class DayFamily {
   // Takes in the same family of the other shares of the day (see DayStatsSink::AbsorbShards);
   // each part is this family's own type.
   virtual void Absorb(std::span<DayFamily* const> parts) {}
+  // The day's families, once all are made: a family that is derived from another one's
+  // tally at the end of the day finds it here.
+  virtual void SeeDay(std::span<DayFamily* const> day) {}
   // Binds the family to the context it is written in once the day is handed over.
   void Rebind(RunContext& run) { run_ = &run; }
 

@@ -122,16 +122,23 @@ DayReports::~DayReports() = default;
 
 void DayReports::CreateDayTallies() {
   // Tallies of a day that was never written (a stopped run) are dropped here.
-  families_.clear();
-  families_.reserve(table_.size());
-  for (const DayFamilyRow& row : table_) families_.push_back(row.create ? row.create(run_) : nullptr);
+  MakeFamilies();
   run_.dayTotal = DAYTOTALREPORT{};
 }
 
 void DayReports::EnsureDay() {
   if (families_.size() == table_.size()) return;
+  MakeFamilies();
+}
+
+void DayReports::MakeFamilies() {
   families_.clear();
+  families_.reserve(table_.size());
   for (const DayFamilyRow& row : table_) families_.push_back(row.create ? row.create(run_) : nullptr);
+  std::vector<DayFamily*> day;
+  for (auto& family : families_)
+    if (family) day.push_back(family.get());
+  for (DayFamily* family : day) family->SeeDay(day);
 }
 
 template <class Hook>

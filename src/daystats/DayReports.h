@@ -63,6 +63,7 @@ class DayReports final : public DayStatsSink {
   template <class Hook>
   void EachFamily(Hook&& hook);
   void EnsureDay();
+  void MakeFamilies();
   bool RunLoaders(const DayFamilyRow& row, DayFamily& family);
 
   RunContext& run_;

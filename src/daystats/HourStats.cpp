@@ -66,7 +66,7 @@ void HourFamily::CountTimeVisitHours(int firstHour, int lastHour) {
     RunGuarded(*run_, [&] {
       TIMEDAYREPORT* r = timeTally.Find(HourKey(h));
       if (!r) {
-        if (run_->countingShard) pendingHours_.push_back(PendingHour{CurrentAddStamp(), h, h == firstHour});
+        if (run_->countingShard) pendingHours_.push_back(PendingHour{CurrentAddStamp(), h, 1, h == firstHour, 0});
         return;
       }
       ++r->VISITOR;
@@ -76,12 +76,15 @@ void HourFamily::CountTimeVisitHours(int firstHour, int lastHour) {
 }
 
 void HourFamily::SplitTimeVisitSeconds(std::string_view visitStart, std::string_view visitEnd) {
-  // An hour that the visit spans gets its share even without a record of its own, so the
-  // hours add up to the visit's length.
+  // Only hours that have a record get their part; a visit makes no hour record of its own.
   SplitVisitSeconds(visitStart, visitEnd, [&](int hour, long long seconds) {
-    auto [r, added] = timeTally.FindOrAdd(HourKey(hour));
-    if (added) r->PERIOD = hour;
-    r->VISITORTIME += static_cast<double>(seconds);
+    RunGuarded(*run_, [&] {
+      if (TIMEDAYREPORT* r = timeTally.Find(HourKey(hour))) {
+        r->VISITORTIME += static_cast<double>(seconds);
+      } else if (run_->countingShard) {
+        pendingHours_.push_back(PendingHour{CurrentAddStamp(), hour, 0, false, seconds});
+      }
+    }, kCountFailureText);
   });
 }
 
@@ -131,8 +134,9 @@ void HourFamily::Absorb(std::span<DayFamily* const> parts) {
     for (const PendingHour& p : pending) {
       TIMEDAYREPORT* r = timeTally.Find(HourKey(p.hour));
       if (!r || DayTally<TIMEDAYREPORT>::AddedAt(*r) >= p.stamp) continue;
-      ++r->VISITOR;
+      r->VISITOR += p.visits;
       if (p.first) ++r->SESSION1;
+      r->VISITORTIME += static_cast<double>(p.seconds);
     }
     pending.clear();
   }

@@ -38,7 +38,8 @@ class HourFamily final : public DayFamily {
   // A visit counts once in every hour from firstHour to lastHour that has a record, and as
   // begun in firstHour; no record is made.
   void CountTimeVisitHours(int firstHour, int lastHour);
-  // The visit's seconds, split over the hours from visitStart to visitEnd.
+  // The visit's seconds, split over the hours from visitStart to visitEnd; each hour that
+  // has a record gets its part, an hour without one gets nothing.
   void SplitTimeVisitSeconds(std::string_view visitStart, std::string_view visitEnd);
 
   void LoadTimeDay();
@@ -54,7 +55,9 @@ class HourFamily final : public DayFamily {
   struct PendingHour {
     std::uint64_t stamp = 0;
     int hour = 0;
-    bool first = false;
+    int visits = 0;         // the visit present in the hour (1), or only its seconds (0)
+    bool first = false;     // the visit began in the hour
+    long long seconds = 0;  // the visit's part of the hour
   };
   std::vector<PendingHour> pendingHours_;
 

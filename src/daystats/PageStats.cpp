@@ -157,15 +157,22 @@ std::string PageTypeOf(std::string_view url) {
   return ToUpper(ext);
 }
 
-void PageTypeFamily::PageView(LogrcdRow& hit) {
-  if (On(65) && hit.hit) RunGuarded(*run_, [&] { CountPageFl(hit.hit->uriStem); }, kCountFailureText);
+void PageTypeFamily::SeeDay(std::span<DayFamily* const> day) {
+  for (DayFamily* family : day)
+    if (auto* pages = dynamic_cast<PageFamily*>(family)) pages_ = pages;
 }
 
-void PageTypeFamily::CountPageFl(std::string_view url) {
-  const std::string type = PageTypeOf(url);
+void PageTypeFamily::BuildPageFlTally() {
+  if (!pages_) return;
+  for (const auto& e : pages_->pageTally.Walk(WalkOrder::FirstToLast))
+    RunGuarded(*run_, [&] { CountPageFl(*e.record); }, kCountFailureText);
+}
+
+void PageTypeFamily::CountPageFl(const PAGEDAYREPORT& page) {
+  const std::string type = PageTypeOf(page.PAGE);
   auto [r, added] = pageFlTally.FindOrAdd(type);
   if (added) r->PAGE = type;
-  ++r->PAGEVIEW;
+  r->PAGEVIEW += page.PAGEVIEW;
 }
 
 void PageTypeFamily::LoadPageFlDay() {
@@ -191,6 +198,9 @@ DayFamilyRow PageTypeFamilyRow() {
   row.label = "网页类型分析";
   row.switchByte = 65;
   row.create = &Create<PageTypeFamily>;
+  // Before the page family's loaders run: the types come from the day's own page views,
+  // and the stored page-type rows are merged afterwards, so nothing counts twice.
+  row.prepare = &Step<PageTypeFamily, &PageTypeFamily::BuildPageFlTally>;
   row.loaders = {{&Step<PageTypeFamily, &PageTypeFamily::LoadPageFlDay>}};
   row.write = &Step<PageTypeFamily, &PageTypeFamily::WritePageFlDay>;
   row.frees = {{&Step<PageTypeFamily, &PageTypeFamily::FreePageFlTally>, "网页类型分析"}};
@@ -221,11 +231,6 @@ void PageFamily::Absorb(std::span<DayFamily* const> parts) {
               [](PAGEHOURDAYREPORT& into, const PAGEHOURDAYREPORT& from) { into.PAGEVIEW += from.PAGEVIEW; });
   AbsorbTally(*this, &PageFamily::pageRegionTally, parts,
               [](PAGEREGIONDAYREPORT& into, const PAGEREGIONDAYREPORT& from) { into.PAGEVIEW += from.PAGEVIEW; });
-}
-
-void PageTypeFamily::Absorb(std::span<DayFamily* const> parts) {
-  AbsorbTally(*this, &PageTypeFamily::pageFlTally, parts,
-              [](PAGEFLREPORT& into, const PAGEFLREPORT& from) { into.PAGEVIEW += from.PAGEVIEW; });
 }
 
 }  // namespace kovra

@@ -2,7 +2,8 @@
 // The page family (网页分析): page views per page, per page and hour and per page and region of
 // the visitor, and the time spent on each page; tables daypage with its children daypagetime
 // and daypageregion. The page-type family (网页类型分析): page views per type of page (the
-// extension of its URL, "/" for folders); table daypagefl.
+// extension of its URL, "/" for folders), taken from the page family's records at the end of
+// the day; table daypagefl.
 #include <string>
 #include <string_view>
 
@@ -80,17 +81,22 @@ class PageTypeFamily final : public DayFamily {
 
   using DayFamily::DayFamily;
 
-  void PageView(LogrcdRow& hit) override;
-  void Absorb(std::span<DayFamily* const> parts) override;
+  void SeeDay(std::span<DayFamily* const> day) override;
 
-  // One page view of the URL's type.
-  void CountPageFl(std::string_view url);
+  // The page views of every page record of the day (the page family's, before stored rows
+  // are merged into them) under the type of the page.
+  void BuildPageFlTally();
+  // The page views of one page record under its type.
+  void CountPageFl(const PAGEDAYREPORT& page);
 
   void LoadPageFlDay();
   void WritePageFlDay();
   void FreePageFlTally() { pageFlTally.Clear(); }
 
   DayTally<PAGEFLREPORT> pageFlTally;  // page type
+
+ private:
+  PageFamily* pages_ = nullptr;  // the day's page family; none when it is not in the table
 };
 
 DayFamilyRow PageTypeFamilyRow();

@@ -82,7 +82,7 @@ void ReachFamily::CountTimeVisitHours(const IPHISTORY& v) {
       if (PROVIDERTIME* r = timeTally.Find(key, HourKey(h))) {
         ++r->VISITOR;
       } else if (run_->countingShard) {
-        pendingHours_.push_back(PendingHour{CurrentAddStamp(), key, h});
+        pendingHours_.push_back(PendingHour{CurrentAddStamp(), key, h, 1, 0});
       }
     }, twin_.hourFailureText);
   }
@@ -91,12 +91,13 @@ void ReachFamily::CountTimeVisitHours(const IPHISTORY& v) {
 void ReachFamily::SplitTimeVisitSeconds(const IPHISTORY& v) {
   const std::string& key = v.*twin_.key;
   SplitVisitSeconds(v.visitStart, v.visitEnd, [&](int hour, long long seconds) {
-    auto [r, added] = timeTally.FindOrAdd(key, HourKey(hour));
-    if (added) {
-      r->provider = key;
-      r->PERIOD = hour;
-    }
-    r->VIEWTIME += static_cast<double>(seconds);
+    RunGuarded(*run_, [&] {
+      if (PROVIDERTIME* r = timeTally.Find(key, HourKey(hour))) {
+        r->VIEWTIME += static_cast<double>(seconds);
+      } else if (run_->countingShard) {
+        pendingHours_.push_back(PendingHour{CurrentAddStamp(), key, hour, 0, seconds});
+      }
+    }, twin_.hourFailureText);
   });
 }
 
@@ -230,7 +231,9 @@ void ReachFamily::Absorb(std::span<DayFamily* const> parts) {
     auto& pending = static_cast<ReachFamily&>(*part).pendingHours_;
     for (const PendingHour& p : pending) {
       PROVIDERTIME* r = timeTally.Find(p.key, HourKey(p.hour));
-      if (r && DayTally<PROVIDERTIME, 2>::AddedAt(*r) < p.stamp) ++r->VISITOR;
+      if (!r || DayTally<PROVIDERTIME, 2>::AddedAt(*r) >= p.stamp) continue;
+      r->VISITOR += p.visits;
+      r->VIEWTIME += static_cast<double>(p.seconds);
     }
     pending.clear();
   }

@@ -76,8 +76,8 @@ class ReachFamily : public DayFamily {
   void CountTimePageView(const LogrcdRow& hit);
   // A finished visit counts once in every hour from firstHour to lastHour that has a record.
   void CountTimeVisitHours(const IPHISTORY& visitor);
-  // The visit's seconds, split over the hours from visitStart to visitEnd so that the parts
-  // add up to its length; an hour without a record gets one.
+  // The visit's seconds, split over the hours from visitStart to visitEnd; each hour that
+  // has a record of the key gets its part, an hour without one gets nothing.
   void SplitTimeVisitSeconds(const IPHISTORY& visitor);
 
   void LoadDay();
@@ -102,6 +102,8 @@ class ReachFamily : public DayFamily {
     std::uint64_t stamp = 0;
     std::string key;
     int hour = 0;
+    int visits = 0;         // the visit present in the hour (1), or only its seconds (0)
+    long long seconds = 0;  // the visit's part of the hour
   };
   std::vector<PendingHour> pendingHours_;
 };

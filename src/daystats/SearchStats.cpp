@@ -16,30 +16,90 @@ bool IsEscapeAt(std::string_view s, std::size_t i) {
   return i + 2 < s.size() && s[i] == '%' && IsHexDigit(s[i + 1]) && IsHexDigit(s[i + 2]);
 }
 
-// Keywords arrive escaped as UTF-8 or as GBK bytes; each run of escapes is one text in one
-// of the two, so each run is read on its own.
-std::string DecodeEscapeRuns(std::string_view s) {
+// A "%" with fewer than two hex digits after it up to the end of the text: what is left of
+// an escape when the log reader cut the referrer in the middle of it.
+bool IsCutEscapeAt(std::string_view s, std::size_t i) {
+  return i < s.size() && s[i] == '%' && s.size() - i <= 2 && (i + 1 == s.size() || IsHexDigit(s[i + 1]));
+}
+
+// The bytes before a UTF-8 character whose sequence the end of the text cut short; all of
+// them when the last sequence is whole (or no UTF-8 at all).
+std::size_t WholeUtf8Prefix(std::string_view b) {
+  std::size_t lead = b.size();
+  for (int back = 0; back < 3 && lead > 0 && (static_cast<unsigned char>(b[lead - 1]) & 0xC0) == 0x80; ++back)
+    --lead;
+  if (lead == 0) return b.size();
+  const auto c = static_cast<unsigned char>(b[lead - 1]);
+  const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+  return b.size() - (lead - 1) < length ? lead - 1 : b.size();
+}
+
+// The bytes before a GBK (GB18030) character that the end of the text cut short.
+std::size_t WholeGbkPrefix(std::string_view b) {
+  std::size_t i = 0;
+  while (i < b.size()) {
+    const auto c = static_cast<unsigned char>(b[i]);
+    if (c < 0x81 || c == 0xFF) {
+      ++i;
+      continue;
+    }
+    if (i + 1 >= b.size()) return i;
+    const auto d = static_cast<unsigned char>(b[i + 1]);
+    const std::size_t length = (d >= '0' && d <= '9') ? 4 : 2;
+    if (i + length > b.size()) return i;
+    i += length;
+  }
+  return b.size();
+}
+
+// The referrer says its parameters are UTF-8: "utf-8" in any case (ie=utf-8, charset=UTF-8)
+// or a parameter whose value is utf8 (ie=utf8).
+bool ReferrerNamesUtf8(std::string_view referrer) {
+  return FindNoCase(referrer, "utf-8") != std::string_view::npos ||
+         FindNoCase(referrer, "=utf8") != std::string_view::npos;
+}
+
+// One run of escapes as text. UTF-8 is what the mode says, GBK otherwise and whenever the
+// bytes are no UTF-8. At the end of a cut keyword a character cut short is left out, so
+// the rest stays readable.
+std::string DecodeRun(std::string_view bytes, bool utf8, bool cutShort) {
+  if (utf8) {
+    const std::string_view whole = cutShort ? bytes.substr(0, WholeUtf8Prefix(bytes)) : bytes;
+    if (IsValidUtf8(whole)) return std::string(whole);
+  }
+  return GbkToUtf8(cutShort ? bytes.substr(0, WholeGbkPrefix(bytes)) : bytes);
+}
+
+// Keywords arrive escaped as UTF-8 or as GBK bytes. The mode starts as the referrer says
+// and turns to UTF-8 for the rest of the keyword at the first run that starts with "%e"
+// (the lead byte of a three-byte UTF-8 character, where Chinese lies).
+std::string DecodeEscapeRuns(std::string_view s, bool utf8) {
   std::string out;
   std::size_t i = 0;
   while (i < s.size()) {
     if (!IsEscapeAt(s, i)) {
+      // A "%" and one hex digit at the end are half an escape; a lone "%" is text ("100%").
+      if (IsCutEscapeAt(s, i) && i + 1 < s.size()) break;
       out += s[i++];
       continue;
     }
     const std::size_t start = i;
     while (IsEscapeAt(s, i)) i += 3;
-    out += ToUtf8Lenient(UrlDecode(s.substr(start, i - start)));
+    if (s[start + 1] == 'e') utf8 = true;
+    const bool last = i == s.size() || IsCutEscapeAt(s, i);
+    out += DecodeRun(UrlDecode(s.substr(start, i - start)), utf8, last);
+    if (last) break;
   }
   return out;
 }
 
 }  // namespace
 
-std::string DecodeSearchKeyword(std::string_view raw) {
+std::string DecodeSearchKeyword(std::string_view raw, std::string_view referrer) {
   std::string work = ToLower(raw);
   ReplaceAll(work, "%20", "+");
   ReplaceAll(work, "%2c", "+");
-  std::string keyword = Trim(DecodeEscapeRuns(work));
+  std::string keyword = Trim(DecodeEscapeRuns(work, ReferrerNamesUtf8(referrer)));
   std::string out;
   out.reserve(keyword.size());
   for (char c : keyword) {
@@ -60,7 +120,7 @@ void SearchFamily::CountSearch(const LogrcdRow& hit) {
     ++r->SSCS;
   });
   RunGuarded(*run_, [&] {
-    const std::string keyword = DecodeSearchKeyword(run_->searchKeyword);
+    const std::string keyword = DecodeSearchKeyword(run_->searchKeyword, hit.hit ? hit.hit->referer : "");
     auto [r, added] = searchDetailTally.FindOrAdd(engine, keyword);
     if (added) {
       r->SEARCHENGINES = engine;

@@ -21,10 +21,13 @@ struct SEARCHDETAILREPORT {
   int SSCS = 0;
 };
 
-// The readable keyword of a raw keyword parameter: lower case, escaped blanks and commas as
-// "+", each run of percent escapes decoded as UTF-8 when its bytes are valid UTF-8 and as GBK
-// otherwise, trimmed, without quotes, backquotes and commas.
-std::string DecodeSearchKeyword(std::string_view raw);
+// The readable keyword of a raw keyword parameter found in the referrer: lower case, escaped
+// blanks and commas as "+", each run of percent escapes decoded as UTF-8 when the referrer
+// names utf-8 or a run starting with "%e" came first, and as GBK otherwise (also when UTF-8
+// bytes are not valid UTF-8); trimmed, without quotes, backquotes and commas. A keyword
+// that the referrer's cut ended in the middle of an escape or a character loses that
+// character only.
+std::string DecodeSearchKeyword(std::string_view raw, std::string_view referrer);
 
 class SearchFamily final : public DayFamily {
  public:

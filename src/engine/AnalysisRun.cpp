@@ -281,13 +281,14 @@ int CLogFile::ProcessLogFile(const std::string& path) {
     if (services_.postProgress) services_.postProgress(text, value, kind);
   };
 
-  progress("0%", 0, RM_PROGRESSSTART);
-  ctx_.Post(RM_LINESRESET, "行数：");
-  ctx_.Post(StatusPoster::RM_STATUS, "正在分析日志文件" + path + "...");
+  // A log that cannot be opened says so before the gauge and the line count are reset.
   if (!reader_.Open(path, logreclas::kRunChunkSize, true) && !reader_.IsOpen()) {
     ctx_.Post(StatusPoster::RM_LOG, kCannotOpenText);
     return 0;
   }
+  progress("0%", 0, RM_PROGRESSSTART);
+  ctx_.Post(RM_LINESRESET, "行数：");
+  ctx_.Post(StatusPoster::RM_STATUS, "正在分析日志文件" + path + "...");
   const std::int64_t fileSize = reader_.FileSize();
 
   long long lastPercent = -1;

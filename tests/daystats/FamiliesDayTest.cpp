@@ -188,12 +188,16 @@ TEST_F(FamilyDbTest, SwitchedOffFamilyLeavesItsStoredRowsUntouched) {
   struct Case {
     int byte;
     std::vector<const char*> tables;
+    // A table taken from the switched-off family's records, and its rows then.
+    const char* derived = nullptr;
+    Rows derivedRows{};
   };
   const std::vector<Case> cases = {
       {0, {"dayregion"}},
       {2, {"daylldr", "daylldrpage"}},
       {65, {"daypagefl"}},
-      {8, {"daypage", "daypagetime", "daypageregion"}},
+      // Without page counts the page types come from the records of time spent on a page.
+      {8, {"daypage", "daypagetime", "daypageregion"}, "daypagefl", {{"/", "0"}, {"ASP", "0"}}},
       {6, {"daysearch", "daysearchdetail"}},
       {25, {"dayerror", "dayerrortime", "dayerrorregion"}},
       {59, {"dayhttptype"}},
@@ -212,7 +216,8 @@ TEST_F(FamilyDbTest, SwitchedOffFamilyLeavesItsStoredRowsUntouched) {
       bool off = false;
       for (const char* table : c.tables) off = off || std::string(table) == t.table;
       if (!off) {
-        EXPECT_EQ(Query(t.query), t.rows) << "byte " << c.byte << " " << t.table;
+        const bool derived = c.derived && std::string(c.derived) == t.table;
+        EXPECT_EQ(Query(t.query), derived ? c.derivedRows : t.rows) << "byte " << c.byte << " " << t.table;
       }
     }
   }

@@ -314,16 +314,47 @@ TEST_F(FamilyDbTest, AppendMergesStoredRowsIntoTheDaysRecords) {
   for (const Case& c : cases) EXPECT_EQ(Query(c.query), c.rows) << c.query;
 }
 
-TEST_F(FamilyDbTest, PageTypesCountTheDaysPageViewsAlsoWithThePageFamilyOff) {
-  run.needReport.flags[8] = 0;
-  RunDay(true, [](DayFeeder& day) {
-    day.PageView("1.1.1.1", "10:00:00", "/a.htm");
-    day.PageView("1.1.1.1", "10:00:10", "/b.htm");
-    day.PageView("1.1.1.1", "10:00:20", "/");
+// The page types are taken from the page family's records of the day. With the page family
+// off only the records of the time spent on a page are there, each without page views: their
+// types are written with 0. The page family's switch decides the daypage rows only.
+TEST_F(FamilyDbTest, PageTypesComeFromTheDaysPageRecords) {
+  struct Case {
+    const char* name;
+    bool pages;
+    Rows types;
+    std::size_t pageRows;
+  };
+  const std::vector<Case> cases = {
+      {"page family on", true, {{"/", "1"}, {"HTM", "3"}}, 3},
+      {"page family off", false, {{"HTM", "0"}}, 0},
+  };
+  for (const Case& c : cases) {
+    db.Exec("delete from daypage; delete from daypagefl;");
+    run.needReport.flags[8] = c.pages ? 1 : 0;
+    RunDay(true, [](DayFeeder& day) {
+      day.PageView("1.1.1.1", "10:00:00", "/a.htm");
+      day.PageView("1.1.1.1", "10:00:10", "/B.HTM");
+      day.PageView("1.1.1.1", "10:00:20", "/");
+      day.PageView("2.2.2.2", "10:00:20", "/b.htm");
+      day.EndDay();
+    });
+    EXPECT_EQ(Query("select PAGE,PAGEVIEW from daypagefl order by PAGE"), c.types) << c.name;
+    EXPECT_EQ(Query("select * from daypage").size(), c.pageRows) << c.name;
+  }
+}
+
+// Appending: the types of the day's own page views are added to the stored type rows, which
+// the stored page rows do not feed again.
+TEST_F(FamilyDbTest, PageTypesAppendedCountNoPageViewTwice) {
+  db.Exec(
+      "insert into daypage(CENTERID,RIQI,PAGE,PAGEFUNC,FLAG,PAGEVIEW,VIEWTIME) values (7,'2007/09/07','/old.asp','旧',0,5,0);"
+      "insert into daypagefl(CENTERID,RIQI,PAGE,PAGEVIEW) values (7,'2007/09/07','ASP',5);");
+  RunDay(false, [](DayFeeder& day) {
+    day.PageView("1.1.1.1", "10:00:00", "/new.asp");
+    day.PageView("1.1.1.1", "10:00:10", "/old.asp?v=1.5");
     day.EndDay();
   });
-  EXPECT_EQ(Query("select PAGE,PAGEVIEW from daypagefl order by PAGE"), (Rows{{"/", "1"}, {"HTM", "2"}}));
-  EXPECT_TRUE(Query("select * from daypage").empty());
+  EXPECT_EQ(Query("select PAGE,PAGEVIEW from daypagefl"), (Rows{{"ASP", "7"}}));
 }
 
 TEST_F(FamilyDbTest, VisitorRecordsGoWithTheDaysTransaction) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "CaseName.h"
 #include "daystats/DayReports.h"
 #include "daystats/HourStats.h"
 #include "engine/HitContext.h"
@@ -23,6 +25,8 @@ struct VisitCase {
   // Expected per hour: VISITOR, SESSION1, VISITORTIME.
   std::map<int, std::vector<double>> expected;
 };
+
+void PrintTo(const VisitCase& c, std::ostream* os) { *os << c.name; }
 
 class HourVisits : public ::testing::TestWithParam<VisitCase> {};
 
@@ -63,13 +67,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {10, 11}, 10, 11, "10:20:00", "10:40:00", 1, {{10, {1, 1, 1200}}, {11, {1, 0, 0}}}},
         VisitCase{"start equals end", {10}, 10, 10, "10:20:00", "10:20:00", 1, {{10, {1, 1, 0}}}},
         VisitCase{"two visits in one hour", {10}, 10, 10, "10:00:00", "10:01:00", 2, {{10, {2, 2, 120}}}},
-        // An hour without a hit gets no visit, but its share of the seconds is kept.
+        // An hour without a hit has no record: it gets neither the visit nor its seconds,
+        // and the visit makes none.
         VisitCase{"an hour without a hit",
                   {10, 12}, 10, 12, "10:50:00", "12:10:00", 1,
-                  {{10, {1, 1, 600}}, {11, {0, 0, 3600}}, {12, {1, 0, 600}}}},
-        VisitCase{"no hour of the visit had a record yet", {}, 10, 10, "10:00:00", "10:00:30", 1,
-                  {{10, {0, 0, 30}}}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+                  {{10, {1, 1, 600}}, {12, {1, 0, 600}}}},
+        VisitCase{"no hour of the visit had a record yet", {}, 10, 10, "10:00:00", "10:00:30", 1, {}},
+        VisitCase{"only the last hour had a record", {12}, 10, 12, "10:50:00", "12:10:00", 1, {{12, {1, 0, 600}}}}),
+    [](const auto& info) { return test::CaseName(info.param.name); });
 
 TEST(HourFamily, CountsPageViewsAndBytesPerHourAndOtherHitsOnlyInBytes) {
   RunContext run;

@@ -92,13 +92,13 @@ TEST_F(ReachTest, VisitorsTheirHoursAndRegions) {
     const std::string c = t.key == &Client::isp ? "网通" : "LAN";
     RunDay(t, true, a, b, c);
     EXPECT_EQ(Main(t), Sorted({{a, "1", "7", "170.0"}, {b, "1", "2", "4800.0"}, {c, "1", "0", "0.0"}})) << t.name;
-    // B's visit counts in the hours that have a record (its page views' hours 10 and 12);
-    // its seconds go to every hour it spans, so the hours add up to its length.
+    // B's visit counts in the hours that have a record (its page views' hours 10 and 12),
+    // and so do its seconds: hour 11, in which B made no page view, gets no row. C made no
+    // page view at all and has no hour row.
     EXPECT_EQ(Hours(t), Sorted({{a, "10", "1", "2", "40.0"},
                                 {a, "11", "1", "3", "100.0"},
                                 {a, "12", "1", "2", "30.0"},
                                 {b, "10", "1", "1", "600.0"},
-                                {b, "11", "0", "0", "3600.0"},
                                 {b, "12", "1", "1", "600.0"}}))
         << t.name;
     EXPECT_EQ(Regions(t), Sorted({{a, "北京", "北京", "中国", "1", "7", "170.0"},
@@ -201,7 +201,7 @@ TEST_F(ReachTest, SwitchesGateCountingAndWriting) {
     DayReports day(run);
     day.CreateDayTallies();
     PlayDay(t, day, "x", "y", "z");
-    EXPECT_EQ(t.family(day)->timeTally.Size(), 6u) << t.name;
+    EXPECT_EQ(t.family(day)->timeTally.Size(), 5u) << t.name;  // a's hours 10 to 12, y's 10 and 12
     EXPECT_TRUE(t.family(day)->tally.Empty()) << t.name;
     test::WriteDay(db, day);
     EXPECT_EQ(Main(t), main) << t.name;

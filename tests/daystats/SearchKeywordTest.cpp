@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "daystats/PageStats.h"
@@ -9,39 +10,96 @@ namespace kovra {
 namespace {
 
 struct KeywordCase {
+  const char* name;
   const char* raw;
+  const char* referrer;
   const char* stored;
 };
+
+void PrintTo(const KeywordCase& c, std::ostream* os) { *os << c.raw << " in " << c.referrer; }
 
 class Keywords : public ::testing::TestWithParam<KeywordCase> {};
 
 TEST_P(Keywords, DecodeToTheStoredKeyword) {
-  EXPECT_EQ(DecodeSearchKeyword(GetParam().raw), GetParam().stored) << GetParam().raw;
+  const KeywordCase& c = GetParam();
+  EXPECT_EQ(DecodeSearchKeyword(c.raw, c.referrer), c.stored) << c.raw << " in " << c.referrer;
 }
+
+constexpr const char* kPlain = "http://www.baidu.com/s?wd=";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Keywords,
     ::testing::Values(
-        KeywordCase{"%e4%b8%ad%e6%96%87", "中文"},              // UTF-8
-        KeywordCase{"%E4%B8%AD%E6%96%87", "中文"},              // UTF-8, upper-case escapes
-        KeywordCase{"%d6%d0%ce%c4", "中文"},                    // GBK
-        KeywordCase{"%B0%A1", "啊"},                            // GBK, upper-case escapes
-        KeywordCase{"%c3%a9t%c3%a9", "été"},                    // two-byte UTF-8 between letters
-        KeywordCase{"abc%e4%b8%ad", "abc中"},                   // plain text before a run
-        KeywordCase{"%d6%d0abc%e6%96%87", "中abc文"},           // each run read on its own
-        KeywordCase{"kovra%20%E4%B8%AD%E6%96%87", "kovra+中文"},
-        KeywordCase{"ABC%20Def", "abc+def"},                    // escaped blank, lower case
-        KeywordCase{"abc+def", "abc+def"},                      // a plus stays a plus
-        KeywordCase{"a%2Cb%2cc", "a+b+c"},                      // escaped commas
-        KeywordCase{"%22quoted%22", "quoted"},                  // escaped double quotes
-        KeywordCase{"it%27s", "its"},
-        KeywordCase{"`a`,\"b\",'c'", "abc"},
-        KeywordCase{"  %e4%b8%ad  ", "中"},                     // trimmed
-        KeywordCase{"100%", "100%"},                            // a lone percent sign stays
-        KeywordCase{"50%zz%e4%b8%ad", "50%zz中"},
-        KeywordCase{"", ""},
-        KeywordCase{"%09", ""}),                                // a control character alone
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+        KeywordCase{"Utf8RunStartingWithE", "%e4%b8%ad%e6%96%87", kPlain, "中文"},
+        KeywordCase{"Utf8UpperCaseEscapes", "%E4%B8%AD%E6%96%87", kPlain, "中文"},
+        KeywordCase{"Utf8Yoga", "%e7%91%9c%e4%bc%bd", kPlain, "瑜伽"},
+        KeywordCase{"Gbk", "%d6%d0%ce%c4", kPlain, "中文"},
+        KeywordCase{"GbkUpperCaseEscapes", "%B0%A1", kPlain, "啊"},
+        // Bytes that are also valid UTF-8 are GBK unless the referrer names utf-8.
+        KeywordCase{"GbkThatIsAlsoUtf8", "%c2%b7", kPlain, "路"},
+        KeywordCase{"TwoByteUtf8WithoutUtf8Referrer", "%c3%a9", kPlain, "茅"},
+        KeywordCase{"TwoByteUtf8InUtf8Referrer", "%c3%a9t%c3%a9", "http://www.baidu.com/s?ie=utf-8&wd=", "été"},
+        KeywordCase{"Utf8ReferrerUpperCase", "%c2%b7", "http://x.com/s?ie=UTF-8&q=", "·"},
+        KeywordCase{"Utf8ReferrerWithoutDash", "%c2%b7", "http://x.com/s?ie=utf8&q=", "·"},
+        KeywordCase{"Utf8ReferrerWithoutDashUpperCase", "%c2%b7", "http://x.com/s?IE=UTF8&q=", "·"},
+        // Starts with "%e" but is GBK (瑜伽): not valid UTF-8, so read as GBK.
+        KeywordCase{"GbkStartingWithE", "%e8%a4%d9%a4", kPlain, "瑜伽"},
+        KeywordCase{"GbkInUtf8Referrer", "%d6%d0%ce%c4", "http://x.com/s?ie=utf-8&q=", "中文"},
+        KeywordCase{"PlainTextBeforeARun", "abc%e4%b8%ad", kPlain, "abc中"},
+        // A run starting with "%e" turns the rest of the keyword to UTF-8.
+        KeywordCase{"GbkRunThenUtf8Run", "%d6%d0abc%e6%96%87", kPlain, "中abc文"},
+        KeywordCase{"Utf8RunThenTwoByteUtf8Run", "%e4%b8%ad+%c3%a9", kPlain, "中+é"},
+        KeywordCase{"EscapedBlanksAndWords", "kovra%20%E4%B8%AD%E6%96%87", kPlain, "kovra+中文"},
+        KeywordCase{"EscapedBlankLowerCase", "ABC%20Def", kPlain, "abc+def"},
+        KeywordCase{"PlusStays", "abc+def", kPlain, "abc+def"},
+        KeywordCase{"EscapedCommas", "a%2Cb%2cc", kPlain, "a+b+c"},
+        KeywordCase{"EscapedDoubleQuotes", "%22quoted%22", kPlain, "quoted"},
+        KeywordCase{"EscapedQuote", "it%27s", kPlain, "its"},
+        KeywordCase{"QuotesBackquotesCommas", "`a`,\"b\",'c'", kPlain, "abc"},
+        KeywordCase{"Trimmed", "  %e4%b8%ad  ", kPlain, "中"},
+        KeywordCase{"LonePercentAfterText", "100%", kPlain, "100%"},
+        KeywordCase{"PercentWithoutHexDigits", "50%zz%e4%b8%ad", kPlain, "50%zz中"},
+        KeywordCase{"Empty", "", kPlain, ""},
+        KeywordCase{"ControlCharacterAlone", "%09", kPlain, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A referrer cut at 240 bytes can end a keyword anywhere in an escape or in the escapes of
+// one character: the characters before stay readable and the cut one is left out.
+struct CutCase {
+  const char* name;
+  const char* escapes;    // one character, escaped
+  const char* character;  // the character
+  const char* referrer;
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.escapes << " in " << c.referrer; }
+
+class CutKeywords : public ::testing::TestWithParam<CutCase> {};
+
+std::string Repeated(const std::string& s, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += s;
+  return out;
+}
+
+TEST_P(CutKeywords, LoseOnlyTheCharacterCutShort) {
+  const CutCase& c = GetParam();
+  const std::string escapes(c.escapes);
+  const std::string twenty = Repeated(escapes, 20);
+  ASSERT_EQ(DecodeSearchKeyword(twenty + escapes, c.referrer), Repeated(c.character, 21));
+  for (std::size_t cut = 1; cut < escapes.size(); ++cut)
+    EXPECT_EQ(DecodeSearchKeyword(twenty + escapes.substr(0, cut), c.referrer), Repeated(c.character, 20))
+        << "cut after " << escapes.substr(0, cut);
+  // After plain text an escape cut short is left out as well.
+  EXPECT_EQ(DecodeSearchKeyword("kovra" + escapes.substr(0, 2), c.referrer), "kovra");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CutKeywords,
+                         ::testing::Values(CutCase{"Utf8", "%e4%b8%ad", "中", kPlain},
+                                           CutCase{"Gbk", "%d6%d0", "中", kPlain},
+                                           CutCase{"TwoByteUtf8", "%c3%a9", "é", "http://x.com/s?ie=utf-8&q="},
+                                           CutCase{"Gb18030FourBytes", "%81%30%89%38", "ß", kPlain}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct TypeCase {
   const char* url;

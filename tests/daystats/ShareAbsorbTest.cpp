@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "CaseName.h"
 #include "daystats/ActionStats.h"
 #include "daystats/DayReports.h"
 #include "daystats/DayTally.h"
@@ -80,8 +81,8 @@ struct Event {
   int lastHour;  // the visit's last hour
 };
 
-// The hour and provider-hour records of a day: hour -> {VISITOR, SESSION1, PAGEVIEW} and
-// (provider, hour) -> {VISITOR, PAGEVIEW}.
+// The hour and provider-hour records of a day: hour -> {VISITOR, SESSION1, PAGEVIEW,
+// VISITORTIME} and (provider, hour) -> {VISITOR, PAGEVIEW, VIEWTIME}.
 using HourRows = std::map<int, std::vector<double>>;
 
 void Feed(RunContext& run, DayReports& day, const Event& e) {
@@ -122,8 +123,9 @@ void Feed(RunContext& run, DayReports& day, const Event& e) {
 std::pair<HourRows, HourRows> Rows(DayReports& day) {
   HourRows hours, provider;
   for (auto& [key, r] : day.Family<HourFamily>()->timeTally)
-    hours[r.PERIOD] = {double(r.VISITOR), double(r.SESSION1), double(r.PAGEVIEW)};
-  for (auto& [key, r] : day.Family<ProviderFamily>()->timeTally) provider[r.PERIOD] = {double(r.VISITOR), double(r.PAGEVIEW)};
+    hours[r.PERIOD] = {double(r.VISITOR), double(r.SESSION1), double(r.PAGEVIEW), r.VISITORTIME};
+  for (auto& [key, r] : day.Family<ProviderFamily>()->timeTally)
+    provider[r.PERIOD] = {double(r.VISITOR), double(r.PAGEVIEW), r.VIEWTIME};
   return {hours, provider};
 }
 
@@ -167,6 +169,12 @@ INSTANTIATE_TEST_SUITE_P(
                          {2, 1, Event::kPageView, 11, 0},
                          {3, 0, Event::kOtherHit, 11, 0},
                          {4, 0, Event::kVisitEnd, 10, 11}}},
+        // Hour 11 of share 0's visit is only share 1's: its visit and seconds count there.
+        SharedHoursCase{"only another share holds an hour of the visit",
+                        {{1, 0, Event::kPageView, 10, 0},
+                         {2, 1, Event::kPageView, 11, 0},
+                         {3, 0, Event::kVisitEnd, 10, 12},
+                         {4, 1, Event::kPageView, 12, 0}}},
         // The same record made after the visit ended: the visit's hour finds nothing.
         SharedHoursCase{"another share's record came later",
                         {{1, 0, Event::kPageView, 10, 0},
@@ -178,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {2, 0, Event::kPageView, 11, 0},
                          {3, 0, Event::kVisitEnd, 11, 12},
                          {4, 1, Event::kVisitEnd, 10, 11}}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& info) { return test::CaseName(info.param.name); });
 
 }  // namespace
 }  // namespace kovra

@@ -315,6 +315,22 @@ TEST_F(AnalysisRunTest, LogWithoutRecordsWritesNothing) {
   }
 }
 
+// A log that cannot be opened ends the run with its error; the gauge and the line count of
+// the last run are not reset for a run that never started reading.
+TEST_F(AnalysisRunTest, ALogThatCannotBeOpenedResetsNeitherGaugeNorLineCount) {
+  fs::create_directories(home_ / "folder.log");
+  for (const std::string& log : {(home_ / "missing.log").string(), (home_ / "folder.log").string()}) {
+    auto records = Run(log);
+    EXPECT_FALSE(lastResult_.analysed) << log;
+    for (const Record& r : records) {
+      EXPECT_NE(r.kind, RM_PROGRESSSTART) << log;
+      EXPECT_NE(r.kind, RM_LINESRESET) << log;
+      EXPECT_NE(r.kind, RM_PROGRESS) << log;
+    }
+    EXPECT_EQ(records.back().kind, RM_DONE) << log;
+  }
+}
+
 TEST_F(AnalysisRunTest, RejectedDatesAreReportedOnce) {
   std::string text = kGoldenLog;
   text += "2026-13-03 10:00:00 61.135.169.121 GET /index.htm - 200 1000 100 10 Mozilla/5.0 -\n";

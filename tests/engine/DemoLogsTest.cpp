@@ -167,12 +167,10 @@ TEST_F(DemoLogsTest, EveryDemonstrationLogWritesEveryDayTable) {
     for (const char* table : kDayTables) {
       long long rows = db_.ScalarInt(std::string("select count(*) from ") + table + " where CENTERID=0", -1);
       const bool onlyDeleted = std::string(table) == "dayfirstaction" || std::string(table) == "daylastaction";
-      // The IIS comma format carries no referrer and no user agent.
+      // The IIS comma format carries no referrer: nothing comes from another site or a search.
       const bool needsReferrer = std::string(table).rfind("daylldr", 0) == 0 || std::string(table).rfind("daysearch", 0) == 0;
-      if (onlyDeleted)
+      if (onlyDeleted || (needsReferrer && std::string(sample) == "in261102.log"))
         EXPECT_EQ(rows, 0) << sample << " " << table;
-      else if (needsReferrer && std::string(sample) == "in261102.log")
-        EXPECT_GE(rows, 0) << sample << " " << table;
       else
         EXPECT_GT(rows, 0) << sample << " " << table;
     }
@@ -205,6 +203,112 @@ TEST_F(DemoLogsTest, GoldenRowsOfTheW3cLog) {
     if (!gb) lb.clear();
   }
   EXPECT_EQ(differences, 0);
+}
+
+// A day of twelve lines whose rows are worked out by hand, for the families whose figures
+// the golden rows above only repeat from the program itself.
+//   A 202.96.128.86 (广州市, 广东省): two visits, 08:00:00-08:05:00 (300 s: /index.htm from a
+//     Baidu search in GBK, an image, /news/a.htm twice) and, 55 minutes later, 09:00:00 alone.
+//   B 61.135.169.121 (北京市): one visit 10:50:00-11:40:00 (3000 s, three pages; the gap of
+//     exactly 30 minutes keeps the visit), from a Google search in UTF-8.
+//   C 8.8.8.8 (美国): one visit of 40 s, two pages, from a Sogou search in GBK that starts
+//     with "%e" but is no UTF-8.
+//   D 58.246.0.1 (上海市): an image only: a visit without page views.
+//   E 113.108.0.1 (深圳市): one page from a Baidu search whose referrer the reader cuts at 240
+//     bytes in the middle of the escapes of the keyword's 23rd character.
+TEST_F(DemoLogsTest, HandCheckedDay) {
+  std::string cutReferrer = "http://www.baidu.com/s?ie=utf-8&wd=";
+  for (int i = 0; i < 8; ++i) cutReferrer += "%e7%bd%91%e7%ab%99%e5%88%86%e6%9e%90";  // 网站分析
+  const std::string log =
+      "#Software: Microsoft Internet Information Services 6.0\n"
+      "#Fields: date time c-ip cs-method cs-uri-stem cs-uri-query sc-status sc-bytes cs-bytes time-taken "
+      "cs(User-Agent) cs(Referer)\n"
+      "2026-11-02 08:00:00 202.96.128.86 GET /index.htm - 200 1000 100 10 Mozilla/5.0 http://www.baidu.com/s?wd=%c2%b7\n"
+      "2026-11-02 08:00:30 202.96.128.86 GET /img/logo.gif - 200 500 50 10 Mozilla/5.0 http://www.kovra-demo.cn/index.htm\n"
+      "2026-11-02 08:02:00 202.96.128.86 GET /news/a.htm - 200 2000 100 10 Mozilla/5.0 http://www.kovra-demo.cn/index.htm\n"
+      "2026-11-02 08:05:00 202.96.128.86 GET /news/a.htm - 200 2000 100 10 Mozilla/5.0 -\n"
+      "2026-11-02 09:00:00 202.96.128.86 GET /products/p.asp v=1.5 200 3000 100 10 Mozilla/5.0 -\n"
+      "2026-11-02 10:50:00 61.135.169.121 GET /about.html - 200 1500 200 10 Mozilla/5.0 "
+      "http://www.google.com/search?q=%e7%91%9c%e4%bc%bd\n"
+      "2026-11-02 11:20:00 61.135.169.121 GET /contact.jsp - 200 1500 200 10 Mozilla/5.0 -\n"
+      "2026-11-02 11:40:00 61.135.169.121 GET /news/b.htm - 200 1500 200 10 Mozilla/5.0 -\n"
+      "2026-11-02 13:00:00 8.8.8.8 GET /index.htm - 200 1000 100 10 Mozilla/5.0 http://www.sogou.com/web?query=%e8%a4%d9%a4\n"
+      "2026-11-02 13:00:40 8.8.8.8 GET /news/a.htm - 200 2000 100 10 Mozilla/5.0 http://www.kovra-demo.cn/index.htm\n"
+      "2026-11-02 14:00:00 58.246.0.1 GET /img/x.gif - 200 400 40 10 Mozilla/5.0 -\n"
+      "2026-11-02 15:00:00 113.108.0.1 GET /products/download/setup.php - 200 5000 300 10 Mozilla/5.0 " +
+      cutReferrer + "\n";
+  const std::string path = (home_ / "handchecked.log").string();
+  std::ofstream(path, std::ios::binary) << log;
+  ASSERT_TRUE(AnalysePath(path).analysed);
+
+  using Rows = std::vector<std::vector<std::string>>;
+  auto query = [&](const std::string& sql) {
+    Statement q = db_.Prepare(sql);
+    Rows rows;
+    while (q.Step()) {
+      rows.emplace_back();
+      for (int i = 0; i < q.ColumnCount(); ++i) rows.back().push_back(q.Text(i));
+    }
+    return rows;
+  };
+  const std::string site = "http://www.kovra-demo.cn";
+  struct Table {
+    const char* sql;
+    Rows rows;
+  };
+  const Table tables[] = {
+      // Page views and bytes hit by hit (the image's bytes too); visitors, visits and visit
+      // time at the end of the day. A's visits: 300 + 0 seconds.
+      {"select REGION,PROVINCE,COUNTRY,VISITOR,PAGEVIEW,SESSION1,VISITORTIME,FSBYTES,JSBYTES from dayregion "
+       "order by FSBYTES",
+       {{"上海市", "上海", "中国", "1", "0", "1", "0.0", "400", "40"},
+        {"美国", "", "美国", "1", "2", "1", "40.0", "3000", "200"},
+        {"北京市", "北京", "中国", "1", "3", "1", "3000.0", "4500", "600"},
+        {"深圳市", "广东省", "中国", "1", "1", "1", "0.0", "5000", "300"},
+        {"广州市", "广东省", "中国", "1", "4", "2", "300.0", "8500", "450"}}},
+      // The time on a page runs to the visitor's next page view: /index.htm 120 (A) + 40 (C),
+      // /news/a.htm 180 (A's reload), /about.html 1800, /contact.jsp 1200.
+      {"select PAGE,PAGEFUNC,FLAG,PAGEVIEW,VIEWTIME from daypage order by PAGE",
+       {{site + "/about.html", "未定义网页", "0", "1", "1800.0"},
+        {site + "/contact.jsp", "未定义网页", "0", "1", "1200.0"},
+        {site + "/index.htm", "首页", "0", "2", "160.0"},
+        {site + "/news/a.htm", "新闻页", "0", "3", "180.0"},
+        {site + "/news/b.htm", "新闻页", "0", "1", "0.0"},
+        {site + "/products/download/setup.php", "下载页", "0", "1", "0.0"},
+        {site + "/products/p.asp?v=1.5", "产品页", "0", "1", "0.0"}}},
+      // The type is the extension of the path: /products/p.asp?v=1.5 is ASP.
+      {"select PAGE,PAGEVIEW from daypagefl order by PAGE",
+       {{"ASP", "1"}, {"HTM", "6"}, {"HTML", "1"}, {"JSP", "1"}, {"PHP", "1"}}},
+      {"select SEARCHENGINES,SSCS from daysearch order by SEARCHENGINES", {{"搜狗", "1"}, {"百度", "2"}, {"谷歌", "1"}}},
+      // %c2%b7 is GBK 路 (also valid UTF-8, but nothing says UTF-8); %e8%a4%d9%a4 is GBK 瑜伽;
+      // the cut keyword keeps its 22 whole characters.
+      {"select SEARCHENGINES,SEARCHDETAIL,SSCS from daysearchdetail order by SEARCHENGINES,SEARCHDETAIL",
+       {{"搜狗", "瑜伽", "1"},
+        {"百度", "网站分析网站分析网站分析网站分析网站分析网站", "1"},
+        {"百度", "路", "1"},
+        {"谷歌", "瑜伽", "1"}}},
+      // Visit lengths: 0 s (A's second, D, E) and 40 s (C) are class 0, 300 s class 5,
+      // 3000 s class 12.
+      {"select FWSC,VISITOR,PAGEVIEW,VIEWTIME from dayfwsc order by FWSC",
+       {{"0", "4", "4", "40.0"}, {"5", "1", "3", "300.0"}, {"12", "1", "3", "3000.0"}}},
+      {"select REGION,FWSC,VISITOR,PAGEVIEW,VIEWTIME from dayfwscregion order by FWSC,PAGEVIEW,REGION",
+       {{"上海市", "0", "1", "0", "0.0"},
+        {"广州市", "0", "1", "1", "0.0"},
+        {"深圳市", "0", "1", "1", "0.0"},
+        {"美国", "0", "1", "2", "40.0"},
+        {"广州市", "5", "1", "3", "300.0"},
+        {"北京市", "12", "1", "3", "3000.0"}}},
+      // Visits per visitor: A made two, the others one; each visitor brings its whole day.
+      {"select FWCS,VISITOR,PAGEVIEW,VIEWTIME from dayfwcs order by FWCS",
+       {{"1", "4", "6", "3040.0"}, {"2", "1", "4", "300.0"}}},
+      {"select REGION,FWCS,VISITOR,PAGEVIEW,VIEWTIME from dayfwcsregion order by FWCS,PAGEVIEW,REGION",
+       {{"上海市", "1", "1", "0", "0.0"},
+        {"深圳市", "1", "1", "1", "0.0"},
+        {"美国", "1", "1", "2", "40.0"},
+        {"北京市", "1", "1", "3", "3000.0"},
+        {"广州市", "2", "1", "4", "300.0"}}},
+  };
+  for (const Table& t : tables) EXPECT_EQ(query(t.sql), t.rows) << t.sql;
 }
 
 // Counting in shares is an arrangement of threads: every table, row for row in the order it

@@ -231,6 +231,31 @@ TEST_F(RunTabTest, AStopEndsAWaitForAnAnswer) {
   EXPECT_TRUE(HasBox("abandoned"));
 }
 
+// The worker posted its question, and the stop came before the window took the record:
+// nobody waits for an answer any more, so the question is not shown.
+TEST_F(RunTabTest, AQuestionArrivingAfterTheStopIsNotShown) {
+  std::atomic<bool> posted{false};
+  script = [&](FakeWorker& w) {
+    const bool asked = w.Answers().Ask();
+    w.Post("正在分析2026/11/02日的日志...", RM_ASKAPPEND);
+    posted = true;
+    return std::string(asked && w.Answers().Await() ? "answered" : "abandoned");
+  };
+  int shown = 0;
+  modals["Tfrmanalybz"] = [&](QDialog& d) {
+    ++shown;
+    frmanalybz->BitBtnADDClick();
+    return d.result();
+  };
+  kovraprot->BitBtnAssignAnalyClick();
+  while (!posted) std::this_thread::yield();  // the question waits in the window's queue
+  kovraprot->BitBtn_StopClick();
+  ASSERT_TRUE(WaitFor([] { return !kovraprot->RunInProgress(); }));
+  EXPECT_EQ(shown, 0);
+  EXPECT_TRUE(HasBox("abandoned"));
+  EXPECT_TRUE(HasBox("分析程序已经人工停止运行！"));
+}
+
 TEST_F(RunTabTest, NoToTheStopQuestionLetsTheRunGoOn) {
   std::atomic<bool> release{false};
   script = [&](FakeWorker&) {

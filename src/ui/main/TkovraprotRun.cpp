@@ -228,6 +228,8 @@ void Tkovraprot::OnWorkerFinished(unsigned serial) {
 }
 
 void Tkovraprot::AnswerQuestion(const tag_REFRESHMSG& msg) {
+  // A question that arrives after the stop has no one waiting for its answer.
+  if (stopRequested_ || (worker_ && worker_->Answers().Abandoned())) return;
   // Exactly one answer per question, whatever happens while it is shown.
   bool overwrite = worker_ ? worker_->Answers().Overwrite() : false;
   try {
