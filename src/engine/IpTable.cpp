@@ -9,6 +9,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "engine/ClientAddress.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
 
@@ -243,6 +244,15 @@ std::optional<std::string> NormalizeIp(std::string_view address) {
   return out;
 }
 
+bool IsPaddedIpv4(std::string_view text) {
+  if (text.size() != 15) return false;
+  for (std::size_t i = 0; i < 15; ++i) {
+    const bool dot = i % 4 == 3;
+    if (dot ? text[i] != '.' : (text[i] < '0' || text[i] > '9')) return false;
+  }
+  return true;
+}
+
 int CompareIpRange(std::string_view address, std::string_view startIp, std::string_view endIp) {
   if (address >= startIp && address <= endIp) return 0;
   if (address >= endIp) return 1;
@@ -403,8 +413,15 @@ std::string AccessTypeList::NameOf(std::string_view code) const {
 
 IpLocation LookupAddress(const IpTable& table, const AccessTypeList& accessTypes, std::string_view address) {
   IpLocation loc;
-  std::optional<std::string> normalised = NormalizeIp(address);
-  const IPLOCAL* range = normalised ? table.Search(*normalised) : nullptr;
+  std::optional<std::string> normalised;
+  Ipv6Address v6;
+  if (!ParseIpv6Address(address, v6))
+    normalised = NormalizeIp(address);
+  else if (IsIpv4Mapped(v6))
+    normalised = NormalizeIp(MappedIpv4Text(v6));
+  // The table holds IPv4 ranges only: any other text is searched nowhere, since its bytes
+  // compare with the padded addresses by accident ("2001:db8::1" sorts among 200.x.x.x).
+  const IPLOCAL* range = normalised && IsPaddedIpv4(*normalised) ? table.Search(*normalised) : nullptr;
   if (!range) {
     loc.country = loc.province = loc.region = std::string(address);
     loc.isp = kOtherIsp;

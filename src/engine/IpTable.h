@@ -157,6 +157,9 @@ struct IPLOCAL {
 // error (nullopt). Parts above 255 are not refused.
 std::optional<std::string> NormalizeIp(std::string_view address);
 
+// "ddd.ddd.ddd.ddd": the only texts the table's ranges can hold.
+bool IsPaddedIpv4(std::string_view text);
+
 // Byte order of texts: 0 inside [startIp, endIp], 1 at or above endIp, -1 below startIp.
 int CompareIpRange(std::string_view address, std::string_view startIp, std::string_view endIp);
 inline int CompareIpRange(std::string_view address, const IPLOCAL& range) {
@@ -227,7 +230,9 @@ struct IpLocation {
 };
 
 // Looks the address up: normalised, searched; a conversion error or a miss gives the
-// address as region, province and country, ":其它" and "其它".
+// address as region, province and country, ":其它" and "其它". An IPv4-mapped IPv6 address
+// is looked up as its IPv4 address; any other IPv6 address, and any text that does not
+// normalise to a padded IPv4 address, is not found (the table has no IPv6 ranges).
 IpLocation LookupAddress(const IpTable& table, const AccessTypeList& accessTypes,
                          std::string_view address);
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ClientAddress.h"
 #include "engine/LogReader.h"
 
 namespace kovra {
@@ -261,7 +262,7 @@ bool HasIisSiteField(std::string_view text) {
 void TypeField(std::string_view f, int column, LogLayout& layout) {
   if (f.empty()) return;
   std::string_view fromSecond = f.substr(1);
-  if (std::count(f.begin(), f.end(), '.') == 3 && LeadingInteger(f) > 0) {
+  if ((std::count(f.begin(), f.end(), '.') == 3 && LeadingInteger(f) > 0) || IsIpv6Address(f)) {
     if (layout.colClientIp == 0) layout.colClientIp = column;  // the first address is the client
   } else if (f[0] == '[' && IsBracketDateTime(f)) {
     layout.colDate = layout.colTime = column;

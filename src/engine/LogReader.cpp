@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/ClientAddress.h"
 #include "platform/Text.h"
 
 namespace kovra {
@@ -577,7 +578,10 @@ logreclas::LineResult logreclas::TakeLine(std::size_t start, std::size_t limit, 
     if (!(seen & (1u << r))) continue;
     const std::string_view v = get(r);
     switch (r) {
-      case kClientIp: AssignText(fields.clientIp, v, high); break;
+      case kClientIp:
+        AssignText(fields.clientIp, v, high);
+        CanonicalizeClientAddress(fields.clientIp);
+        break;
       case kRequest:
       case kUri: {
         std::string_view method, stem, query;

@@ -21,7 +21,7 @@ struct LOGFIELDS {
   int hour = 0;                     // 0..23
   std::string date;                 // "yyyy/mm/dd"
   std::string time;                 // "hh:mm:ss"
-  std::string clientIp;             // c-ip
+  std::string clientIp;             // c-ip, canonical (CanonicalizeClientAddress)
   std::string uriStem;              // cs-uri-stem, at most 240 (GBK) bytes
   std::string uriQuery;             // cs-uri-query, at most 240 (GBK) bytes
   std::string httpStatus;           // sc-status as text

@@ -178,6 +178,24 @@ TEST_F(DemoLogsTest, EveryDemonstrationLogWritesEveryDayTable) {
   }
 }
 
+// The combined log is a dual-stack server's: its IPv6 clients are visitors placed nowhere
+// (the IP table has no IPv6 ranges), its IPv4-mapped ones are located as their IPv4 address.
+TEST_F(DemoLogsTest, TheCombinedLogShowsItsDualStackClients) {
+  ASSERT_TRUE(Analyse("access261102.log").analysed);
+  auto place = [&](const char* ip) {
+    Statement q = db_.Prepare("select REGION,PROVINCE,COUNTRY from dayip where CENTERID=0 and RIQI=? and IP=?");
+    q.Bind(1, std::string("2026/11/02"));
+    q.Bind(2, std::string(ip));
+    return q.Step() ? q.Text(0) + "|" + q.Text(1) + "|" + q.Text(2) : std::string("no row");
+  };
+  EXPECT_EQ(place("240e:3a1:4c3:1::5"), "240e:3a1:4c3:1::5|240e:3a1:4c3:1::5|240e:3a1:4c3:1::5");
+  EXPECT_EQ(place("2001:da8:8000:6023::2"), "2001:da8:8000:6023::2|2001:da8:8000:6023::2|2001:da8:8000:6023::2");
+  EXPECT_EQ(place("202.96.128.87"), "广州市|广东省|中国");
+  EXPECT_EQ(place("::ffff:202.96.128.87"), "no row");
+  EXPECT_EQ(db_.ScalarInt("select count(*) from dayip where IP like '%:%' and REGION<>IP", -1), 0);
+  EXPECT_EQ(db_.ScalarInt("select count(*) from dayip where IP like '%:%'", -1), 8) << "four IPv6 clients on each day";
+}
+
 TEST_F(DemoLogsTest, GoldenRowsOfTheW3cLog) {
   ASSERT_TRUE(Analyse("ex261102.log").analysed);
   const std::string dump = Dump();

@@ -552,6 +552,40 @@ TEST(IpTableLookup, LookupAddress) {
   }
 }
 
+// Texts that are no IPv4 address compare with the padded ranges byte by byte: "2001:db8::1"
+// sorts inside 200.x.x.x and "240e:..." inside 240.x.x.x. None of them may be placed there.
+TEST(IpTableLookup, OnlyIpv4AddressesArePlaced) {
+  TempDir dir;
+  std::string path = dir.File("ip.dbf");
+  ASSERT_TRUE(WriteIpDbf(path,
+                         {Row("200.0.0.0", "201.255.255.255", "巴西"),
+                          Row("202.96.128.0", "202.96.128.255", "中国", "广东省", "广州市", "电信", "2"),
+                          Row("240.0.0.0", "255.255.255.255", "内网IP")},
+                         {}, nullptr));
+  auto table = LoadIpTable(path);
+  AccessTypeList types;
+  struct Case {
+    const char* address;
+    const char* region;  // nullptr: not found, the address is its own region
+  };
+  for (Case c : {Case{"2001:db8::1", nullptr}, Case{"240e:3a1:4c3:1::5", nullptr}, Case{"[2001:db8::1]:80", nullptr},
+                 Case{"2000.1.1.1", nullptr}, Case{"200abc.1.2.3", nullptr}, Case{"::ffff:202.96.128.87", "广州市"},
+                 Case{"::FFFF:CA60:8057", "广州市"}, Case{"::ffff:200.1.1.1", "巴西"}, Case{"200.1.1.1", "巴西"},
+                 Case{"::ffff:250.1.1.1", "内网IP"}}) {
+    IpLocation got = LookupAddress(*table, types, c.address);
+    EXPECT_EQ(got.found, c.region != nullptr) << c.address;
+    const std::string region = c.region ? c.region : c.address;
+    EXPECT_EQ(got.region, region) << c.address;
+    if (!c.region) {
+      EXPECT_EQ(got.province, c.address);
+      EXPECT_EQ(got.country, c.address);
+      EXPECT_EQ(got.isp, "其它");
+      EXPECT_EQ(got.accessType, ":其它");
+    }
+  }
+  EXPECT_EQ(LookupAddress(*table, types, "::ffff:202.96.128.87").accessType, ":ADSL");
+}
+
 TEST(IpTableAccessTypes, NamesOfCodes) {
   struct Case {
     const char* list;

@@ -1,4 +1,5 @@
-// The demonstration logs of site 0: one per format, the same visits written four ways.
+// The demonstration logs of site 0: one per format, the same visits written four ways; the
+// combined log, a dual-stack server's, also has the visits of its IPv6 and IPv4-mapped clients.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,14 +15,25 @@ namespace {
 struct Sample {
   const char* name;
   int formatKind;
+  int hits;
 };
+constexpr int kHits = 320;          // of the visits all four logs carry
+constexpr int kDualStackHits = 77;  // of the combined log's dual-stack clients
 constexpr Sample kSamples[] = {
-    {"ex261102.log", kLogW3c},
-    {"ns261102.log", kLogNetscape},
-    {"in261102.log", kLogIisComma},
-    {"access261102.log", kLogTyped},
+    {"ex261102.log", kLogW3c, kHits},
+    {"ns261102.log", kLogNetscape, kHits},
+    {"in261102.log", kLogIisComma, kHits},
+    {"access261102.log", kLogTyped, kHits + kDualStackHits},
 };
-constexpr int kHits = 320;
+// The combined log's own clients as the reader delivers them: IPv6 addresses in canonical
+// form (one is written in capitals) and IPv4-mapped ones as their IPv4 addresses.
+const std::vector<std::string> kDualStackClients = {"240e:3a1:4c3:1::5",     "2408:8456:3a10:22::1f",
+                                                    "2409:8a1e:6c30:a8e0::3", "2001:da8:8000:6023::2",
+                                                    "202.96.128.87",          "61.135.169.125"};
+
+bool IsDualStackClient(const LOGFIELDS& f) {
+  return std::find(kDualStackClients.begin(), kDualStackClients.end(), f.clientIp) != kDualStackClients.end();
+}
 
 std::string SamplePath(const char* name) { return std::string(KOVRA_DATA_SOURCE) + "/sample/" + name; }
 
@@ -43,7 +55,7 @@ TEST(LogSampleTest, EachSampleReadsInItsFormat) {
     logreclas reader;
     std::vector<LOGFIELDS> hits = ReadSample(s.name, reader);
     EXPECT_EQ(reader.FormatKind(), s.formatKind) << s.name;
-    EXPECT_EQ(static_cast<int>(hits.size()), kHits) << s.name;
+    EXPECT_EQ(static_cast<int>(hits.size()), s.hits) << s.name;
     EXPECT_EQ(reader.RejectedDates(), 0) << s.name;
     ASSERT_FALSE(hits.empty());
     EXPECT_EQ(hits.front().date, "2026/11/02") << s.name;
@@ -56,9 +68,12 @@ TEST(LogSampleTest, EachSampleReadsInItsFormat) {
 
 TEST(LogSampleTest, AllFormatsCarryTheSameHits) {
   logreclas reader;
-  std::vector<LOGFIELDS> reference = ReadSample("access261102.log", reader);
+  std::vector<LOGFIELDS> reference = ReadSample("ns261102.log", reader);
   for (const auto& s : kSamples) {
     std::vector<LOGFIELDS> hits = ReadSample(s.name, reader);
+    const auto dualStack = std::count_if(hits.begin(), hits.end(), IsDualStackClient);
+    EXPECT_EQ(dualStack, s.formatKind == kLogTyped ? kDualStackHits : 0) << s.name;
+    std::erase_if(hits, IsDualStackClient);
     ASSERT_EQ(hits.size(), reference.size()) << s.name;
     for (size_t i = 0; i < hits.size(); ++i) {
       ASSERT_EQ(Core(hits[i]), Core(reference[i])) << s.name << " hit " << i;
@@ -79,6 +94,11 @@ TEST(LogSampleTest, SamplesShowWhatTheReportsNeed) {
   logreclas reader;
   std::vector<LOGFIELDS> hits = ReadSample("access261102.log", reader);
   auto any = [&](auto pred) { return std::any_of(hits.begin(), hits.end(), pred); };
+  for (const std::string& client : kDualStackClients)
+    EXPECT_TRUE(any([&](const LOGFIELDS& f) { return f.clientIp == client; })) << client;
+  EXPECT_FALSE(any([](const LOGFIELDS& f) {
+    return std::any_of(f.clientIp.begin(), f.clientIp.end(), [](char c) { return c >= 'A' && c <= 'F'; });
+  })) << "addresses leave in lower case";
   auto referrerHas = [&](const char* part) {
     return any([&](const LOGFIELDS& f) { return f.referer.find(part) != std::string::npos; });
   };
@@ -118,7 +138,7 @@ TEST(LogSampleTest, LinesWithQuotesInW3cAndIis) {
 TEST(LogSampleTest, RecordsDoNotDependOnTheChunkSize) {
   for (const auto& s : kSamples) {
     std::vector<std::string> whole = testing::ReadRecords(SamplePath(s.name));
-    ASSERT_EQ(static_cast<int>(whole.size()), kHits) << s.name;
+    ASSERT_EQ(static_cast<int>(whole.size()), s.hits) << s.name;
     for (int chunk : {64, 1000})
       EXPECT_EQ(testing::ReadRecords(SamplePath(s.name), chunk), whole) << s.name << " chunk " << chunk;
   }

@@ -4,7 +4,9 @@
     gen_logs.py samples [--out data/sample]
         The four demonstration logs (W3C with "#Date:", Netscape "format=", IIS comma
         "in261102.log", combined), each over 2026/11/02 and 2026/11/03, from one seeded
-        simulation of visitors, so every run writes the same bytes.
+        simulation of visitors, so every run writes the same bytes. The combined log is a
+        dual-stack server's: it also carries the visits of a few IPv6 clients and of IPv4
+        clients written as IPv4-mapped IPv6 addresses.
     gen_logs.py bench OUTDIR [--lines 1000000]
         One log per format with the given number of hit lines for build/bench/read_log.
 """
@@ -82,6 +84,13 @@ VISITOR_IPS = [
     "218.30.108.38", "116.228.111.18", "116.228.55.7", "123.125.114.144", "202.96.209.5",
     "61.135.152.78", "8.8.8.8", "8.8.4.4", "13.107.6.152",
 ]
+# Clients of the combined log only, simulated on a random generator of their own so the
+# other logs stay as they are: IPv6 addresses of Chinese providers (one written in capitals,
+# as some servers do) and IPv4 clients written as IPv4-mapped IPv6 addresses.
+DUAL_STACK_IPS = [
+    "240e:3a1:4c3:1::5", "2408:8456:3a10:22::1f", "2409:8a1e:6c30:a8e0::3", "2001:DA8:8000:6023::2",
+    "::ffff:202.96.128.87", "::ffff:61.135.169.125",
+]
 # Where visits come from, in turn, so every referrer shows in the samples.
 ENTRY_REFERRERS = None
 
@@ -143,6 +152,18 @@ def simulate(rng):
                             status=500, sent=612, referer=SITE + "/search.asp", agent=BROWSERS[0]))
         day_hits.sort(key=lambda h: (h.secs, h.ip))
         hits += day_hits
+    return hits
+
+
+def simulate_dual_stack(rng):
+    """The visits of the dual-stack clients over both days, in time order."""
+    hits = []
+    for day in range(SAMPLE_DAYS):
+        for ip in DUAL_STACK_IPS:
+            agent = rng.choice(BROWSERS)
+            cookie = "ASPSESSIONID=%08X" % rng.randrange(1 << 32)
+            hits += visit(rng, day, rng.randrange(7 * 3600, 23 * 3600), ip, agent, cookie)
+    hits.sort(key=lambda h: (h.day, h.secs, h.ip))
     return hits
 
 
@@ -291,8 +312,10 @@ def write_file(path, text):
 def samples(out):
     os.makedirs(out, exist_ok=True)
     hits = simulate(random.Random(20261102))
+    # Merged by time after the others' hits of the same second, which keep their order.
+    dual_stack = sorted(hits + simulate_dual_stack(random.Random(20261103)), key=lambda h: (h.day, h.secs))
     for name, writer in WRITERS:
-        write_file(os.path.join(out, name), writer(hits))
+        write_file(os.path.join(out, name), writer(dual_stack if writer is write_combined else hits))
         print("wrote", os.path.join(out, name))
 
 

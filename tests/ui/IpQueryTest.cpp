@@ -140,6 +140,16 @@ TEST_F(IpQueryTest, AMalformedAddressIsRefusedWithAWarning) {
   Query(MyIPQueryThread::kByAddress, "1.2.3");
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].text, "查询 IP IP格式不正确!...");
+  for (const char* ipv6 : {"2001:db8::1", "::ffff:10.0.0.1"}) {
+    Boxes().clear();
+    Query(MyIPQueryThread::kByAddress, ipv6);
+    ASSERT_EQ(Boxes().size(), 1u) << ipv6;
+    EXPECT_EQ(Boxes()[0].text, "查询 IP IP格式不正确!...") << ipv6;
+    EXPECT_EQ(Status(), "当前状态：查询IP格式不正确...") << ipv6;
+    EXPECT_EQ(kovraprot->cxip->text().toStdString(), ipv6) << "the text stays for the user to mend";
+    EXPECT_TRUE(Rows().empty()) << ipv6;
+    EXPECT_TRUE(Idle()) << ipv6;
+  }
 }
 
 TEST_F(IpQueryTest, AMissingTableKeepsTheListAndSaysSo) {
@@ -211,6 +221,11 @@ TEST(PadIPAddress, WritesEachPartWithThreeDigitsOrSaysWhatIsWrong) {
       {"1.-2.3.4", nullptr, " 第2字节错!..."},
       {"1.2.3", nullptr, " IP格式不正确!..."},
       {"abc", nullptr, " IP格式不正确!..."},
+      {"1.2.3.4:80", "001.002.003.004", ""},
+      {"2001:db8::1", nullptr, " IP格式不正确!..."},
+      {"240e:3a1:4c3:1::5", nullptr, " IP格式不正确!..."},
+      {"::ffff:1.2.3.4", nullptr, " IP格式不正确!..."},  // read by parts it would pass as 0.2.3.4
+      {"::1", nullptr, " IP格式不正确!..."},
   };
   for (const Case& c : cases) {
     std::string error;

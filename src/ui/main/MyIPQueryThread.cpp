@@ -34,6 +34,14 @@ std::optional<std::string> PadIPAddress(std::string_view address, std::string* e
   std::string padded;
   std::size_t partStart = 0;
   for (int part = 1; part <= 4; ++part) {
+    // The table holds IPv4 ranges only: an IPv6 text read part by part could pass for an
+    // IPv4 address ("::ffff:1.2.3.4" as 000.002.003.004), so a ':' before the fourth part
+    // is a malformed address. After it, like anything there, it is ignored.
+    const std::string_view partText = address.substr(partStart, address.find('.', partStart) - partStart);
+    if (part < 4 && partText.find(':') != std::string_view::npos) {
+      if (error) *error = " IP格式不正确!...";
+      return std::nullopt;
+    }
     std::size_t i = partStart;
     while (i < address.size() && (address[i] == ' ' || address[i] == '\t')) ++i;
     bool negative = false;

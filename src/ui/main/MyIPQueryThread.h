@@ -38,8 +38,8 @@ struct IpQueryEvents {
 
 // The address with each of its four parts read as a number and written with three digits
 // ("10.0.0.1" -> "010.000.000.001"). Nothing, with *error, when a part lies outside 0..255
-// (" 第1字节错!..." to " 第4字节错!...") or a dot is missing (" IP格式不正确!..."). Text after
-// the fourth part is ignored.
+// (" 第1字节错!..." to " 第4字节错!..."), or a dot is missing or one of the first three parts
+// holds a ':' (an IPv6 address; " IP格式不正确!..."). Text after the fourth part is ignored.
 std::optional<std::string> PadIPAddress(std::string_view address, std::string* error);
 
 class MyIPQueryThread {
