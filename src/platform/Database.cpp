@@ -167,8 +167,10 @@ void Database::Open(const std::string& path, bool create, Threading threading) {
 
 void Database::TuneForBulkWrites(int cacheMegabytes) {
   // A negative cache_size is in KiB. Pages of an open transaction that do not fit are
-  // spilled to the log early and read back, which the larger cache avoids.
-  Exec("PRAGMA cache_size=" + std::to_string(-1024LL * cacheMegabytes) + "; PRAGMA temp_store=MEMORY;");
+  // spilled to the log early and read back, which the larger cache avoids. Temporary files
+  // stay files: a savepoint's journal kept in memory is walked from its start at the end of
+  // every statement inside the savepoint, which costs the square of a large family's rows.
+  Exec("PRAGMA cache_size=" + std::to_string(-1024LL * cacheMegabytes) + ";");
 }
 
 void Database::Close() {

@@ -108,7 +108,7 @@ class Database {
   // Opens the file (WAL mode, busy timeout). With create=false a missing file is an error.
   void Open(const std::string& path, bool create = false, Threading threading = Threading::Shared);
   // Settings for a connection that writes many rows in long transactions: a page cache of
-  // cacheMegabytes and temporary tables in memory. Durability stays as Open sets it.
+  // cacheMegabytes. Durability stays as Open sets it.
   void TuneForBulkWrites(int cacheMegabytes);
   void Close();
   bool IsOpen() const { return db_ != nullptr; }
