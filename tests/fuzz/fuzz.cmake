@@ -22,3 +22,25 @@ if(KOVRA_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
             ${_fuzz_corpus} ${KOVRA_DATA_SOURCE}/sample)
   set_tests_properties(LogReaderFuzz PROPERTIES TIMEOUT 120)
 endif()
+
+# The listing line parser and the remote file list's sorts, from the seeds in listing-seeds/
+# (first byte: the server type). `ctest -R ListingParserFuzz` runs it for 10 seconds.
+if(KOVRA_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_executable(fuzz_listing
+    ${CMAKE_CURRENT_LIST_DIR}/ListingParserFuzz.cpp
+    ${CMAKE_SOURCE_DIR}/src/ftp/ListingParser.cpp
+    ${CMAKE_SOURCE_DIR}/src/ftp/ListingDate.cpp
+    ${CMAKE_SOURCE_DIR}/src/ftp/RemoteText.cpp
+    ${CMAKE_SOURCE_DIR}/src/ftp/TMFtpFileInfoList.cpp)
+  target_include_directories(fuzz_listing PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_compile_options(fuzz_listing PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+  target_link_options(fuzz_listing PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(fuzz_listing PRIVATE kovra_platform Qt6::Core)
+  set_target_properties(fuzz_listing PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set(_listing_corpus ${CMAKE_BINARY_DIR}/tests/fuzz-listing-corpus)
+  file(MAKE_DIRECTORY ${_listing_corpus})
+  add_test(NAME ListingParserFuzz
+    COMMAND fuzz_listing -max_total_time=10 -max_len=4096 -timeout=10 -rss_limit_mb=2048
+            ${_listing_corpus} ${CMAKE_CURRENT_LIST_DIR}/listing-seeds)
+  set_tests_properties(ListingParserFuzz PROPERTIES TIMEOUT 120)
+endif()

@@ -1,0 +1,31 @@
+#pragma once
+// Sorting a report list by a header click. Each report says per column whether its cells
+// compare as numbers or as text; the direction flips with every sort of the run, whatever
+// column is clicked. Text compares as GBK bytes with a-z folded to A-Z.
+#include <cstddef>
+#include <vector>
+
+#include "reports/ReportTable.h"
+
+namespace kovra {
+
+enum class SortKind { Text, Number };
+
+// The kind of the report's column; text for a column the report does not have.
+SortKind ColumnSortKind(int index, int column);
+// Reports 1 and 2 are fixed lists and never sort.
+bool IsSortable(int index);
+
+// The order of the rows sorted by the column: positions into rows. With flip 0 numbers come
+// largest first and texts ascending; flip 1 reverses both. A cell of a numeric column that
+// is not a number (an empty percent) comes last in either direction. Equal cells keep
+// their order.
+std::vector<std::size_t> SortedOrder(const std::vector<ReportRow>& rows, int index, int column, int flip);
+
+// The run's sort state, shared by every report of the window.
+struct SortState {
+  int sortColumn = 0;
+  int sortFlip = 0;
+};
+
+}  // namespace kovra

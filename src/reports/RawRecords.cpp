@@ -1,0 +1,89 @@
+// Report 4: the single page views of the site and period in order of time, narrowed by five
+// filters and shown 100 to a page. The filters are bound values: the times as texts, the
+// address, region and page as "contains this text" with the LIKE wildcards taken literally.
+#include <string>
+#include <vector>
+
+#include "platform/Database.h"
+#include "platform/Text.h"
+#include "reports/ReportBuilders.h"
+
+namespace kovra {
+namespace {
+
+constexpr long long kRowsPerPage = 100;
+
+// "%text%" with '%', '_' and the escape character itself escaped.
+std::string ContainsPattern(const std::string& text) {
+  std::string pattern = "%";
+  for (char c : text) {
+    if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+    pattern += c;
+  }
+  return pattern + "%";
+}
+
+struct RawSelection {
+  std::string where;  // after "from dayvisitorrcd"
+  std::vector<std::string> values;
+};
+
+RawSelection SelectionOf(const ReportRequest& request) {
+  RawSelection s;
+  s.where = request.IsDay() ? " where centerid=? and riqi=?" : " where centerid=? and riqi>=? and riqi<=?";
+  static const char* const kTerms[] = {" and fwsj>=?", " and fwsj<=?", " and ip like ? escape '\\'",
+                                       " and REGION like ? escape '\\'", " and page like ? escape '\\'"};
+  for (std::size_t i = 0; i < 5; ++i) {
+    const std::string t = i < request.filters.size() ? Trim(request.filters[i]) : "";
+    if (t.empty()) continue;
+    s.where += kTerms[i];
+    s.values.push_back(i < 2 ? t : ContainsPattern(t));
+  }
+  return s;
+}
+
+int BindSelection(Statement& st, const ReportRequest& request, const RawSelection& s) {
+  int n = 1;
+  st.Bind(n++, request.CenterIdValue());
+  st.Bind(n++, request.start);
+  if (!request.IsDay()) st.Bind(n++, request.end);
+  for (const std::string& v : s.values) st.Bind(n++, v);
+  return n;
+}
+
+}  // namespace
+
+ReportTable BuildRawRecordReport(Database& db, const ReportRequest& request) {
+  ReportTable table;
+  const RawSelection selection = SelectionOf(request);
+  const long long page = request.page < 1 ? 1 : request.page;
+  long long count = request.knownCount;
+  try {
+    if (count < 0) {
+      Statement st = db.Prepare("select count(*) from dayvisitorrcd" + selection.where);
+      BindSelection(st, request, selection);
+      count = st.Step() ? st.Int(0) : 0;
+    }
+    // rowid last: equal times keep one order from page to page.
+    Statement st = db.Prepare("select RIQI,FWSJ,IP,REGION,PAGE,PAGEFUNC,DRYM,CODE from dayvisitorrcd" +
+                              selection.where + (request.IsDay() ? " order by fwsj,rowid" : " order by riqi,fwsj,rowid") +
+                              " limit ? offset ?");
+    const int next = BindSelection(st, request, selection);
+    st.Bind(next, kRowsPerPage);
+    st.Bind(next + 1, (page - 1) * kRowsPerPage);
+    while (st.Step()) {
+      std::vector<std::string> cells;
+      for (int c = 1; c < 8; ++c) cells.push_back(Trim(st.Text(c)));
+      table.AddRow(Trim(st.Text(0)), std::move(cells));
+    }
+  } catch (const DbError& e) {
+    table.status = std::string("读取分析数据时发生错误：") + e.what();
+    if (count < 0) count = 0;
+  }
+  const long long pages = (count + kRowsPerPage - 1) / kRowsPerPage;
+  table.jlzs = std::to_string(count);
+  table.labels = {{"Label20", std::to_string(count)}, {"zys", std::to_string(pages)}, {"dqy", std::to_string(page)}};
+  return table;
+}
+
+}  // namespace kovra
