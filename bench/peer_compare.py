@@ -14,7 +14,8 @@ when it is missing, and prints one table per comparison:
   shares  the default run against `--shares 1` on the W3C log, paired the same way.
   bigday  one day of each --big-lines size: lines per second against the 7-day W3C log.
 
-Times are wall-clock seconds from /usr/bin/time -v, with its peak resident memory. The
+Times are wall-clock seconds from /usr/bin/time -v (medians), with its peak resident memory
+and the CPU seconds (user + system) of the whole process. The
 machine should be quiet: other work on it shows as noise in the ratios (repeat with more
 pairs when the spread is wide).
 """
@@ -126,14 +127,13 @@ def main():
             print("%s: ours / Webalizer" % name, flush=True)
             ours, peer, ratios = paired(a.pairs, lambda: run.ours(log), lambda: run.peer(log, fmt))
             rows.append(("peer", name, med(ours, 0), med(peer, 0), statistics.median(ratios),
-                         lines / med(ours, 0), med(ours, 1), med(peer, 1)))
+                         lines / med(ours, 0), med(ours, 1), med(peer, 1), med(ours, 2), med(peer, 2)))
 
     if "shares" in only:
         print("W3C: default / --shares 1", flush=True)
         many, one, ratios = paired(a.pairs, lambda: run.ours(w3c), lambda: run.ours(w3c, "--shares", "1"))
         rows.append(("shares", "W3C", med(many, 0), med(one, 0), statistics.median(ratios),
-                     lines / med(many, 0), med(many, 1), med(one, 1)))
-        print("  CPU: default %.2f s, --shares 1 %.2f s" % (med(many, 2), med(one, 2)))
+                     lines / med(many, 0), med(many, 1), med(one, 1), med(many, 2), med(one, 2)))
 
     if "bigday" in only:
         print("W3C over 7 days, then one day of each size", flush=True)
@@ -145,13 +145,15 @@ def main():
             results = [run.ours(log) for _ in range(max(1, a.pairs // 2))]
             rate = big / med(results, 0)
             rows.append(("bigday", "%dM in 1 day" % (big // 1000000) if big >= 1000000 else "%d in 1 day" % big,
-                         med(results, 0), med(base, 0), rate / base_rate, rate, med(results, 1), med(base, 1)))
+                         med(results, 0), med(base, 0), rate / base_rate, rate, med(results, 1), med(base, 1),
+                         med(results, 2), med(base, 2)))
 
     print()
-    print("%-7s %-14s %9s %9s %7s %11s %9s %9s" % ("", "log", "ours s", "other s", "ratio", "lines/s",
-                                                 "ours MiB", "other MiB"))
-    for kind, name, ours, other, ratio, rate, mem, other_mem in rows:
-        print("%-7s %-14s %9.2f %9.2f %7.3f %11.0f %9.0f %9.0f" % (kind, name, ours, other, ratio, rate, mem, other_mem))
+    print("%-7s %-14s %9s %9s %7s %11s %9s %9s %9s %9s" % ("", "log", "ours s", "other s", "ratio", "lines/s",
+                                                           "ours MiB", "other MiB", "ours CPU", "other CPU"))
+    for kind, name, ours, other, ratio, rate, mem, other_mem, cpu, other_cpu in rows:
+        print("%-7s %-14s %9.2f %9.2f %7.3f %11.0f %9.0f %9.0f %9.2f %9.2f" % (
+            kind, name, ours, other, ratio, rate, mem, other_mem, cpu, other_cpu))
     print()
     print("peer: other = Webalizer, ratio = ours / Webalizer (median of pairs)")
     print("shares: ours = default run, other = --shares 1, ratio = default / --shares 1")
