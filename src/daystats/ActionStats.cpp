@@ -61,12 +61,9 @@ void VisitorRcdBatch::Write(DaySql& sql) const {
   Statement insert = sql.PrepareInsert("dayvisitorrcd", "FWSJ,IP,PAGE,PAGEFUNC,REGION,DRYM,CODE");
   for (std::size_t i = 0; i < Rows(); ++i) {
     const std::array<std::string_view, kColumns> row = Row(i);
-    try {
-      sql.InsertRow(insert, row[0], row[1], row[2], row[3], row[4], row[5], row[6]);
-    } catch (const DbError&) {
-      // that row is lost; the rest of the day is written
-    }
+    sql.InsertRow(insert, row[0], row[1], row[2], row[3], row[4], row[5], row[6]);
   }
+  sql.Flush();
 }
 
 void ActionFamily::InsertVisitorRcd(const LogrcdRow& hit) {
@@ -87,7 +84,11 @@ void ActionFamily::FlushHits() {
     batch->Write(sql);
   };
   if (run_->writer) {
-    run_->writer->Submit(std::move(write));
+    run_->writer->Submit([write = std::move(write)](Database& db) {
+      // The writer runs the day's rows inside the day's transaction; one that the database
+      // ended takes the day with it, and its rows must not stand on their own.
+      if (db.InTransaction()) write(db);
+    });
   } else {
     if (!run_->db) throw DbError("daily statistics: no database connection");
     write(*run_->db);
@@ -143,6 +144,15 @@ DayFamilyRow ActionFamilyRow() {
 void ActionFamily::Absorb(std::span<DayFamily* const> parts) {
   AbsorbTally(*this, &ActionFamily::actionTally, parts,
               [](CASDAYREPORT& into, const CASDAYREPORT& from) { into.FSCS += from.FSCS; });
+  TakeRows(parts);
+}
+
+void ActionFamily::GatherRows(std::span<DayFamily* const> parts) {
+  TakeRows(parts);
+  FlushHits();
+}
+
+void ActionFamily::TakeRows(std::span<DayFamily* const> parts) {
   std::vector<const VisitorRcdBatch*> batches;
   if (rcdBatch_) batches.push_back(rcdBatch_.get());
   for (DayFamily* part : parts)

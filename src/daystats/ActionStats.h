@@ -33,7 +33,7 @@ class VisitorRcdBatch {
   void Add(const std::array<std::string_view, kColumns>& texts, std::uint64_t stamp = 0);
   std::size_t Rows() const { return ends_.size() / kColumns; }
   bool Empty() const { return ends_.empty(); }
-  // Inserts the rows in their order; a row that fails is lost alone.
+  // Inserts the rows in their order; a row the database refuses is lost alone, silently.
   void Write(DaySql& sql) const;
   // The rows of the batches (each in stamp order) in one batch, in the order of their stamps.
   static VisitorRcdBatch Merge(std::span<const VisitorRcdBatch* const> batches);
@@ -55,6 +55,8 @@ class ActionFamily final : public DayFamily {
   void PageView(LogrcdRow& hit) override;
   void VisitEnd(const FinishedVisit& visit) override;
   void Absorb(std::span<DayFamily* const> parts) override;
+  // The shares' visitor records so far, in the order of their hits, go to the writer.
+  void GatherRows(std::span<DayFamily* const> parts) override;
 
   // Keeps the hit's dayvisitorrcd row for the writer; a full batch is handed over at once.
   // The rows are inserted inside the day's transaction; a failure loses that row only.
@@ -70,6 +72,9 @@ class ActionFamily final : public DayFamily {
   DayTally<CASDAYREPORT> actionTally;  // PATH
 
  private:
+  // Takes the visitor records of the parts into this family's batch, in stamp order.
+  void TakeRows(std::span<DayFamily* const> parts);
+
   std::unique_ptr<VisitorRcdBatch> rcdBatch_;
 };
 

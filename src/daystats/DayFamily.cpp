@@ -27,7 +27,8 @@ DaySql::DaySql(RunContext& run)
       centerId_(Trim(run.currentCenterId)),
       centerNumber_(ToInt64(centerId_, kNotANumber)),
       riqi_(run.currentRiqi),
-      uncaught_(std::uncaught_exceptions()) {}
+      uncaught_(std::uncaught_exceptions()),
+      runLostRows_(&run.lostRows) {}
 
 DaySql::DaySql(Database& db, std::string_view centerId, std::string riqi)
     : db_(db),
@@ -107,27 +108,51 @@ void DaySql::WriteRows(PendingRows& rows) {
       rows.texts.clear();
     }
   } clear{rows};
-  const int perRow = rows.columns + 2;
-  int row = 0;
-  if (rows.rows == kRowsPerStatement) {
-    if (!rows.many.Valid()) {
-      // "insert into T(...) values (?,...)" repeated to many rows.
-      const std::size_t tuple = rows.sql.rfind('(');
-      std::string sql = rows.sql;
-      for (int i = 1; i < kRowsPerStatement; ++i) sql.append(",").append(rows.sql, tuple, std::string::npos);
-      rows.many = db_.Prepare(sql);
-    }
-    rows.many.Reset();
-    for (; row < kRowsPerStatement; ++row) BindRow(rows.many, 1 + row * perRow, rows, row);
-    rows.many.Run();
+  const bool inTransaction = db_.InTransaction();
+  if (rows.rows < kRowsPerStatement) {
+    WriteOneByOne(rows, 0, inTransaction);
     return;
   }
+  if (!rows.many.Valid()) {
+    // "insert into T(...) values (?,...)" repeated to many rows.
+    const std::size_t tuple = rows.sql.rfind('(');
+    std::string sql = rows.sql;
+    for (int i = 1; i < kRowsPerStatement; ++i) sql.append(",").append(rows.sql, tuple, std::string::npos);
+    rows.many = db_.Prepare(sql);
+  }
+  const int perRow = rows.columns + 2;
+  rows.many.Reset();
+  for (int row = 0; row < kRowsPerStatement; ++row) BindRow(rows.many, 1 + row * perRow, rows, row);
+  try {
+    rows.many.Run();
+    return;
+  } catch (const DbError& e) {
+    if (!e.RefusedRow() || (inTransaction && !db_.InTransaction())) throw;
+  }
+  // A statement that aborts keeps none of its rows; one that stops at a failing row keeps
+  // the rows before it, and the changes count says how many.
+  const int kept = std::clamp(db_.Changes(), 0, kRowsPerStatement);
+  WriteOneByOne(rows, kept, inTransaction);
+}
+
+void DaySql::WriteOneByOne(PendingRows& rows, int first, bool inTransaction) {
   if (!rows.one.Valid()) rows.one = db_.Prepare(rows.sql);
-  for (; row < rows.rows; ++row) {
+  for (int row = first; row < rows.rows; ++row) {
     rows.one.Reset();
     BindRow(rows.one, 1, rows, row);
-    rows.one.Run();
+    try {
+      rows.one.Run();
+    } catch (const DbError& e) {
+      if (!e.RefusedRow()) throw;
+      NoteRefused(inTransaction);
+    }
   }
+}
+
+void DaySql::NoteRefused(bool inTransaction) {
+  if (inTransaction && !db_.InTransaction()) throw DbError("daily statistics: the day's transaction ended");
+  ++lostRows_;
+  if (runLostRows_) ++*runLostRows_;
 }
 
 void DaySql::Flush() {

@@ -64,6 +64,9 @@ class DayFamily {
   // The day's families, once all are made: a family that is derived from another one's
   // tally at the end of the day finds it here.
   virtual void SeeDay(std::span<DayFamily* const> day) {}
+  // Takes in the rows that the same family of the other shares keeps for the writer and
+  // hands them over (see DayStatsSink::GatherRows).
+  virtual void GatherRows(std::span<DayFamily* const> parts) {}
   // Binds the family to the context it is written in once the day is handed over.
   void Rebind(RunContext& run) { run_ = &run; }
 
@@ -138,8 +141,15 @@ inline DayFamilyRow PendingFamily(const char* label, int switchByte = kNoSwitch)
 // order per insert text and are written before any other statement of this object runs,
 // when Flush() is called, and when the object goes out of scope without an exception on the
 // way (a writer that fails leaves them unwritten; its savepoint undoes the rest).
+//
+// A row that the database refuses (DbError::RefusedRow) costs that row only: when a
+// statement of several rows is refused, the rows it did not keep are inserted one by one and
+// the refused ones are counted (for a run's writer in RunContext::lostRows, so the driver
+// reports the family once). Any other failure throws, and so does a refusal after which the
+// database ended the transaction the rows were written in.
 class DaySql {
  public:
+  // Refused rows are counted in run.lostRows.
   explicit DaySql(RunContext& run);
   // The SQL of a site and day given as they stand, for a writer that outlives the run's day.
   DaySql(Database& db, std::string_view centerId, std::string riqi);
@@ -170,6 +180,8 @@ class DaySql {
 
   Database& Db() { return db_; }
   const std::string& Riqi() const { return riqi_; }
+  // Rows the database refused so far.
+  int LostRows() const { return lostRows_; }
 
  private:
   static constexpr int kRowsPerStatement = 16;
@@ -213,6 +225,10 @@ class DaySql {
   PendingRows& Pending(Statement& insert, int columns);
   // Writes the waiting rows of the insert: full statements of many rows, the rest one by one.
   void WriteRows(PendingRows& rows);
+  // Inserts the rows from `first` on one by one, counting the refused ones.
+  void WriteOneByOne(PendingRows& rows, int first, bool inTransaction);
+  // A refused row; throws when the database ended the transaction it was written in.
+  void NoteRefused(bool inTransaction);
   void BindRow(Statement& st, int first, const PendingRows& rows, int row);
   // inPlace binds the day text without a copy, for a statement run while this object lives.
   void BindSiteDay(Statement& st, bool inPlace = false, int first = 1);
@@ -224,6 +240,8 @@ class DaySql {
   std::vector<std::unique_ptr<PendingRows>> pending_;
   PendingRows* last_ = nullptr;  // the insert of the last row, looked at first
   int uncaught_;                 // exceptions in flight when this object was made
+  int lostRows_ = 0;
+  int* runLostRows_ = nullptr;   // the run's count of refused rows, or none
 };
 
 // The traffic counters of a day that the hour and region families keep per record.

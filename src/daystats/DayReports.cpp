@@ -69,22 +69,31 @@ void PostLog(RunContext& run, const std::string& text) {
   }
 }
 
-// Runs the writer inside a savepoint of the caller's transaction: on failure the family's
-// statements are undone, so its stored rows stay as they were. Outside a transaction the
-// statements stand as they ran.
+// Runs the writer inside a savepoint of the caller's transaction: when the writer fails, the
+// family's statements are undone, so its stored rows stay as they were. A row the database
+// refuses costs that row only; the family is then reported as failed once. Outside a
+// transaction the statements stand as they ran.
 bool WriteFamily(RunContext& run, const DayFamilyRow& row, DayFamily& family) {
   Database& db = *run.db;
   const bool savepoint = db.InTransaction();
+  const int lostBefore = run.lostRows;
   try {
-    if (savepoint) db.Exec(kSavepoint);
+    if (savepoint) {
+      // What earlier writes left in the page cache goes to the log first: pages of theirs
+      // spilled later would be copied into this savepoint's journal.
+      db.FlushCache();
+      db.Exec(kSavepoint);
+    }
     row.write(family);
     if (savepoint) db.Exec(kReleaseSavepoint);
-    return true;
+    return run.lostRows == lostBefore;
   } catch (const std::bad_alloc&) {
     NoteOutOfMemory(run);
   } catch (...) {
   }
   if (savepoint) {
+    // The database may have ended the whole transaction; then the day cannot be written.
+    if (!db.InTransaction()) throw DbError("daily statistics: the day's transaction ended");
     try {
       db.Exec(kRollbackSavepoint);
       db.Exec(kReleaseSavepoint);
@@ -239,7 +248,7 @@ std::unique_ptr<DayStatsSink> DayReports::TakeDay(RunContext& day) {
   return taken;
 }
 
-void DayReports::AbsorbShards(std::span<DayStatsSink* const> shards) {
+std::vector<DayReports*> DayReports::Parts(std::span<DayStatsSink* const> shards) {
   EnsureDay();
   std::vector<DayReports*> parts;
   for (DayStatsSink* shard : shards) {
@@ -248,6 +257,22 @@ void DayReports::AbsorbShards(std::span<DayStatsSink* const> shards) {
     part->EnsureDay();
     parts.push_back(part);
   }
+  return parts;
+}
+
+void DayReports::GatherRows(std::span<DayStatsSink* const> shards) {
+  const std::vector<DayReports*> parts = Parts(shards);
+  std::vector<DayFamily*> of;
+  for (std::size_t i = 0; i < families_.size(); ++i) {
+    if (!families_[i]) continue;
+    of.clear();
+    for (DayReports* part : parts) of.push_back(part->families_[i].get());
+    families_[i]->GatherRows(of);
+  }
+}
+
+void DayReports::AbsorbShards(std::span<DayStatsSink* const> shards) {
+  const std::vector<DayReports*> parts = Parts(shards);
   std::atomic<std::size_t> next{0};
   std::atomic<bool> outOfMemory{false};
   auto work = [&] {

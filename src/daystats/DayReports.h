@@ -37,9 +37,10 @@ class DayReports final : public DayStatsSink {
                         const std::string& country) override;
   void CountHttpType(const std::string& status) override;
   void CountPageViewTime(IPHISTORY& visitor) override;
-  // Writes the day and frees its tallies. A family that fails is reported by its text and the
-  // driver goes on with the next; FailedFamilies() names them afterwards. Throws only when
-  // there is no database to write to.
+  // Writes the day and frees its tallies. A family that fails (also one that lost rows the
+  // database refused) is reported by its text and the driver goes on with the next;
+  // FailedFamilies() names them afterwards. Throws only when there is no database to write
+  // to, or when the database ended the day's transaction.
   void GenerateDayReports() override;
   // The day's families, bound to `day`, in a sink of their own; this one starts the next day.
   std::unique_ptr<DayStatsSink> TakeDay(RunContext& day) override;
@@ -47,6 +48,7 @@ class DayReports final : public DayStatsSink {
   // The families are put together each on a thread of its own; every share must be a
   // DayReports over the same table.
   void AbsorbShards(std::span<DayStatsSink* const> shards) override;
+  void GatherRows(std::span<DayStatsSink* const> shards) override;
 
   // Labels of the families whose loaders or writer failed in the last GenerateDayReports.
   const std::vector<std::string>& FailedFamilies() const { return failed_; }
@@ -65,6 +67,8 @@ class DayReports final : public DayStatsSink {
   void EnsureDay();
   void MakeFamilies();
   bool RunLoaders(const DayFamilyRow& row, DayFamily& family);
+  // The shares as sinks of this kind, each with a day open; throws std::logic_error.
+  std::vector<DayReports*> Parts(std::span<DayStatsSink* const> shards);
 
   RunContext& run_;
   const std::vector<DayFamilyRow>& table_;

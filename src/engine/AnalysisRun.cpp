@@ -72,7 +72,7 @@ CLogFile::CLogFile(const WebService& site, RunServices services) : services_(std
   const int shares = services_.countingShares > 0
                          ? services_.countingShares
                          : CountingShards::ForProcessors(std::thread::hardware_concurrency());
-  auto shards = std::make_unique<CountingShards>(ctx_, services_.makeDayStats, shares);
+  auto shards = std::make_unique<CountingShards>(ctx_, services_.makeDayStats, shares, services_.shareRowsEvery);
   if (shards->Active()) shards_ = std::move(shards);
 
   checkpointer_ = services_.checkpointer;
@@ -240,6 +240,16 @@ void CLogFile::EndDay(bool endOfFile) {
 
 CLogFile::DayClose CLogFile::WriteDay(RunContext& day, DayStatsSink* sink) {
   if (!writerTransaction_) return DayClose::kFailed;
+  if (!day.db->InTransaction()) {
+    // The database ended the day's transaction (a full disk, an I/O error): nothing of the
+    // day may be written outside it.
+    writerTransaction_.reset();
+    try {
+      day.Post(StatusPoster::RM_LOG, kReportsFailedText);
+    } catch (...) {
+    }
+    return DayClose::kFailed;
+  }
   try {
     if (sink) sink->GenerateDayReports();
     WriteDayRows(day);

@@ -56,6 +56,8 @@ struct RunServices {
   // Threads that count the hits, each for its share of the client addresses; 0 chooses by
   // the machine's processors, 1 counts on the run's own thread.
   int countingShares = 0;
+  // Hits between two hand-overs of the rows the shares keep for the writer; 0: the default.
+  std::uint64_t shareRowsEvery = 0;
 };
 
 // The line count is looked at every 100 records and posted when the last post is 50 ms old:

@@ -15,8 +15,9 @@ int CountingShards::ForProcessors(unsigned processors) {
   return static_cast<int>(std::clamp(processors / 2, 1u, 3u));
 }
 
-CountingShards::CountingShards(RunContext& run, const DayStatsFactory& makeDayStats, int count)
-    : run_(run) {
+CountingShards::CountingShards(RunContext& run, const DayStatsFactory& makeDayStats, int count,
+                               std::uint64_t rowsEvery)
+    : run_(run), rowsEvery_(rowsEvery > 0 ? rowsEvery : kRowsGatherHits) {
   if (count < 2 || !makeDayStats || !run.dayStats || !run.dayStats->CanAbsorbShards()) return;
   for (int i = 0; i < count; ++i) {
     auto share = std::make_unique<Share>();
@@ -134,15 +135,34 @@ void CountingShards::Route(LOGFIELDS& record, std::uint64_t hitNumber) {
   std::swap(batch.records[batch.count], record);
   batch.numbers[batch.count] = hitNumber;
   if (++batch.count == kBatchRecords) Hand(share);
+  if (++routedSinceGather_ >= rowsEvery_) GatherRows();
 }
 
-void CountingShards::GatherDay() {
+void CountingShards::WaitForShares() {
   for (auto& share : shares_)
     if (share->filling && share->filling->count > 0) Hand(*share);
   for (auto& share : shares_) {
     std::unique_lock<std::mutex> lock(share->mutex);
     share->spent.wait(lock, [&] { return share->ready.empty() && !share->busy; });
   }
+  routedSinceGather_ = 0;
+}
+
+void CountingShards::GatherRows() {
+  WaitForShares();
+  if (failed_) return;  // the run ends at its next record
+  std::vector<DayStatsSink*> stats;
+  for (auto& share : shares_) stats.push_back(share->stats.get());
+  try {
+    run_.dayStats->GatherRows(stats);
+  } catch (const std::bad_alloc&) {
+    NoteOutOfMemory(run_);
+    failed_ = true;
+  }
+}
+
+void CountingShards::GatherDay() {
+  WaitForShares();
   // The shares are idle until the next batch: their contexts are this thread's now.
   std::vector<DayStatsSink*> stats;
   for (auto& share : shares_) {

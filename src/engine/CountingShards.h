@@ -24,7 +24,8 @@ class CountingShards {
   // loaded); each share counts with copies of them. Nothing is
   // started when count < 2, when the run's statistics cannot take in shares or when the
   // system gives no threads: Active() is false and the run counts on its own thread.
-  CountingShards(RunContext& run, const DayStatsFactory& makeDayStats, int count);
+  // rowsEvery: hits between two hand-overs of the shares' rows (0: kRowsGatherHits).
+  CountingShards(RunContext& run, const DayStatsFactory& makeDayStats, int count, std::uint64_t rowsEvery = 0);
   // Stops the shares, also in the middle of a day; what they counted is dropped.
   ~CountingShards();
   CountingShards(const CountingShards&) = delete;
@@ -49,6 +50,9 @@ class CountingShards {
  private:
   static constexpr std::size_t kBatchRecords = 512;
   static constexpr std::size_t kBatches = 8;
+  // Every this many hits the rows that the shares keep for the writer (visitor records) are
+  // put together and handed over, so what a day holds grows with its keys, not its lines.
+  static constexpr std::uint64_t kRowsGatherHits = 1u << 17;
 
   struct Batch {
     std::vector<LOGFIELDS> records{kBatchRecords};
@@ -73,12 +77,18 @@ class CountingShards {
   void Count(Share& share);
   // Ends every share's thread; batches not yet counted are dropped.
   void Stop();
+  // Waits until every hit handed over was counted (the shares are idle afterwards).
+  void WaitForShares();
+  // Hands the shares' rows for the writer over.
+  void GatherRows();
   // Hands the batch being filled to its share.
   void Hand(Share& share);
 
   RunContext& run_;
   std::vector<std::unique_ptr<Share>> shares_;
   std::atomic<bool> failed_{false};
+  const std::uint64_t rowsEvery_;
+  std::uint64_t routedSinceGather_ = 0;
 };
 
 }  // namespace kovra

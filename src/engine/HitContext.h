@@ -220,6 +220,10 @@ class DayStatsSink {
   // itself; the shares are left empty. Only the hits' part of the day: the day's end (each
   // visitor's last visit) is counted into this sink afterwards. Throws std::bad_alloc.
   virtual void AbsorbShards(std::span<DayStatsSink* const> shards) {}
+  // Takes the rows that the shares keep for the writer during the day (rows written as the
+  // day is counted, not at its end) and hands them to the writer in the order of their hits.
+  // The shares must have counted every hit handed to them. Throws std::bad_alloc.
+  virtual void GatherRows(std::span<DayStatsSink* const> shards) {}
 };
 
 // The state of one analysis run, owned by the worker.
@@ -284,6 +288,8 @@ class RunContext {
   // the day's end instead of going to the writer, and a count that depends on a record
   // another share may hold waits until the shares are put together.
   bool countingShard = false;
+  // Rows of the day tables that the database refused while the day was written.
+  int lostRows = 0;
 
   // Posts a text when a poster is attached.
   void Post(int kind, const std::string& text);

@@ -6,6 +6,11 @@
 
 namespace kovra {
 
+bool DbError::RefusedRow() const {
+  const int primary = code_ & 0xff;
+  return primary == SQLITE_CONSTRAINT || primary == SQLITE_MISMATCH || primary == SQLITE_TOOBIG;
+}
+
 Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
   if (!db) throw DbError("database is not open");
   int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
@@ -76,8 +81,9 @@ bool Statement::Step() {
   hasRow_ = false;
   if (rc == SQLITE_DONE) return false;
   std::string msg = sqlite3_errmsg(db_);
+  const int code = sqlite3_extended_errcode(db_);
   sqlite3_reset(stmt_);
-  throw DbError(msg);
+  throw DbError(msg, code);
 }
 
 void Statement::Run() {
@@ -161,8 +167,10 @@ void Database::Open(const std::string& path, bool create, Threading threading) {
 
 void Database::TuneForBulkWrites(int cacheMegabytes) {
   // A negative cache_size is in KiB. Pages of an open transaction that do not fit are
-  // spilled to the log early and read back, which the larger cache avoids.
-  Exec("PRAGMA cache_size=" + std::to_string(-1024LL * cacheMegabytes) + "; PRAGMA temp_store=MEMORY;");
+  // spilled to the log early and read back, which the larger cache avoids. Temporary files
+  // stay files: a savepoint's journal kept in memory is walked from its start at the end of
+  // every statement inside the savepoint, which costs the square of a large family's rows.
+  Exec("PRAGMA cache_size=" + std::to_string(-1024LL * cacheMegabytes) + ";");
 }
 
 void Database::Close() {
@@ -189,6 +197,12 @@ Statement Database::Prepare(std::string_view sql) { return Statement(db_, sql); 
 bool Database::TableExists(std::string_view name) {
   return ScalarInt("select count(*) from sqlite_master where type='table' and name=? collate nocase", 0,
                    name) > 0;
+}
+
+void Database::FlushCache() {
+  if (!db_) throw DbError("database is not open");
+  const int rc = sqlite3_db_cacheflush(db_);
+  if (rc != SQLITE_OK && rc != SQLITE_BUSY) throw DbError(std::string("cache flush: ") + sqlite3_errmsg(db_));
 }
 
 long long Database::LastInsertId() const { return sqlite3_last_insert_rowid(db_); }

@@ -16,7 +16,15 @@ namespace kovra {
 
 class DbError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit DbError(const std::string& what, int code = 0) : std::runtime_error(what), code_(code) {}
+  // SQLite's extended result code of a failed step; 0 when the failure came from elsewhere.
+  int Code() const { return code_; }
+  // The database refused the values of the row (a constraint, a trigger, a value of the
+  // wrong kind or size), as opposed to a statement or database that cannot work at all.
+  bool RefusedRow() const;
+
+ private:
+  int code_ = 0;
 };
 
 class Statement {
@@ -100,7 +108,7 @@ class Database {
   // Opens the file (WAL mode, busy timeout). With create=false a missing file is an error.
   void Open(const std::string& path, bool create = false, Threading threading = Threading::Shared);
   // Settings for a connection that writes many rows in long transactions: a page cache of
-  // cacheMegabytes and temporary tables in memory. Durability stays as Open sets it.
+  // cacheMegabytes. Durability stays as Open sets it.
   void TuneForBulkWrites(int cacheMegabytes);
   void Close();
   bool IsOpen() const { return db_ != nullptr; }
@@ -125,6 +133,10 @@ class Database {
     return st.Int(0);
   }
   bool TableExists(std::string_view name);
+
+  // Writes the pages that the open transaction changed so far out of the page cache (into
+  // the write-ahead log); the transaction stays open.
+  void FlushCache();
 
   long long LastInsertId() const;
   int Changes() const;

@@ -345,9 +345,10 @@ TEST_F(DayStatsDbTest, FailingTotalsLoaderKeepsTheStoredRow) {
 }
 
 TEST_F(DayStatsDbTest, FailingWriterLeavesTheFamilysStoredRowsInsideTheDayTransaction) {
+  // The family's insert cannot even be prepared (its trigger names a table that is not
+  // there) after the writer deleted the day's rows.
   db.Exec("insert into daytime(CENTERID,RIQI,PERIOD,VISITOR) values (7,'2007/09/07',3,4);"
-          "create trigger refuse_hour_11 before insert on daytime when new.PERIOD = 11 "
-          "begin select raise(abort, 'refused'); end;");
+          "create trigger broken after insert on daytime begin insert into nowhere values (1); end;");
   run.overwriteMode = true;
   DayReports day(run);
   day.CreateDayTallies();

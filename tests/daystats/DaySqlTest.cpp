@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "daystats/DayFamily.h"
+#include "engine/HitContext.h"
 #include "platform/Database.h"
 
 using namespace kovra;
@@ -107,6 +110,73 @@ TEST_F(DaySqlTest, AFailingStatementThrowsAndItsRowsAreNotTriedAgain) {
   sql.InsertRow(insert, "b");
   EXPECT_THROW(sql.Flush(), DbError);
   EXPECT_NO_THROW(sql.Flush());  // nothing waits any more
+}
+
+}  // namespace
+
+namespace {
+
+// A trigger refuses the rows whose NAME starts with "x"; every other row must stand, in
+// its order, whether the refused ones fall in a full statement or in the rest, and however
+// the trigger refuses (undoing its statement, or stopping it and keeping the rows before).
+struct RefusalCase {
+  const char* name;
+  const char* raise;             // the trigger's RAISE action
+  std::vector<int> refused;      // rows (of 40) that the trigger refuses
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class DaySqlRefusal : public DaySqlTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(DaySqlRefusal, ARefusedRowCostsOnlyThatRow) {
+  const RefusalCase& c = GetParam();
+  db_.Exec(std::string("create trigger refuse before insert on dayx when new.NAME like 'x%' begin select raise(") +
+           c.raise + ", 'refused'); end");
+  std::vector<std::string> expected;
+  Transaction tx(db_);
+  RunContext run;
+  run.db = &db_;
+  run.currentCenterId = "7";
+  run.currentRiqi = "2026/11/02";
+  {
+    DaySql sql(run);
+    Statement insert = sql.PrepareInsert("dayx", "NAME,N,R");
+    for (int i = 0; i < 40; ++i) {
+      const bool refused = std::find(c.refused.begin(), c.refused.end(), i) != c.refused.end();
+      const std::string name = (refused ? "x" : "n") + std::to_string(i);
+      sql.InsertRow(insert, name, i, 1.0);
+      if (!refused) expected.push_back("7|2026/11/02|" + name + "|" + std::to_string(i) + "|1.0");
+    }
+    sql.Flush();
+    EXPECT_EQ(sql.LostRows(), static_cast<int>(c.refused.size()));
+  }
+  EXPECT_EQ(run.lostRows, static_cast<int>(c.refused.size()));
+  EXPECT_TRUE(db_.InTransaction());
+  tx.Commit();
+  EXPECT_EQ(Rows(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Triggers, DaySqlRefusal,
+    ::testing::Values(RefusalCase{"AbortInFullStatements", "abort", {0, 5, 15, 16, 31}},
+                      RefusalCase{"AbortInTheRest", "abort", {33, 39}},
+                      RefusalCase{"FailKeepsTheRowsBeforeIt", "fail", {3, 20, 21, 35}},
+                      RefusalCase{"EveryRowOfAStatement", "abort",
+                                  {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DaySqlTest, ARowThatEndsTheTransactionEndsTheWriter) {
+  db_.Exec("create trigger refuse before insert on dayx when new.NAME = 'x' begin select raise(rollback, 'gone'); end");
+  Transaction tx(db_);
+  DaySql sql(db_, "7", "2026/11/02");
+  Statement insert = sql.PrepareInsert("dayx", "NAME,N,R");
+  for (int i = 0; i < 15; ++i) sql.InsertRow(insert, i == 7 ? "x" : "n", i, 0.0);
+  // The sixteenth row sends the statement; its rows are not tried one by one in place of
+  // the day's transaction.
+  EXPECT_THROW(sql.InsertRow(insert, "n", 15, 0.0), DbError);
+  EXPECT_FALSE(db_.InTransaction());
+  EXPECT_TRUE(Rows().empty());
 }
 
 }  // namespace

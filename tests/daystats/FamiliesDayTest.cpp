@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -242,6 +244,40 @@ TEST_F(FamilyDbTest, SwitchedOffChildTableLosesTheDaysRowsAlsoWhenAppending) {
     EXPECT_EQ(Query(std::string("select count(*) from ") + c.child), (Rows{{"0"}})) << c.child;
     EXPECT_NE(Query(std::string("select count(*) from ") + c.parent), (Rows{{"0"}})) << c.parent;
   }
+}
+
+// A row that the database refuses costs that row alone: the family keeps its other rows and
+// its child rows, says once that it failed, and the day's other families are written. Visitor
+// records that are refused are lost alone and silently.
+TEST_F(FamilyDbTest, ARefusedRowCostsOnlyThatRow) {
+  db.Exec("create trigger refuse_page before insert on daypage when new.PAGE like '%/p17.htm' "
+          "begin select raise(abort, 'refused'); end;"
+          "create trigger refuse_record before insert on dayvisitorrcd when new.IP = '9.9.9.9' "
+          "begin select raise(abort, 'refused'); end;");
+  // 40 pages seen by 1.1.1.1, and 9 of them by 9.9.9.9 in between: more rows than one
+  // statement writes, so the refusals fall inside statements of several rows.
+  RunDay(true, [](DayFeeder& day) {
+    for (int i = 0; i < 40; ++i) {
+      char time[16];
+      std::snprintf(time, sizeof time, "10:%02d:00", i);
+      day.PageView("1.1.1.1", time, D + "p" + std::to_string(i) + ".htm");
+      if (i % 4 == 1 && i < 36) day.PageView("9.9.9.9", time, D + "p" + std::to_string(i) + ".htm");
+    }
+    day.EndDay();
+  });
+  const Rows pages = Query("select PAGE from daypage");
+  EXPECT_EQ(pages.size(), 39u);
+  for (const auto& row : pages) EXPECT_NE(row[0], D + "p17.htm");
+  // The refused page's hours and regions stand: only its own row is missing.
+  EXPECT_EQ(Query("select count(distinct PAGE) from daypagetime"), (Rows{{"40"}}));
+  EXPECT_EQ(Query("select count(*) from dayvisitorrcd"), (Rows{{"40"}}));
+  EXPECT_EQ(Query("select count(*) from dayvisitorrcd where IP='1.1.1.1'"), (Rows{{"40"}}));
+  EXPECT_EQ(failed, (std::vector<std::string>{"网页分析"}));
+  const auto count = [&](const std::string& text) { return std::count(log.texts.begin(), log.texts.end(), text); };
+  EXPECT_EQ(count("生成网页分析日报表时发生错误..."), 1);
+  EXPECT_EQ(count("网页分析日报表生成完毕..."), 0);
+  EXPECT_EQ(count("地区分析日报表生成完毕..."), 1);
+  EXPECT_EQ(Query("select count(distinct PAGE) from daypageregion"), (Rows{{"40"}}));
 }
 
 }  // namespace

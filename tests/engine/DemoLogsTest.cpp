@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -103,7 +104,8 @@ class DemoLogsTest : public RunHomeTest {
   AnalysisResult Analyse(const std::string& sample, int shares = 0) {
     return AnalysePath(std::string(KOVRA_DATA_SOURCE) + "/sample/" + sample, shares);
   }
-  AnalysisResult AnalysePath(const std::string& path, int shares = 0, const std::atomic<bool>* stop = nullptr) {
+  AnalysisResult AnalysePath(const std::string& path, int shares = 0, const std::atomic<bool>* stop = nullptr,
+                             std::uint64_t rowsEvery = 0) {
     RunServices services;
     services.db = &db_;
     services.poster = &poster_;
@@ -111,6 +113,7 @@ class DemoLogsTest : public RunHomeTest {
     services.paths = paths_;
     services.countingShares = shares;
     services.stop = stop;
+    services.shareRowsEvery = rowsEvery;
     return AnalyzeLogFile(path, site_, std::move(services));
   }
 
@@ -334,10 +337,13 @@ TEST_F(DemoLogsTest, HandCheckedDay) {
 struct SharesCase {
   const char* log;  // a demonstration log, or "" for the synthetic one
   int shares;
+  // Hits between two hand-overs of the shares' visitor records (0: the run's default).
+  std::uint64_t rowsEvery = 0;
 };
 
 void PrintTo(const SharesCase& c, std::ostream* os) {
   *os << (*c.log ? c.log : "synthetic log") << " in " << c.shares << " shares";
+  if (c.rowsEvery) *os << ", visitor records handed over every " << c.rowsEvery << " hits";
 }
 
 class SharedCountingTest : public DemoLogsTest, public ::testing::WithParamInterface<SharesCase> {};
@@ -354,7 +360,7 @@ TEST_P(SharedCountingTest, WritesWhatOneThreadWrites) {
   ASSERT_TRUE(AnalysePath(path, 1).analysed);
   const std::string one = DumpInOrder();
   ClearDays();
-  ASSERT_TRUE(AnalysePath(path, c.shares).analysed);
+  ASSERT_TRUE(AnalysePath(path, c.shares, nullptr, c.rowsEvery).analysed);
   const std::string shared = DumpInOrder();
   EXPECT_GT(one.size(), 1000u);
   if (one == shared) return;
@@ -371,6 +377,7 @@ TEST_P(SharedCountingTest, WritesWhatOneThreadWrites) {
 
 INSTANTIATE_TEST_SUITE_P(Logs, SharedCountingTest,
                          ::testing::Values(SharesCase{"", 2}, SharesCase{"", 3}, SharesCase{"", 5},
+                                           SharesCase{"", 3, 1}, SharesCase{"", 4, 777},
                                            SharesCase{"ex261102.log", 3}, SharesCase{"ns261102.log", 3},
                                            SharesCase{"in261102.log", 3}, SharesCase{"access261102.log", 4}),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
@@ -400,6 +407,8 @@ TEST_F(DemoLogsTest, StopWhileSharesCountLeavesOnlyWholeDays) {
   services.makeDayStats = [](RunContext& run) { return std::make_unique<DayReports>(run); };
   services.paths = paths_;
   services.countingShares = 3;
+  // Visitor records go to the writer during the day as well; the stopped day's must vanish.
+  services.shareRowsEvery = 500;
   services.stop = &stop;
   AnalysisResult r = AnalyzeLogFile(path, site_, std::move(services));
   EXPECT_TRUE(r.analysed);

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""Writes a large W3C log for the analysis benchmark (build/bench/analyse_log).
+"""Writes a large log for the analysis benchmark (build/bench/analyse_log).
 
-    gen_analysis_log.py OUT [--lines 1000000] [--days 5] [--visitors 5000] [--seed 11]
+    gen_analysis_log.py OUT [--lines 1000000] [--days 5 | --lines-per-day N] [--visitors 5000]
+                        [--format w3c|combined] [--seed 11]
 
-Hits are spread evenly over the days in time order. Each day has its own set of client
+Hits are spread evenly over the days in time order; --lines-per-day sets the days from the
+size of a day instead (the last day takes what is left). W3C and combined logs of the same
+arguments hold the same hits. Each day has its own set of client
 addresses (mostly Chinese ranges, some foreign), page popularity follows a Zipf law over
 2,000 pages in the demonstration site's channels, page views pull in images and styles,
 and referrers mix the site itself, outside sites and search engines with UTF-8 and GBK
@@ -84,32 +87,53 @@ def referrer(rng, page_list, cdf):
     return "http://www.sogou.com/web?query=%s" % keyword(rng)
 
 
+def w3c_line(date, t, ip, stem, query, status, sent, received, taken, agent, ref):
+    return "%s %s %s GET %s %s %d %d %d %d %s %s\n" % (
+        date.isoformat(), t, ip, stem, query, status, sent, received, taken, agent, ref)
+
+
+MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"]
+
+
+def combined_line(date, t, ip, stem, query, status, sent, received, taken, agent, ref):
+    uri = stem if query == "-" else stem + "?" + query
+    return '%s - - [%02d/%s/%04d:%s +0800] "GET %s HTTP/1.1" %d %d "%s" "%s"\n' % (
+        ip, date.day, MONTHS[date.month - 1], date.year, t, uri, status, sent, ref, agent.replace("+", " "))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("out")
     ap.add_argument("--lines", type=int, default=1000000)
     ap.add_argument("--days", type=int, default=5)
     ap.add_argument("--visitors", type=int, default=5000)
+    ap.add_argument("--lines-per-day", type=int, default=0)
+    ap.add_argument("--format", choices=["w3c", "combined"], default="w3c")
     ap.add_argument("--seed", type=int, default=11)
     a = ap.parse_args()
+    if a.lines_per_day > 0:
+        a.days = max(1, -(-a.lines // a.lines_per_day))
+    line = w3c_line if a.format == "w3c" else combined_line
     rng = random.Random(a.seed)
     page_list = pages()
     cdf = zipf_cdf(len(page_list))
     per_day = a.lines // a.days
     with open(a.out, "wb") as f:
-        f.write(b"#Software: Microsoft Internet Information Services 6.0\n#Version: 1.0\n")
-        f.write(("#Date: %s 00:00:00\n" % FIRST_DAY.isoformat()).encode())
-        f.write(b"#Fields: date time c-ip cs-method cs-uri-stem cs-uri-query sc-status sc-bytes cs-bytes "
-                b"time-taken cs(User-Agent) cs(Referer)\n")
+        if a.format == "w3c":
+            f.write(b"#Software: Microsoft Internet Information Services 6.0\n#Version: 1.0\n")
+            f.write(("#Date: %s 00:00:00\n" % FIRST_DAY.isoformat()).encode())
+            f.write(b"#Fields: date time c-ip cs-method cs-uri-stem cs-uri-query sc-status sc-bytes cs-bytes "
+                    b"time-taken cs(User-Agent) cs(Referer)\n")
         written = 0
         for day in range(a.days):
-            date = (FIRST_DAY + datetime.timedelta(days=day)).isoformat()
+            date = FIRST_DAY + datetime.timedelta(days=day)
             ips = []
             for _ in range(a.visitors):
                 prefix = rng.choice(CHINA) if rng.random() < 0.85 else rng.choice(ABROAD)
                 ips.append("%s.%d.%d" % (prefix, rng.randrange(256), rng.randrange(1, 255)))
             agents = [rng.choice(AGENTS) for _ in ips]
-            count = per_day if day < a.days - 1 else a.lines - written
+            count = min(a.lines_per_day, a.lines - written) if a.lines_per_day > 0 else (
+                per_day if day < a.days - 1 else a.lines - written)
             batch = []
             for i in range(count):
                 second = i * 86400 // count
@@ -133,9 +157,8 @@ def main():
                     stem = rng.choice(["/css/site.css", "/js/menu.js", "/images/logo.gif", "/images/banner.jpg",
                                        "/news/images/p%d.jpg" % rng.randrange(50)])
                 ref = referrer(rng, page_list, cdf)
-                batch.append("%s %s %s GET %s %s %d %d %d %d %s %s\n" % (
-                    date, t, ip, stem, query, status, rng.randrange(200, 40000), rng.randrange(200, 900),
-                    rng.randrange(0, 500), agent, ref))
+                batch.append(line(date, t, ip, stem, query, status, rng.randrange(200, 40000),
+                                  rng.randrange(200, 900), rng.randrange(0, 500), agent, ref))
                 if len(batch) >= 20000:
                     f.write("".join(batch).encode("utf-8"))
                     batch = []

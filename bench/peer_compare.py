@@ -1,0 +1,164 @@
+#!/usr/bin/env python3
+"""Whole-process figures of an analysis, side by side with Webalizer (Debian's `webalizer`).
+
+    bench/peer_compare.py [--build build-rel] [--work DIR] [--pairs 5] [--lines 1000000]
+                          [--only peer,shares,bigday] [--big-lines 1000000,5000000]
+
+Generates the logs once into DIR (tests/tools/gen_analysis_log.py: W3C and combined logs of
+--lines lines over 7 days, and one-day W3C logs of --big-lines lines), installs Webalizer
+when it is missing, and prints one table per comparison:
+
+  peer    our analysis (build/bench/analyse_log, all families, every day table written to a
+          fresh kovra.db) against Webalizer on the same file, in pairs of runs whose order
+          alternates; the ratio is the median of the pairs' ratios (ours / Webalizer's).
+  shares  the default run against `--shares 1` on the W3C log, paired the same way.
+  bigday  one day of each --big-lines size: lines per second against the 7-day W3C log.
+
+Times are wall-clock seconds from /usr/bin/time -v (medians), with its peak resident memory
+and the CPU seconds (user + system) of the whole process. The
+machine should be quiet: other work on it shows as noise in the ratios (repeat with more
+pairs when the spread is wide).
+"""
+import argparse
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+GEN = os.path.join(ROOT, "tests", "tools", "gen_analysis_log.py")
+
+
+def timed(cmd, cwd=None):
+    """Wall seconds, peak resident MiB and user+system seconds of one run."""
+    out = subprocess.run(["/usr/bin/time", "-v"] + cmd, cwd=cwd, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE, text=True)
+    if out.returncode != 0:
+        sys.exit("failed (%d): %s\n%s" % (out.returncode, " ".join(cmd), out.stderr[-2000:]))
+    text = out.stderr
+    wall = re.search(r"Elapsed \(wall clock\) time \(h:mm:ss or m:ss\): (\S+)", text).group(1)
+    parts = [float(p) for p in wall.split(":")]
+    seconds = parts[-1] + 60 * parts[-2] + (3600 * parts[-3] if len(parts) > 2 else 0)
+    peak = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", text).group(1)) / 1024
+    cpu = float(re.search(r"User time \(seconds\): (\S+)", text).group(1)) + \
+        float(re.search(r"System time \(seconds\): (\S+)", text).group(1))
+    return seconds, peak, cpu
+
+
+def ensure_webalizer():
+    if shutil.which("webalizer"):
+        return
+    print("installing webalizer ...", flush=True)
+    subprocess.run(["apt-get", "install", "-y", "webalizer"], check=True, stdout=subprocess.DEVNULL)
+
+
+def ensure_log(path, *args):
+    if not os.path.exists(path):
+        print("writing", path, "...", flush=True)
+        subprocess.run([sys.executable, GEN, path] + list(args), check=True, stdout=subprocess.DEVNULL)
+    return path
+
+
+class Runner:
+    def __init__(self, build, work):
+        self.analyse = os.path.join(build, "bench", "analyse_log")
+        if not os.path.exists(self.analyse):
+            sys.exit("no %s: build the benchmarks first (cmake --build %s --target analyse_log)" % (self.analyse, build))
+        self.work = work
+        self.home = os.path.join(work, "home")
+        self.peer_out = os.path.join(work, "webalizer")
+        self.peer_conf = os.path.join(work, "webalizer.conf")
+        open(self.peer_conf, "w").close()  # Webalizer's defaults, not the system's site settings
+
+    def ours(self, log, *extra):
+        shutil.rmtree(self.home, ignore_errors=True)
+        os.makedirs(self.home)
+        return timed([self.analyse, "--home", self.home] + list(extra) + [log])
+
+    def peer(self, log, fmt):
+        shutil.rmtree(self.peer_out, ignore_errors=True)
+        os.makedirs(self.peer_out)
+        return timed(["webalizer", "-c", self.peer_conf, "-Q", "-F", fmt, "-o", self.peer_out, log])
+
+
+def paired(pairs, first, second):
+    """Runs the two in alternating order; returns both series and the pairs' ratios."""
+    a, b, ratios = [], [], []
+    for i in range(pairs):
+        if i % 2 == 0:
+            ra, rb = first(), second()
+        else:
+            rb, ra = second(), first()
+        a.append(ra)
+        b.append(rb)
+        ratios.append(ra[0] / rb[0])
+        print("  pair %d: %.2f s / %.2f s = %.3f" % (i + 1, ra[0], rb[0], ratios[-1]), flush=True)
+    return a, b, ratios
+
+
+def med(series, i):
+    return statistics.median(r[i] for r in series)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--build", default=os.path.join(ROOT, "build-rel"))
+    ap.add_argument("--work", default=os.path.join(ROOT, "build-rel", "peer"))
+    ap.add_argument("--pairs", type=int, default=5)
+    ap.add_argument("--lines", type=int, default=1000000)
+    ap.add_argument("--big-lines", default="1000000,5000000")
+    ap.add_argument("--only", default="peer,shares,bigday")
+    a = ap.parse_args()
+    only = set(a.only.split(","))
+    os.makedirs(a.work, exist_ok=True)
+    run = Runner(os.path.abspath(a.build), os.path.abspath(a.work))
+    lines = a.lines
+    w3c = ensure_log(os.path.join(a.work, "w3c-%d-7days.log" % lines), "--lines", str(lines), "--days", "7")
+    rows = []
+
+    if "peer" in only:
+        ensure_webalizer()
+        combined = ensure_log(os.path.join(a.work, "combined-%d-7days.log" % lines), "--lines", str(lines),
+                              "--days", "7", "--format", "combined")
+        for name, log, fmt in (("W3C", w3c, "w"), ("combined", combined, "clf")):
+            print("%s: ours / Webalizer" % name, flush=True)
+            ours, peer, ratios = paired(a.pairs, lambda: run.ours(log), lambda: run.peer(log, fmt))
+            rows.append(("peer", name, med(ours, 0), med(peer, 0), statistics.median(ratios),
+                         lines / med(ours, 0), med(ours, 1), med(peer, 1), med(ours, 2), med(peer, 2)))
+
+    if "shares" in only:
+        print("W3C: default / --shares 1", flush=True)
+        many, one, ratios = paired(a.pairs, lambda: run.ours(w3c), lambda: run.ours(w3c, "--shares", "1"))
+        rows.append(("shares", "W3C", med(many, 0), med(one, 0), statistics.median(ratios),
+                     lines / med(many, 0), med(many, 1), med(one, 1), med(many, 2), med(one, 2)))
+
+    if "bigday" in only:
+        print("W3C over 7 days, then one day of each size", flush=True)
+        base = [run.ours(w3c) for _ in range(max(1, a.pairs // 2))]
+        base_rate = lines / med(base, 0)
+        for big in (int(n) for n in a.big_lines.split(",")):
+            log = ensure_log(os.path.join(a.work, "w3c-%d-1day.log" % big), "--lines", str(big),
+                             "--lines-per-day", str(big))
+            results = [run.ours(log) for _ in range(max(1, a.pairs // 2))]
+            rate = big / med(results, 0)
+            rows.append(("bigday", "%dM in 1 day" % (big // 1000000) if big >= 1000000 else "%d in 1 day" % big,
+                         med(results, 0), med(base, 0), rate / base_rate, rate, med(results, 1), med(base, 1),
+                         med(results, 2), med(base, 2)))
+
+    print()
+    print("%-7s %-14s %9s %9s %7s %11s %9s %9s %9s %9s" % ("", "log", "ours s", "other s", "ratio", "lines/s",
+                                                           "ours MiB", "other MiB", "ours CPU", "other CPU"))
+    for kind, name, ours, other, ratio, rate, mem, other_mem, cpu, other_cpu in rows:
+        print("%-7s %-14s %9.2f %9.2f %7.3f %11.0f %9.0f %9.0f %9.2f %9.2f" % (
+            kind, name, ours, other, ratio, rate, mem, other_mem, cpu, other_cpu))
+    print()
+    print("peer: other = Webalizer, ratio = ours / Webalizer (median of pairs)")
+    print("shares: ours = default run, other = --shares 1, ratio = default / --shares 1")
+    print("bigday: other = the 7-day log, ratio = lines/s of the day / lines/s over 7 days")
+
+
+if __name__ == "__main__":
+    main()
