@@ -9,12 +9,14 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <optional>
 #include <tuple>
 
 #include "reports/chart/FormChart.h"
 #include "ui/FakeWorker.h"
 #include "ui/UiFixture.h"
 #include "ui/main/CurrentSite.h"
+#include "ui/main/DatabaseSpace.h"
 #include "ui/main/Tfrmanalybz.h"
 #include "ui/main/Tkovraprot.h"
 #include "ui/main/Tkovraview4t_2.h"
@@ -364,6 +366,48 @@ TEST_F(RunTabTest, ClosingDuringARunAsksStopsWaitsAndThenCloses) {
   ASSERT_TRUE(WaitFor([] { return !kovraprot->isVisible(); }));
   EXPECT_FALSE(kovraprot->RunInProgress());
   EXPECT_EQ(kovraprot->Worker(), nullptr);
+}
+
+TEST_F(RunTabTest, TheStartNeedsRoomOnTheDatabasesDiskWhateverTheFilesSize) {
+  modals["Tkovraview4t_2"] = [](QDialog&) { return int(Tkovraview4t_2::kCancel); };
+  // Far beyond the 1.5 GB the old database allowed; the file is sparse and takes no room.
+  fs::resize_file(DbPath(), 1'600'000'000);
+  const std::string refusal = "数据库文件：" + DbPath() +
+                              " 所在磁盘的剩余空间不足512M，请删除一些分析数据或清理磁盘后再使用本系统。";
+  struct Case {
+    const char* what;
+    std::optional<std::int64_t> free;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"one byte short", kMinFreeDatabaseBytes - 1, true},
+      {"nothing free", 0, true},
+      {"exactly 512 MiB", kMinFreeDatabaseBytes, false},
+      {"plenty", std::int64_t(1) << 40, false},
+      {"not known", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string asked;
+    SetFreeDiskResponder([&](const std::string& path) {
+      asked = path;
+      return c.free;
+    });
+    Boxes().clear();
+    RecordedServices().modals.clear();
+    kovraprot->BitBtnAssignAnalyClick();
+    EXPECT_EQ(asked, DbPath());
+    if (c.refused) {
+      ASSERT_EQ(Boxes().size(), 1u);
+      EXPECT_EQ(Boxes()[0].text, refusal);
+      EXPECT_EQ(Boxes()[0].caption, "Kovra 提示...");
+      EXPECT_TRUE(RecordedServices().modals.empty());
+    } else {
+      EXPECT_TRUE(Boxes().empty());
+      EXPECT_EQ(RecordedServices().modals, std::vector<std::string>{"Tkovraview4t_2"});
+    }
+    EXPECT_FALSE(kovraprot->RunInProgress());
+  }
 }
 
 TEST_F(RunTabTest, ACancelledLogChoiceChangesNothing) {

@@ -20,6 +20,7 @@
 #include "platform/Services.h"
 #include "reports/chart/FormChart.h"
 #include "ui/main/CurrentSite.h"
+#include "ui/main/DatabaseSpace.h"
 #include "ui/main/SiteTable.h"
 #include "ui/main/TDownLogfileFrm.h"
 #include "ui/main/Tfrmanalybz.h"
@@ -109,6 +110,12 @@ void Tkovraprot::BitBtnAssignAnalyClick() {
   if (currentCenterId.empty()) {
     ShowMessageBox("请先选择要分析的网站。", "Kovra 提示...", BoxIcon::Question, kBoxOk, this);
     return;
+  }
+  if (DataModule1) {
+    if (std::string refusal = LowDatabaseSpaceText(DataModule1->DatabasePath()); !refusal.empty()) {
+      ShowMessageBox(refusal, "Kovra 提示...", BoxIcon::Question, kBoxOk, this);
+      return;
+    }
   }
   std::string logFolder = SiteLogFolder(currentCenterId, currentSiteName);
   if (currentCenterId != kDemoCenterId) {
