@@ -45,9 +45,11 @@ SiteNode* AsSite(QTreeWidgetItem* item) {
   return item && item->type() == QTreeWidgetItem::UserType ? static_cast<SiteNode*>(item) : nullptr;
 }
 
+// A long domain or path is cut rather than widening the groups and narrowing the site tree.
 QLabel* ValueLabel(QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   return label;
 }
 
