@@ -1,7 +1,7 @@
-# kovra_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2)
+# kovra_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS label])
 # One gtest executable, discovered at test time so the build needs no display.
 function(kovra_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   # Several developers share one working tree: a test whose sources are still being written
   # is left out locally, but never in CI.
   foreach(src IN LISTS T_SOURCES)
@@ -20,6 +20,9 @@ function(kovra_add_test name)
     KOVRA_DATA_SOURCE="${KOVRA_DATA_SOURCE}" KOVRA_BIN_DIR="${KOVRA_BIN_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_dependencies(${name} kovra_data)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  if(T_LABELS)
+    list(APPEND props LABELS ${T_LABELS})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
 endfunction()

@@ -30,6 +30,12 @@ void SetProgramFolder(std::string folder) {
   ProgramFolderStorage() = std::move(folder);
 }
 
+std::string HelpPageUrl(const std::string& anchor) {
+  std::string url = "file://" + ProgramFolder() + "help/index.html";
+  if (!anchor.empty()) url += "#" + anchor;
+  return url;
+}
+
 std::string ConnectFailureText(const std::string& errorMessage) {
   return errorMessage + "\n\n" +
          "1. 系统无法连接数据库，请尝试以下提示:\n"

@@ -13,6 +13,9 @@ namespace kovra {
 // The executable's folder with a trailing '/'; set once at start-up.
 const std::string& ProgramFolder();
 void SetProgramFolder(std::string folder);
+// The program's own help page (shipped in help/), at the anchor; links open it instead of
+// outside web pages.
+std::string HelpPageUrl(const std::string& anchor);
 
 class TDataModule1 {
  public:

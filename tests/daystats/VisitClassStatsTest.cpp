@@ -18,7 +18,7 @@ using test::VisitorDay;
 using Rows = std::vector<std::vector<std::string>>;
 
 std::string TimeOfDay(long long seconds) {
-  char buf[16];
+  char buf[64];
   std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
   return buf;
 }

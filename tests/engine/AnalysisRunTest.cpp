@@ -207,7 +207,9 @@ TEST_F(AnalysisRunTest, MessageStreamOfARun) {
   int previous = 0;
   for (const auto& r : records) {
     if (r.msgId == 0) continue;
-    if (previous) EXPECT_EQ(r.msgId, previous + 1);
+    if (previous) {
+      EXPECT_EQ(r.msgId, previous + 1);
+    }
     previous = r.msgId;
   }
 }

@@ -40,7 +40,9 @@ TEST(RecordPump, DeliversEveryRecordInOrderWithItsPosition) {
       ++count;
     }
     EXPECT_EQ(count, n);
-    if (n > 0) EXPECT_EQ(last, size);
+    if (n > 0) {
+      EXPECT_EQ(last, size);
+    }
     // The end stays the end.
     EXPECT_EQ(pump.Next(position), nullptr);
   }

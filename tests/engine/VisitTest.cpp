@@ -20,7 +20,9 @@ TEST(VisitTime, TimeOfDayTexts) {
   for (const auto& c : cases) {
     int ms = -1;
     EXPECT_EQ(ParseTimeOfDay(c.text, ms), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(ms, c.ms) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(ms, c.ms) << c.text;
+    }
   }
   EXPECT_EQ(WholeSecondsBetween("10:00:00", "10:01:35"), 95);
   EXPECT_EQ(WholeSecondsBetween("10:01:35", "10:00:00"), 95);  // by distance

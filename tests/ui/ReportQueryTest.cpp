@@ -8,9 +8,10 @@
 
 #include "ui/UiFixture.h"
 #include "ui/main/CurrentSite.h"
-#include "ui/main/ReportTree.h"
+#include "reports/ReportCatalog.h"
+#include "reports/window/ReportTreeView.h"
 #include "ui/main/Tkovraprot.h"
-#include "ui/main/Tkovraview3t.h"
+#include "reports/window/Tkovraview3t.h"
 
 namespace kovra::test {
 namespace {
@@ -69,7 +70,7 @@ class ReportQueryTest : public UiFixture {
   }
 
   static void ChooseReport(int index) {
-    kovraprot->TreeView1->setCurrentItem(ReportNode(kovraprot->TreeView1, index));
+    kovraprot->TreeView1->setCurrentItem(ReportTreeNode(kovraprot->TreeView1, index));
   }
 
   std::vector<Shown> shown;

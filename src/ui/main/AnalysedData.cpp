@@ -9,12 +9,6 @@ namespace {
 
 long long Id(const std::string& text) { return ToInt64(Trim(text), -1); }
 
-std::vector<std::string> Column(Statement q) {
-  std::vector<std::string> values;
-  while (q.Step()) values.push_back(q.Text(0));
-  return values;
-}
-
 // Table names are the constants above, never user text.
 void DeleteFromDayTables(Database& db, const std::string& where, long long centerId, const std::string* start,
                          const std::string* end) {
@@ -28,30 +22,6 @@ void DeleteFromDayTables(Database& db, const std::string& where, long long cente
 }
 
 }  // namespace
-
-std::vector<std::string> AnalysedYears(Database& db, const std::string& centerId) {
-  Statement q = db.Prepare(
-      "select distinct trim(cyear) as y from daytotal where centerid=? and pageview>0 order by y");
-  q.Bind(1, Id(centerId));
-  return Column(std::move(q));
-}
-
-std::vector<std::string> AnalysedMonths(Database& db, const std::string& centerId, const std::string& year) {
-  Statement q = db.Prepare(
-      "select distinct trim(cmonth) as m from daytotal where centerid=? and pageview>0 and trim(cyear)=? "
-      "order by m");
-  q.BindAll(Id(centerId), year);
-  return Column(std::move(q));
-}
-
-std::vector<std::string> AnalysedDays(Database& db, const std::string& centerId, const std::string& year,
-                                      const std::string& month) {
-  Statement q = db.Prepare(
-      "select distinct trim(cday) as d from daytotal where centerid=? and pageview>0 and trim(cyear)=? "
-      "and trim(cmonth)=? order by d");
-  q.BindAll(Id(centerId), year, month);
-  return Column(std::move(q));
-}
 
 void DeleteAnalysedRange(Database& db, const std::string& centerId, const std::string& start,
                          const std::string& end) {

@@ -1,11 +1,13 @@
 #pragma once
 // A site's analysed data as the main window sees it: the days with page views (from
-// daytotal) for the date lists, and the deletions of a date range or of a whole site.
+// daytotal, AnalysedDays.h) for the date lists, and the deletions of a date range or of a whole site.
 // Dates are "yyyy/mm/dd" texts and ranges compare as texts, so a month runs from "/01" to
 // "/31". Every function throws DbError on failure; a deletion then leaves every row as it was.
 #include <array>
 #include <string>
 #include <vector>
+
+#include "reports/AnalysedDays.h"
 
 namespace kovra {
 
@@ -20,12 +22,6 @@ inline constexpr std::array<const char*, 39> kDayTables = {
     "dayprovider", "dayproviderregion", "dayprovidertime", "dayregion", "daysearch", "daysearchdetail",
     "daytime", "daytotal", "dayuseragent", "dayusersystem", "dayvisitorrcd", "dayaction",
 };
-
-// Distinct trimmed years, months of a year, days of a month with page views, ascending.
-std::vector<std::string> AnalysedYears(Database& db, const std::string& centerId);
-std::vector<std::string> AnalysedMonths(Database& db, const std::string& centerId, const std::string& year);
-std::vector<std::string> AnalysedDays(Database& db, const std::string& centerId, const std::string& year,
-                                      const std::string& month);
 
 // Deletes the site's rows of the day tables with RIQI in [start, end] and its reportlog rows
 // with log_date in the range, in one transaction. A day table missing from the database

@@ -5,6 +5,7 @@
 
 #include "engine/DataModule.h"
 #include "platform/Text.h"
+#include "reports/ReportPeriod.h"
 
 namespace kovra {
 
@@ -17,20 +18,12 @@ std::string SiteLogFolder(const std::string& centerId, const std::string& siteNa
   return ProgramFolder() + "LogFiles/" + siteName + "_LogFiles";
 }
 
-std::string SiteReportFolder(const std::string& siteName) {
-  return ProgramFolder() + "Report/" + Trim(siteName) + "_Report";
-}
+std::string SiteReportFolder(const std::string& siteName) { return ReportFolderOf(ProgramFolder(), siteName); }
 
 bool MakeFolders(const std::string& path) {
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::u8path(path), ec);
   return std::filesystem::is_directory(std::filesystem::u8path(path), ec);
-}
-
-std::string HelpPageUrl(const std::string& anchor) {
-  std::string url = "file://" + ProgramFolder() + "help/index.html";
-  if (!anchor.empty()) url += "#" + anchor;
-  return url;
 }
 
 }  // namespace kovra

@@ -4,6 +4,8 @@
 // a running analysis works on its own copy of the site.
 #include <string>
 
+#include "engine/DataModule.h"  // ProgramFolder, HelpPageUrl
+
 namespace kovra {
 
 inline constexpr const char* kDemoCenterId = "0";
@@ -19,9 +21,5 @@ std::string SiteLogFolder(const std::string& centerId, const std::string& siteNa
 std::string SiteReportFolder(const std::string& siteName);
 // Creates the folder with its missing parents; true when it exists afterwards.
 bool MakeFolders(const std::string& path);
-
-// The program's own help page (shipped in help/), at the anchor; links open it instead of
-// outside web pages.
-std::string HelpPageUrl(const std::string& anchor);
 
 }  // namespace kovra

@@ -1,6 +1,7 @@
 #include "ui/main/StartUp.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -10,6 +11,7 @@
 #include "engine/DataModule.h"
 #include "platform/Services.h"
 #include "reports/chart/FormChart.h"
+#include "ui/main/CurrentSite.h"
 #include "ui/main/TDownLogfileFrm.h"
 #include "ui/main/TFormColumn.h"
 #include "ui/main/TFormDir.h"
@@ -22,11 +24,11 @@
 #include "ui/main/Tfrmanalybz.h"
 #include "ui/main/Thomepagedy.h"
 #include "ui/main/Tkovraprot.h"
-#include "ui/main/Tkovraview2t.h"
-#include "ui/main/Tkovraview31t.h"
-#include "ui/main/Tkovraview3t.h"
+#include "reports/window/Tkovraview2t.h"
+#include "reports/extension/Tkovraview31t.h"
+#include "reports/window/Tkovraview3t.h"
 #include "ui/main/Tkovraview4t_2.h"
-#include "ui/main/Tkovraview5t.h"
+#include "reports/window/Tkovraview5t.h"
 #include "ui/main/Tlogv.h"
 #include "ui/main/Tsupport.h"
 #include "ui/main/Twebinfot.h"
@@ -91,6 +93,11 @@ bool CreateProgramWindows() {
   Create(TLogdownload, "TTLogdownload");
   Create(kovraview31t, "Tkovraview31t");
   Create(kovraview3t, "Tkovraview3t");
+  // The report window switches sites through the main window, which owns the current site.
+  kovraview3t->SetSiteSwitcher({.currentIndex = [] { return kovraprot->ComboBox7->currentIndex(); },
+                                .switchTo = [](int index) { return kovraprot->SwitchSite(index); },
+                                .currentId = [] { return currentCenterId; },
+                                .currentName = [] { return currentSiteName; }});
   Create(kovraview2t, "Tkovraview2t");
   Create(FormColumn, "TFormColumn");
   Create(frmanalybz, "Tfrmanalybz");

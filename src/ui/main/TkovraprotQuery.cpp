@@ -19,9 +19,10 @@
 #include "ui/main/AnalysedData.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/DatePicker.h"
-#include "ui/main/ReportTree.h"
+#include "reports/ReportCatalog.h"
+#include "reports/window/ReportTreeView.h"
 #include "ui/main/Tkovraprot.h"
-#include "ui/main/Tkovraview3t.h"
+#include "reports/window/Tkovraview3t.h"
 
 namespace kovra {
 namespace {
@@ -249,7 +250,7 @@ bool Tkovraprot::ChooseReport() {
   if (name.empty() || name == kNoReportChosen || IsReportCategory(SelectedReportIndex())) {
     {
       QSignalBlocker block(TreeView1);
-      TreeView1->setCurrentItem(ReportNode(TreeView1, kSummaryReport));
+      TreeView1->setCurrentItem(ReportTreeNode(TreeView1, kSummaryReport));
     }
     TreeView1Change();
   }

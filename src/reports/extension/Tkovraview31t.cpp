@@ -1,4 +1,4 @@
-#include "ui/main/Tkovraview31t.h"
+#include "reports/extension/Tkovraview31t.h"
 
 namespace kovra {
 

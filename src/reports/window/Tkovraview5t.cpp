@@ -1,4 +1,4 @@
-#include "ui/main/Tkovraview5t.h"
+#include "reports/window/Tkovraview5t.h"
 
 namespace kovra {
 

@@ -1,4 +1,4 @@
-#include "ui/main/Tkovraview2t.h"
+#include "reports/window/Tkovraview2t.h"
 
 namespace kovra {
 

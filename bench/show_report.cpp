@@ -1,0 +1,173 @@
+// Builds one report of a site and a period exactly as the report window does, without a
+// window, and prints its table as tab-separated UTF-8 lines: the column captions; one line
+// per list item (its caption, then its sub-items); "jlzs", the record count; "chart" and the
+// picture's path when one was saved into the site's report folder. Notices go to stderr.
+//
+//   show_report --home DIR --site ID --report INDEX
+//               (--day YYYY/MM/DD | --month YYYY/MM | --period FROM TO) [--html]
+//
+// With --html the report's page is written as the "HTML显示" button writes it, and its path
+// is printed after "html".
+//
+// Exit status: 0 when the report was built (also without rows); 1 for a database that cannot
+// be opened or read; 2 for a bad argument; 3 when the report is refused for the period.
+#include <QApplication>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/SystemText.h"
+#include "platform/Database.h"
+#include "platform/Text.h"
+#include "reports/AnalysedDays.h"
+#include "reports/BuildReport.h"
+#include "reports/HtmlExport.h"
+#include "reports/ReportCatalog.h"
+#include "reports/ReportChart.h"
+#include "reports/ReportPeriod.h"
+#include "reports/chart/FormChart.h"
+
+using namespace kovra;
+
+namespace {
+
+int Usage(const std::string& problem) {
+  std::fprintf(stderr, "show_report: %s\n", problem.c_str());
+  std::fprintf(stderr,
+               "usage: show_report --home DIR --site ID --report INDEX "
+               "(--day YYYY/MM/DD | --month YYYY/MM | --period FROM TO)\n");
+  return 2;
+}
+
+// "yyyy/mm/dd" with a real calendar day.
+bool IsDayText(const std::string& text) {
+  CivilTime day;
+  return text.size() == 10 && text[4] == '/' && text[7] == '/' && DayOfText(text, day) &&
+         DateText(day) == text;
+}
+
+bool IsMonthText(const std::string& text) {
+  CivilTime day;
+  return text.size() == 7 && text[4] == '/' && DayOfText(text, day) && DateText(day).substr(0, 7) == text;
+}
+
+void PrintLine(const std::vector<std::string>& cells) {
+  std::string line;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (i) line += '\t';
+    line += cells[i];
+  }
+  std::printf("%s\n", line.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string home, site, report;
+  std::optional<ReportPeriod> period;
+  bool html = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](int k) -> std::string { return i + k < argc ? argv[i + k] : ""; };
+    if (arg == "--home" && i + 1 < argc) {
+      home = argv[++i];
+    } else if (arg == "--site" && i + 1 < argc) {
+      site = argv[++i];
+    } else if (arg == "--report" && i + 1 < argc) {
+      report = argv[++i];
+    } else if (arg == "--html") {
+      html = true;
+    } else if (arg == "--day" && i + 1 < argc) {
+      if (!IsDayText(value(1))) return Usage("not a day: " + value(1));
+      period = DayPeriod(argv[++i]);
+    } else if (arg == "--month" && i + 1 < argc) {
+      if (!IsMonthText(value(1))) return Usage("not a month: " + value(1));
+      const std::string month = argv[++i];
+      period = MonthPeriod(month.substr(0, 4), month.substr(5, 2));
+    } else if (arg == "--period" && i + 2 < argc) {
+      if (!IsDayText(value(1)) || !IsDayText(value(2))) return Usage("not a period: " + value(1) + " " + value(2));
+      if (value(2) < value(1)) return Usage("the period ends before it starts");
+      period = RangePeriod(value(1), value(2));
+      i += 2;
+    } else {
+      return Usage("unknown or incomplete argument: " + arg);
+    }
+  }
+  if (home.empty() || site.empty() || report.empty() || !period) return Usage("missing argument");
+  if (home.back() != '/') home += '/';
+  const long long siteId = ToInt64(site, -1);
+  const int index = ToInt(report, -1);
+  if (siteId < 0) return Usage("not a site id: " + site);
+  if (!ReportNodeAt(index)) return Usage("not a report index (0..45): " + report);
+
+  Database db;
+  std::string siteName;
+  try {
+    db.Open(home + "kovra.db");
+    siteName = SiteNameOf(db, site);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "show_report: cannot open %skovra.db: %s\n", home.c_str(), e.what());
+    return 1;
+  }
+  if (siteName.empty()) return Usage("no site with id " + site);
+
+  const ReportRequest request = MakeReportRequest(*period, site, siteName, index, home);
+  if (const std::string refusal = ReportRefusal(request); !refusal.empty()) {
+    std::fprintf(stderr, "%s\n", refusal.c_str());
+    return 3;
+  }
+  if (IsReportCategory(index)) {
+    std::fprintf(stderr, "show_report: %d is the category %s: nothing is built\n", index,
+                 ReportNodeAt(index)->text.c_str());
+    return 0;
+  }
+  MakeReportFolder(request.reportFolder);
+  const ReportTable table = BuildReport(db, request);
+
+  PrintLine(table.ShownColumns());
+  for (const ReportRow& row : table.rows) {
+    std::vector<std::string> cells{row.caption};
+    cells.insert(cells.end(), row.subItems.begin(), row.subItems.end());
+    PrintLine(cells);
+  }
+  PrintLine({"jlzs", table.jlzs});
+  std::string chartPath;
+  if (table.chart) {
+    // The chart renderer is a widget; without a display it draws offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TFormChart renderer;
+    const AppliedChart chart = ApplyChart(renderer, *table.chart, request.reportFolder);
+    if (chart.saved) {
+      PrintLine({"chart", chart.path});
+      chartPath = chart.path;
+    }
+  }
+  for (const ReportNotice& notice : table.notices)
+    std::fprintf(stderr, "%s: %s\n", notice.caption.c_str(), notice.text.c_str());
+  if (!table.status.empty()) std::fprintf(stderr, "%s\n", table.status.c_str());
+  if (html) {
+    ShownReport shown;
+    shown.index = index;
+    shown.siteName = siteName;
+    shown.kind = period->kind;
+    shown.dateLine = period->shown;
+    shown.title = ReportNodeAt(index)->title;
+    shown.jlzs = table.jlzs;
+    shown.columns = table.ShownColumns();
+    shown.rows = table.rows;
+    shown.chartPath = chartPath;
+    shown.programFolder = home;
+    shown.reportFolder = request.reportFolder;
+    const HtmlExportResult page = ExportReportHtml(shown);
+    if (!page.ok) {
+      std::fprintf(stderr, "Kovra 提示...: %s\n", page.message.c_str());
+      return 1;
+    }
+    PrintLine({"html", page.pagePath});
+  }
+  return 0;
+}

@@ -1,0 +1,278 @@
+// The connection and login sequence of TMFtp: connect (with a lookup), welcome,
+// credentials directly or through a proxy, SYST, the restart probe, the initial folder.
+#include "ftp/FtpClient.h"
+
+namespace kovra {
+
+void TMFtp::Login() {
+  RetryTimer.stop();
+  Retrying_ = false;
+  RetryStopped = false;
+  RetriesLeft_ = Retries;
+  busy_ = false;
+  Cache = false;
+  LoggedIn_ = false;
+  LoginMain();
+}
+
+void TMFtp::LoginMain() {
+  Retrying_ = false;
+  if (busy_) {
+    DoFtpInfo(ftpAlreadyBusy, QString());
+    return;
+  }
+  LastError = 0;
+  Directory_.clear();
+  Reader.Reset();
+  LastFtpError_ = ftpNone;
+  OperationOk = true;
+  SizeSupported = true;
+  NoopSupported_ = true;
+  --RetriesLeft_;
+  ReplyAwaited = false;
+  NextStep = {};
+  ControlConnected_ = false;
+  ReCreateTCPSocket();
+
+  // An attempt that ended before the welcome left the proxy in Server.
+  RestoreTarget();
+  if (ProxyServer.trimmed().isEmpty()) {
+    ProxyType = proxyNone;
+  } else if (ProxyType != proxyNone) {
+    TargetServer = Server();
+    TargetPort = Port;
+    SetServer(ProxyServer);
+    Port = static_cast<quint16>(ProxyPort);
+    ServerIsProxy = true;
+  }
+
+  if (Server().isEmpty()) {
+    QString answer;
+    AskFor(niHost, answer);
+    answer = answer.trimmed();
+    if (answer.isEmpty()) {
+      DoFtpError(ftpNoServer);
+      Ready();
+      return;
+    }
+    SetServer(answer);
+  }
+  if (Port == 0) Port = 21;
+
+  if (!Address.isEmpty()) {
+    FillAddress(Address);
+    FillPort(Port);
+    Connect();
+  } else {
+    DoFtpInfo(ftpResolvingAddress, HostName);
+    LookupName(HostName);
+  }
+  CheckError();
+}
+
+void TMFtp::RestoreTarget() {
+  if (!ServerIsProxy) return;
+  ServerIsProxy = false;
+  SetServer(TargetServer);
+  Port = static_cast<quint16>(TargetPort);
+}
+
+void TMFtp::LookupNameDone() {
+  if (CheckError()) return;
+  FillName();
+  FillPort(Port);
+  Address = GetAddressString();
+  DoFtpInfo(ftpAddressResolved, Address);
+  Connect();
+  CheckError();
+}
+
+void TMFtp::DidConnect(TMSocket*) {
+  if (CheckError()) return;
+  DoFtpInfo(ftpServerConnected, Address);
+  ControlConnected_ = true;
+  Processing = false;
+  Reader.Reset();
+  // The welcome message is the reply to the connection itself.
+  NextStep = Step(&TMFtp::fpLogin);
+  ReplyAwaited = true;
+  WatchReply();
+}
+
+void TMFtp::fpLogin(const QByteArray& reply) {
+  LastAction_ = ftplaLOGIN;
+  if (!reply.startsWith('2')) {
+    FatalError(ftpServerDown);
+    return;
+  }
+  if (Username.isEmpty()) AskFor(niUser, Username);
+  if (ProxyType != proxyNone) {
+    RestoreTarget();
+  } else if (ServerType == ftpstAutoDetect && reply.contains("NetTerm FTP server")) {
+    ServerType = ftpstNetTerm;
+  }
+
+  const QByteArray user = CommandText(Username);
+  const QByteArray host = CommandText(Server());
+  const QByteArray port = Port == 21 ? QByteArray() : ':' + QByteArray::number(Port);
+  switch (ProxyType) {
+    case proxyNone:
+      Proceed("USER " + user, Step(&TMFtp::fpLogin2));
+      break;
+    case proxyHost:
+      Proceed("HOST " + host, Step(&TMFtp::fpLoginProxyHost));
+      break;
+    case proxyHostUser:
+      Proceed("USER " + host + port + '!' + user, Step(&TMFtp::fpLogin2));
+      break;
+    case proxyOpen:
+      Proceed("OPEN " + host, Step(&TMFtp::fpLoginProxyOpen));
+      break;
+    case proxySite:
+      if (ProxyUsername.isEmpty()) AskFor(niUser, ProxyUsername);
+      Proceed("USER " + CommandText(ProxyUsername), Step(&TMFtp::fpLoginProxySite));
+      break;
+    case proxyUserSite:
+      Proceed("USER " + user + '@' + host + port, Step(&TMFtp::fpLogin2));
+      break;
+  }
+}
+
+void TMFtp::fpLoginProxyHost(const QByteArray& reply) {
+  if (!reply.startsWith('3')) {
+    FatalError(ftpServerDown);
+    return;
+  }
+  Proceed("USER " + CommandText(Username), Step(&TMFtp::fpLogin2));
+}
+
+void TMFtp::fpLoginProxyOpen(const QByteArray& reply) {
+  if (!reply.startsWith('2')) {
+    FatalError(ftpServerDown);
+    return;
+  }
+  Proceed("USER " + CommandText(Username), Step(&TMFtp::fpLogin2));
+}
+
+void TMFtp::fpLoginProxySite(const QByteArray& reply) {
+  if (reply.startsWith('2')) {
+    Proceed("SITE " + CommandText(Server()), Step(&TMFtp::fpLoginProxySite3));
+  } else if (reply.startsWith('3')) {
+    if (ProxyPassword.isEmpty()) AskFor(niPassword, ProxyPassword);
+    Proceed("PASS " + CommandText(ProxyPassword), Step(&TMFtp::fpLoginProxySite2));
+  } else {
+    FatalError(ftpAccessDenied);
+  }
+}
+
+void TMFtp::fpLoginProxySite2(const QByteArray& reply) {
+  if (!reply.startsWith('2')) {
+    FatalError(ftpAccessDenied);
+    return;
+  }
+  Proceed("SITE " + CommandText(Server()), Step(&TMFtp::fpLoginProxySite3));
+}
+
+void TMFtp::fpLoginProxySite3(const QByteArray& reply) {
+  if (!reply.startsWith('2')) {
+    FatalError(ftpProtocolError);
+    return;
+  }
+  Proceed("USER " + CommandText(Username), Step(&TMFtp::fpLogin2));
+}
+
+void TMFtp::AfterLogin() {
+  if (ServerType != ftpstAutoDetect) {
+    Proceed("REST 100", Step(&TMFtp::fpTestREST));
+  } else {
+    Proceed("SYST", Step(&TMFtp::fpTestSystemType));
+  }
+}
+
+void TMFtp::fpLogin2(const QByteArray& reply) {
+  if (reply.startsWith('2')) {
+    AfterLogin();
+  } else if (reply.startsWith('3')) {
+    if (Password.isEmpty()) AskFor(niPassword, Password);
+    Proceed("PASS " + CommandText(Password), Step(&TMFtp::fpLogin3));
+  } else {
+    FatalError(ftpAccessDenied);
+  }
+}
+
+void TMFtp::fpLogin3(const QByteArray& reply) {
+  if (reply.startsWith('2')) {
+    AfterLogin();
+  } else if (reply.startsWith('3')) {
+    if (Account.isEmpty()) AskFor(niAccount, Account);
+    Proceed("ACCT " + CommandText(Account), Step(&TMFtp::fpLogin4));
+  } else {
+    FatalError(ftpAccessDenied);
+  }
+}
+
+void TMFtp::fpLogin4(const QByteArray& reply) {
+  if (reply.startsWith('2')) {
+    AfterLogin();
+  } else {
+    FatalError(ftpAccessDenied);
+  }
+}
+
+void TMFtp::fpTestSystemType(const QByteArray& reply) {
+  if (reply.startsWith('5')) {
+    ServerType = ftpstDefault;
+  } else if (ServerType == ftpstAutoDetect) {
+    ServerType = ServerTypeOfSystem(reply);
+  }
+  Proceed("REST 100", Step(&TMFtp::fpTestREST));
+}
+
+void TMFtp::fpTestREST(const QByteArray& reply) {
+  if (reply.startsWith('3')) {
+    CanResume_ = true;
+    DoFtpInfo(ftpSupportResume, QString::fromLatin1(msgSResume));
+    // The marker is taken back; what the server says to that does not matter.
+    Proceed("REST 0", Step(&TMFtp::fpSetinitialDirectory));
+  } else {
+    CanResume_ = false;
+    DoFtpInfo(ftpNotSupportResume, QString());
+    fpSetinitialDirectory("299");
+  }
+}
+
+void TMFtp::fpSetinitialDirectory(const QByteArray&) {
+  if (!InitialDirectory.isEmpty()) {
+    Proceed("CWD " + CommandText(InitialDirectory), Step(&TMFtp::fpSetinitialDirectory2));
+  } else {
+    Proceed("PWD", Step(&TMFtp::fpLogin5));
+  }
+}
+
+void TMFtp::fpSetinitialDirectory2(const QByteArray& reply) {
+  // A folder the server refuses is no error: the login ends in the server's own folder.
+  if (reply.startsWith('2')) Directory_ = QuotedFolder(reply);
+  if (!Directory_.isEmpty()) {
+    DoFtpInfo(ftpLoggedIn, QString());
+    Ready();
+  } else {
+    Proceed("PWD", Step(&TMFtp::fpLogin5));
+  }
+}
+
+void TMFtp::fpLogin5(const QByteArray& reply) {
+  if (Directory_.isEmpty()) {
+    if (!reply.startsWith('2')) {
+      FatalError(ftpProtocolError);
+      return;
+    }
+    Directory_ = QuotedFolder(reply);
+  } else if (!reply.startsWith('2')) {
+    ErrorText = QString::fromLatin1(msgDenied);
+    DoFtpError(ftpPermissionDenied);
+  }
+  DoFtpInfo(ftpLoggedIn, QString());
+  Ready();
+}
+
+}  // namespace kovra

@@ -1,0 +1,195 @@
+#pragma once
+// The FTP client's enumerations, event types and message texts, shared by the client and
+// the controls that follow it.
+#include <QString>
+#include <functional>
+
+namespace kovra {
+
+class TMFtp;
+
+enum TMFtpTransferType { AsciiTransfer, BinaryTransfer };
+
+enum TMFtpProxyType { proxyNone, proxyHost, proxyHostUser, proxyOpen, proxySite, proxyUserSite };
+
+enum TMFtpInfoNeeded { niAccount, niHost, niLocalFile, niOverwrite, niPassword, niUser };
+
+// The operation under way; its completion decides which event fires. Names ending in S are
+// the batch forms.
+enum TMFtpLastAction {
+  ftplaNone,
+  ftplaLOGIN,
+  ftplaCWD,
+  ftplaMKD,
+  ftplaMKDS,
+  ftplaRMD,
+  ftplaRMDS,
+  ftplaRM,
+  ftplaRMS,
+  ftplaGETIndexFile,
+  ftplaGET,
+  ftplaGETS,
+  ftplaPUT,
+  ftplaPUTS,
+  ftplaLIST,
+  ftplaREN,
+  ftplaRENS,
+  ftplaCDUP,
+  ftplaResolveLinks,
+  ftplaNOOP,
+  ftplaSearch,
+  ftplaTransfer,
+  ftplaTransfers,
+};
+
+enum FtpInfo {
+  ftpServerConnected,
+  ftpServerDisconnected,
+  ftpResolvingAddress,
+  ftpTraceIn,
+  ftpTraceOut,
+  ftpAlreadyBusy,
+  ftpSupportResume,
+  ftpDebug,
+  ftpDataTrace,
+  ftpReady,
+  ftpTransferDone,
+  ftpDirectoryRefresh,
+  ftpLoggedIn,
+  ftpFileSize,
+  ftpStartListing,
+  ftpListingParsed,
+  ftpNotSupportResume,
+  ftpRetrying,
+  ftpAddressResolved,
+  ftpNothing,
+  ftpRetryFinished,
+  ftpSearchStopped,
+  ftpTransferPutStart,
+  ftpTransferPutFinish,
+  ftpTransferResume,
+  ftpTransferGetStart,
+  ftpTransferGetFinish,
+};
+
+enum FtpError {
+  ftpNone,
+  ftpNetworkDown,
+  ftpInvalidAddress,
+  ftpInternalError,
+  ftpGeneralWinsockError,
+  ftpConnAborted,
+  ftpConnReset,
+  ftpConnectTimeOut,
+  ftpOutofSockets,
+  ftpNetworkUnreachable,
+  ftpAddressNotAvailable,
+  ftpConnectionRefused,
+  ftpProtocolError,
+  ftpCanceled,
+  ftpUnknown,
+  ftpAddressResolutionError,
+  ftpPrematureDisconnect,
+  ftpHostUnreachable,
+  ftpNoServer,
+  ftpNoProxyServer,
+  ftpFileOpen,
+  ftpFileWrite,
+  ftpFileRead,
+  ftpFileNotFound,
+  ftpTimeOut,
+  ftpServerDown,
+  ftpAccessDenied,
+  ftpDataError,
+  ftpResumeFailed,
+  ftpPermissionDenied,
+  ftpBadURL,
+  ftpTransferType,
+  ftpTransferPort,
+  ftpTransferFatalPort,
+  ftpTransferGet,
+  ftpTransferPut,
+  ftpTransferFatalError,
+  ftpTransferResumeFailed,
+};
+
+// Names of the codes as written here, for traces and test messages.
+const char* FtpInfoName(FtpInfo info);
+const char* FtpErrorName(FtpError error);
+
+using TMFtpNotifyEvent = std::function<void(TMFtp* Sender)>;
+using TMFtpInfoEvent = std::function<void(TMFtp* Sender, FtpInfo info, const QString& addinfo)>;
+using TMFtpErrorEvent = std::function<void(TMFtp* Sender, FtpError error, const QString& addinfo)>;
+// The handler writes the missing value into Value.
+using TMFtpInfoNeededEvent = std::function<void(TMFtp* Sender, TMFtpInfoNeeded need, QString& Value)>;
+
+// Listener kinds: 0 is OnFtpInfo, 1 to 16 the notify events in this order.
+enum FtpListenerKind {
+  lkFtpInfo,
+  lkDirectoryChanged,
+  lkDirectoryCreated,
+  lkDirectoryDeleted,
+  lkFileDeleted,
+  lkFileReceived,
+  lkFileRenamed,
+  lkFileStored,
+  lkFtpQuit,
+  lkFtpReady,
+  lkListingDone,
+  lkLoggedIn,
+  lkFtpBusy,
+  lkAborted,
+  lkIndexFileReceived,
+  lkResolvedLinks,
+  lkFileTransferred,
+};
+inline constexpr int kListenerKinds = 17;
+inline constexpr int kListenerSlots = 4;
+
+// The library's message texts.
+inline constexpr char msgBusy[] = "The component is busy doing something";
+inline constexpr char msgISytax[] = "Invalid sytax";
+inline constexpr char msgLogin[] = "Logged in";
+inline constexpr char msgLoginS[] = "Login successful";
+inline constexpr char msgNResume[] = "This site cannot resume broken downloads/uploads";
+inline constexpr char msgSResume[] = "This site can resume broken downloads/uploads";
+inline constexpr char msgDenied[] = "Access denied or file not found";
+inline constexpr char msgEDisconnected[] = "Not connected to the server";
+inline constexpr char msgDisconnected[] = "Disconnected";
+inline constexpr char msgIDontTellYou[] = "PASS (want to know) :-P\r\n";
+inline constexpr char msgNSProtocol[] = "The protocol is not supported";
+inline constexpr char msgRetry[] = "Retrying...";
+inline constexpr char msgRetryFinished[] = "Retry Finished";
+inline constexpr char msgAOverwrite[] = "I don't know how to resume this file, I will overwrite it";
+inline constexpr char msgNothing[] = "I am afraid I have nothing to do";
+inline constexpr char msgFResumeD[] = "Failed to resume downloading file";
+inline constexpr char msgFResumeU[] = "Failed to resume uploading file";
+inline constexpr char msgNetworkDown[] = "Network down";
+inline constexpr char msgInvalidAddress[] = "Invalid address specified";
+inline constexpr char msgTimeOut[] = "Connection timed out";
+inline constexpr char msgOutOfSocket[] = "Out of sockets";
+inline constexpr char msgNetworkUR[] = "Network unreachable";
+inline constexpr char msgHostUR[] = "Host unreachable";
+inline constexpr char msgNotAvail[] = "Address not available";
+inline constexpr char msgRefuse[] = "Connection Refused";
+inline constexpr char msgUnexpected[] = "Unexpected internal error in component (WinSock Error Code: ";
+inline constexpr char msgReset[] = "Connection reset by remote side";
+inline constexpr char msgGeneralE[] = "General Winsock Error";
+inline constexpr char msgAborted[] = "Connection aborted due to timeout or other failure";
+inline constexpr char msgARE[] = "Address resolution error";
+inline constexpr char msgCommandx[] = "COMMAND:>   ";
+inline constexpr char msgErrorx[] = "ERROR:>     ";
+inline constexpr char msgExceptionx[] = "Exception:> ";
+inline constexpr char msgReplyx[] = "            ";
+inline constexpr char msgStatusx[] = "STATUS:>    ";
+inline constexpr char msgConnectTo[] = "Connected to ";
+inline constexpr char msgSpecifiedS[] = "specified server";
+inline constexpr char msgWelcome[] = ", waiting for welcome message\r\n";
+inline constexpr char msgUEParse[] = "Unexpected error occured in paring URL";
+inline constexpr char msgSearchStopped[] = "FileList building was terminated abnormally";
+// Texts of this library's own refusals.
+inline constexpr char msgBadCommand[] = "A command may not contain CR, LF or NUL";
+inline constexpr char msgLongReply[] = "The server sent a reply line longer than 4096 bytes";
+inline constexpr char msgLostConnection[] = "The server closed the connection";
+
+}  // namespace kovra

@@ -1,0 +1,23 @@
+#pragma once
+// The dispatcher: the builder that the catalog names for the request's report, run on a
+// database. The report window, show_report and the exports all build through it.
+#include <string>
+
+#include "reports/ReportTable.h"
+
+namespace kovra {
+
+class Database;
+
+// The refusal of a report that cannot be built for the period, as the window shows it
+// under "错误": a trend report as a day report. "" when the request is fit.
+std::string ReportRefusal(const ReportRequest& request);
+inline constexpr const char* kTrendDayRefusal = "趋势分析没有日报表！...";
+
+// The table of the request: the report's columns from the catalog, then the builder's rows,
+// count, chart and notices. A category, an index outside the tree or a refused request
+// builds nothing (built false). A report without a builder yet gives no rows and jlzs "0".
+// A builder's failure leaves what it had read; it never reaches the caller.
+ReportTable BuildReport(Database& db, const ReportRequest& request);
+
+}  // namespace kovra

@@ -1,0 +1,255 @@
+#include "reports/HtmlExport.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/Text.h"
+#include "reports/ReportCatalog.h"
+#include "reports/ReportFiles.h"
+
+namespace kovra {
+namespace {
+
+constexpr int kSummaryIndex = 1;
+constexpr int kIndicatorIndex = 2;
+constexpr int kRawRecordIndex = 4;
+constexpr int kPathIndex = 33;
+constexpr int kRawRecordColumns = 8;
+
+constexpr const char* kNoData = "本报表没有分析数据，不能导出Html格式报表。";
+constexpr const char* kNoTemplates = "报表模版文件损坏，不能导出Html格式报表。";
+constexpr const char* kBadTemplate = "打开模版文件时发生错误，不能导出Html格式报表。";
+constexpr const char* kCannotWrite = "创建文件时发生错误，不能导出Html格式报表。";
+
+const char* const kTemplateNames[] = {"dayreport.htm", "dayvisitor.htm", "daytotal.htm", "dayzbfx.htm",
+                                      "daykzreport.htm"};
+
+std::string SubItem(const ReportRow& row, std::size_t k) { return k < row.subItems.size() ? row.subItems[k] : ""; }
+
+std::string ReportName(const ShownReport& r) { return r.siteName + r.kind + "报表--" + r.title; }
+
+// The summary page's [data1]..[data68]: rows with four cells give all four, the text rows
+// their current and previous texts.
+Placeholders SummaryData(const ShownReport& r) {
+  struct Group {
+    std::size_t row, cells;
+  };
+  static const Group groups[] = {{1, 4},  {2, 4},  {3, 4},  {4, 4},  {5, 4},  {6, 4},  {8, 4},
+                                 {9, 2},  {10, 4}, {11, 2}, {13, 4}, {14, 2}, {15, 4}, {16, 2},
+                                 {18, 2}, {19, 2}, {20, 2}, {21, 2}, {22, 4}, {23, 4}, {24, 4}};
+  Placeholders values;
+  int n = 0;
+  for (const Group& g : groups)
+    for (std::size_t k = 0; k < g.cells; ++k)
+      values.push_back({"[data" + std::to_string(++n) + "]",
+                        g.row < r.rows.size() ? HtmlEscape(SubItem(r.rows[g.row], k)) : ""});
+  return values;
+}
+
+// The indicator page's [data1]..[data11]: the value column of the eleven value rows.
+Placeholders IndicatorData(const ShownReport& r) {
+  static const std::size_t rows[] = {1, 2, 4, 5, 6, 7, 9, 10, 11, 13, 14};
+  Placeholders values;
+  int n = 0;
+  for (std::size_t row : rows)
+    values.push_back(
+        {"[data" + std::to_string(++n) + "]", row < r.rows.size() ? HtmlEscape(SubItem(r.rows[row], 1)) : ""});
+  return values;
+}
+
+std::string FileNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string HtmlEscape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string FillTemplate(std::string_view templateText, const Placeholders& values) {
+  std::string out;
+  out.reserve(templateText.size());
+  std::size_t i = 0;
+  while (i < templateText.size()) {
+    const std::size_t open = templateText.find('[', i);
+    if (open == std::string_view::npos) break;
+    out.append(templateText.substr(i, open - i));
+    const std::pair<std::string, std::string>* best = nullptr;
+    for (const auto& value : values)
+      if (templateText.substr(open, value.first.size()) == value.first &&
+          (!best || value.first.size() > best->first.size()))
+        best = &value;
+    if (best) {
+      out += best->second;
+      i = open + best->first.size();
+    } else {
+      out += '[';
+      i = open + 1;
+    }
+  }
+  if (i < templateText.size()) out.append(templateText.substr(i));
+  return out;
+}
+
+int HtmlColumnCount(int index) {
+  if (index == kRawRecordIndex) return kRawRecordColumns;
+  if (index == kSummaryIndex || index == kIndicatorIndex) return 0;
+  const ReportNode* node = ReportNodeAt(index);
+  if (!node || node->category) return 0;
+  return static_cast<int>(node->columns.size());
+}
+
+std::string HeaderCells(const std::vector<std::string>& columns, int n) {
+  std::string cells;
+  for (int k = 0; k < n; ++k) {
+    cells += k == 0 ? "<td align=middle height=20>" : "</td><td align=middle height=20>";
+    if (k < static_cast<int>(columns.size())) cells += HtmlEscape(columns[static_cast<std::size_t>(k)]);
+  }
+  if (n > 0) cells += "</td>\n";
+  return cells;
+}
+
+std::vector<PathStep> SplitPathSteps(std::string_view addressPath, std::string_view descriptionPath) {
+  std::string_view addresses = TrimView(addressPath), descriptions = TrimView(descriptionPath);
+  std::vector<PathStep> steps;
+  for (;;) {
+    const std::size_t cut = addresses.find("->");
+    if (cut == std::string_view::npos) break;
+    PathStep step;
+    step.address = std::string(addresses.substr(0, cut));
+    addresses.remove_prefix(cut + 2);
+    const std::size_t descriptionCut = descriptions.find("->");
+    if (descriptionCut == std::string_view::npos) {
+      step.description = std::string(descriptions);
+    } else {
+      step.description = std::string(descriptions.substr(0, descriptionCut));
+      descriptions.remove_prefix(descriptionCut + 2);
+    }
+    steps.push_back(std::move(step));
+  }
+  steps.push_back({std::string(addresses), std::string(descriptions)});
+  return steps;
+}
+
+std::string DataRows(const std::vector<ReportRow>& rows, int n, bool pathSteps) {
+  std::string out;
+  for (const ReportRow& row : rows) {
+    out += "<tr><td>" + HtmlEscape(row.caption);
+    if (pathSteps) {
+      std::string addresses, descriptions;
+      int number = 0;
+      for (const PathStep& step : SplitPathSteps(SubItem(row, 0), SubItem(row, 1))) {
+        const std::string head = (number ? "<br>步骤" : "步骤") + std::to_string(number + 1) + ":";
+        ++number;
+        addresses += head + HtmlEscape(step.address);
+        descriptions += head + HtmlEscape(step.description);
+      }
+      out += "</td><td>" + addresses + "</td><td>" + descriptions;
+      for (int k = 2; k <= n - 2; ++k) out += "</td><td>" + HtmlEscape(SubItem(row, static_cast<std::size_t>(k)));
+    } else {
+      for (int k = 0; k <= n - 2; ++k) out += "</td><td>" + HtmlEscape(SubItem(row, static_cast<std::size_t>(k)));
+    }
+    out += "</td></tr>\n";
+  }
+  return out;
+}
+
+std::string PageTemplateName(int index) {
+  switch (index) {
+    case kSummaryIndex: return "daytotal.htm";
+    case kIndicatorIndex: return "dayzbfx.htm";
+    case kRawRecordIndex: return "dayvisitor.htm";
+    default: return "dayreport.htm";
+  }
+}
+
+std::string PageOutputPath(const ShownReport& r) {
+  switch (r.index) {
+    case kSummaryIndex: return r.reportFolder + "/daytotal.html";
+    case kIndicatorIndex: return r.reportFolder + "/dayzbfx.html";
+    case kRawRecordIndex: return r.reportFolder + "/dayvisitor.html";
+    default: {
+      // The page lies beside its chart: dayregion.jpg gives dayregion.htm.
+      const std::string chart = r.chartPath.size() >= 3 ? r.chartPath : r.reportFolder + "/report.jpg";
+      return chart.substr(0, chart.size() - 3) + "htm";
+    }
+  }
+}
+
+HtmlPage FillReportPage(const ShownReport& r, const std::string& templateText) {
+  HtmlPage page{PageTemplateName(r.index), PageOutputPath(r), ""};
+  Placeholders values = {{"[报表名称]", HtmlEscape(ReportName(r))}, {"[当前日期]", HtmlEscape(r.dateLine)}};
+  if (r.index == kSummaryIndex) {
+    values.push_back({"[时间]", HtmlEscape(r.kind)});
+    for (auto& v : SummaryData(r)) values.push_back(std::move(v));
+  } else if (r.index == kIndicatorIndex) {
+    for (auto& v : IndicatorData(r)) values.push_back(std::move(v));
+  } else {
+    const int n = HtmlColumnCount(r.index);
+    values.push_back({"[总记录数]", HtmlEscape(r.jlzs)});
+    values.push_back({"[项目列表]", HeaderCells(r.columns, n)});
+    values.push_back({"[数据列表]", DataRows(r.rows, n, r.index == kPathIndex)});
+    if (r.index != kRawRecordIndex) values.push_back({"[图例名]", HtmlEscape(FileNameOf(r.chartPath))});
+  }
+  page.text = FillTemplate(templateText, values);
+  return page;
+}
+
+void CopyTemplateCompanions(const std::string& programFolder, const std::string& reportFolder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(fs::u8path(programFolder + "reportmodels"), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file(ec) ||
+        std::find(std::begin(kTemplateNames), std::end(kTemplateNames), name) != std::end(kTemplateNames))
+      continue;
+    const fs::path target = fs::u8path(reportFolder) / entry.path().filename();
+    if (fs::exists(target, ec)) continue;
+    fs::copy_file(entry.path(), target, fs::copy_options::skip_existing, ec);
+  }
+}
+
+HtmlExportResult ExportReportHtml(const ShownReport& r) {
+  HtmlExportResult result;
+  if (r.rows.empty()) {
+    result.message = kNoData;
+    return result;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_directory(std::filesystem::u8path(r.programFolder + "reportmodels"), ec)) {
+    result.message = kNoTemplates;
+    return result;
+  }
+  const std::string templateText = ReadFileText(r.programFolder + "reportmodels/" + PageTemplateName(r.index));
+  if (templateText.empty()) {
+    result.message = kBadTemplate;
+    return result;
+  }
+  std::filesystem::create_directories(std::filesystem::u8path(r.reportFolder), ec);
+  CopyTemplateCompanions(r.programFolder, r.reportFolder);
+  const HtmlPage page = FillReportPage(r, templateText);
+  if (!WriteFileReplacing(page.outputPath, page.text)) {
+    result.message = kCannotWrite;
+    return result;
+  }
+  result.ok = true;
+  result.pagePath = page.outputPath;
+  return result;
+}
+
+}  // namespace kovra

@@ -1,0 +1,326 @@
+// The ranked-list reports: one day table of the site and period, largest first (or in class
+// order), with the item's texts, counts, times and share of a total, and the first ten rows
+// as horizontal bars. Every member is a row of one table; one routine builds them all.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/Database.h"
+#include "platform/Text.h"
+#include "reports/ReportBuilders.h"
+#include "reports/ReportCells.h"
+#include "reports/VisitClasses.h"
+
+namespace kovra {
+namespace {
+
+// How a selected column becomes a cell. Percent takes the member's value column.
+enum class CellKind { Text, Count, Seconds, Megabytes, Percent, ClassText };
+struct Cell {
+  CellKind kind;
+  int column = 0;
+};
+
+// What labels a chart bar: a column's text, a page cut before its query, the running number,
+// or the row's class text.
+enum class BarLabel { Column, PageBeforeQuery, RunningNumber, ClassText };
+
+struct RankedMember {
+  int index;
+  // select <columns> from <from> where centerid=? and riqi... group by <groupBy> order by <orderBy>.
+  // Columns are numbered from 0 in the order of <columns>.
+  const char* columns;
+  const char* from;
+  const char* groupBy;
+  const char* orderBy;
+  // "select <total> where centerid=? and riqi..."; nullptr for members without a percent.
+  const char* total;
+  std::vector<Cell> cells;
+  int valueColumn;  // percent and bar value
+  BarLabel label;
+  int labelColumn;
+  bool barInMegabytes;
+  VisitClassTable classes;
+  const char* stem;
+  const char* title;
+};
+
+using C = CellKind;
+using L = BarLabel;
+constexpr auto kCounts = VisitClassTable::Counts;
+constexpr auto kLengths = VisitClassTable::Lengths;
+
+// Ties among equal values list by the key text, the same order on every machine.
+const std::vector<RankedMember>& Members() {
+  static const std::vector<RankedMember> members = {
+      {3, "columnname,sum(pageview),sum(VISITOR),sum(VIEWTIMES)", "daycolumntotal", "columnname", "2 desc,1",
+       "sum(pageview) from daytotal", {{C::Text, 0}, {C::Count, 1}, {C::Count, 2}, {C::Seconds, 3}, {C::Percent}}, 1,
+       L::Column, 0, false, kCounts, "daycolumn", "频道浏览数前十名"},
+      {5, "errorid,errordesc,sum(pageview)", "dayerror", "errorid,errordesc", "3 desc,1,2",
+       "sum(pageview) from dayerror", {{C::Text, 0}, {C::Text, 1}, {C::Count, 2}, {C::Percent}}, 2, L::Column, 0,
+       false, kCounts, "dayerror", "错误发生次数前十名"},
+      // Codes that status lacks are not listed, but count in the total.
+      {6, "a.code,b.STATUSDESC,sum(pageview)", "dayhttptype a join status b on a.code=b.code", "a.code,b.STATUSDESC",
+       "3 desc,1,2", "sum(pageview) from dayhttptype", {{C::Text, 0}, {C::Text, 1}, {C::Count, 2}, {C::Percent}}, 2,
+       L::Column, 0, false, kCounts, "dayhttptype", "访问状态发生次数前十名"},
+      {8, "region,sum(pageview)", "dayregion", "region", "2 desc,1", "sum(pageview) from daytotal",
+       {{C::Text, 0}, {C::Count, 1}, {C::Percent}}, 1, L::Column, 0, false, kCounts, "dayregion", "浏览数地区前十名"},
+      {11, "region,sum(session1)", "dayregion", "region", "2 desc,1", "sum(session1) from daytotal",
+       {{C::Text, 0}, {C::Count, 1}, {C::Percent}}, 1, L::Column, 0, false, kCounts, "dayregion", "访问数地区前十名"},
+      {14, "region,sum(visitor)", "dayregion", "region", "2 desc,1", "sum(visitor) from daytotal",
+       {{C::Text, 0}, {C::Count, 1}, {C::Percent}}, 1, L::Column, 0, false, kCounts, "dayregion", "用户数地区前十名"},
+      {16, "ip,region,sum(pageview),sum(VIEWTIME)", "dayip", "ip,region", "3 desc,1,2", nullptr,
+       {{C::Text, 0}, {C::Text, 1}, {C::Count, 2}, {C::Seconds, 3}}, 2, L::Column, 0, false, kCounts, "dayip",
+       "唯一IP浏览数前十名"},
+      {25, "PAGE,PAGEFUNC,sum(pageview)", "daypage", "PAGE,PAGEFUNC", "3 desc,1,2", "sum(pageview) from daytotal",
+       {{C::Text, 0}, {C::Text, 1}, {C::Count, 2}, {C::Percent}}, 2, L::PageBeforeQuery, 0, false, kCounts, "daypage",
+       "网页浏览数前十名"},
+      {26, "PAGE,PAGEFUNC,sum(viewtime)", "daypage", "PAGE,PAGEFUNC", "3 desc,1,2", "sum(VISITORTIME) from daytotal",
+       {{C::Text, 0}, {C::Text, 1}, {C::Seconds, 2}, {C::Percent}}, 2, L::PageBeforeQuery, 0, false, kCounts,
+       "daypage", "网页停留时间前十名"},
+      {27, "PAGE,sum(pageview)", "daypagefl", "PAGE", "2 desc,1", "sum(pageview) from daytotal",
+       {{C::Text, 0}, {C::Count, 1}, {C::Percent}}, 1, L::PageBeforeQuery, 0, false, kCounts, "daypage",
+       "网页类型浏览数前十名"},
+      {29, "PAGE,PAGEFUNC,sum(pageview)", "dayfirstpage", "PAGE,PAGEFUNC", "3 desc,1,2",
+       "sum(pageview) from dayfirstpage", {{C::Text, 0}, {C::Text, 1}, {C::Count, 2}, {C::Percent}}, 2, L::Column, 0,
+       false, kCounts, "dayaction", "进入网页前十名"},
+      {30, "PAGE,PAGEFUNC,sum(pageview)", "dayleftpage", "PAGE,PAGEFUNC", "3 desc,1,2",
+       "sum(pageview) from dayleftpage", {{C::Text, 0}, {C::Text, 1}, {C::Count, 2}, {C::Percent}}, 2, L::Column, 0,
+       false, kCounts, "dayaction", "离开网页前十名"},
+      {31, "fwcs,sum(pageview),sum(VISITOR),sum(VIEWTIME)", "dayfwcs", "fwcs", "1", "sum(pageview) from daytotal",
+       {{C::ClassText, 0}, {C::Count, 1}, {C::Count, 2}, {C::Seconds, 3}, {C::Percent}}, 1, L::ClassText, 0, false,
+       kCounts, "daycolumn", "访问次数浏览数趋势图"},
+      {32, "fwsc,sum(pageview),sum(VISITOR),sum(VIEWTIME)", "dayfwsc", "fwsc", "1", "sum(pageview) from daytotal",
+       {{C::ClassText, 0}, {C::Count, 1}, {C::Count, 2}, {C::Seconds, 3}, {C::Percent}}, 1, L::ClassText, 0, false,
+       kLengths, "daycolumn", "访问时长浏览数趋势图"},
+      {35, "drwz,sum(pageview)", "daylldr", "drwz", "2 desc,1", "sum(pageview) from daylldr",
+       {{C::Text, 0}, {C::Count, 1}, {C::Percent}}, 1, L::Column, 0, false, kCounts, "daylldr", "来源网站前十名"},
+      {36, "SEARCHENGINES,sum(SSCS)", "daysearch", "SEARCHENGINES", "2 desc,1", "sum(sscs) from daysearch",
+       {{C::Text, 0}, {C::Count, 1}, {C::Percent}}, 1, L::Column, 0, false, kCounts, "daylldr", "搜索引擎前十名"},
+      // Keywords are shares of all searches counted by engine, not of the keyword rows.
+      {37, "SEARCHDETAIL,sum(SSCS)", "daysearchdetail", "SEARCHDETAIL", "2 desc,1", "sum(sscs) from daysearch",
+       {{C::Text, 0}, {C::Count, 1}, {C::Percent}}, 1, L::Column, 0, false, kCounts, "daylldr", "搜索关键字前十名"},
+      {39, "JRFS,sum(pageview),sum(VISITOR),sum(VIEWTIME)", "dayjrfs", "JRFS", "2 desc,1", nullptr,
+       {{C::Text, 0}, {C::Count, 1}, {C::Count, 2}, {C::Seconds, 3}}, 1, L::Column, 0, false, kCounts, "dayprovider",
+       "接入方式浏览数前十名"},
+      {40, "PROVIDER,sum(pageview),sum(VISITOR),sum(VIEWTIME)", "dayprovider", "PROVIDER", "2 desc,1", nullptr,
+       {{C::Text, 0}, {C::Count, 1}, {C::Count, 2}, {C::Seconds, 3}}, 1, L::Column, 0, false, kCounts, "dayprovider",
+       "运营商浏览数前十名"},
+      {41, "USERAGENT,sum(pageview)", "dayuseragent", "USERAGENT", "2 desc,1", "sum(pageview) from dayuseragent",
+       {{C::Text, 0}, {C::Count, 1}, {C::Percent}}, 1, L::Column, 0, false, kCounts, "dayuseragent",
+       "用户浏览器类型前十名"},
+      {42, "USERSYSTEM,sum(pageview)", "dayusersystem", "USERSYSTEM", "2 desc,1", "sum(pageview) from dayusersystem",
+       {{C::Text, 0}, {C::Count, 1}, {C::Percent}}, 1, L::Column, 0, false, kCounts, "dayuseragent",
+       "用户操作系统类型前十名"},
+      // Received bytes ("流入") show before sent bytes ("流出"); the bar is the total in megabytes.
+      {44, "region,sum(JSBYTES),sum(FSBYTES),sum(FSBYTES+JSBYTES)", "dayregion", "region", "4 desc,1",
+       "sum(FSBYTES+JSBYTES) from daytotal",
+       {{C::Text, 0}, {C::Megabytes, 1}, {C::Megabytes, 2}, {C::Megabytes, 3}, {C::Percent}}, 3, L::Column, 0, true,
+       kCounts, "dayregionll", "流量地区前十名"},
+  };
+  return members;
+}
+
+const RankedMember* MemberOf(int index) {
+  for (const RankedMember& m : Members())
+    if (m.index == index) return &m;
+  return nullptr;
+}
+
+constexpr const char* kPeriodCondition = " where centerid=? and riqi>=? and riqi<=?";
+constexpr std::size_t kChartBars = 10;
+constexpr std::size_t kLongestBarLabel = 9999;
+
+void BindPeriod(Statement& st, const ReportRequest& request) {
+  st.BindAll(request.CenterIdValue(), request.start, request.IsDay() ? request.start : request.end);
+}
+
+std::string ReadError(const DbError& e) { return std::string("读取分析数据时发生错误：") + e.what(); }
+
+// A bar label as long as its buffer allows, cut at a character boundary.
+std::string BarLabelText(std::string text) {
+  if (text.size() <= kLongestBarLabel) return text;
+  std::size_t cut = kLongestBarLabel;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  text.resize(cut);
+  return text;
+}
+
+// Collects the rows and the first ten bars of one build.
+class RankedTable {
+ public:
+  RankedTable(const RankedMember& m, double total) : member_(m), total_(total) {
+    chart_.kind = 0;
+    chart_.stem = m.stem;
+    chart_.title = m.title;
+  }
+
+  void Add(const std::vector<std::string>& texts, const std::vector<double>& numbers) {
+    const std::string running = std::to_string(table.rows.size() + 1);
+    std::vector<std::string> cells;
+    for (const Cell& cell : member_.cells) cells.push_back(CellText(cell, texts, numbers));
+    table.AddRow(running, std::move(cells));
+    if (chart_.labels.size() >= kChartBars) return;
+    const double value = numbers[static_cast<std::size_t>(member_.valueColumn)];
+    chart_.values.push_back(member_.barInMegabytes ? value / 1048576.0 : value);
+    const std::string& labelText = texts[static_cast<std::size_t>(member_.labelColumn)];
+    switch (member_.label) {
+      case BarLabel::Column: chart_.labels.push_back(BarLabelText(labelText)); break;
+      case BarLabel::PageBeforeQuery: chart_.labels.push_back(BarLabelText(labelText.substr(0, labelText.find('?')))); break;
+      case BarLabel::RunningNumber: chart_.labels.push_back(running); break;
+      case BarLabel::ClassText:
+        chart_.labels.push_back(VisitClassText(member_.classes, static_cast<long long>(numbers[0])));
+        break;
+    }
+  }
+
+  ReportTable Finish() {
+    table.jlzs = std::to_string(table.rows.size());
+    table.chart = std::move(chart_);
+    return std::move(table);
+  }
+
+  ReportTable table;
+
+ private:
+  std::string CellText(const Cell& cell, const std::vector<std::string>& texts, const std::vector<double>& numbers) {
+    const auto column = static_cast<std::size_t>(cell.column);
+    switch (cell.kind) {
+      case CellKind::Text: return texts[column];
+      case CellKind::Count: return std::to_string(static_cast<long long>(numbers[column]));
+      case CellKind::Seconds: return FormatSeconds(numbers[column]);
+      case CellKind::Megabytes: return FormatMB(numbers[column]);
+      case CellKind::ClassText: return VisitClassText(member_.classes, static_cast<long long>(numbers[column]));
+      case CellKind::Percent: return PercentCell(numbers[static_cast<std::size_t>(member_.valueColumn)], total_);
+    }
+    return "";
+  }
+
+  const RankedMember& member_;
+  double total_;
+  ChartRequest chart_;
+};
+
+// The member's total over the period; 0 when it fails or finds nothing (percents then empty).
+double MemberTotal(Database& db, const RankedMember& m, const ReportRequest& request, std::string& error) {
+  if (!m.total) return 0;
+  try {
+    Statement st = db.Prepare(std::string("select ") + m.total + kPeriodCondition);
+    BindPeriod(st, request);
+    if (st.Step()) return st.Real(0);
+  } catch (const DbError& e) {
+    error = ReadError(e);
+  }
+  return 0;
+}
+
+// Reads a row's columns both as trimmed texts and as numbers; each cell takes what it needs.
+void ReadColumns(const Statement& st, std::vector<std::string>& texts, std::vector<double>& numbers) {
+  const int count = st.ColumnCount();
+  texts.resize(static_cast<std::size_t>(count));
+  numbers.resize(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    texts[static_cast<std::size_t>(i)] = Trim(st.Text(i));
+    numbers[static_cast<std::size_t>(i)] = st.Real(i);
+  }
+}
+
+ReportTable BuildMember(Database& db, const RankedMember& m, const ReportRequest& request) {
+  std::string error;
+  RankedTable ranked(m, MemberTotal(db, m, request, error));
+  try {
+    Statement st = db.Prepare(std::string("select ") + m.columns + " from " + m.from + kPeriodCondition + " group by " +
+                              m.groupBy + " order by " + m.orderBy);
+    BindPeriod(st, request);
+    std::vector<std::string> texts;
+    std::vector<double> numbers;
+    while (st.Step()) {
+      ReadColumns(st, texts, numbers);
+      ranked.Add(texts, numbers);
+    }
+  } catch (const DbError& e) {
+    // The rows listed so far stay; the status bar says why the list may be short.
+    error = ReadError(e);
+  }
+  ReportTable table = ranked.Finish();
+  table.status = error;
+  return table;
+}
+
+// Report 33: a day lists its paths as stored; a period merges the days' rows by path without
+// regard to case (an empty path is skipped), keeping the first row's texts and step count.
+ReportTable BuildPathMember(Database& db, const ReportRequest& request) {
+  static const RankedMember member = {33, "path,apath,pcount,fscs", "dayaction", "", "", nullptr,
+                                      {{C::Text, 0}, {C::Text, 1}, {C::Count, 2}, {C::Count, 3}}, 3,
+                                      L::RunningNumber, 0, false, kCounts, "dayaction", "访问轨迹发生次数前十名"};
+  struct PathEntry {
+    std::string path, apath, key;
+    double steps = 0, count = 0;
+    std::size_t first = 0;
+  };
+  std::string error;
+  RankedTable ranked(member, 0);
+  std::vector<PathEntry> entries;
+  try {
+    Statement st = db.Prepare(std::string("select path,apath,pcount,fscs from dayaction") + kPeriodCondition +
+                              (request.IsDay() ? " order by fscs desc,path" : ""));
+    BindPeriod(st, request);
+    std::vector<std::string> texts;
+    std::vector<double> numbers;
+    std::vector<std::size_t> byKey;  // entry positions sorted by key
+    while (st.Step()) {
+      ReadColumns(st, texts, numbers);
+      if (request.IsDay()) {
+        ranked.Add(texts, numbers);
+        continue;
+      }
+      if (texts[0].empty()) continue;
+      std::string key = ToLower(texts[0]);
+      auto at = std::lower_bound(byKey.begin(), byKey.end(), key,
+                                 [&](std::size_t i, const std::string& k) { return entries[i].key < k; });
+      if (at != byKey.end() && entries[*at].key == key) {
+        entries[*at].count += numbers[3];
+        continue;
+      }
+      entries.push_back({texts[0], texts[1], std::move(key), numbers[2], numbers[3], entries.size()});
+      byKey.insert(at, entries.size() - 1);
+    }
+  } catch (const DbError& e) {
+    error = ReadError(e);
+  }
+  // Equal counts list by path, then as first met.
+  std::sort(entries.begin(), entries.end(), [](const PathEntry& a, const PathEntry& b) {
+    if (a.count != b.count) return a.count > b.count;
+    if (a.key != b.key) return a.key < b.key;
+    return a.first < b.first;
+  });
+  for (const PathEntry& e : entries) ranked.Add({e.path, e.apath, "", ""}, {0, 0, e.steps, e.count});
+  ReportTable table = ranked.Finish();
+  table.status = error;
+  return table;
+}
+
+ReportTable BuildRankedList(Database& db, const ReportRequest& request) {
+  if (request.index == 33) return BuildPathMember(db, request);
+  const RankedMember* member = MemberOf(request.index);
+  return member ? BuildMember(db, *member, request) : ReportTable{};
+}
+
+}  // namespace
+
+// The names by which the catalog and the reader know each family; one routine serves all.
+ReportTable BuildColumnReport(Database& db, const ReportRequest& r) { return BuildRankedList(db, r); }
+ReportTable BuildRegionReport(Database& db, const ReportRequest& r) { return BuildRankedList(db, r); }
+ReportTable BuildIPReport(Database& db, const ReportRequest& r) { return BuildRankedList(db, r); }
+ReportTable BuildPageReport(Database& db, const ReportRequest& r) { return BuildRankedList(db, r); }
+ReportTable BuildEntryExitReport(Database& db, const ReportRequest& r) { return BuildRankedList(db, r); }
+ReportTable BuildPathReport(Database& db, const ReportRequest& r) { return BuildRankedList(db, r); }
+ReportTable BuildSourceReport(Database& db, const ReportRequest& r) { return BuildRankedList(db, r); }
+ReportTable BuildProviderReport(Database& db, const ReportRequest& r) { return BuildRankedList(db, r); }
+ReportTable BuildUserAgentReport(Database& db, const ReportRequest& r) { return BuildRankedList(db, r); }
+ReportTable BuildErrorReport(Database& db, const ReportRequest& r) { return BuildRankedList(db, r); }
+ReportTable BuildStatusReport(Database& db, const ReportRequest& r) { return BuildRankedList(db, r); }
+ReportTable BuildRegionTrafficReport(Database& db, const ReportRequest& r) { return BuildRankedList(db, r); }
+ReportTable BuildVisitReport(Database& db, const ReportRequest& r) { return BuildRankedList(db, r); }
+
+}  // namespace kovra

@@ -1,0 +1,94 @@
+#pragma once
+// The catalog of the report tree: 10 categories with their 36 reports, 46 nodes in display
+// order. A node's position (categories included) is its ReportIndex, by which the main
+// window's query tree, the report window, the builders and the exports all name a report.
+// Everything that differs from one report to the next is a field of its node: texts, list
+// columns, buttons, the areas around the list and the builder; one routine reads each.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "reports/ReportTable.h"
+
+namespace kovra {
+
+inline constexpr int kReportNodeCount = 46;
+inline constexpr int kSummaryReport = 1;     // 概要分析
+inline constexpr int kRawRecordReport = 4;   // 原始访问纪录
+inline constexpr int kPageViewReport = 25;   // 网页浏览数分析, with a button bar of its own
+
+struct ReportColumn {
+  std::string caption;
+  int width = 0;
+};
+
+// What surrounds the list: the chart panel, the explanation box of the summary, or the
+// raw records' filters and pager; and where the list stands.
+enum class ReportArea { Chart, Explanation, Plain, RawRecords };
+
+struct AreaLayout {
+  bool explanation = false;  // GroupBox4
+  bool chart = false;        // Panel5
+  bool rawRecords = false;   // GroupBox5 and Panel6
+  int listTop = 0, listHeight = 0;
+};
+const AreaLayout& LayoutOf(ReportArea area);
+
+// The bottom button bar: the page-view report's own geometry, or the standard one.
+enum class ButtonBar { Standard, PageViews };
+
+struct ButtonPlace {
+  int left = -1;  // -1: the left edge is not changed
+  int width = -1;
+};
+// Places of BitBtn1..BitBtn11 by number (slot 0 and slot 10, the query button, unused).
+struct ButtonBarLayout {
+  std::array<ButtonPlace, 12> place;
+  bool bitBtn11Shown = false;
+};
+const ButtonBarLayout& LayoutOf(ButtonBar bar);
+
+// The items of the row popup menu, in menu order.
+enum PopupItem { kN4, kN5, kN6, kN7, kN8, kN9, kN11, kPopupItemCount };
+
+struct ReportNode {
+  std::string text{};
+  bool category = false;
+  int parent = -1;            // a report's category; -1 for a category
+  std::string title{};        // Panel3
+  std::string introduction{}; // RichEdit1: four blanks, “name”：, then the explanation
+  std::vector<ReportColumn> columns{};
+  // Captions of the drill-down buttons BitBtn4, BitBtn5, BitBtn6; "" hides the button.
+  std::array<std::string, 3> drillButtons{};
+  // Captions of the popup items shown; "" leaves the item hidden.
+  std::array<std::string, kPopupItemCount> popupItems{};
+  ReportArea area = ReportArea::Chart;
+  ButtonBar buttonBar = ButtonBar::Standard;
+  // What BuildReport does to the row buttons after hiding BitBtn7..9: the captions of
+  // BitBtn7 and BitBtn8 when shown (""), BitBtn9 shown, BitBtn11 shown at this left edge.
+  std::string bitBtn7{}, bitBtn8{};
+  bool bitBtn9 = false;
+  int bitBtn11Left = -1;
+  ReportBuilder builder = nullptr;
+};
+
+// The 46 nodes in display order.
+const std::vector<ReportNode>& ReportCatalog();
+// The node at the index; null outside 0..45.
+const ReportNode* ReportNodeAt(int index);
+bool IsReportCategory(int index);
+bool IsReportIndex(int index);  // a report node, not a category
+// The trend reports (18 to 23), which have no day report.
+inline constexpr bool IsTrendReport(int index) { return index >= 18 && index <= 23; }
+// The index of the node with the text; -1 when none.
+int ReportIndexOfText(const std::string& text);
+
+// An introduction cut where its blue heading begins and ends: the heading runs from the
+// opening quotation mark through the first full-width colon after the closing one, by
+// characters. A text without that shape is all lead.
+struct IntroductionParts {
+  std::string lead, heading, rest;
+};
+IntroductionParts SplitIntroduction(const std::string& introduction);
+
+}  // namespace kovra

@@ -1,0 +1,629 @@
+// The client's core against a scripted server: reply assembly, completion, admission,
+// errors, time-outs, retries, keep-alive and the listener registry.
+#include "ftp/FtpClient.h"
+
+#include "ftp/FtpProbe.h"
+#include "ftp/ScriptedFtpServer.h"
+
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kovra {
+namespace {
+
+using test::AimAt;
+using test::FtpEvent;
+using test::FtpProbe;
+using test::LoginRows;
+using test::On;
+using test::OnChunks;
+using test::OnClose;
+using test::OnSilence;
+using test::ScriptedFtpServer;
+using test::ScriptRow;
+using test::Send;
+using test::SendAndClose;
+using test::WaitUntil;
+
+// The client with the parts the commands of later issues use, opened for the tests.
+class OpenFtp : public TMFtp {
+ public:
+  using TMFtp::CheckError;
+  using TMFtp::SetTransferMode;
+
+  void SetTransferModeRecorded(const QByteArray& letter) {
+    SetTransferMode(letter, FtpStep{this, static_cast<void (TMFtp::*)(const QByteArray&)>(&OpenFtp::Record)});
+  }
+  void Record(const QByteArray& reply) {
+    StepReplies.push_back(reply);
+    Ready();
+  }
+  // A step that waits past preliminary (1xx) replies for the final one.
+  FtpStep FinalReplyStep() {
+    return FtpStep{this, static_cast<void (TMFtp::*)(const QByteArray&)>(&OpenFtp::RecordFinal)};
+  }
+  void RecordFinal(const QByteArray& reply) {
+    if (!reply.startsWith('1')) Record(reply);
+  }
+  std::vector<QByteArray> StepReplies;
+};
+
+// Logs the client in to the server; false when the login did not complete. A login ends
+// with OnFtpReady whether it succeeds or fails for good; retries come before it.
+bool LogIn(TMFtp& ftp, FtpProbe& probe, const ScriptedFtpServer& server) {
+  AimAt(ftp, server.Port());
+  ftp.Login();
+  return WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkFtpReady); }) && ftp.LoggedIn();
+}
+
+QStringList Commands(const ScriptedFtpServer& server) {
+  QStringList commands;
+  for (const QByteArray& c : server.Commands()) commands << QString::fromLatin1(c);
+  return commands;
+}
+
+TEST(FtpClientTest, PlainLoginRunsTheWholeSequenceAndCompletesOnce) {
+  ScriptedFtpServer server(LoginRows());
+  TMFtp ftp;
+  FtpProbe probe(ftp);
+  ASSERT_TRUE(LogIn(ftp, probe, server));
+  ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkLoggedIn); }));
+  EXPECT_EQ(Commands(server), (QStringList{"USER tester", "PASS secret", "SYST", "REST 100", "REST 0", "PWD"}));
+  EXPECT_TRUE(server.Mismatches().isEmpty()) << server.Mismatches().join('\n').toStdString();
+  EXPECT_EQ(probe.Lines(), (QStringList{
+                               "info ftpServerConnected 127.0.0.1",
+                               "info ftpSupportResume This site can resume broken downloads/uploads",
+                               "info ftpLoggedIn Logged in",
+                               "event FtpReady",
+                               "event LoggedIn",
+                           }));
+  EXPECT_EQ(ftp.ServerType, ftpstUNIX);
+  EXPECT_TRUE(ftp.CanResume());
+  EXPECT_EQ(ftp.Directory(), "/");
+  EXPECT_FALSE(ftp.Busy());
+  EXPECT_TRUE(ftp.ControlConnected());
+}
+
+TEST(FtpClientTest, MultiLineAndSplitRepliesReachTheStepsWhole) {
+  ScriptedFtpServer server({
+      Send("220-Welcome to the scripted server\r\n220-"),
+      Send("Second line of the welcome\r\n22"),
+      Send("0 Ready\r\n"),
+      OnChunks("USER tester", {"331 Pass", "word required\r\n"}),
+      OnChunks("PASS secret", {"230-Messages:\r\n230-  230-looking line\r\n", " more text\r\n230 Logged in\r\n"}),
+      On("SYST", "215 UNIX Type: L8\r\n"),
+      On("REST 100", "502 REST not implemented\r\n"),
+      On("PWD", "257 \"/home/tester\" is the current directory\r\n"),
+  });
+  TMFtp ftp;
+  FtpProbe probe(ftp);
+  ASSERT_TRUE(LogIn(ftp, probe, server));
+  // Each command went out once: the first lines of the replies reached no step.
+  EXPECT_EQ(Commands(server), (QStringList{"USER tester", "PASS secret", "SYST", "REST 100", "PWD"}));
+  EXPECT_TRUE(server.Mismatches().isEmpty()) << server.Mismatches().join('\n').toStdString();
+  EXPECT_EQ(ftp.Directory(), "/home/tester");
+  EXPECT_FALSE(ftp.CanResume());
+  EXPECT_EQ(probe.Infos(ftpNotSupportResume), QStringList{"This site cannot resume broken downloads/uploads"});
+  // Every burst of reading ends with an empty trace of the read that found nothing more.
+  const QStringList traces = probe.Infos(ftpTraceIn);
+  ASSERT_FALSE(traces.isEmpty());
+  EXPECT_EQ(traces.last(), "");
+  EXPECT_TRUE(traces.join(QString()).contains("Second line of the welcome"));
+}
+
+TEST(FtpClientTest, ReplyLineOver4KiBIsAProtocolErrorAndEndsTheConnection) {
+  ScriptedFtpServer server({Send("220 " + QByteArray(5000, 'x'))});
+  TMFtp ftp;
+  FtpProbe probe(ftp);
+  ftp.Retries = 0;
+  AimAt(ftp, server.Port());
+  ftp.Login();
+  ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkFtpReady); }));
+  EXPECT_EQ(probe.Lines(), (QStringList{
+                               "info ftpServerConnected 127.0.0.1",
+                               "error ftpProtocolError The server sent a reply line longer than 4096 bytes",
+                               "info ftpRetryFinished Retry Finished",
+                               "info ftpServerDisconnected Disconnected",
+                               "event FtpQuit",
+                               "event FtpReady",
+                           }));
+  EXPECT_TRUE(server.Commands().isEmpty());
+  EXPECT_FALSE(ftp.ControlConnected());
+}
+
+TEST(FtpClientTest, RetriesThreeMeansFourAttemptsWithTheirTextsAndEvents) {
+  ScriptedFtpServer server({
+      Send("220 Ready\r\n"),
+      On("USER tester", "331 Password required\r\n"),
+      On("PASS secret", "530 Login incorrect\r\n"),
+  });
+  TMFtp ftp;
+  FtpProbe probe(ftp);
+  ftp.Retries = 3;
+  AimAt(ftp, server.Port());
+  ftp.Login();
+  ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkFtpReady); }));
+  EXPECT_EQ(server.Connections(), 4);
+  const QStringList attempt = {
+      "info ftpServerConnected 127.0.0.1",
+      "error ftpAccessDenied ",
+  };
+  QStringList expected;
+  for (int i = 0; i < 3; ++i) expected << attempt << "info ftpRetrying Retrying...";
+  expected << attempt << "info ftpRetryFinished Retry Finished" << "info ftpServerDisconnected Disconnected"
+           << "event FtpQuit" << "event FtpReady";
+  EXPECT_EQ(probe.Lines(), expected);
+  EXPECT_FALSE(ftp.LoggedIn());
+  EXPECT_FALSE(ftp.ControlConnected());
+}
+
+TEST(FtpClientTest, LoginThatSucceedsAtTheLastAllowedAttemptCompletes) {
+  const std::vector<ScriptRow> refuse = {
+      Send("220 Ready\r\n"),
+      On("USER tester", "331 Password required\r\n"),
+      On("PASS secret", "530 Login incorrect\r\n"),
+  };
+  ScriptedFtpServer server(std::vector<std::vector<ScriptRow>>{refuse, refuse, LoginRows()});
+  TMFtp ftp;
+  FtpProbe probe(ftp);
+  ftp.Retries = 2;
+  ASSERT_TRUE(LogIn(ftp, probe, server));
+  ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkLoggedIn); }));
+  EXPECT_EQ(server.Connections(), 3);
+  EXPECT_EQ(probe.Infos(ftpRetrying).size(), 2);
+  EXPECT_EQ(ftp.RetriesLeft(), -1);
+  EXPECT_FALSE(probe.Saw(FtpEvent::Notify, lkFtpQuit));
+}
+
+TEST(FtpClientTest, RetryPausesBeforeTheNextAttempt) {
+  ScriptedFtpServer server({Send("421 Too many users\r\n")});
+  TMFtp ftp;
+  FtpProbe probe(ftp);
+  AimAt(ftp, server.Port());
+  ftp.RetryInterval = 15;
+  ftp.Login();
+  ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Info, ftpRetrying); }));
+  EXPECT_TRUE(ftp.Retrying());
+  EXPECT_EQ(probe.Errors(), std::vector<FtpError>{ftpServerDown});
+  EXPECT_EQ(server.Connections(), 1);
+  // A new login replaces the pause at once.
+  ftp.Login();
+  ASSERT_TRUE(WaitUntil([&] { return server.Connections() == 2; }, 5000));
+}
+
+TEST(FtpClientTest, RefusedConnectionRaisesItsErrorAndNothingElse) {
+  quint16 closedPort = 0;
+  {
+    QTcpServer probeServer;
+    probeServer.listen(QHostAddress::LocalHost, 0);
+    closedPort = probeServer.serverPort();
+  }
+  TMFtp ftp;
+  FtpProbe probe(ftp);
+  AimAt(ftp, closedPort);
+  ftp.Login();
+  ASSERT_TRUE(WaitUntil([&] { return !probe.Errors().empty(); }));
+  // Whatever was still to come has had its turn.
+  WaitUntil([] { return false; }, 200);
+  EXPECT_EQ(probe.Lines(), QStringList{"error ftpConnectionRefused Connection Refused"});
+  EXPECT_FALSE(ftp.Retrying());
+  EXPECT_FALSE(ftp.ControlConnected());
+}
+
+struct SilenceCase {
+  const char* Name;
+  std::vector<ScriptRow> Rows;
+  QStringList Sent;
+};
+
+class ReplyTimeOutTest : public ::testing::TestWithParam<SilenceCase> {};
+
+TEST_P(ReplyTimeOutTest, AServerThatSaysNothingTimesOut) {
+  ScriptedFtpServer server(GetParam().Rows);
+  TMFtp ftp;
+  FtpProbe probe(ftp);
+  ftp.Retries = 0;
+  ftp.TimeOut = 1;
+  AimAt(ftp, server.Port());
+  ftp.Login();
+  ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkFtpReady); }));
+  EXPECT_EQ(Commands(server), GetParam().Sent);
+  EXPECT_EQ(probe.Lines(), (QStringList{
+                               "info ftpServerConnected 127.0.0.1",
+                               "error ftpConnectTimeOut Connection timed out",
+                               "info ftpRetryFinished Retry Finished",
+                               "info ftpServerDisconnected Disconnected",
+                               "event FtpQuit",
+                               "event FtpReady",
+                           }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Silences, ReplyTimeOutTest,
+    ::testing::Values(SilenceCase{"NoWelcome", {}, {}},
+                      SilenceCase{"NoReplyToUser", {Send("220 Ready\r\n"), OnSilence("USER tester")}, {"USER tester"}}),
+    [](const ::testing::TestParamInfo<SilenceCase>& info) { return std::string(info.param.Name); });
+
+TEST(FtpClientTest, PreliminaryReplyKeepsTheReplyTimeOutRunning) {
+  ScriptedFtpServer server(LoginRows({On("LIST", "150 Here it comes\r\n")}));
+  OpenFtp ftp;
+  FtpProbe probe(ftp);
+  ASSERT_TRUE(LogIn(ftp, probe, server));
+  ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkLoggedIn); }));
+  probe.Clear();
+  ftp.TimeOut = 1;
+  ftp.IssueCommand("LIST", ftp.FinalReplyStep());
+  ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkFtpReady); }));
+  EXPECT_EQ(probe.Lines(), (QStringList{
+                               "event FtpBusy",
+                               "error ftpConnectTimeOut Connection timed out",
+                               "info ftpServerDisconnected Disconnected",
+                               "event FtpQuit",
+                               "event FtpReady",
+                           }));
+  EXPECT_TRUE(ftp.StepReplies.empty());
+}
+
+TEST(FtpClientTest, ServerClosingAfterLoginIsFinalWithoutRetry) {
+  ScriptedFtpServer server(LoginRows({OnClose("NOOP", "200 ok, and goodbye\r\n")}));
+  TMFtp ftp;
+  FtpProbe probe(ftp);
+  ASSERT_TRUE(LogIn(ftp, probe, server));
+  ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkLoggedIn); }));
+  probe.Clear();
+  ftp.NTimerTimer();
+  ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkFtpReady); }));
+  EXPECT_EQ(probe.Lines(), (QStringList{
+                               "info ftpServerDisconnected Disconnected",
+                               "event FtpQuit",
+                               "event FtpReady",
+                           }));
+  EXPECT_EQ(server.Connections(), 1);
+  EXPECT_FALSE(ftp.LoggedIn());
+  EXPECT_TRUE(probe.Errors().empty());
+}
+
+TEST(FtpClientTest, ConnectionLostWhileACommandWaitsFailsIt) {
+  ScriptedFtpServer server(LoginRows({OnClose("STAT")}));
+  TMFtp ftp;
+  FtpProbe probe(ftp);
+  ASSERT_TRUE(LogIn(ftp, probe, server));
+  ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkLoggedIn); }));
+  probe.Clear();
+  ftp.IssueCommand("STAT");
+  ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkFtpReady); }));
+  EXPECT_EQ(probe.Lines(), (QStringList{
+                               "event FtpBusy",
+                               "error ftpPrematureDisconnect The server closed the connection",
+                               "info ftpServerDisconnected Disconnected",
+                               "event FtpQuit",
+                               "event FtpReady",
+                           }));
+  EXPECT_FALSE(ftp.Busy());
+  EXPECT_FALSE(ftp.ControlConnected());
+}
+
+TEST(FtpClientTest, SecondCommandWhileBusyIsRefusedWithNothingSent) {
+  ScriptedFtpServer server(LoginRows({On("STAT", "211-Status\r\n211 End\r\n")}));
+  TMFtp ftp;
+  FtpProbe probe(ftp);
+  ASSERT_TRUE(LogIn(ftp, probe, server));
+  ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkLoggedIn); }));
+  probe.Clear();
+  ftp.IssueCommand("STAT");
+  ftp.IssueCommand("HELP");
+  ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkFtpReady); }));
+  EXPECT_EQ(probe.Lines(), (QStringList{
+                               "event FtpBusy",
+                               "info ftpAlreadyBusy The component is busy doing something",
+                               "event FtpReady",
+                           }));
+  EXPECT_EQ(probe.Sent(), QStringList{"STAT"});
+  EXPECT_EQ(Commands(server).last(), "STAT");
+  EXPECT_EQ(ftp.LastReply(), "211 End");
+}
+
+TEST(FtpClientTest, CommandsAreRefusedBeforeAnyConnectionAndWhileTheLoginRuns) {
+  ScriptedFtpServer server({Send("220 Ready\r\n"), OnSilence("USER tester")});
+  TMFtp ftp;
+  FtpProbe probe(ftp);
+  ftp.IssueCommand("STAT");
+  EXPECT_EQ(probe.Lines(), QStringList{"info ftpServerDisconnected Not connected to the server"});
+  probe.Clear();
+  AimAt(ftp, server.Port());
+  ftp.Login();
+  ASSERT_TRUE(WaitUntil([&] { return server.Commands().size() == 1; }));
+  ftp.IssueCommand("STAT");
+  EXPECT_EQ(probe.Infos(ftpAlreadyBusy), QStringList{"The component is busy doing something"});
+  EXPECT_EQ(probe.Sent(), QStringList{"USER tester"});
+}
+
+struct BadCommandCase {
+  const char* Name;
+  QByteArray Command;
+};
+
+class BadCommandTest : public ::testing::TestWithParam<BadCommandCase> {};
+
+TEST_P(BadCommandTest, CommandWithALineBreakOrNulIsRefusedWithNothingSent) {
+  ScriptedFtpServer server(LoginRows());
+  TMFtp ftp;
+  FtpProbe probe(ftp);
+  ASSERT_TRUE(LogIn(ftp, probe, server));
+  ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkLoggedIn); }));
+  probe.Clear();
+  const qsizetype before = server.Commands().size();
+  ftp.IssueCommand(GetParam().Command);
+  ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkFtpReady); }));
+  EXPECT_EQ(probe.Lines(), (QStringList{
+                               "event FtpBusy",
+                               "error ftpProtocolError A command may not contain CR, LF or NUL",
+                               "event FtpReady",
+                           }));
+  EXPECT_TRUE(probe.Sent().isEmpty());
+  WaitUntil([] { return false; }, 100);
+  EXPECT_EQ(server.Commands().size(), before);
+  EXPECT_TRUE(ftp.ControlConnected());
+  EXPECT_TRUE(ftp.LoggedIn());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, BadCommandTest,
+    ::testing::Values(BadCommandCase{"CrLfSmugglingASecondCommand", "CWD logs\r\nDELE access.log"},
+                      BadCommandCase{"LoneLf", "CWD a\nb"},
+                      BadCommandCase{"LoneCr", "CWD a\rb"},
+                      BadCommandCase{"Nul", QByteArray("CWD a\0b", 7)}),
+    [](const ::testing::TestParamInfo<BadCommandCase>& info) { return std::string(info.param.Name); });
+
+TEST(FtpClientTest, LineBreakInALoginValueEndsTheLoginWithoutRetry) {
+  ScriptedFtpServer server(LoginRows());
+  TMFtp ftp;
+  FtpProbe probe(ftp);
+  ftp.InitialDirectory = "logs\r\nDELE access.log";
+  AimAt(ftp, server.Port());
+  ftp.Login();
+  ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkFtpReady); }));
+  EXPECT_EQ(probe.Errors(), std::vector<FtpError>{ftpProtocolError});
+  EXPECT_EQ(server.Connections(), 1);
+  EXPECT_FALSE(Commands(server).join('|').contains("DELE"));
+  EXPECT_FALSE(ftp.LoggedIn());
+}
+
+TEST(FtpClientTest, QuitEndsTheSessionForGood) {
+  ScriptedFtpServer server(LoginRows({On("QUIT", "221 Goodbye\r\n")}));
+  TMFtp ftp;
+  FtpProbe probe(ftp);
+  ASSERT_TRUE(LogIn(ftp, probe, server));
+  ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkLoggedIn); }));
+  probe.Clear();
+  ftp.Quit();
+  ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkFtpReady); }));
+  EXPECT_EQ(probe.Lines(), (QStringList{
+                               "event FtpBusy",
+                               "info ftpServerDisconnected Disconnected",
+                               "event FtpQuit",
+                               "event FtpReady",
+                           }));
+  EXPECT_FALSE(ftp.LoggedIn());
+  EXPECT_FALSE(ftp.Busy());
+}
+
+TEST(FtpClientTest, RefusedGeneralCommandIsPermissionDeniedAndStillCompletes) {
+  ScriptedFtpServer server(LoginRows({On("SITE WHO", "500 Unknown command\r\n")}));
+  TMFtp ftp;
+  FtpProbe probe(ftp);
+  ASSERT_TRUE(LogIn(ftp, probe, server));
+  ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkLoggedIn); }));
+  probe.Clear();
+  ftp.IssueCommand("SITE WHO");
+  ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkFtpReady); }));
+  EXPECT_EQ(probe.Lines(), (QStringList{
+                               "event FtpBusy",
+                               "error ftpPermissionDenied Access denied or file not found",
+                               "event FtpReady",
+                           }));
+  EXPECT_TRUE(ftp.ControlConnected());
+}
+
+struct NoopCase {
+  const char* Name;
+  QByteArray Reply;
+  bool StillSupported;
+};
+
+class KeepAliveTest : public ::testing::TestWithParam<NoopCase> {};
+
+TEST_P(KeepAliveTest, NoopRepliesDecideWhetherKeepAlivesGoOn) {
+  ScriptedFtpServer server(LoginRows({On("NOOP", GetParam().Reply), On("NOOP", "200 Still here\r\n")}));
+  TMFtp ftp;
+  FtpProbe probe(ftp);
+  ASSERT_TRUE(LogIn(ftp, probe, server));
+  ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkLoggedIn); }));
+  probe.Clear();
+  ftp.NTimerTimer();
+  EXPECT_TRUE(ftp.Busy());
+  ASSERT_TRUE(WaitUntil([&] { return !ftp.Busy(); }));
+  EXPECT_EQ(ftp.NoopSupported(), GetParam().StillSupported);
+  ftp.NTimerTimer();
+  WaitUntil([&] { return !ftp.Busy(); });
+  WaitUntil([] { return false; }, 100);
+  EXPECT_EQ(server.Commands().count("NOOP"), GetParam().StillSupported ? 2 : 1);
+  // Keep-alives are no operations: no busy or ready events.
+  EXPECT_EQ(probe.Lines(), QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, KeepAliveTest,
+                         ::testing::Values(NoopCase{"Answered200", "200 NOOP ok\r\n", true},
+                                           NoopCase{"Answered502", "502 Command not implemented\r\n", false},
+                                           NoopCase{"Answered500", "500 Unknown command\r\n", false}),
+                         [](const ::testing::TestParamInfo<NoopCase>& info) { return std::string(info.param.Name); });
+
+TEST(FtpClientTest, KeepAliveTimerTicksOnlyWhileIdleAndLoggedIn) {
+  ScriptedFtpServer server(LoginRows({On("NOOP", "200 ok\r\n")}));
+  TMFtp ftp;
+  FtpProbe probe(ftp);
+  ftp.SetInterval(1);
+  EXPECT_EQ(ftp.GetInterval(), 1);
+  ASSERT_TRUE(LogIn(ftp, probe, server));
+  ASSERT_TRUE(WaitUntil([&] { return server.Commands().contains("NOOP"); }, 5000));
+  EXPECT_TRUE(server.Mismatches().isEmpty()) << server.Mismatches().join('\n').toStdString();
+}
+
+TEST(FtpClientTest, ListenersFireAfterThePublishedHandlerInSlotOrder) {
+  ScriptedFtpServer server(LoginRows());
+  TMFtp ftp;
+  QStringList order;
+  ftp.OnLoggedIn = [&](TMFtp*) { order << "published"; };
+  for (int i = 1; i <= 4; ++i) {
+    EXPECT_EQ(ftp.RegisterNotifyEvent(lkLoggedIn, [&order, i](TMFtp*) { order << QString::number(i); }), i);
+  }
+  EXPECT_EQ(ftp.RegisterNotifyEvent(lkLoggedIn, [](TMFtp*) {}), -1);
+  EXPECT_EQ(ftp.RegisterNotifyEvent(lkLoggedIn, nullptr), -1);
+  ftp.UnRegisterNotifyEvent(lkLoggedIn, 2);
+  EXPECT_EQ(ftp.RegisterNotifyEvent(lkLoggedIn, [&order](TMFtp*) { order << "new 2"; }), 2);
+
+  QStringList infos;
+  QStringList errors;
+  EXPECT_EQ(ftp.RegisterInfoEvent([&](TMFtp* sender, FtpInfo info, const QString& text) {
+              if (sender == &ftp && info == ftpLoggedIn) infos << text;
+            }),
+            1);
+  EXPECT_EQ(ftp.RegisterErrorEvent([&](TMFtp*, FtpError, const QString& text) { errors << text; }), 1);
+  EXPECT_EQ(ftp.RegisterInfoEvent(nullptr), -1);
+
+  AimAt(ftp, server.Port());
+  ftp.Login();
+  ASSERT_TRUE(WaitUntil([&] { return order.size() == 5; }));
+  EXPECT_EQ(order, (QStringList{"published", "1", "new 2", "3", "4"}));
+  EXPECT_EQ(infos, QStringList{"Logged in"});
+  EXPECT_TRUE(errors.isEmpty());
+}
+
+struct SocketErrorCase {
+  const char* Name;
+  int Code;
+  FtpError Kind;  // ftpNone: no error raised
+  QString Text;
+};
+
+class SocketErrorTest : public ::testing::TestWithParam<SocketErrorCase> {};
+
+TEST_P(SocketErrorTest, WinSockCodesBecomeErrorsWithTheirTexts) {
+  OpenFtp ftp;
+  FtpProbe probe(ftp);
+  ftp.LastError = GetParam().Code;
+  EXPECT_EQ(ftp.CheckError(), GetParam().Kind != ftpNone);
+  if (GetParam().Kind == ftpNone) {
+    EXPECT_TRUE(probe.Errors().empty());
+  } else {
+    EXPECT_EQ(probe.Lines(), QStringList{QStringLiteral("error %1 %2").arg(FtpErrorName(GetParam().Kind), GetParam().Text)});
+  }
+  EXPECT_EQ(ftp.LastFtpError(), GetParam().Kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, SocketErrorTest,
+    ::testing::Values(
+        SocketErrorCase{"None", 0, ftpNone, ""},
+        SocketErrorCase{"NotASocketIsNoError", wsa::NotSocket, ftpNone, ""},
+        SocketErrorCase{"NotConnectedIsNoError", wsa::NotConnected, ftpNone, ""},
+        SocketErrorCase{"TimedOut", 10060, ftpConnectTimeOut, "Connection timed out"},
+        SocketErrorCase{"Refused", 10061, ftpConnectionRefused, "Connection Refused"},
+        SocketErrorCase{"Reset", 10054, ftpConnReset, "Connection reset by remote side"},
+        SocketErrorCase{"NoBuffers", 10055, ftpGeneralWinsockError, "General Winsock Error"},
+        SocketErrorCase{"InvalidArgument", 10022, ftpInternalError, ""},
+        SocketErrorCase{"LookupTryAgain", 11002, ftpAddressResolutionError, "Address resolution error"},
+        SocketErrorCase{"OutsideTheTable", 10047, ftpInternalError,
+                        "Unexpected internal error in component (WinSock Error Code: 10047)"}),
+    [](const ::testing::TestParamInfo<SocketErrorCase>& info) { return std::string(info.param.Name); });
+
+TEST(FtpClientTest, SetTransferModeSendsTypeOnlyWhenItChanges) {
+  ScriptedFtpServer server(LoginRows({On("TYPE I", "200 Type set to I\r\n"), On("TYPE A", "200 Type set to A\r\n")}));
+  OpenFtp ftp;
+  FtpProbe probe(ftp);
+  ASSERT_TRUE(LogIn(ftp, probe, server));
+  ftp.SetTransferModeRecorded("I");
+  ASSERT_TRUE(WaitUntil([&] { return ftp.StepReplies.size() == 1; }));
+  ftp.SetTransferModeRecorded("I");
+  ftp.SetTransferModeRecorded("A");
+  ASSERT_TRUE(WaitUntil([&] { return ftp.StepReplies.size() == 3; }));
+  EXPECT_EQ(ftp.StepReplies, (std::vector<QByteArray>{"200 Type set to I", "299", "200 Type set to A"}));
+  EXPECT_EQ(server.Commands().count("TYPE I"), 1);
+}
+
+struct TraceCase {
+  const char* Name;
+  QByteArray Line;
+  QString Shown;
+};
+
+class TraceTest : public ::testing::TestWithParam<TraceCase> {};
+
+TEST_P(TraceTest, PasswordsAndAccountsNeverReachATrace) {
+  EXPECT_EQ(TMFtp::TraceText(GetParam().Line), GetParam().Shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, TraceTest,
+    ::testing::Values(TraceCase{"Pass", "PASS secret\r\n", "PASS (want to know) :-P\r\n"},
+                      TraceCase{"PassInLowerCase", "pass secret\r\n", "PASS (want to know) :-P\r\n"},
+                      TraceCase{"PassWithBlanksBefore", "  PaSs secret\r\n", "PASS (want to know) :-P\r\n"},
+                      TraceCase{"Acct", "ACCT billing\r\n", "ACCT (want to know) :-P\r\n"},
+                      TraceCase{"AcctInLowerCase", "acct billing\r\n", "ACCT (want to know) :-P\r\n"},
+                      TraceCase{"UserStays", "USER tester\r\n", "USER tester\r\n"},
+                      TraceCase{"WordBeginningWithPassStays", "PASSIVE\r\n", "PASSIVE\r\n"}),
+    [](const ::testing::TestParamInfo<TraceCase>& info) { return std::string(info.param.Name); });
+
+TEST(FtpClientTest, TracesHideThePasswordAndAccountTheServerReceives) {
+  ScriptedFtpServer server({
+      Send("220 Ready\r\n"),
+      On("USER tester", "331 Password required\r\n"),
+      On("PASS secret", "332 Account required\r\n"),
+      On("ACCT billing", "230 Logged in\r\n"),
+      On("SYST", "215 UNIX Type: L8\r\n"),
+      On("REST 100", "350 ok\r\n"),
+      On("REST 0", "350 ok\r\n"),
+      On("PWD", "257 \"/\"\r\n"),
+  });
+  TMFtp ftp;
+  FtpProbe probe(ftp);
+  probe.Answers[niAccount] = "billing";
+  ASSERT_TRUE(LogIn(ftp, probe, server));
+  EXPECT_TRUE(server.Mismatches().isEmpty()) << server.Mismatches().join('\n').toStdString();
+  EXPECT_EQ(probe.Asked, std::vector<TMFtpInfoNeeded>{niAccount});
+  const QStringList sent = probe.Sent();
+  EXPECT_EQ(sent.mid(0, 3), (QStringList{"USER tester", "PASS (want to know) :-P", "ACCT (want to know) :-P"}));
+  for (const QString& line : probe.Lines(true)) {
+    EXPECT_FALSE(line.contains("secret") || line.contains("billing")) << line.toStdString();
+  }
+}
+
+struct ReplyTextCase {
+  const char* Name;
+  QByteArray Reply;
+  QByteArray Quoted;
+  QByteArray Parenthesized;
+};
+
+class ReplyTextTest : public ::testing::TestWithParam<ReplyTextCase> {};
+
+TEST_P(ReplyTextTest, FoldersAndParenthesesAreCutFromReplies) {
+  EXPECT_EQ(TMFtp::QuotedFolder(GetParam().Reply), GetParam().Quoted);
+  EXPECT_EQ(TMFtp::ExtractParenthesized(GetParam().Reply), GetParam().Parenthesized);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ReplyTextTest,
+    ::testing::Values(
+        ReplyTextCase{"PwdReply", "257 \"/pub/logs\" is the current directory", "/pub/logs", ""},
+        ReplyTextCase{"DoubledQuoteInsideTheName", "257 \"/a \"\"b\"\" c\" created", "/a \"b\" c", ""},
+        ReplyTextCase{"NoQuote", "250 CWD command successful", "", ""},
+        ReplyTextCase{"Passive", "227 Entering Passive Mode (10,0,0,7,1,44).", "", "10,0,0,7,1,44"},
+        ReplyTextCase{"NoClosingParenthesis", "227 Entering (10,0,0,7", "", ""},
+        ReplyTextCase{"NoParenthesesButAClosingOne", "227 10,0,0,7,1,44)", "", "227 10,0,0,7,1,44"}),
+    [](const ::testing::TestParamInfo<ReplyTextCase>& info) { return std::string(info.param.Name); });
+
+}  // namespace
+}  // namespace kovra

@@ -1,0 +1,123 @@
+#include "ftp/FtpProbe.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace kovra::test {
+
+bool WaitUntil(const std::function<bool()>& done, int milliseconds) {
+  if (done()) return true;
+  QDeadlineTimer deadline(milliseconds);
+  QEventLoop loop;
+  QTimer poll;
+  poll.setInterval(5);
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done() || deadline.hasExpired()) loop.quit();
+  });
+  poll.start();
+  loop.exec();
+  return done();
+}
+
+const char* NotifyName(int kind) {
+  static constexpr const char* kNames[kListenerKinds] = {
+      "FtpInfo",     "DirectoryChanged", "DirectoryCreated",  "DirectoryDeleted", "FileDeleted",
+      "FileReceived", "FileRenamed",     "FileStored",        "FtpQuit",          "FtpReady",
+      "ListingDone", "LoggedIn",         "FtpBusy",           "Aborted",          "IndexFileReceived",
+      "ResolvedLinks", "FileTransferred",
+  };
+  return kind >= 0 && kind < kListenerKinds ? kNames[kind] : "?";
+}
+
+void AimAt(TMFtp& ftp, quint16 port) {
+  ftp.SetServer(QStringLiteral("127.0.0.1"));
+  ftp.Port = port;
+  ftp.Username = QStringLiteral("tester");
+  ftp.Password = QStringLiteral("secret");
+  ftp.RetryInterval = 0;
+}
+
+FtpProbe::FtpProbe(TMFtp& ftp) {
+  ftp.OnFtpInfo = [this](TMFtp*, FtpInfo info, const QString& text) {
+    Events.push_back({FtpEvent::Info, info, text});
+  };
+  ftp.OnFtpError = [this](TMFtp*, FtpError error, const QString& text) {
+    Events.push_back({FtpEvent::Error, error, text});
+  };
+  ftp.OnFtpNeedInfo = [this](TMFtp*, TMFtpInfoNeeded need, QString& value) {
+    Asked.push_back(need);
+    const auto answer = Answers.find(need);
+    if (answer != Answers.end()) value = answer->second;
+  };
+  const std::pair<TMFtpNotifyEvent TMFtp::*, int> published[] = {
+      {&TMFtp::OnDirectoryChanged, lkDirectoryChanged},
+      {&TMFtp::OnDirectoryCreated, lkDirectoryCreated},
+      {&TMFtp::OnDirectoryDeleted, lkDirectoryDeleted},
+      {&TMFtp::OnFileDeleted, lkFileDeleted},
+      {&TMFtp::OnFileReceived, lkFileReceived},
+      {&TMFtp::OnFileRenamed, lkFileRenamed},
+      {&TMFtp::OnFileStored, lkFileStored},
+      {&TMFtp::OnFtpQuit, lkFtpQuit},
+      {&TMFtp::OnFtpReady, lkFtpReady},
+      {&TMFtp::OnListingDone, lkListingDone},
+      {&TMFtp::OnLoggedIn, lkLoggedIn},
+      {&TMFtp::OnFtpBusy, lkFtpBusy},
+      {&TMFtp::OnAborted, lkAborted},
+      {&TMFtp::OnIndexFileReceived, lkIndexFileReceived},
+      {&TMFtp::OnResolvedLinks, lkResolvedLinks},
+      {&TMFtp::OnFileTransferred, lkFileTransferred},
+  };
+  for (const auto& [member, kind] : published) {
+    ftp.*member = [this, kind = kind](TMFtp*) { Events.push_back({FtpEvent::Notify, kind, QString()}); };
+  }
+}
+
+QStringList FtpProbe::Lines(bool withTraces) const {
+  QStringList lines;
+  for (const FtpEvent& e : Events) {
+    switch (e.What) {
+      case FtpEvent::Info:
+        if (!withTraces && (e.Code == ftpTraceIn || e.Code == ftpTraceOut)) break;
+        lines << QStringLiteral("info %1 %2").arg(FtpInfoName(FtpInfo(e.Code)), e.Text);
+        break;
+      case FtpEvent::Error:
+        lines << QStringLiteral("error %1 %2").arg(FtpErrorName(FtpError(e.Code)), e.Text);
+        break;
+      case FtpEvent::Notify:
+        lines << QStringLiteral("event %1").arg(NotifyName(e.Code));
+        break;
+    }
+  }
+  return lines;
+}
+
+QStringList FtpProbe::Infos(FtpInfo info) const {
+  QStringList texts;
+  for (const FtpEvent& e : Events) {
+    if (e.What == FtpEvent::Info && e.Code == info) texts << e.Text;
+  }
+  return texts;
+}
+
+std::vector<FtpError> FtpProbe::Errors() const {
+  std::vector<FtpError> errors;
+  for (const FtpEvent& e : Events) {
+    if (e.What == FtpEvent::Error) errors.push_back(FtpError(e.Code));
+  }
+  return errors;
+}
+
+int FtpProbe::Count(FtpEvent::Kind what, int code) const {
+  int n = 0;
+  for (const FtpEvent& e : Events) n += e.What == what && e.Code == code;
+  return n;
+}
+
+QStringList FtpProbe::Sent() const {
+  QStringList sent;
+  for (const QString& line : Infos(ftpTraceOut)) sent << line.chopped(2);
+  return sent;
+}
+
+}  // namespace kovra::test

@@ -1,0 +1,33 @@
+#!/usr/bin/env python3
+# A local FTP server for the FTP client's tests: 127.0.0.1, a port the system picks, one
+# user with every right over the given folder. Prints the port on its first line, then
+# serves until it is terminated.
+# Usage: ftp_live_server.py ROOT USER PASSWORD
+import logging
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def main():
+    root, user, password = sys.argv[1:4]
+    logging.basicConfig(level=logging.WARNING)
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(user, password, root, perm="elradfmwMT")
+
+    class Handler(FTPHandler):
+        pass
+
+    Handler.authorizer = authorizer
+    Handler.banner = "Kovra test server ready."
+    # A refused password is answered at once, so retries do not wait on the server.
+    Handler.auth_failed_timeout = 0
+    server = FTPServer(("127.0.0.1", 0), Handler)
+    print(server.address[1], flush=True)
+    server.serve_forever(handle_exit=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,178 @@
+// The ranked-list reports against a small database of the shipped schema: one table of
+// (report, period) cases with the rows, the count and the chart they must give.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <string>
+#include <vector>
+
+#include "engine/DataModule.h"
+#include "platform/Database.h"
+#include "reports/BuildReport.h"
+#include "reports/ReportPeriod.h"
+#include "reports/VisitClasses.h"
+
+namespace kovra {
+namespace {
+
+using Cells = std::vector<std::string>;
+constexpr const char* kDay = "2007/09/01";
+constexpr const char* kNextDay = "2007/09/02";
+
+class RankedListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.filePath("kovra.db").toStdString();
+    CreateDatabaseFromSchema(path, KOVRA_DATA_SOURCE "/schema.sql");
+    db.Open(path);
+    // Day 1: twelve regions, a total of 100 page views; day 2: no day total.
+    db.Run("insert into daytotal(CENTERID,RIQI,PAGEVIEW,VISITORTIME,FSBYTES,JSBYTES) values (7,?,100,7200,?,?)", kDay,
+           4 * 1048576.0, 4 * 1048576.0);
+    for (int i = 1; i <= 12; ++i)
+      db.Run("insert into dayregion(CENTERID,RIQI,REGION,PAGEVIEW,SESSION1,VISITOR,FSBYTES,JSBYTES) "
+             "values (7,?,?,?,1,1,?,?)",
+             kDay, "地区" + std::to_string(i), 13 - i, i == 1 ? 1048576.0 : 0.0, i == 1 ? 3 * 1048576.0 : 5000.0);
+    db.Run("insert into dayregion(CENTERID,RIQI,REGION,PAGEVIEW) values (7,?,'地区12',20)", kNextDay);
+    db.Run("insert into dayregion(CENTERID,RIQI,REGION,PAGEVIEW) values (8,?,'别的站点',99)", kDay);
+    // Paths: one path on two days, a case variant, an empty path.
+    for (auto [day, path, count] : std::vector<std::tuple<const char*, const char*, int>>{
+             {kDay, "/a->/b", 3}, {kNextDay, "/a->/b", 4}, {kNextDay, "/A->/B", 1}, {kDay, "", 9}, {kNextDay, "/c", 5}})
+      db.Run("insert into dayaction(CENTERID,RIQI,PATH,APATH,PCOUNT,FSCS) values (7,?,?,'首页->产品',2,?)", day, path,
+             count);
+    // A keyword found through two engines; the engines' total is 10.
+    db.Run("insert into daysearch(CENTERID,RIQI,SEARCHENGINES,SSCS) values (7,?,'百度',6),(7,?,'谷歌',4)", kDay, kDay);
+    db.Run("insert into daysearchdetail(CENTERID,RIQI,SEARCHENGINES,SEARCHDETAIL,SSCS) "
+           "values (7,?,'百度','瑜伽',3),(7,?,'谷歌','瑜伽',2),(7,?,'百度','it''s',1)",
+           kDay, kDay, kDay);
+    // An error code with two descriptions over two days; a status code that status lacks.
+    db.Run("insert into dayerror(CENTERID,RIQI,ERRORID,ERRORDESC,PAGEVIEW) values (7,?,'404','未找到',3),(7,?,'404',"
+           "'Not Found',1)",
+           kDay, kNextDay);
+    db.Run("insert into dayhttptype(CENTERID,RIQI,CODE,PAGEVIEW) values (7,?,'200',6),(7,?,'299',2),(7,?,'404',2)",
+           kDay, kDay, kDay);
+    // All thirteen visit-length classes, written out of order.
+    for (int c = 12; c >= 0; --c)
+      db.Run("insert into dayfwsc(CENTERID,RIQI,FWSC,VISITOR,PAGEVIEW,VIEWTIME) values (7,?,?,1,?,3600)", kDay, c,
+             c + 1);
+  }
+
+  ReportTable Build(const ReportPeriod& period, int index) {
+    return BuildReport(db, MakeReportRequest(period, "7", "站点", index, "/nowhere/"));
+  }
+
+  QTemporaryDir dir;
+  Database db;
+};
+
+struct RankedCase {
+  const char* name;
+  int index;
+  bool range;  // day 1 or days 1..2
+  std::vector<std::pair<std::string, Cells>> firstRows;
+  std::string jlzs;
+  std::vector<std::string> firstLabels;
+  std::vector<double> firstValues;
+  std::size_t bars;
+  std::string stem, title;
+};
+
+TEST_F(RankedListTest, RowsCountsAndCharts) {
+  const std::vector<RankedCase> cases = {
+      {"regions of a day, top ten", 8, false,
+       {{"1", {"地区1", "12", "12.00"}}, {"2", {"地区2", "11", "11.00"}}},
+       "12", {"地区1", "地区2"}, {12, 11}, 10, "dayregion", "浏览数地区前十名"},
+      {"regions summed over the range", 8, true,
+       {{"1", {"地区12", "21", "21.00"}}, {"2", {"地区1", "12", "12.00"}}},
+       "12", {"地区12", "地区1"}, {21, 12}, 10, "dayregion", "浏览数地区前十名"},
+      {"paths merged without regard to case, empty path skipped", 33, true,
+       {{"1", {"/a->/b", "首页->产品", "2", "8"}}, {"2", {"/c", "首页->产品", "2", "5"}}},
+       "2", {"1", "2"}, {8, 5}, 2, "dayaction", "访问轨迹发生次数前十名"},
+      {"paths of a day as stored, the empty one too", 33, false,
+       {{"1", {"", "首页->产品", "2", "9"}}, {"2", {"/a->/b", "首页->产品", "2", "3"}}},
+       "2", {"1", "2"}, {9, 3}, 2, "dayaction", "访问轨迹发生次数前十名"},
+      {"a keyword through two engines, share of the engines' total", 37, false,
+       {{"1", {"瑜伽", "5", "50.00"}}, {"2", {"it's", "1", "10.00"}}},
+       "2", {"瑜伽", "it's"}, {5, 1}, 2, "daylldr", "搜索关键字前十名"},
+      {"one error code with two descriptions gives two rows", 5, true,
+       {{"1", {"404", "未找到", "3", "75.00"}}, {"2", {"404", "Not Found", "1", "25.00"}}},
+       "2", {"404", "404"}, {3, 1}, 2, "dayerror", "错误发生次数前十名"},
+      {"a code missing from status is not listed but counts in the total", 6, false,
+       {{"1", {"200", "成功", "6", "60.00"}}, {"2", {"404", "未找到", "2", "20.00"}}},
+       "2", {"200", "404"}, {6, 2}, 2, "dayhttptype", "访问状态发生次数前十名"},
+      {"visit lengths in class order with their texts", 32, false,
+       {{"1", {"访问少于一分钟", "1", "1", "1:00:00", "1.00"}}, {"2", {"访问一到两分钟", "2", "1", "1:00:00", "2.00"}}},
+       "13", {"访问少于一分钟", "访问一到两分钟"}, {1, 2}, 10, "daycolumn", "访问时长浏览数趋势图"},
+      {"region traffic in megabytes, received before sent", 44, false,
+       {{"1", {"地区1", "3.00", "1.00", "4.00", "50.00"}}, {"2", {"地区10", "0.00", "0.00", "0.00", "0.06"}}},
+       "12", {"地区1", "地区10"}, {4, 5000 / 1048576.0}, 10, "dayregionll", "流量地区前十名"},
+  };
+  for (const RankedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReportTable t = Build(c.range ? RangePeriod(kDay, kNextDay) : DayPeriod(kDay), c.index);
+    ASSERT_GE(t.rows.size(), c.firstRows.size());
+    for (std::size_t i = 0; i < c.firstRows.size(); ++i) {
+      EXPECT_EQ(t.rows[i].caption, c.firstRows[i].first);
+      EXPECT_EQ(t.rows[i].subItems, c.firstRows[i].second);
+    }
+    EXPECT_EQ(t.jlzs, c.jlzs);
+    EXPECT_TRUE(t.status.empty()) << t.status;
+    ASSERT_TRUE(t.chart.has_value());
+    EXPECT_EQ(t.chart->kind, 0);
+    EXPECT_EQ(t.chart->labels.size(), c.bars);
+    EXPECT_EQ(t.chart->values.size(), c.bars);
+    for (std::size_t i = 0; i < c.firstLabels.size(); ++i) {
+      EXPECT_EQ(t.chart->labels[i], c.firstLabels[i]);
+      EXPECT_DOUBLE_EQ(t.chart->values[i], c.firstValues[i]);
+    }
+    EXPECT_EQ(t.chart->stem, c.stem);
+    EXPECT_EQ(t.chart->title, c.title);
+  }
+}
+
+TEST_F(RankedListTest, EqualCountsListByTheirKeyAndKeysLoseTheirBlanks) {
+  db.Run("insert into daylldr(CENTERID,RIQI,DRWZ,PAGEVIEW) values (7,?,'http://b/',2),(7,?,'http://a/',2),"
+         "(7,?,' http://c/ ',5)",
+         kDay, kDay, kDay);
+  const ReportTable t = Build(DayPeriod(kDay), 35);
+  ASSERT_EQ(t.rows.size(), 3u);
+  EXPECT_EQ(t.rows[0].subItems[0], "http://c/");  // listed and charted without its blanks
+  EXPECT_EQ(t.chart->labels[0], "http://c/");
+  EXPECT_EQ(t.rows[1].subItems[0], "http://a/");
+  EXPECT_EQ(t.rows[2].subItems[0], "http://b/");
+}
+
+TEST_F(RankedListTest, PagesAreChartedUpToTheirQueryAndTimesAsHours) {
+  db.Run("insert into daypage(CENTERID,RIQI,PAGE,PAGEFUNC,PAGEVIEW,VIEWTIME) values "
+         "(7,?,'/list.asp?id=1','列表',30,3600),(7,?,'?x','',1,0)",
+         kDay, kDay);
+  const ReportTable views = Build(DayPeriod(kDay), 25);
+  EXPECT_EQ(views.rows[0].subItems, (Cells{"/list.asp?id=1", "列表", "30", "30.00"}));
+  EXPECT_EQ(views.chart->labels, (Cells{"/list.asp", ""}));
+  const ReportTable time = Build(DayPeriod(kDay), 26);
+  EXPECT_EQ(time.rows[0].subItems, (Cells{"/list.asp?id=1", "列表", "1:00:00", "50.00"}));
+}
+
+TEST_F(RankedListTest, ADatabaseErrorKeepsWhatWasReadAndSaysWhy) {
+  db.Exec("drop table dayip");
+  const ReportTable t = Build(DayPeriod(kDay), 16);
+  EXPECT_TRUE(t.built);
+  EXPECT_TRUE(t.rows.empty());
+  EXPECT_EQ(t.jlzs, "0");
+  EXPECT_EQ(t.status.rfind("读取分析数据时发生错误：", 0), 0u) << t.status;
+  ASSERT_TRUE(t.chart.has_value());  // a chart without bars still replaces the old picture
+  EXPECT_TRUE(t.chart->labels.empty());
+}
+
+TEST(VisitClasses, TextsAndNumbersBothWays) {
+  EXPECT_EQ(VisitClassText(VisitClassTable::Counts, 11), "访问超过十次");
+  EXPECT_EQ(VisitClassText(VisitClassTable::Counts, 0), "");
+  EXPECT_EQ(VisitClassText(VisitClassTable::Lengths, 0), "访问少于一分钟");
+  EXPECT_EQ(VisitClassNumber(VisitClassTable::Lengths, "访问超过二十分钟"), 12);
+  EXPECT_EQ(VisitClassNumber(VisitClassTable::Counts, "访问少于一分钟"), -1);
+  for (int n = 0; n <= 12; ++n)
+    EXPECT_EQ(VisitClassNumber(VisitClassTable::Lengths, VisitClassText(VisitClassTable::Lengths, n)), n);
+}
+
+}  // namespace
+}  // namespace kovra

@@ -1,0 +1,160 @@
+// The catalog of the report tree against the tree as the windows show it: node order,
+// categories, and the layout data of a sample of reports.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "reports/ReportCatalog.h"
+
+namespace kovra {
+namespace {
+
+std::vector<std::string> Captions(const ReportNode& node) {
+  std::vector<std::string> captions;
+  for (const ReportColumn& c : node.columns) captions.push_back(c.caption + " " + std::to_string(c.width));
+  return captions;
+}
+
+TEST(ReportCatalog, TenCategoriesEachFollowedByItsReports) {
+  ASSERT_EQ(ReportCatalog().size(), 46u);
+  std::vector<int> categories;
+  int lastCategory = -1;
+  for (int i = 0; i < kReportNodeCount; ++i) {
+    const ReportNode& n = *ReportNodeAt(i);
+    if (n.category) {
+      categories.push_back(i);
+      lastCategory = i;
+      EXPECT_EQ(n.parent, -1) << i;
+      EXPECT_TRUE(n.columns.empty()) << i;
+      EXPECT_EQ(n.builder, nullptr) << i;
+    } else {
+      EXPECT_EQ(n.parent, lastCategory) << i << " " << n.text;
+      EXPECT_FALSE(n.columns.empty()) << i;
+      EXPECT_EQ(n.title.rfind("《", 0), 0u) << i;
+    }
+  }
+  EXPECT_EQ(categories, (std::vector<int>{0, 7, 10, 13, 17, 24, 28, 34, 38, 43}));
+  EXPECT_EQ(ReportNodeAt(-1), nullptr);
+  EXPECT_EQ(ReportNodeAt(46), nullptr);
+  EXPECT_FALSE(IsReportIndex(17));
+  EXPECT_TRUE(IsReportCategory(17));
+  EXPECT_FALSE(IsReportCategory(46));
+}
+
+TEST(ReportCatalog, IndicesOfNamedNodes) {
+  EXPECT_EQ(ReportIndexOfText("时段流量分析"), 45);
+  EXPECT_EQ(ReportIndexOfText("浏览数地区分析"), 8);
+  EXPECT_EQ(ReportIndexOfText("趋势分析"), 17);
+  EXPECT_EQ(ReportIndexOfText("概要分析"), kSummaryReport);
+  EXPECT_EQ(ReportIndexOfText("原始访问纪录"), kRawRecordReport);
+  EXPECT_EQ(ReportIndexOfText("网页浏览数分析"), kPageViewReport);
+  EXPECT_EQ(ReportIndexOfText("不存在"), -1);
+  for (int i = 0; i < kReportNodeCount; ++i) EXPECT_EQ(IsTrendReport(i), i >= 18 && i <= 23) << i;
+}
+
+struct Sample {
+  int index;
+  std::string text, title;
+  std::vector<std::string> columns;
+  std::array<std::string, 3> drill;
+  std::string bitBtn7, bitBtn8;
+  bool bitBtn9;
+  int bitBtn11Left;
+};
+
+TEST(ReportCatalog, SampleReportsAsTheWindowLaysThemOut) {
+  const std::vector<Sample> samples = {
+      {8, "浏览数地区分析", "《浏览数地区分析》", {"排行 40", "地区 170", "浏览数 100", "占总浏览数% 100"}, {}, "", "", false, -1},
+      {45, "时段流量分析", "《流量时段分析》",
+       {"时段 100", "流入字节数（MB） 150", "流出字节数（MB） 150", "总字节数（MB） 150", "占总字节数% 150"}, {}, "", "", false, -1},
+      {44, "地区流量分析", "《流量地区分析》",
+       {"排行 40", "地区 100", "流入字节数（MB） 130", "流出字节数（MB） 130", "总字节数（MB） 100", "占总字节数% 150"}, {},
+       "", "", false, -1},
+      {29, "进入网页分析", "《进入网页分析》",
+       {"排行 40", "进入网面URL 200", "进入网面功能描述 150", "进入次数 100", "占总进入次数% 150"}, {}, "显示进入网页", "",
+       false, 321},
+      {4, "原始访问纪录", "《原始访问纪录》",
+       {"访问日期 70", "访问时间 60", "访问IP 100", "来源地区 60", "访问网页URL 150", "网页功能描述 90", "来源网页URL 150",
+        "访问状态代码 90"},
+       {}, "显示访问网页", "显示来源URL", false, 206},
+      {25, "网页浏览数分析", "《网页浏览数分析》", {"排行 40", "网页URL 200", "功能描述 150", "浏览数 100", "占总浏览数% 150"},
+       {"网页地区", "网页时段", ""}, "", "", true, -1},
+      {3, "频道分析", "《频道分析》",
+       {"排行 40", "频道名称 150", "浏览数 100", "访问数 100", "访问时长 150", "占总浏览数% 150"},
+       {"频道地区", "频道时段", "频道网页"}, "", "", false, -1},
+      {21, "停留时间趋势分析", "《停留时间趋势分析》", {"日期 150", "停留时间 150", "与均值之差 150", "与均值之差% 150"}, {},
+       "", "", false, -1},
+      {42, "用户操作系统类型分析", "《用户操作系统类型分析》", {"排行 40", "用户操作系统类型 200", "访问数 150", "占总访问数% 100"},
+       {}, "", "", false, -1},
+  };
+  for (const Sample& s : samples) {
+    SCOPED_TRACE(s.index);
+    const ReportNode& n = *ReportNodeAt(s.index);
+    EXPECT_EQ(n.text, s.text);
+    EXPECT_EQ(n.title, s.title);
+    EXPECT_EQ(Captions(n), s.columns);
+    EXPECT_EQ(n.drillButtons, s.drill);
+    EXPECT_EQ(n.bitBtn7, s.bitBtn7);
+    EXPECT_EQ(n.bitBtn8, s.bitBtn8);
+    EXPECT_EQ(n.bitBtn9, s.bitBtn9);
+    EXPECT_EQ(n.bitBtn11Left, s.bitBtn11Left);
+  }
+}
+
+TEST(ReportCatalog, ShownDrillButtonsAndTheirPopupItemsShareCaptions) {
+  for (int i = 0; i < kReportNodeCount; ++i) {
+    const ReportNode& n = *ReportNodeAt(i);
+    for (int b = 0; b < 3; ++b) EXPECT_EQ(n.drillButtons[b], n.popupItems[kN4 + b]) << i;
+    EXPECT_EQ(n.popupItems[kN8], "") << i;
+    // N7, N9 and N11 mirror the URL buttons and the page-definition button.
+    EXPECT_EQ(n.popupItems[kN7], n.bitBtn7 == "" || i == kRawRecordReport ? "" : n.bitBtn7) << i;
+    EXPECT_EQ(n.popupItems[kN9].empty(), !n.bitBtn9) << i;
+    const bool pageDefinition = n.buttonBar == ButtonBar::PageViews || (n.bitBtn11Left >= 0 && i != kRawRecordReport);
+    EXPECT_EQ(n.popupItems[kN11] == "网页定义", pageDefinition) << i;
+  }
+}
+
+TEST(ReportCatalog, AreasAndButtonBar) {
+  const std::vector<std::pair<int, std::vector<int>>> areas = {
+      // index: explanation, chart, raw records, list top, list height
+      {1, {1, 0, 0, 134, 325}}, {2, {0, 0, 0, 57, 402}}, {4, {0, 0, 1, 130, 300}},
+      {8, {0, 1, 0, 57, 190}},  {17, {0, 1, 0, 57, 190}}, {45, {0, 1, 0, 57, 190}},
+  };
+  for (const auto& [index, want] : areas) {
+    const AreaLayout& a = LayoutOf(ReportNodeAt(index)->area);
+    EXPECT_EQ((std::vector<int>{a.explanation, a.chart, a.rawRecords, a.listTop, a.listHeight}), want) << index;
+  }
+  for (int i = 0; i < kReportNodeCount; ++i)
+    EXPECT_EQ(ReportNodeAt(i)->buttonBar == ButtonBar::PageViews, i == kPageViewReport) << i;
+  const ButtonBarLayout& standard = LayoutOf(ButtonBar::Standard);
+  const ButtonBarLayout& pageViews = LayoutOf(ButtonBar::PageViews);
+  EXPECT_EQ(standard.place[1].left, 749);
+  EXPECT_EQ(standard.place[4].width, 108);
+  EXPECT_EQ(standard.place[11].left, -1);
+  EXPECT_FALSE(standard.bitBtn11Shown);
+  EXPECT_EQ(pageViews.place[1].left, 747);
+  EXPECT_EQ(pageViews.place[6].left, -1);
+  EXPECT_EQ(pageViews.place[11].left, 167);
+  EXPECT_TRUE(pageViews.bitBtn11Shown);
+}
+
+TEST(ReportCatalog, EveryHeadingRunsFromTheQuoteThroughTheColon) {
+  for (int i = 0; i < kReportNodeCount; ++i) {
+    const IntroductionParts p = SplitIntroduction(ReportNodeAt(i)->introduction);
+    EXPECT_EQ(p.lead, "    ") << i;
+    EXPECT_EQ(p.heading.rfind("“", 0), 0u) << i;
+    EXPECT_EQ(p.heading.substr(p.heading.size() - std::string("”：").size()), "”：") << i;
+    EXPECT_FALSE(p.rest.empty()) << i;
+  }
+  const std::vector<std::pair<int, std::string>> headings = {
+      {0, "“常规分析”："}, {16, "“唯一IP分析”："}, {28, "“访问行为分析”："}, {44, "“地区流量分析”："}, {5, "“错误类型分析”："}};
+  for (const auto& [index, heading] : headings) EXPECT_EQ(SplitIntroduction(ReportNodeAt(index)->introduction).heading, heading);
+  // A colon inside the quoted name does not end the heading; a text without the shape is all lead.
+  EXPECT_EQ(SplitIntroduction("  “甲：乙”：说明").heading, "“甲：乙”：");
+  EXPECT_EQ(SplitIntroduction("没有标题").lead, "没有标题");
+  EXPECT_EQ(SplitIntroduction("“未完").heading, "");
+}
+
+}  // namespace
+}  // namespace kovra

@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "reports/ReportCells.h"
+
+namespace kovra {
+namespace {
+
+TEST(ReportCells, TwoDecimalsRoundHalfAwayFromZeroOnTheDecimalForm) {
+  const std::vector<std::pair<double, std::string>> cases = {
+      {12.5, "12.50"},       {2.0 / 3.0, "0.67"}, {1234567.0, "1234567.00"}, {-0.001, "0.00"},
+      {-3, "-3.00"},         {1.005, "1.01"},     {0.125, "0.13"},           {-1.005, "-1.01"},
+      {9.995, "10.00"},      {99.999, "100.00"},  {0.0049, "0.00"},          {0.005, "0.01"},
+      {1e20, "100000000000000000000.00"},         {2.675, "2.68"},           {33.3349, "33.33"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(FormatFixed2(value), text) << value;
+  EXPECT_EQ(FormatFixed2(std::nan("")), "0.00");
+  EXPECT_EQ(PercentCell(1, 3), "33.33");
+  EXPECT_EQ(PercentCell(5, 5), "100.00");
+  EXPECT_EQ(PercentCell(5, 0), "");
+  EXPECT_EQ(PercentCell(5, -1), "");
+  EXPECT_EQ(FormatMB(1048576.0 * 3 / 2), "1.50");
+}
+
+TEST(ReportCells, SecondsAsHoursMinutesSeconds) {
+  const std::vector<std::pair<double, std::string>> cases = {
+      {3725, "1:02:05"}, {3600, "1:00:00"}, {-125, "-0:02:05"}, {0, "0:00:00"},
+      {59.99, "0:00:59"}, {360000, "100:00:00"}, {86399, "23:59:59"},
+  };
+  for (const auto& [seconds, text] : cases) EXPECT_EQ(FormatSeconds(seconds), text) << seconds;
+}
+
+}  // namespace
+}  // namespace kovra

@@ -1,0 +1,86 @@
+// The show_report harness as a reviewer runs it: its output lines and its exit status.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "engine/DataModule.h"
+#include "platform/Database.h"
+
+namespace kovra {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct HarnessRun {
+  int status = -1;
+  std::string out;
+};
+
+HarnessRun ShowReport(const std::string& arguments) {
+  HarnessRun run;
+  const std::string command = std::string(KOVRA_SHOW_REPORT) + " " + arguments + " 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+  const int raw = ::pclose(pipe);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
+}
+
+class ShowReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home = fs::path(::testing::TempDir()) / ("kovra_show_report_" + std::to_string(::getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home);
+    CreateDatabaseFromSchema((home / "kovra.db").string(), std::string(KOVRA_DATA_SOURCE) + "/schema.sql");
+    Database db;
+    db.Open((home / "kovra.db").string());
+    db.Exec("insert into webservice(SERVICEID,CENTERID,NOTES,FTPSERVER,DOMAIN1,FTPUSER,FTPPASSWORD,FTPPORT,DocviewExt)"
+            " values (30,30,'新闻网','f','http://www.news.cn/','u','p',21,'htm')");
+  }
+  void TearDown() override { fs::remove_all(home); }
+
+  std::string Args(const std::string& rest) const { return "--home '" + home.string() + "' --site 30 " + rest; }
+
+  fs::path home;
+};
+
+TEST_F(ShowReportTest, PrintsTheCaptionsTheRowsAndTheCount) {
+  const HarnessRun run = ShowReport(Args("--report 44 --month 2007/09"));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
+            "排行\t地区\t流入字节数（MB）\t流出字节数（MB）\t总字节数（MB）\t占总字节数%");
+  EXPECT_NE(run.out.find("\njlzs\t"), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(home / "Report" / "新闻网_Report"));
+}
+
+TEST_F(ShowReportTest, ExitStatusTellsWhatWentWrong) {
+  struct Case {
+    std::string args;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {Args("--report 8 --day 2007/09/07"), 0},
+      {Args("--report 8 --period 2007/09/01 2007/09/07"), 0},
+      {Args("--report 17 --day 2007/09/07"), 0},  // a category: nothing to build
+      {Args("--report 20 --day 2007/09/07"), 3},  // no trend report for a day
+      {Args("--report 46 --day 2007/09/07"), 2},
+      {Args("--report 8 --day 2007/02/30"), 2},
+      {Args("--report 8 --month 2007/13"), 2},
+      {Args("--report 8 --period 2007/09/07 2007/09/01"), 2},
+      {Args("--report 8"), 2},
+      {"--home '" + home.string() + "' --site 31 --report 8 --day 2007/09/07", 2},
+      {"--home '" + (home / "none").string() + "' --site 30 --report 8 --day 2007/09/07", 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShowReport(c.args).status, c.status) << c.args;
+}
+
+}  // namespace
+}  // namespace kovra
