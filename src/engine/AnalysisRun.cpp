@@ -420,7 +420,12 @@ AnalysisResult AnalyzeLogFile(const std::string& path, const WebService& site, R
     processed = log.ProcessLogFile(path);
     returned = true;
     result.analysed = processed != 0;
+    result.stopped = processed == -1;
     result.analysedDates = log.AnalysedDates();
+    if (result.stopped) {  // the day that was open at the stop was rolled back
+      std::size_t comma = result.analysedDates.rfind(',');
+      result.analysedDates.erase(comma == std::string::npos ? 0 : comma);
+    }
     result.lineCount = log.LineCount();
   } catch (const std::bad_alloc&) {
     post("系统内存不足");

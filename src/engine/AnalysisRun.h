@@ -126,7 +126,8 @@ class CLogFile {
 // The result of one run for its worker.
 struct AnalysisResult {
   bool analysed = false;  // also true when the user stopped the run
-  std::string analysedDates;
+  bool stopped = false;   // the user stopped it before the log's end
+  std::string analysedDates;  // the days written; a stopped run's open day is not one of them
   std::int64_t lineCount = 0;
 };
 

@@ -205,12 +205,15 @@ bool ReportThread::RunAnalysis() {
 void ReportThread::DoTask() {
   bool ok = RunAnalysis();
   try {
-    if (!stopAnalysis_) {
+    if (stopAnalysis_) {
+      // What stands after a stop: the days finished before it.
+      msgText = "访问数据分析已停止。生成如下日期的分析数据:" + result_.analysedDates;
+    } else {
       msgText = (ok ? "访问数据文件分析完毕。生成如下日期的分析数据:"
                     : "访问数据分析完毕,但是有错误发生。生成如下日期的分析数据:") +
                 result_.analysedDates;
-      PostStatus(msgText, RM_LOG);
     }
+    PostStatus(msgText, RM_LOG);
   } catch (...) {
     msgText = "未知错误出现在(ReportThread::DoTask)...";
     PostStatus(msgText, RM_STATUS);

@@ -3,6 +3,7 @@
 // channel-and-page tree carries.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/KeyedList.h"
@@ -17,7 +18,7 @@ struct WebService {
   std::string SERVICEID;
   std::string NOTES;
   std::string HomePage;  // with a leading "/" when not empty
-  std::string Domain1;   // with "http://" in front and "/" at the end when not empty
+  std::string Domain1;   // the root address (SiteRootAddress) when not empty
   std::string LogFileDir;
   std::string LogfileDesDir;
   std::string FTPServer;
@@ -34,6 +35,17 @@ struct WebService {
   // Copies every field but spare1 and analysisDate.
   static void Assign(WebService& target, const WebService& source);
 };
+
+// The site's root address from a domain as typed or stored: trimmed, "/" at the end, and
+// "http://" in front unless it already begins with "http://" or "https://" (any case), so
+// an https site keeps its scheme. A blank domain gives "".
+std::string SiteRootAddress(std::string_view domain);
+
+// True when the trimmed domain can be a site's address: an optional "http://" or
+// "https://", a host (dot-separated labels of letters, digits and hyphens, or an IPv4
+// address, or an IPv6 address in brackets), an optional port 1-65535, an optional path;
+// no blanks or control characters anywhere.
+bool IsSiteDomain(std::string_view domain);
 
 struct WebPage {
   std::string PAGE;

@@ -2,8 +2,11 @@
 
 #include <QDesktopServices>
 #include <QDialog>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QUrl>
+#include <algorithm>
 
 namespace kovra {
 namespace {
@@ -12,6 +15,7 @@ std::function<int(const BoxRequest&)> boxResponder;
 std::function<int(QDialog&)> modalResponder;
 std::function<bool(const std::string&)> shellResponder;
 ServiceLog serviceLog;
+std::vector<QMessageBox*> openBoxes;  // innermost last
 
 QMessageBox::Icon ToQtIcon(BoxIcon icon) {
   switch (icon) {
@@ -33,6 +37,17 @@ constexpr ButtonMap kButtons[] = {
     {kBoxAbort, QMessageBox::Abort},
 };
 
+// A box sizes itself by its text and buttons, not by its title, so a short text cut the
+// caption off. A spacer as wide as the caption in a title bar's larger font, with room for
+// the title bar's icon and buttons, keeps it whole.
+void WidenForCaption(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) * 3 / 2 + 130;
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                grid->columnCount());
+}
+
 }  // namespace
 
 int ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon, int buttons,
@@ -44,10 +59,20 @@ int ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon 
                   QMessageBox::NoButton, parent);
   for (const auto& b : kButtons)
     if (buttons & b.flag) box.addButton(b.qt);
+  WidenForCaption(box);
+  openBoxes.push_back(&box);
   int r = box.exec();
+  openBoxes.erase(std::find(openBoxes.begin(), openBoxes.end(), &box));
   for (const auto& b : kButtons)
     if (r == b.qt) return b.flag;
   return (buttons & kBoxCancel) ? kBoxCancel : (buttons & kBoxNo) ? kBoxNo : kBoxOk;
+}
+
+void DismissMessageBox(const std::string& text) {
+  serviceLog.dismissed.push_back(text);
+  QString wanted = QString::fromStdString(text);
+  for (QMessageBox* box : openBoxes)
+    if (box->text() == wanted && box->isVisible()) box->close();
 }
 
 int RunModal(QDialog& dialog) {

@@ -35,6 +35,10 @@ struct BoxRequest {
 int ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon, int buttons = kBoxOk,
                    QWidget* parent = nullptr);
 
+// Closes the open box that shows this text as if its Escape button was pressed (No, Cancel
+// or OK): for a question that events have made moot. Nothing happens when none is open.
+void DismissMessageBox(const std::string& text);
+
 // Runs the dialog modally and returns its result code (QDialog::Accepted = 1, Rejected = 0,
 // or any code the dialog passes to done()).
 int RunModal(QDialog& dialog);
@@ -47,6 +51,7 @@ struct ServiceLog {
   std::vector<BoxRequest> boxes;
   std::vector<std::string> modals;  // object names (or class names) of dialogs run
   std::vector<std::string> opened;  // targets handed to ShellOpen
+  std::vector<std::string> dismissed;  // texts handed to DismissMessageBox
 };
 void SetBoxResponder(std::function<int(const BoxRequest&)> responder);
 void SetModalResponder(std::function<int(QDialog&)> responder);

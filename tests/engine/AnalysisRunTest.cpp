@@ -272,13 +272,43 @@ TEST_F(AnalysisRunTest, StopKeepsFinishedDaysAndLeavesNoTraceOfTheOpenOne) {
   EXPECT_EQ(Count("select count(*) from dayvisitorrcd where RIQI=?", "2026/11/03"), 0);
   EXPECT_EQ(Count("select count(*) from daytime where RIQI=?", "2026/11/03"), 0);
   EXPECT_TRUE(lastResult_.analysed);
+  EXPECT_TRUE(lastResult_.stopped);
+  EXPECT_EQ(lastResult_.analysedDates, "2026/11/02");
   auto texts = Texts(records);
-  for (const auto& t : texts) {
-    EXPECT_EQ(t.find("访问数据正常分析完毕"), std::string::npos);
-    EXPECT_EQ(t.find("生成如下日期"), std::string::npos);
-  }
+  for (const auto& t : texts) EXPECT_EQ(t.find("访问数据正常分析完毕"), std::string::npos);
+  // The run's last line names the day that stands, not the one rolled back.
+  const std::string kept = "访问数据分析已停止。生成如下日期的分析数据:2026/11/02";
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[texts.size() - 2], std::to_string(RM_LOG) + " " + kept);
   EXPECT_EQ(records.back().kind, RM_DONE);
-  EXPECT_EQ(records.back().text.rfind("总分析时长:", 0), 0u);
+  EXPECT_EQ(records.back().text, kept);
+}
+
+TEST_F(AnalysisRunTest, AStopOnTheFirstDayKeepsNoDay) {
+  auto records = Run(log_, {}, [](ReportThread& w, RunContext&) { w.RequestStop(); });
+  EXPECT_EQ(TotalRow("2026/11/02"), "");
+  EXPECT_EQ(lastResult_.analysedDates, "");
+  EXPECT_EQ(records.back().text, "访问数据分析已停止。生成如下日期的分析数据:");
+}
+
+TEST_F(AnalysisRunTest, AnHttpsSiteKeepsItsSchemeInPagesAndOwnReferrers) {
+  // Stored as typed, without the trailing "/": the run makes it the root address itself.
+  db_.Run("update webservice set DOMAIN1=? where CENTERID=0", std::string("https://www.kovra-demo.cn"));
+  {
+    Statement q = db_.Prepare("select * from webservice where CENTERID=0");
+    q.Step();
+    WebService::LoadFromRow(site_, q);
+  }
+  ASSERT_EQ(site_.Domain1, "https://www.kovra-demo.cn/");
+  Run(log_);
+  EXPECT_EQ(Count("select count(*) from daypage where RIQI=? and PAGE like 'https://www.kovra-demo.cn/%'",
+                  "2026/11/02"),
+            Count("select count(*) from daypage where RIQI=?", "2026/11/02"));
+  EXPECT_GT(Count("select count(*) from daypage where RIQI=?", "2026/11/02"), 0);
+  EXPECT_EQ(Count("select count(*) from daypage where RIQI=? and PAGE like '%http://https%'", "2026/11/02"), 0);
+  // The site's own page as referrer (written with http://) is no outside referrer.
+  EXPECT_EQ(Count("select count(*) from daylldr where RIQI=? and DRWZ like '%kovra-demo%'", "2026/11/02"), 0);
+  EXPECT_EQ(Count("select count(*) from daylldr where RIQI=? and DRWZ like '%baidu%'", "2026/11/02"), 1);
 }
 
 TEST_F(AnalysisRunTest, StopWhileTheQuestionIsOpenEndsTheRun) {

@@ -31,6 +31,9 @@ TEST(SiteRecords, WebServiceNormalisesHomePageAndDomain) {
       {"/index.htm", "HTTP://abc/", "/index.htm", "HTTP://abc/"},
       {"", "abc/", "", "http://abc/"},
       {"", "", "", ""},
+      // an https site keeps its scheme
+      {"", "https://abc", "", "https://abc/"},
+      {"", "HTTPS://abc/", "", "HTTPS://abc/"},
   };
   Database db;
   db.Open(":memory:", true);
@@ -43,6 +46,22 @@ TEST(SiteRecords, WebServiceNormalisesHomePageAndDomain) {
     EXPECT_EQ(s.FTPPort, "21");
     EXPECT_EQ(s.CENTERID, "3");
   }
+}
+
+TEST(SiteRecords, WhatCanBeASiteDomain) {
+  const char* accepted[] = {
+      "www.a.cn",       "http://www.a.cn/", "HTTPS://www.a.cn",   "  www.a.cn  ",    "localhost",
+      "x-y.a.cn",       "192.168.1.10",     "www.a.cn:8080/blog", "中文.中国",       "[2001:db8::1]:8080",
+      "www.a.cn/path/", "a.cn:65535",
+  };
+  const char* refused[] = {
+      "not a domain!!", "", "   ", "http://", "https:///x", "ftp://www.a.cn", "www..a.cn", "-a.cn", "a-.cn",
+      "a_b.cn", "www.a.cn:0", "www.a.cn:99999", "www.a.cn:", "999.1.1.1", "1.2.3", "www.a.cn/a b", "\"a.cn\"",
+  };
+  for (const char* d : accepted) EXPECT_TRUE(IsSiteDomain(d)) << d;
+  for (const char* d : refused) EXPECT_FALSE(IsSiteDomain(d)) << d;
+  EXPECT_EQ(SiteRootAddress(" https://a.cn "), "https://a.cn/");
+  EXPECT_EQ(SiteRootAddress("a.cn:8080/blog"), "http://a.cn:8080/blog/");
 }
 
 TEST(SiteRecords, AssignKeepsAnalysisDate) {

@@ -4,7 +4,11 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <sys/resource.h>
+
+#include <csignal>
 #include <fstream>
+#include <optional>
 
 #include "ui/UiFixture.h"
 #include "ui/main/AnalysedData.h"
@@ -154,6 +158,100 @@ TEST_F(DeleteDataTest, NothingIsDeletedWithoutAYesOrADate) {
   kovraprot->SpeedButton9Click();
   ASSERT_EQ(Boxes().size(), 2u);
   EXPECT_EQ(Boxes()[0].text, "删除日期不正确！...");
+}
+
+// Days of site 30 with enough visitor records that the file's size tells: about 6 MB.
+class CompactionTest : public DeleteDataTest {
+ protected:
+  void SetUp() override {
+    DeleteDataTest::SetUp();
+    for (const char* day : {"2007/09/01", "2007/09/07", "2007/09/30"})
+      Exec(std::string("with recursive n(i) as (select 1 union all select i + 1 from n where i < 4000) "
+                       "insert into dayvisitorrcd(CENTERID,RIQI,PAGE) select 30,'") +
+           day + "',hex(randomblob(250)) from n; PRAGMA wal_checkpoint(TRUNCATE);");
+    sizeBefore = FileBytes();
+    ASSERT_GT(sizeBefore, 5'000'000);
+    kovraprot->DateTimePicker4->setDate(QDate(2007, 9, 1));
+    kovraprot->DateTimePicker5->setDate(QDate(2007, 9, 30));
+  }
+  void TearDown() override {
+    SetFreeDiskResponder({});
+    DeleteDataTest::TearDown();
+  }
+
+  // The database as it lies on the disk: the file and its write-ahead log.
+  std::uintmax_t FileBytes() const {
+    std::error_code ec;
+    std::uintmax_t wal = fs::file_size(DbPath() + "-wal", ec);
+    return fs::file_size(DbPath()) + (ec ? 0 : wal);
+  }
+
+  std::uintmax_t sizeBefore = 0;
+};
+
+TEST_F(CompactionTest, DeletedDaysGiveTheirRoomBackToTheDisk) {
+  kovraprot->SpeedButton10Click();
+  EXPECT_EQ(Boxes().back().text, "删除选定站点选定日期的报表数据完成！...");
+  ExpectDays(30, "2007/08/31");
+  EXPECT_LT(FileBytes(), sizeBefore / 4);
+  EXPECT_EQ(Scalar("select count(*) from dayvisitorrcd where CENTERID=70"), 1);
+}
+
+TEST_F(CompactionTest, WithoutRoomForTheRebuildTheDaysGoAndTheBoxSaysSo) {
+  std::int64_t offered = 0;
+  SetFreeDiskResponder([&](const std::string& path) -> std::optional<std::int64_t> {
+    EXPECT_EQ(path, DbPath());
+    offered = 1'000'000;  // less than the data left
+    return offered;
+  });
+  kovraprot->SpeedButton10Click();
+  EXPECT_GT(offered, 0);
+  EXPECT_EQ(Boxes().back().text,
+            "删除选定站点选定日期的报表数据完成！...\n数据库文件所在磁盘的剩余空间不足，数据库文件没有压缩；"
+            "删除的数据所占的空间留给以后的分析数据使用。");
+  ExpectDays(30, "2007/08/31");
+  EXPECT_GE(FileBytes(), sizeBefore);
+}
+
+TEST_F(CompactionTest, ARebuildThatFailsOnAFullDiskKeepsTheDeletionAndAnIntactFile) {
+  // The disk is full once the rebuild begins: no file can be written past 64 KiB, far less
+  // than the data left. Whatever happens, the test gives the disk back.
+  struct FullDisk {
+    FullDisk() {
+      ::getrlimit(RLIMIT_FSIZE, &before);
+      previous = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FullDisk() {
+      ::setrlimit(RLIMIT_FSIZE, &before);
+      std::signal(SIGXFSZ, previous);
+    }
+    void Fill() {
+      struct rlimit full = before;
+      full.rlim_cur = 64 * 1024;
+      ::setrlimit(RLIMIT_FSIZE, &full);
+    }
+    struct rlimit before {};
+    void (*previous)(int) = nullptr;
+  };
+  {
+    FullDisk disk;
+    SetFreeDiskResponder([&](const std::string&) -> std::optional<std::int64_t> {
+      disk.Fill();
+      return std::int64_t(1) << 40;
+    });
+    kovraprot->SpeedButton10Click();
+  }
+
+  const std::string& box = Boxes().back().text;
+  EXPECT_EQ(box.rfind("删除选定站点选定日期的报表数据完成！...\n数据库文件没有压缩（", 0), 0u) << box;
+  ExpectDays(30, "2007/08/31");
+  Database db;
+  db.Open(DbPath());
+  Statement check = db.Prepare("PRAGMA integrity_check");
+  ASSERT_TRUE(check.Step());
+  EXPECT_EQ(check.Text(0), "ok");
+  // The program's own connection goes on working: the lists were refilled.
+  EXPECT_EQ(kovraprot->ComboBox2->count(), 1);
 }
 
 class DeleteSiteTest : public DeleteDataTest {

@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -113,6 +115,96 @@ TEST_F(LogSourceDialogTest, AFolderClickShowsThatFolder) {
   EXPECT_EQ(Files(), std::vector<std::string>{"a.log"});
   dialog->DirectoryListBox1Click(dialog->DirectoryListBox1->item(0));  // ".."
   EXPECT_EQ(dialog->ShownFolder(), Home() + "sample");
+}
+
+// A user's double click: press, release, double click, release at the item's middle.
+void DoubleClick(QListWidget* list, QListWidgetItem* item) {
+  const QPoint at = list->visualItemRect(item).center();
+  QWidget* viewport = list->viewport();
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                            QEvent::MouseButtonRelease}) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &event);
+  }
+}
+
+TEST_F(LogSourceDialogTest, ADoubleClickOpensExactlyOneFolder) {
+  kovraprot->SwitchSite(0);
+  fs::create_directories(Home() + "sample/older/oldest");
+  Open();
+  dialog->show();
+  auto older = dialog->DirectoryListBox1->findItems("older", Qt::MatchExactly);
+  ASSERT_EQ(older.size(), 1);
+  DoubleClick(dialog->DirectoryListBox1, older[0]);
+  EXPECT_EQ(dialog->ShownFolder(), Home() + "sample/older");
+  // ".." is the first entry in every folder: one double click climbs one level.
+  ASSERT_EQ(dialog->DirectoryListBox1->item(0)->text().toStdString(), "..");
+  DoubleClick(dialog->DirectoryListBox1, dialog->DirectoryListBox1->item(0));
+  EXPECT_EQ(dialog->ShownFolder(), Home() + "sample");
+  dialog->hide();
+}
+
+TEST_F(LogSourceDialogTest, ATypedPathOfAnExistingFileIsTaken) {
+  kovraprot->SwitchSite(0);
+  fs::create_directories(Home() + "elsewhere");
+  std::ofstream(Home() + "elsewhere/big.log") << "x";
+  Open();
+  // A full path wins over the selection; a name is looked up in the shown folder.
+  Select("ex261102.log");
+  dialog->filename->setText(QString::fromStdString(" " + Home() + "elsewhere/big.log "));
+  dialog->BitBtn2Click();
+  EXPECT_EQ(dialog->result(), Tkovraview4t_2::kOk);
+  EXPECT_EQ(dialog->LogFileName, Home() + "elsewhere/big.log");
+
+  Open();
+  EXPECT_EQ(dialog->ShownFolder(), Home() + "elsewhere");  // the folder last used
+  dialog->SetShownFolder(Home() + "sample");
+  dialog->filename->setText("ns261102.log");
+  dialog->BitBtn2Click();
+  EXPECT_EQ(dialog->result(), Tkovraview4t_2::kOk);
+  EXPECT_EQ(dialog->LogFileName, Home() + "sample/ns261102.log");
+
+  Open();
+  dialog->filename->setText(QString::fromStdString(Home() + "elsewhere/missing.log"));
+  dialog->BitBtn2Click();
+  EXPECT_EQ(dialog->result(), 0);
+  EXPECT_EQ(Boxes().back().text, "没有选择访问数据?...");
+}
+
+TEST_F(LogSourceDialogTest, OpensInTheFolderLastUsedForTheSite) {
+  fs::create_directories(Home() + "LogFiles/博客_LogFiles/2026");
+  std::ofstream(Home() + "LogFiles/博客_LogFiles/2026/ex261102.log") << "x";
+  Open();
+  dialog->SetShownFolder(Home() + "LogFiles/博客_LogFiles/2026");
+  Select("ex261102.log");
+  dialog->BitBtn2Click();
+  ASSERT_EQ(dialog->result(), Tkovraview4t_2::kOk);
+
+  Open();
+  EXPECT_EQ(dialog->ShownFolder(), Home() + "LogFiles/博客_LogFiles/2026");
+  // Another site keeps its own folder; coming back finds the last one again.
+  dialog->ComboBox7->setCurrentIndex(0);
+  dialog->ComboBox7Change();
+  EXPECT_EQ(dialog->ShownFolder(), Home() + "sample");
+  dialog->ComboBox7->setCurrentIndex(1);
+  dialog->ComboBox7Change();
+  EXPECT_EQ(dialog->ShownFolder(), Home() + "LogFiles/博客_LogFiles/2026");
+  // A folder that is gone gives way to the site's log folder.
+  fs::remove_all(Home() + "LogFiles/博客_LogFiles/2026");
+  Open();
+  EXPECT_EQ(dialog->ShownFolder(), Home() + "LogFiles/博客_LogFiles");
+}
+
+TEST_F(LogSourceDialogTest, ASiteChangeClearsTheChosenName) {
+  Open();
+  dialog->filename->setText("ex261102.log");
+  dialog->ComboBox7->setCurrentIndex(0);
+  dialog->ComboBox7Change();
+  EXPECT_EQ(dialog->filename->text().toStdString(), "");
+  // The other site's folder holds a file of that name: nothing is taken without a new choice.
+  dialog->BitBtn2Click();
+  EXPECT_EQ(dialog->result(), 0);
 }
 
 TEST_F(LogSourceDialogTest, ASiteChosenHereBecomesTheMainWindowsSiteAlsoAfterCancel) {

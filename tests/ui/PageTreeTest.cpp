@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include "ui/UiFixture.h"
 #include "ui/main/CurrentSite.h"
@@ -455,6 +456,9 @@ TEST_F(PageTreeTest, TheAddressPickerHasNothingToListHere) {
   Select("财经");
   kovraprot->nMenuItemAddDirClick();
   modals["Tbrowse"] = [](QDialog& d) {
+    // The page dialog stays on top of other windows: the picker must open above it.
+    EXPECT_TRUE(browse->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(browse->windowHandle()->transientParent(), FormDir->windowHandle());
     browse->Refresh();
     EXPECT_EQ(browse->ListView1->topLevelItemCount(), 0);
     EXPECT_EQ(browse->Edit1->text().toStdString(), "http://www.news.cn/");

@@ -8,11 +8,15 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
+#include <optional>
+#include <tuple>
 
 #include "reports/chart/FormChart.h"
 #include "ui/FakeWorker.h"
 #include "ui/UiFixture.h"
 #include "ui/main/CurrentSite.h"
+#include "ui/main/DatabaseSpace.h"
 #include "ui/main/Tfrmanalybz.h"
 #include "ui/main/Tkovraprot.h"
 #include "ui/main/Tkovraview4t_2.h"
@@ -136,7 +140,8 @@ TEST_F(RunTabTest, TheSecondRunAsksAppendOrOverwriteAndTheWorkerGetsTheAnswer) {
   RunAndWait();
   EXPECT_EQ(answers, 1);
   EXPECT_FALSE(overwrite);
-  EXPECT_EQ(question, "正在分析2026/11/02日的日志...");
+  // The day text as the analysis gave it, and the question on a line of its own.
+  EXPECT_EQ(question, "正在分析2026/11/02日的日志...\n该日的数据已经分析过，请选择追加或覆盖。");
   // The question repeats the log line before it: one memo line only.
   EXPECT_EQ(MemoLines(), (std::vector<std::string>{"分析程序已启动，开始分析访问数据...",
                                                    "正在分析2026/11/02日的日志..."}));
@@ -201,23 +206,105 @@ TEST_F(RunTabTest, StopReturnsAtOnceAndTheRunEndsWhenTheWorkerHasEnded) {
   EXPECT_EQ(kovraprot->Worker(), nullptr);
 }
 
-TEST_F(RunTabTest, AStopConfirmedAfterTheRunEndedOnlyRestoresTheWindow) {
+TEST_F(RunTabTest, AStopQuestionThatOutlivesTheRunLeavesItACompletedRun) {
+  script = [](FakeWorker& w) {
+    w.Post("访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02", RM_LOG);
+    return std::string("访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02");
+  };
   kovraprot->BitBtnAssignAnalyClick();
   boxAnswer = [](const BoxRequest& r) {
-    // The end of the run is handled while the stop question is open.
+    // The run ends while the stop question is open; then the user answers Yes.
     if (r.text == "确认停止分析吗？") WaitFor([] { return !kovraprot->RunInProgress(); });
     return (r.buttons & kBoxYes) ? int(kBoxYes) : int(kBoxOk);
   };
   kovraprot->BitBtn_StopClick();
-  ASSERT_EQ(Boxes().size(), 3u);
+  ASSERT_EQ(Boxes().size(), 2u);
   EXPECT_EQ(Boxes()[0].text, "确认停止分析吗？");
   EXPECT_EQ(Boxes()[1].caption, "分析结束");
-  EXPECT_EQ(Boxes()[2].text, "分析程序已经人工停止运行！");
+  EXPECT_FALSE(HasBox("分析程序已经人工停止运行！"));
+  // The end of the run closed the question.
+  EXPECT_EQ(RecordedServices().dismissed, std::vector<std::string>{"确认停止分析吗？"});
+  EXPECT_EQ(MemoLines().back(), "访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02");
+  EXPECT_EQ(kovraprot->StatusText(), "当前状态：访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02");
   EXPECT_FALSE(kovraprot->RunInProgress());
   EXPECT_TRUE(TabsShown());
   EXPECT_TRUE(kovraprot->BitBtnAssignAnaly->isEnabled());
   EXPECT_FALSE(kovraprot->BitBtn_Stop->isEnabled());
+
+  // The next run's stop is a stop again.
+  script = [](FakeWorker& w) {
+    w.WaitForStop();
+    return std::string("访问数据分析已停止。生成如下日期的分析数据:");
+  };
+  boxAnswer = nullptr;
+  kovraprot->BitBtnAssignAnalyClick();
+  kovraprot->BitBtn_StopClick();
+  ASSERT_TRUE(WaitFor([] { return !kovraprot->RunInProgress(); }));
+  EXPECT_TRUE(HasBox("分析程序已经人工停止运行！"));
 }
+
+// The worker asks about a day analysed before while one of the stop questions is open.
+class HeldQuestionTest : public RunTabTest, public ::testing::WithParamInterface<std::tuple<const char*, bool>> {
+ protected:
+  void SetUp() override {
+    RunTabTest::SetUp();
+    script = [this](FakeWorker& w) {
+      while (!boxOpen) std::this_thread::yield();
+      w.Answers().Ask();
+      w.Post("正在分析2026/11/03日的日志...", RM_ASKAPPEND);
+      return std::string(w.Answers().Await() ? "answered" : "abandoned");
+    };
+    boxAnswer = [this](const BoxRequest& r) {
+      if (r.text == Question()) {
+        boxOpen = true;
+        // The question arrives while the box is open; no second modal may come over it.
+        WaitFor([] { return kovraprot->LastStatusText() == "正在分析2026/11/03日的日志..."; });
+        EXPECT_EQ(TimesAsked(), 0);
+        return Yes() ? int(kBoxYes) : int(kBoxNo);
+      }
+      return (r.buttons & kBoxYes) ? int(kBoxYes) : int(kBoxOk);
+    };
+  }
+
+  static std::string Question() { return std::get<0>(GetParam()); }
+  static bool Yes() { return std::get<1>(GetParam()); }
+  static int TimesAsked() {
+    return int(std::count(RecordedServices().modals.begin(), RecordedServices().modals.end(), "Tfrmanalybz"));
+  }
+
+  std::atomic<bool> boxOpen{false};
+};
+
+TEST_P(HeldQuestionTest, IsShownAfterANoAndDroppedAfterAYes) {
+  kovraprot->BitBtnAssignAnalyClick();
+  if (Question() == "确认停止分析吗？")
+    kovraprot->BitBtn_StopClick();
+  else
+    kovraprot->close();
+  ASSERT_TRUE(WaitFor([] { return !kovraprot->RunInProgress(); }));
+  if (Yes()) {
+    EXPECT_EQ(TimesAsked(), 0);
+    if (Question() == "确认停止分析吗？")
+      EXPECT_TRUE(HasBox("abandoned"));
+    else
+      EXPECT_FALSE(kovraprot->isVisible());
+  } else {
+    EXPECT_EQ(TimesAsked(), 1);
+    EXPECT_TRUE(HasBox("answered"));
+    EXPECT_TRUE(kovraprot->isVisible());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(StopQuestions, HeldQuestionTest,
+                         ::testing::Combine(::testing::Values("确认停止分析吗？",
+                                                              "分析程序正在运行，确认停止分析并退出系统吗？"),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                           std::string which = std::string(std::get<0>(info.param)) == "确认停止分析吗？"
+                                                   ? "StopQuestion"
+                                                   : "CloseQuestion";
+                           return which + (std::get<1>(info.param) ? "AnsweredYes" : "AnsweredNo");
+                         });
 
 TEST_F(RunTabTest, AStopEndsAWaitForAnAnswer) {
   script = [](FakeWorker& w) {
@@ -304,6 +391,48 @@ TEST_F(RunTabTest, ClosingDuringARunAsksStopsWaitsAndThenCloses) {
   ASSERT_TRUE(WaitFor([] { return !kovraprot->isVisible(); }));
   EXPECT_FALSE(kovraprot->RunInProgress());
   EXPECT_EQ(kovraprot->Worker(), nullptr);
+}
+
+TEST_F(RunTabTest, TheStartNeedsRoomOnTheDatabasesDiskWhateverTheFilesSize) {
+  modals["Tkovraview4t_2"] = [](QDialog&) { return int(Tkovraview4t_2::kCancel); };
+  // Far beyond the 1.5 GB the old database allowed; the file is sparse and takes no room.
+  fs::resize_file(DbPath(), 1'600'000'000);
+  const std::string refusal = "数据库文件：" + DbPath() +
+                              " 所在磁盘的剩余空间不足512M，请删除一些分析数据或清理磁盘后再使用本系统。";
+  struct Case {
+    const char* what;
+    std::optional<std::int64_t> free;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"one byte short", kMinFreeDatabaseBytes - 1, true},
+      {"nothing free", 0, true},
+      {"exactly 512 MiB", kMinFreeDatabaseBytes, false},
+      {"plenty", std::int64_t(1) << 40, false},
+      {"not known", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string asked;
+    SetFreeDiskResponder([&](const std::string& path) {
+      asked = path;
+      return c.free;
+    });
+    Boxes().clear();
+    RecordedServices().modals.clear();
+    kovraprot->BitBtnAssignAnalyClick();
+    EXPECT_EQ(asked, DbPath());
+    if (c.refused) {
+      ASSERT_EQ(Boxes().size(), 1u);
+      EXPECT_EQ(Boxes()[0].text, refusal);
+      EXPECT_EQ(Boxes()[0].caption, "Kovra 提示...");
+      EXPECT_TRUE(RecordedServices().modals.empty());
+    } else {
+      EXPECT_TRUE(Boxes().empty());
+      EXPECT_EQ(RecordedServices().modals, std::vector<std::string>{"Tkovraview4t_2"});
+    }
+    EXPECT_FALSE(kovraprot->RunInProgress());
+  }
 }
 
 TEST_F(RunTabTest, ACancelledLogChoiceChangesNothing) {

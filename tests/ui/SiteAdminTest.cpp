@@ -13,6 +13,7 @@
 #include "ui/main/TDownLogfileFrm.h"
 #include "ui/main/TFormDocView.h"
 #include "ui/main/Tkovraprot.h"
+#include "ui/main/Tkovraview4t_2.h"
 #include "ui/main/Twebinfot.h"
 
 namespace kovra::test {
@@ -129,9 +130,9 @@ TEST_F(SiteAdminTest, TheDomainIsStoredWithSchemeAndTrailingSlash) {
   const Case cases[] = {
       {"www.a.cn", "http://www.a.cn/"},
       {"HTTP://www.b.cn/", "HTTP://www.b.cn/"},
-      {"ftp://www.c.cn", "http://ftp://www.c.cn/"},
+      {"https://www.c.cn", "https://www.c.cn/"},
       {"  www.d.cn  ", "http://www.d.cn/"},
-      {"   ", ""},
+      {"www.e.cn:8080/blog", "http://www.e.cn:8080/blog/"},
   };
   int i = 0;
   for (const Case& c : cases) {
@@ -141,6 +142,64 @@ TEST_F(SiteAdminTest, TheDomainIsStoredWithSchemeAndTrailingSlash) {
     ASSERT_TRUE(kovraprot->ValidateSiteFields());
     EXPECT_EQ(webinfot->ym->text().toStdString(), c.stored);
   }
+}
+
+TEST_F(SiteAdminTest, ADomainThatCannotBeAHostNameIsRefusedAndKeptAsTyped) {
+  StartWithSites();
+  for (const char* typed : {"not a domain!!", "ftp://www.c.cn", "   ", "http://", "www.a.cn:99999"}) {
+    SCOPED_TRACE(typed);
+    Boxes().clear();
+    kovraprot->SiteEditMode = 'i';
+    Type(typed, "新站");
+    EXPECT_FALSE(kovraprot->ValidateSiteFields());
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "域名 " + Trim(typed) + " 不是一个合法的网站域名，请输入如www.example.com的域名");
+    EXPECT_EQ(Boxes()[0].caption, "错误信息");
+    EXPECT_EQ(webinfot->ym->text().toStdString(), typed);
+  }
+}
+
+TEST_F(SiteAdminTest, OnlyPortsFrom1To65535AreAccepted) {
+  StartWithSites();
+  for (const char* port : {"1", "21", "65535"}) {
+    kovraprot->SiteEditMode = 'i';
+    Type("www.p.cn", "端口", "ftp.p.cn", "u", "w", port);
+    EXPECT_TRUE(kovraprot->ValidateSiteFields()) << port;
+  }
+  for (const char* port : {"0", "65536", "99999", "-21"}) {
+    Boxes().clear();
+    kovraprot->SiteEditMode = 'i';
+    Type("www.p.cn", "端口", "ftp.p.cn", "u", "w", port);
+    EXPECT_FALSE(kovraprot->ValidateSiteFields()) << port;
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "FTP端口号必须是整数");
+  }
+  // The FTP test checks the same way and opens no browser.
+  Boxes().clear();
+  Type("www.p.cn", "端口", "ftp.p.cn", "u", "w", "99999");
+  webinfot->BitBtn_TryClick();
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, "FTP端口号必须是整数");
+  EXPECT_TRUE(RecordedServices().modals.empty());
+}
+
+TEST_F(SiteAdminTest, PasswordsAreShownMaskedAndReachTheDialogsWhole) {
+  StartWithSites();
+  EXPECT_EQ(kovraprot->ftppwd->text().toStdString(), "******");
+  EXPECT_EQ(kovraprot->FtpPasswordLabel(), "p7");
+  std::string edited;
+  modals["Twebinfot"] = [&](QDialog&) {
+    edited = webinfot->ftppwd->text().toStdString();
+    return int(QDialog::Rejected);
+  };
+  kovraprot->editinfoClick();
+  EXPECT_EQ(edited, "p7");
+  EXPECT_NE(webinfot->ftppwd->echoMode(), QLineEdit::Normal);
+  kovraview4t_2->FormShow();
+  EXPECT_EQ(kovraview4t_2->Edit2->text().toStdString(), "p7");
+  EXPECT_EQ(kovraview4t_2->Edit2->echoMode(), QLineEdit::Password);
+  kovraprot->SwitchSite(0);  // the demonstration site has no password
+  EXPECT_EQ(kovraprot->ftppwd->text().toStdString(), "");
 }
 
 TEST_F(SiteAdminTest, FieldRulesRefuseInOrderWithTheirMessages) {

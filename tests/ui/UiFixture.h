@@ -15,6 +15,7 @@
 
 #include "engine/DataModule.h"
 #include "platform/Database.h"
+#include "platform/DiskSpace.h"
 #include "platform/Services.h"
 #include "ui/main/StartUp.h"
 
@@ -48,6 +49,7 @@ class UiFixture : public ::testing::Test {
   }
 
   void TearDown() override {
+    SetFreeDiskResponder({});
     DestroyProgramWindows();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();

@@ -1,14 +1,25 @@
 #!/bin/sh
-# Starts the program under Xvfb on a copy of its folder, takes a screenshot of the screen
-# and checks that the window was drawn (many colours, not one blank field).
-# Usage: screenshot.sh path/to/kovra output.png
+# The program on a real display (Xvfb), each time on a fresh copy of its folder:
+# 1. the program itself starts, creates kovra.db beside it and draws its window (a screenshot
+#    of many colours, not one blank field);
+# 2. the screen tour analyses the demonstration log and takes pictures of the box at its end,
+#    the main window, the exit question and the calendar popup, and checks in their pixels
+#    that Qt's buttons and calendar read in Chinese.
+# Usage: screenshot.sh path/to/kovra path/to/kovra_screen_tour output-folder
 set -eu
 program="$1"
-out="$2"
+tour="$2"
+out="$3"
+mkdir -p "$out"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp -r "$(dirname "$program")"/. "$work/"
-rm -f "$work"/kovra.db "$work"/kovra.db-wal "$work"/kovra.db-shm
+
+fresh_copy() {
+  rm -rf "$work/bin"
+  mkdir -p "$work/bin"
+  cp -r "$(dirname "$program")"/. "$work/bin/"
+  rm -f "$work/bin"/kovra.db "$work/bin"/kovra.db-wal "$work/bin"/kovra.db-shm
+}
 
 cat > "$work/shot.sh" <<'INNER'
 #!/bin/sh
@@ -28,7 +39,15 @@ echo "$colours"
 INNER
 chmod +x "$work/shot.sh"
 
-colours=$(cd /tmp && xvfb-run -a -s "-screen 0 1024x768x24" "$work/shot.sh" "$work/kovra" "$out" | tail -n 1)
+fresh_copy
+colours=$(cd /tmp && xvfb-run -a -s "-screen 0 1024x768x24" "$work/shot.sh" "$work/bin/kovra" "$out/start.png" | tail -n 1)
 echo "colours in the screenshot: $colours"
-[ -f "$work/kovra.db" ] || { echo "kovra.db was not created beside the program"; exit 1; }
+[ -f "$work/bin/kovra.db" ] || { echo "kovra.db was not created beside the program"; exit 1; }
 [ "$colours" -ge 64 ] || { echo "the window was not drawn"; exit 1; }
+
+fresh_copy
+cp "$tour" "$work/bin/"
+(cd /tmp && QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" "$work/bin/$(basename "$tour")" "$out")
+for picture in box main question calendar; do
+  [ -s "$out/$picture.png" ] || { echo "no picture $picture.png"; exit 1; }
+done

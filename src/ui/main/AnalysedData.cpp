@@ -1,6 +1,7 @@
 #include "ui/main/AnalysedData.h"
 
 #include "platform/Database.h"
+#include "platform/DiskSpace.h"
 #include "platform/Text.h"
 
 namespace kovra {
@@ -41,6 +42,34 @@ bool DeleteSiteRows(Database& db, const std::string& centerId) {
   if (db.Changes() == 0) return false;  // rolled back: the site was not there
   tx.Commit();
   return true;
+}
+
+Compaction CompactDatabase(Database& db, std::string* error) {
+  try {
+    const long long pageSize = db.ScalarInt("PRAGMA page_size", 4096);
+    const long long used = (db.ScalarInt("PRAGMA page_count", 0) - db.ScalarInt("PRAGMA freelist_count", 0)) * pageSize;
+    // The rebuilt file passes through the write-ahead log beside the database.
+    if (auto free = FreeDiskBytes(db.Path()); free && *free < used + 16 * 1024 * 1024) return Compaction::kNoRoom;
+    db.Exec("VACUUM");
+    db.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    return Compaction::kDone;
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return Compaction::kFailed;
+  }
+}
+
+std::string CompactionNote(Compaction result, const std::string& error) {
+  constexpr const char* kKept = "删除的数据所占的空间留给以后的分析数据使用。";
+  switch (result) {
+    case Compaction::kDone:
+      return "";
+    case Compaction::kNoRoom:
+      return std::string("\n数据库文件所在磁盘的剩余空间不足，数据库文件没有压缩；") + kKept;
+    case Compaction::kFailed:
+      return "\n数据库文件没有压缩（" + error + "）；" + kKept;
+  }
+  return "";
 }
 
 }  // namespace kovra

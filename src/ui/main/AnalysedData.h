@@ -33,4 +33,14 @@ void DeleteAnalysedRange(Database& db, const std::string& centerId, const std::s
 // row, in one transaction. log_file is kept. False when the site row was not there.
 bool DeleteSiteRows(Database& db, const std::string& centerId);
 
+// Gives the room of deleted rows back to the disk, so that the database file shrinks: the
+// file is rebuilt (VACUUM) and its write-ahead log copied into it and cut. The rebuild needs
+// about the size of the data left on the disk of the database; with less free there it is
+// not tried. A failed rebuild changes no row.
+enum class Compaction { kDone, kNoRoom, kFailed };
+Compaction CompactDatabase(Database& db, std::string* error = nullptr);
+
+// What a deletion's completion box adds when the file could not be compacted; "" when it was.
+std::string CompactionNote(Compaction result, const std::string& error);
+
 }  // namespace kovra

@@ -4,12 +4,17 @@
 
 namespace kovra {
 
+bool IsFtpPort(const std::string& port) {
+  int value = ToInt(Trim(port), -1);
+  return value >= 1 && value <= 65535;
+}
+
 std::string CheckFtpFields(FtpFields& f) {
   if (Trim(f.path).empty()) return "FTP存储路径不能为空";
   if (Trim(f.user).empty()) return "FTP用户名不能为空";
   if (Trim(f.password).empty()) return "FTP密码不能为空";
   if (Trim(f.port).empty()) f.port = "21";
-  if (ToInt(Trim(f.port), -1) == -1) return "FTP端口号必须是整数";
+  if (!IsFtpPort(f.port)) return "FTP端口号必须是整数";
   return "";
 }
 

@@ -12,8 +12,11 @@ struct FtpFields {
   std::string port;
 };
 
+// True for a trimmed port that is an integer from 1 to 65535.
+bool IsFtpPort(const std::string& port);
+
 // Checks the trimmed fields in order; an empty port becomes "21". Returns the refusal
-// text ("" when the fields are usable); a port that is no integer (or -1) is refused.
+// text ("" when the fields are usable); a port that is no integer from 1 to 65535 is refused.
 std::string CheckFtpFields(FtpFields& fields);
 
 // Host and folder of a storage path: a leading "http://" (any case) and one trailing "/"

@@ -1,7 +1,12 @@
 #include "ui/main/StartUp.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFont>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
+#include <QTranslator>
 #include <functional>
 
 #include "engine/DataModule.h"
@@ -46,6 +51,21 @@ void Create(T*& global, const char* name) {
 }
 
 }  // namespace
+
+void SetUpApplication(QApplication& app) {
+  QFont font;
+  font.setFamilies({"SimSun", "NSimSun", "WenQuanYi Micro Hei", "Noto Sans CJK SC", "Droid Sans Fallback"});
+  font.setPixelSize(12);
+  app.setFont(font);
+  const QLocale chinese(QLocale::Chinese, QLocale::China);
+  QLocale::setDefault(chinese);
+  // Without the catalogue (Debian's qt6-translations-l10n) Qt's texts stay English.
+  auto* qtTexts = new QTranslator(&app);
+  if (qtTexts->load(chinese, "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(qtTexts);
+  else
+    delete qtTexts;
+}
 
 bool CreateProgramWindows() {
   DestroyProgramWindows();

@@ -4,7 +4,14 @@
 #include <string>
 #include <vector>
 
+class QApplication;
+
 namespace kovra {
+
+// The application as the program shows it: its font, the Chinese locale (month and day
+// names of the calendars) and Qt's own Chinese texts (the standard buttons 是, 否, 确定).
+// Call before any window is created.
+void SetUpApplication(QApplication& app);
 
 // Creates the data module and the windows. False when the site list could not be read
 // (its message was shown); nothing is left created then.

@@ -102,6 +102,7 @@ void TFormDir::SpeedButton1Click() { OpenWebAddress(target_.siteUrl, this); }
 void TFormDir::SpeedButton2Click() {
   if (!browse) return;
   browse->Edit1->setText(QString::fromStdString(target_.siteUrl));
+  browse->OpenAbove(this);
   RunModal(*browse);
 }
 

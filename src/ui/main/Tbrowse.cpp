@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "platform/Services.h"
 #include "ui/main/TFormDir.h"
@@ -87,6 +88,16 @@ void Tbrowse::SpeedButton1Click() {
   }
   if (FormDir) FormDir->page1->setText(row->text(0));
   accept();
+}
+
+void Tbrowse::OpenAbove(QWidget* opener) {
+  QWidget* owner = opener ? opener->window() : nullptr;
+  setWindowFlag(Qt::WindowStaysOnTopHint, owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  if (!owner) return;
+  // The window system keeps a window above the one it is transient for.
+  winId();
+  owner->winId();
+  windowHandle()->setTransientParent(owner->windowHandle());
 }
 
 void Tbrowse::SpeedButton3Click() { OpenWebAddress(Edit1->text().toStdString(), this); }

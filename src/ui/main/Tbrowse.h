@@ -32,6 +32,8 @@ class Tbrowse : public QDialog {
   void ListView1Click();     // the clicked row's address into Label2
   void SpeedButton1Click();  // "选择网址" (also a double click on the list)
   void SpeedButton3Click();  // "点击这里浏览网站"
+  // Before showing: open above the dialog that asks, which may stay on top of other windows.
+  void OpenAbove(QWidget* opener);
 
   QLineEdit* Edit1;
   QPushButton* SpeedButton3;

@@ -18,6 +18,8 @@ Tfrmanalybz::Tfrmanalybz(QWidget* parent) : QDialog(parent) {
   auto* GroupBox1 = new QGroupBox(this);
   auto* inner = new QVBoxLayout(GroupBox1);
   Label1 = new QLabel("今天的报表已经生成过，请选择追加或覆盖？", GroupBox1);
+  Label1->setWordWrap(true);
+  Label1->setMinimumWidth(300);
   RadioButton1 = new QRadioButton("追加分析数据", GroupBox1);
   RadioButton2 = new QRadioButton("覆盖原有数据", GroupBox1);
   RadioButton2->setChecked(true);
@@ -29,6 +31,10 @@ Tfrmanalybz::Tfrmanalybz(QWidget* parent) : QDialog(parent) {
   BitBtnADD->setDefault(true);
   layout->addWidget(BitBtnADD, 0, Qt::AlignCenter);
   connect(BitBtnADD, &QPushButton::clicked, this, &Tfrmanalybz::BitBtnADDClick);
+}
+
+void Tfrmanalybz::SetQuestion(const QString& dayText) {
+  Label1->setText(dayText + "\n该日的数据已经分析过，请选择追加或覆盖。");
 }
 
 void Tfrmanalybz::BitBtnADDClick() { accept(); }

@@ -4,6 +4,7 @@
 #include <QDialog>
 
 class QLabel;
+class QString;
 class QPushButton;
 class QRadioButton;
 
@@ -19,6 +20,9 @@ class Tfrmanalybz : public QDialog {
   QRadioButton* RadioButton1;  // "追加分析数据"
   QRadioButton* RadioButton2;  // "覆盖原有数据"
   QPushButton* BitBtnADD;
+
+  // The label shows the day text the analysis gave and, on a second line, the question.
+  void SetQuestion(const QString& dayText);
 
   void BitBtnADDClick();
 };

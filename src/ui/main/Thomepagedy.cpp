@@ -93,7 +93,7 @@ std::optional<std::string> Thomepagedy::CheckedFileName() {
     refusal = "网站首页文件名中不能有\"'\"字符";
   else if (name.find(',') != std::string::npos)
     refusal = "网站首页文件名中不能有\",\"字符";
-  else if (name.front() == '/' || StartsWithNoCase(name, "http://"))
+  else if (name.front() == '/' || StartsWithNoCase(name, "http://") || StartsWithNoCase(name, "https://"))
     refusal = "不是一个合法的文件名";
   if (!refusal) return name;
   ShowMessageBox(refusal, "错误信息", BoxIcon::Critical, kBoxOk, this);

@@ -35,8 +35,10 @@ Tkovraprot* kovraprot = nullptr;
 Tkovraprot::Tkovraprot(QWidget* parent) : QWidget(parent) {
   setObjectName("Tkovraprot");
   setWindowTitle("Kovra 网站日志分析系统 V1.0");
+  // The layouts stretch, so the window may grow and be maximised; it never gets smaller
+  // than its design size.
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+                 Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 0);
@@ -110,7 +112,8 @@ Tkovraprot::Tkovraprot(QWidget* parent) : QWidget(parent) {
   connect(BitBtnDelFun, &QPushButton::clicked, this, &Tkovraprot::BitBtnDelFunClick);
   connect(N14, &QAction::triggered, this, &Tkovraprot::BitBtnDelFunClick);
 
-  setFixedSize(770, 383);
+  setMinimumSize(770, 383);
+  resize(770, 383);
 }
 
 Tkovraprot::~Tkovraprot() {
@@ -224,9 +227,7 @@ void Tkovraprot::closeEvent(QCloseEvent* e) {
     // The run must not outlive its window: stop it, wait for its end, then close.
     e->ignore();
     if (closeAfterRun_) return;
-    if (ShowMessageBox("分析程序正在运行，确认停止分析并退出系统吗？", "警告...", BoxIcon::Question, kBoxYes | kBoxNo,
-                       this) != kBoxYes)
-      return;
+    if (!AskStopQuestion("分析程序正在运行，确认停止分析并退出系统吗？")) return;
     closeAfterRun_ = true;
     if (!stopRequested_) {
       stopRequested_ = true;

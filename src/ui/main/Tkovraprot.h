@@ -5,6 +5,7 @@
 // that the worker posts to it.
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/AnalysisWorker.h"
@@ -71,6 +72,9 @@ class Tkovraprot : public QWidget {
   void TreeViewWebsChange(QTreeWidgetItem* node);
   void TreeViewWebsClick();
   void ShowSiteInfo(const WebService& site);
+  // The site tab's FTP password: the label shows it masked, the windows that need it read it here.
+  void SetFtpPasswordLabel(const std::string& password);
+  const std::string& FtpPasswordLabel() const { return ftpPassword_; }
   void AddSiteNode(const WebService& site);
   void ClearSiteFields();
   bool ValidateSiteFields();
@@ -293,7 +297,11 @@ class Tkovraprot : public QWidget {
   void EndRun(const std::string& text);
   void FinishStop();
   void OnWorkerFinished(unsigned serial);
-  void AnswerQuestion(const tag_REFRESHMSG& msg);
+  void AnswerQuestion(const std::string& dayText);
+  // Asks whether to stop the run (the stop button's and the close's question). Yes counts
+  // only while the run that was asked about is still going; a question of the worker that
+  // arrives meanwhile waits until this one is answered.
+  bool AskStopQuestion(const std::string& text);
   void DrawChart(const tag_REFRESHMSG& msg);
   void FillDays(const std::string& year, const std::string& month);
   bool ChooseReport();
@@ -301,6 +309,7 @@ class Tkovraprot : public QWidget {
   void SetIpQueryState(bool running);
   void EndIpQuery(IpQueryEnd end, const std::string& message, int queryMode);
 
+  std::string ftpPassword_;
   bool siteListLoaded_ = false;
   bool addSiteOnShow_ = false;
   bool loadingSites_ = false;
@@ -311,6 +320,8 @@ class Tkovraprot : public QWidget {
   bool runInProgress_ = false;
   bool stopRequested_ = false;
   bool closeAfterRun_ = false;
+  std::string stopQuestion_;  // the stop question's text while it is open
+  std::optional<std::string> heldQuestion_;  // the worker's question held back meanwhile
   std::string lastStatusText_;
 
   QMenu* tvWebPopup_ = nullptr;

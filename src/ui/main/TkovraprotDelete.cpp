@@ -1,7 +1,8 @@
 // Deleting from the main window: a whole site with its data and folders (site tab), and the
 // analysed data of the current site for a day, a month or a period (query tab). Each
 // deletion is one transaction: it either happened completely or not at all, and the user is
-// told which.
+// told which. Afterwards the database file is compacted, so the room goes back to the disk.
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QPushButton>
@@ -38,6 +39,18 @@ bool AskDeleteAnalysed(const std::string& what, QWidget* parent) {
 
 void RefuseDates(const char* text, QWidget* parent) {
   ShowMessageBox(text, "错误", BoxIcon::Information, kBoxOk, parent);
+}
+
+// After a deletion: the file gives the room back. Returns what the completion box adds.
+std::string Compact(Tkovraprot& window) {
+  const std::string status = window.StatusText();
+  window.SetStatusText("当前状态：正在压缩数据库文件，请稍候...");
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  std::string error;
+  const Compaction result = CompactDatabase(DataModule1->DatabaseKovra, &error);
+  QApplication::restoreOverrideCursor();
+  window.SetStatusText(status);
+  return CompactionNote(result, error);
 }
 
 }  // namespace
@@ -78,7 +91,8 @@ void Tkovraprot::BitBtnDelFunClick() {
   // The rows are gone; only now the files go.
   RemoveSiteFolder(reportFolder);
   RemoveSiteFolder(logFolder);
-  ShowMessageBox("网站正确删除！......", "删除", BoxIcon::Information, kBoxOk, this);
+  const std::string note = Compact(*this);
+  ShowMessageBox("网站正确删除！......" + note, "删除", BoxIcon::Information, kBoxOk, this);
 
   if (SiteCount() == 0) {
     BitBtnDelFun->setEnabled(false);
@@ -134,7 +148,8 @@ void Tkovraprot::DeleteAnalysedData(const std::string& centerId, const std::stri
     deleted = false;
   }
   if (deleted)
-    ShowMessageBox("删除选定站点选定日期的报表数据完成！...", "删除完成", BoxIcon::Information, kBoxOk, this);
+    ShowMessageBox("删除选定站点选定日期的报表数据完成！..." + Compact(*this), "删除完成", BoxIcon::Information,
+                   kBoxOk, this);
   else
     ShowMessageBox("删除选定站点选定日期的报表数据失败，数据未作改动！...", "错误", BoxIcon::Critical, kBoxOk, this);
   LoadDateCombos();

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -50,7 +51,14 @@ QWidget* Tkovraprot::BuildIpTab() {
   ListView1 = new QTreeWidget(tab);
   ListView1->setHeaderLabels({"序号", "开始IP", "结束IP", "所在省", "国家", "城市"});
   const int widths[] = {40, 108, 108, 82, 80, 80};
-  for (int i = 0; i < 6; ++i) ListView1->setColumnWidth(i, widths[i]);
+  int listWidth = 0;
+  for (int i = 0; i < 6; ++i) {
+    ListView1->setColumnWidth(i, widths[i]);
+    listWidth += widths[i];
+  }
+  // Every column with its caption in view, whatever the rows found.
+  ListView1->setMinimumWidth(listWidth + ListView1->frameWidth() * 2 +
+                             ListView1->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
   ListView1->setRootIsDecorated(false);
   ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListView1->setUniformRowHeights(true);
@@ -81,7 +89,12 @@ QWidget* Tkovraprot::BuildIpTab() {
   Label10 = new LinkLabel("点击这里更新IP数据", Panel2);
   panelLayout->addWidget(Label10);
   side->addWidget(Panel2);
-  body->addLayout(side);
+  // The side keeps its width: the count growing does not push the list or the buttons.
+  auto* sidePanel = new QWidget(tab);
+  sidePanel->setFixedWidth(170);
+  side->setContentsMargins(0, 0, 0, 0);
+  sidePanel->setLayout(side);
+  body->addWidget(sidePanel);
   layout->addLayout(body, 1);
 
   connect(SpeedButton5, &QPushButton::clicked, this, &Tkovraprot::SpeedButton5Click);

@@ -84,9 +84,12 @@ QWidget* Tkovraprot::BuildPageDefTab() {
   TV_Web->setContextMenuPolicy(Qt::CustomContextMenu);
   ListView3 = new QTreeWidget(tab);
   ListView3->setHeaderLabels({"网页（URL）", "网页功能描述", "网页所属频道"});
-  ListView3->setColumnWidth(0, 300);
-  ListView3->setColumnWidth(1, 100);
-  ListView3->setColumnWidth(2, 200);
+  // The address takes what the other two columns, each as wide as its caption, leave.
+  QHeaderView* pageHeader = ListView3->header();
+  pageHeader->setStretchLastSection(false);
+  pageHeader->setSectionResizeMode(0, QHeaderView::Stretch);
+  for (int column : {1, 2})
+    ListView3->setColumnWidth(column, pageHeader->fontMetrics().horizontalAdvance(ListView3->headerItem()->text(column)) + 24);
   ListView3->setRootIsDecorated(false);
   ListView3->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListView3->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -7,7 +7,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTreeWidget>
@@ -141,14 +140,23 @@ QWidget* Tkovraprot::BuildQueryTab() {
 
   auto* hints = new QGroupBox("操作提示", tab);
   auto* hintsLayout = new QVBoxLayout(hints);
-  auto* memo = new QPlainTextEdit(hints);
-  memo->setReadOnly(true);
-  memo->setPlainText(
+  // A label takes no more room than its lines, so all three show in the window's height.
+  auto* memo = new QLabel(
       "1、在左边的报表树中选择要查询的报表；\n"
       "2、选择日期（列表中只有已分析过的日期和月份），或选择任意时间段；\n"
-      "3、点击相应的“查询”按钮打开报表，点击“删除”按钮删除所选日期的分析数据。");
+      "3、点击相应的“查询”按钮打开报表，点击“删除”按钮删除所选日期的分析数据。",
+      hints);
+  memo->setObjectName("QueryHints");
+  memo->setWordWrap(true);
+  memo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  memo->setTextInteractionFlags(Qt::TextSelectableByMouse);
   hintsLayout->addWidget(memo);
   right->addWidget(hints, 1);
+  // Compact groups leave the hints the height of their three lines.
+  right->setSpacing(2);
+  for (QLayout* group : {static_cast<QLayout*>(dayLayout), static_cast<QLayout*>(monthLayout),
+                         static_cast<QLayout*>(periodLayout), static_cast<QLayout*>(hintsLayout)})
+    group->setContentsMargins(9, 3, 9, 3);
   layout->addLayout(right, 3);
 
   connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { TreeView1Change(); });

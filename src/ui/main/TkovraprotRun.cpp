@@ -20,6 +20,7 @@
 #include "platform/Services.h"
 #include "reports/chart/FormChart.h"
 #include "ui/main/CurrentSite.h"
+#include "ui/main/DatabaseSpace.h"
 #include "ui/main/SiteTable.h"
 #include "ui/main/TDownLogfileFrm.h"
 #include "ui/main/Tfrmanalybz.h"
@@ -110,6 +111,12 @@ void Tkovraprot::BitBtnAssignAnalyClick() {
     ShowMessageBox("请先选择要分析的网站。", "Kovra 提示...", BoxIcon::Question, kBoxOk, this);
     return;
   }
+  if (DataModule1) {
+    if (std::string refusal = LowDatabaseSpaceText(DataModule1->DatabasePath()); !refusal.empty()) {
+      ShowMessageBox(refusal, "Kovra 提示...", BoxIcon::Question, kBoxOk, this);
+      return;
+    }
+  }
   std::string logFolder = SiteLogFolder(currentCenterId, currentSiteName);
   if (currentCenterId != kDemoCenterId) {
     bool hasHomePage = true;
@@ -170,12 +177,8 @@ void Tkovraprot::ShowRunStart(const std::string& text) {
 void Tkovraprot::BitBtn_StopClick() {
   if (!runInProgress_ || stopRequested_) return;
   QApplication::beep();
-  if (ShowMessageBox("确认停止分析吗？", "警告...", BoxIcon::Question, kBoxYes | kBoxNo, this) != kBoxYes) {
+  if (!AskStopQuestion("确认停止分析吗？")) {
     if (runInProgress_) SetBusy(true);
-    return;
-  }
-  if (!runInProgress_) {  // the run ended while the question was open
-    FinishStop();
     return;
   }
   SetBusy(false);
@@ -186,6 +189,24 @@ void Tkovraprot::BitBtn_StopClick() {
     worker_->Answers().Abandon();
   }
   PostRefreshMsg(this, MakeRefreshMsg("系统忙,请等待系统停止分析...", RM_STATUS));
+}
+
+bool Tkovraprot::AskStopQuestion(const std::string& text) {
+  const unsigned serial = runSerial_;
+  stopQuestion_ = text;
+  const bool yes = ShowMessageBox(text, "警告...", BoxIcon::Question, kBoxYes | kBoxNo, this) == kBoxYes;
+  stopQuestion_.clear();
+  // A run that ended meanwhile stays a completed run.
+  if (yes && runInProgress_ && serial == runSerial_) {
+    heldQuestion_.reset();  // the stop abandons the worker's wait for it
+    return true;
+  }
+  if (heldQuestion_ && runInProgress_) {
+    std::string dayText = std::move(*heldQuestion_);
+    heldQuestion_.reset();
+    AnswerQuestion(dayText);
+  }
+  return false;
 }
 
 void Tkovraprot::FinishStop() {
@@ -210,6 +231,8 @@ void Tkovraprot::EndRun(const std::string& text) {
   }
   bool stopped = stopRequested_;
   stopRequested_ = false;
+  heldQuestion_.reset();
+  if (!stopQuestion_.empty()) DismissMessageBox(stopQuestion_);
   SetBusy(false);
   SetRunState(false);
   SetStatusText("当前状态：" + text);
@@ -227,14 +250,14 @@ void Tkovraprot::OnWorkerFinished(unsigned serial) {
   if (serial == runSerial_ && worker_ && runInProgress_) EndRun(lastStatusText_);
 }
 
-void Tkovraprot::AnswerQuestion(const tag_REFRESHMSG& msg) {
+void Tkovraprot::AnswerQuestion(const std::string& dayText) {
   // A question that arrives after the stop has no one waiting for its answer.
   if (stopRequested_ || (worker_ && worker_->Answers().Abandoned())) return;
   // Exactly one answer per question, whatever happens while it is shown.
   bool overwrite = worker_ ? worker_->Answers().Overwrite() : false;
   try {
     if (frmanalybz) {
-      frmanalybz->Label1->setText(QString::fromStdString(msg.text));
+      frmanalybz->SetQuestion(QString::fromStdString(dayText));
       RunModal(*frmanalybz);
       overwrite = !frmanalybz->RadioButton1->isChecked();
     }
@@ -263,7 +286,13 @@ void Tkovraprot::WMRefreshMsg(std::unique_ptr<tag_REFRESHMSG> owned) {
   if (!owned) return;
   const tag_REFRESHMSG& m = *owned;
   try {
-    if (m.kind == RM_ASKAPPEND) AnswerQuestion(m);
+    if (m.kind == RM_ASKAPPEND) {
+      // Never a second modal over the open stop question.
+      if (stopQuestion_.empty())
+        AnswerQuestion(m.text);
+      else
+        heldQuestion_ = m.text;
+    }
     switch (m.kind) {
       case RM_CHART:
         DrawChart(m);

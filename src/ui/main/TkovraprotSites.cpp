@@ -21,6 +21,7 @@
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "ui/main/CurrentSite.h"
+#include "ui/main/FtpAddress.h"
 #include "ui/main/LinkLabel.h"
 #include "ui/main/SiteTable.h"
 #include "ui/main/Tkovraprot.h"
@@ -44,9 +45,11 @@ SiteNode* AsSite(QTreeWidgetItem* item) {
   return item && item->type() == QTreeWidgetItem::UserType ? static_cast<SiteNode*>(item) : nullptr;
 }
 
+// A long domain or path is cut rather than widening the groups and narrowing the site tree.
 QLabel* ValueLabel(QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   return label;
 }
 
@@ -185,9 +188,14 @@ void Tkovraprot::ShowSiteInfo(const WebService& s) {
   webname->setText(QString::fromStdString(s.NOTES));
   ftpserver->setText(QString::fromStdString(s.FTPServer));
   ftpuser->setText(QString::fromStdString(s.FTPUser));
-  ftppwd->setText(QString::fromStdString(s.FTPPassword));
+  SetFtpPasswordLabel(s.FTPPassword);
   port->setText(QString::fromStdString(s.FTPPort));
   SiteDocviewExt = s.DocviewExt;
+}
+
+void Tkovraprot::SetFtpPasswordLabel(const std::string& password) {
+  ftpPassword_ = password;
+  ftppwd->setText(password.empty() ? QString() : QString("******"));
 }
 
 void Tkovraprot::AddSiteNode(const WebService& site) {
@@ -209,7 +217,8 @@ void Tkovraprot::ClearSiteFields() {
       edit->clear();
     webinfot->port->setText("21");
   }
-  for (QLabel* label : {ym, webname, ftpserver, ftpuser, ftppwd, port}) label->clear();
+  for (QLabel* label : {ym, webname, ftpserver, ftpuser, port}) label->clear();
+  SetFtpPasswordLabel("");
   port->setText("21");
   SiteDocviewExt.clear();
 }
@@ -231,13 +240,12 @@ bool Tkovraprot::ValidateSiteFields() {
   if (d.ftpuser->text().isEmpty()) return refuse("FTP用户名不能为空", "错误信息");
   if (d.ftppwd->text().isEmpty()) return refuse("FTP密码不能为空", "错误信息");
   if (d.port->text().isEmpty()) d.port->setText("21");
-  if (ToInt(Trim(d.port->text().toStdString()), -1) == -1) return refuse("FTP端口号必须是整数", "错误信息");
+  if (!IsFtpPort(d.port->text().toStdString())) return refuse("FTP端口号必须是整数", "错误信息");
+  // The domain becomes every page address of the site and the own-domain test of the analysis.
   std::string domain = Trim(d.ym->text().toStdString());
-  if (!domain.empty()) {
-    if (domain.back() != '/') domain += '/';
-    if (!StartsWithNoCase(domain, "http://")) domain.insert(0, "http://");
-  }
-  d.ym->setText(QString::fromStdString(domain));
+  if (!IsSiteDomain(domain))
+    return refuse("域名 " + domain + " 不是一个合法的网站域名，请输入如www.example.com的域名", "错误信息");
+  d.ym->setText(QString::fromStdString(SiteRootAddress(domain)));
   if (!IsSiteUnique()) return refuse("不能和已经存在的其它网站有相同的域名或名称！", "错误信息");
   return true;
 }
@@ -284,7 +292,7 @@ void Tkovraprot::editinfoClick() {
   webinfot->ym->setText(ym->text());
   webinfot->webname->setText(webname->text());
   webinfot->ftpuser->setText(ftpuser->text());
-  webinfot->ftppwd->setText(ftppwd->text());
+  webinfot->ftppwd->setText(QString::fromStdString(FtpPasswordLabel()));
   webinfot->port->setText(port->text());
   webinfot->ftpserver->setText(ftpserver->text());
   RunModal(*webinfot);

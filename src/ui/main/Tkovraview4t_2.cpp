@@ -51,6 +51,7 @@ Tkovraview4t_2::Tkovraview4t_2(QWidget* parent) : QDialog(parent) {
   Edit1->setMaxLength(20);
   Edit2 = new QLineEdit(remote);
   Edit2->setMaxLength(20);
+  Edit2->setEchoMode(QLineEdit::Password);
   Edit3 = new QLineEdit(remote);
   Edit3->setMaxLength(20);
   BitBtn3 = new QPushButton("下载分析数据", remote);
@@ -102,7 +103,8 @@ Tkovraview4t_2::Tkovraview4t_2(QWidget* parent) : QDialog(parent) {
   layout->addWidget(StatusBar1);
 
   connect(ComboBox1, &QComboBox::currentTextChanged, this, [this] { ComboBox1Change(); });
-  connect(DirectoryListBox1, &QListWidget::itemClicked, this, &Tkovraview4t_2::DirectoryListBox1Click);
+  // On activation, not on the first click: a double click on ".." climbs one folder, not two.
+  connect(DirectoryListBox1, &QListWidget::itemActivated, this, &Tkovraview4t_2::DirectoryListBox1Click);
   connect(FileListBox1, &QListWidget::itemSelectionChanged, this, [this] {
     QListWidgetItem* item = FileListBox1->currentItem();
     if (item && item->isSelected()) filename->setText(item->text());
@@ -116,7 +118,7 @@ Tkovraview4t_2::Tkovraview4t_2(QWidget* parent) : QDialog(parent) {
 }
 
 void Tkovraview4t_2::Prepare(const std::string& logFolder, const QStringList& sites, int siteIndex) {
-  SetShownFolder(logFolder);
+  SetShownFolder(StartFolder(logFolder));
   ComboBox7->clear();
   ComboBox7->addItems(sites);
   ComboBox7->setCurrentIndex(siteIndex);
@@ -133,10 +135,16 @@ void Tkovraview4t_2::FormShow() {
   TakeSiteFtpFields();
 }
 
+std::string Tkovraview4t_2::StartFolder(const std::string& logFolder) const {
+  auto last = lastFolders_.find(currentCenterId);
+  if (last != lastFolders_.end() && QFileInfo(QString::fromStdString(last->second)).isDir()) return last->second;
+  return logFolder;
+}
+
 void Tkovraview4t_2::TakeSiteFtpFields() {
   if (!kovraprot) return;
   Edit1->setText(QString::fromStdString(TrimmedText(kovraprot->ftpuser)));
-  Edit2->setText(QString::fromStdString(TrimmedText(kovraprot->ftppwd)));
+  Edit2->setText(QString::fromStdString(Trim(kovraprot->FtpPasswordLabel())));
   ym->setText(QString::fromStdString(TrimmedText(kovraprot->ftpserver)));
   Edit3->setText(QString::fromStdString(TrimmedText(kovraprot->port)));
 }
@@ -181,14 +189,36 @@ void Tkovraview4t_2::DirectoryListBox1Click(QListWidgetItem* item) {
   if (item) SetShownFolder(QDir::cleanPath(item->data(kPathRole).toString()).toStdString());
 }
 
+std::string Tkovraview4t_2::TypedFile() const {
+  QString typed = filename->text().trimmed();
+  if (typed.isEmpty()) return "";
+  QFileInfo file(QDir(QString::fromStdString(shownFolder_)), typed);
+  return file.isFile() ? QDir::cleanPath(file.absoluteFilePath()).toStdString() : "";
+}
+
+void Tkovraview4t_2::Choose(const std::string& path) {
+  LogFileName = path;
+  lastFolders_[currentCenterId] = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
+  done(kOk);
+}
+
 void Tkovraview4t_2::BitBtn2Click() {
+  // A full path typed by the user names the file wherever it lies.
+  std::string typed = TypedFile();
+  if (!typed.empty() && QDir::isAbsolutePath(filename->text().trimmed())) {
+    Choose(typed);
+    return;
+  }
   for (int i = 0; i < FileListBox1->count(); ++i) {
     QListWidgetItem* item = FileListBox1->item(i);
     if (!item->isSelected()) continue;
     std::string path = shownFolder_ + "/" + item->text().toStdString();
     if (!QFileInfo(QString::fromStdString(path)).isFile()) continue;
-    LogFileName = path;
-    done(kOk);
+    Choose(path);
+    return;
+  }
+  if (!typed.empty()) {
+    Choose(typed);
     return;
   }
   ShowMessageBox("没有选择访问数据?...", "警告...", BoxIcon::Question, kBoxOk, this);
@@ -204,9 +234,10 @@ void Tkovraview4t_2::reject() { BitBtn1Click(); }
 void Tkovraview4t_2::ComboBox7Change() {
   if (!kovraprot || !kovraprot->SwitchSite(ComboBox7->currentIndex())) return;
   TakeSiteFtpFields();
+  filename->clear();  // the name belonged to the other site's folder
   std::string folder = SiteLogFolder(currentCenterId, currentSiteName);
   MakeFolders(folder);
-  SetShownFolder(folder);
+  SetShownFolder(StartFolder(folder));
 }
 
 void Tkovraview4t_2::BitBtn3Click() {

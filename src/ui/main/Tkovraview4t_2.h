@@ -4,6 +4,7 @@
 // site here switches the main window's current site as well.
 #include <QDialog>
 #include <QStringList>
+#include <map>
 #include <string>
 
 class QComboBox;
@@ -25,10 +26,12 @@ class Tkovraview4t_2 : public QDialog {
   explicit Tkovraview4t_2(QWidget* parent = nullptr);
 
   // Before each showing: the site's log folder and a copy of the main window's site combo.
+  // The dialog opens in the folder last used for the current site, when it still exists.
   void Prepare(const std::string& logFolder, const QStringList& sites, int siteIndex);
 
   void FormShow();
   void ComboBox1Change();
+  // A double click (or Enter) on a folder entry shows that folder.
   void DirectoryListBox1Click(QListWidgetItem* item);
   void BitBtn2Click();
   void BitBtn1Click();
@@ -65,8 +68,14 @@ class Tkovraview4t_2 : public QDialog {
  private:
   void FillFileList();
   void TakeSiteFtpFields();
+  // The site's log folder, or the folder last used for the current site while it exists.
+  std::string StartFolder(const std::string& logFolder) const;
+  // The file that "所选文件" names: a full path, or a name in the shown folder; "" for none.
+  std::string TypedFile() const;
+  void Choose(const std::string& path);
 
   std::string shownFolder_;
+  std::map<std::string, std::string> lastFolders_;  // by site id, while the program runs
 };
 
 extern Tkovraview4t_2* kovraview4t_2;

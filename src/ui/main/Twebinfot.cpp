@@ -63,6 +63,7 @@ Twebinfot::Twebinfot(QWidget* parent) : QDialog(parent) {
   ftpserver = new QLineEdit(ftp);
   ftpuser = new QLineEdit(ftp);
   ftppwd = new QLineEdit(ftp);
+  ftppwd->setEchoMode(QLineEdit::PasswordEchoOnEdit);
   port = new QLineEdit("21", ftp);
   BitBtn_Try = new QPushButton("测试", ftp);
   BitBtn_Try->setToolTip("FTP设置测试");
@@ -125,7 +126,7 @@ void Twebinfot::BitBtnSAVEClick() {
   main.ym->setText(ym->text());
   main.webname->setText(webname->text());
   main.ftpuser->setText(ftpuser->text());
-  main.ftppwd->setText(ftppwd->text());
+  main.SetFtpPasswordLabel(ftppwd->text().toStdString());
   main.port->setText(port->text());
   main.ftpserver->setText(ftpserver->text());
   accept();
