@@ -1,6 +1,6 @@
 #include "ftp/FtpClient.h"
 
-#include "platform/Text.h"
+#include "ftp/RemoteText.h"
 
 #include <string_view>
 
@@ -34,7 +34,7 @@ constexpr SocketErrorRow kSocketErrors[] = {
 };
 
 QString Decoded(const QByteArray& bytes) {
-  return QString::fromStdString(ToUtf8Lenient(std::string_view(bytes.constData(), bytes.size())));
+  return DisplayName(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 }  // namespace
