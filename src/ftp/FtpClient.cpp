@@ -139,7 +139,9 @@ bool TMFtp::CheckError() {
 
 void TMFtp::FatalError(FtpError kind) {
   LastFtpError_ = kind;
+  const int attempt = Attempt;
   DoFtpError(kind);
+  if (attempt != Attempt) return;
   if (DataSocket->IsConnected) DataSocket->Disconnect();
   if (ListenSocket->IsConnected) ListenSocket->Disconnect();
   if (IsConnected) {
@@ -402,8 +404,10 @@ void TMFtp::DoDisconnect(TMSocket*) {
   ControlConnected_ = false;
   const bool quitting = NextStep.Fn == &TMFtp::fpQuit;
   if (ReplyAwaited && LastFtpError_ == ftpNone && !quitting) {
+    const int attempt = Attempt;
     ErrorText = QString::fromLatin1(msgLostConnection);
     DoFtpError(ftpPrematureDisconnect);
+    if (attempt != Attempt) return;
   }
   ReplyAwaited = false;
   NextStep = {};

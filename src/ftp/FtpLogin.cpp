@@ -34,6 +34,7 @@ void TMFtp::LoginMain() {
   ReplyAwaited = false;
   NextStep = {};
   ControlConnected_ = false;
+  ++Attempt;
   ReCreateTCPSocket();
 
   // An attempt that ended before the welcome left the proxy in Server.

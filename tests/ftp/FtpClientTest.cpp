@@ -177,6 +177,26 @@ TEST(FtpClientTest, LoginThatSucceedsAtTheLastAllowedAttemptCompletes) {
   EXPECT_FALSE(probe.Saw(FtpEvent::Notify, lkFtpQuit));
 }
 
+TEST(FtpClientTest, LoginStartedFromAnErrorHandlerIsNotUndoneByTheFailedAttempt) {
+  const std::vector<ScriptRow> busy = {Send("421 Too many users\r\n")};
+  ScriptedFtpServer server(std::vector<std::vector<ScriptRow>>{busy, LoginRows()});
+  TMFtp ftp;
+  FtpProbe probe(ftp);
+  ftp.Retries = 0;
+  bool again = true;
+  ftp.RegisterErrorEvent([&](TMFtp* sender, FtpError, const QString&) {
+    if (!again) return;
+    again = false;
+    sender->Login();
+  });
+  AimAt(ftp, server.Port());
+  ftp.Login();
+  ASSERT_TRUE(WaitUntil([&] { return ftp.LoggedIn(); }));
+  EXPECT_EQ(server.Connections(), 2);
+  EXPECT_EQ(probe.Errors(), std::vector<FtpError>{ftpServerDown});
+  EXPECT_FALSE(probe.Saw(FtpEvent::Notify, lkFtpQuit));
+}
+
 TEST(FtpClientTest, RetryPausesBeforeTheNextAttempt) {
   ScriptedFtpServer server({Send("421 Too many users\r\n")});
   TMFtp ftp;
