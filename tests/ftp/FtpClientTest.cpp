@@ -6,6 +6,7 @@
 #include "ftp/ScriptedFtpServer.h"
 
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -305,12 +306,24 @@ TEST(FtpClientTest, ServerClosingAfterLoginIsFinalWithoutRetry) {
   EXPECT_TRUE(probe.Errors().empty());
 }
 
-TEST(FtpClientTest, ConnectionLostWhileACommandWaitsFailsIt) {
-  ScriptedFtpServer server(LoginRows({OnClose("STAT")}));
+struct LossCase {
+  const char* Name;
+  ScriptRow Row;
+};
+
+ScriptRow ResetOn(QByteArray command) {
+  ScriptRow row = OnSilence(std::move(command));
+  row.Then = [](QTcpSocket& control, const QByteArray&) { control.abort(); };
+  return row;
+}
+
+class ConnectionLossTest : public ::testing::TestWithParam<LossCase> {};
+
+TEST_P(ConnectionLossTest, ConnectionLostWhileACommandWaitsFailsIt) {
+  ScriptedFtpServer server(LoginRows({GetParam().Row}));
   TMFtp ftp;
   FtpProbe probe(ftp);
   ASSERT_TRUE(LogIn(ftp, probe, server));
-  ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkLoggedIn); }));
   probe.Clear();
   ftp.IssueCommand("STAT");
   ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkFtpReady); }));
@@ -324,6 +337,11 @@ TEST(FtpClientTest, ConnectionLostWhileACommandWaitsFailsIt) {
   EXPECT_FALSE(ftp.Busy());
   EXPECT_FALSE(ftp.ControlConnected());
 }
+
+INSTANTIATE_TEST_SUITE_P(Losses, ConnectionLossTest,
+                         ::testing::Values(LossCase{"ClosedByTheServer", OnClose("STAT")},
+                                           LossCase{"ResetByTheServer", ResetOn("STAT")}),
+                         [](const ::testing::TestParamInfo<LossCase>& info) { return std::string(info.param.Name); });
 
 TEST(FtpClientTest, SecondCommandWhileBusyIsRefusedWithNothingSent) {
   ScriptedFtpServer server(LoginRows({On("STAT", "211-Status\r\n211 End\r\n")}));
