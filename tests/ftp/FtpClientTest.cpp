@@ -9,6 +9,11 @@
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <string>
 
 namespace kovra {
@@ -230,6 +235,46 @@ TEST(FtpClientTest, RefusedConnectionRaisesItsErrorAndNothingElse) {
   WaitUntil([] { return false; }, 200);
   EXPECT_EQ(probe.Lines(), QStringList{"error ftpConnectionRefused Connection Refused"});
   EXPECT_FALSE(ftp.Retrying());
+  EXPECT_FALSE(ftp.ControlConnected());
+}
+
+// A listening socket whose queue is full: further connects get no answer at all.
+class DeafListener {
+ public:
+  DeafListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(fd_, 0);
+    socklen_t length = sizeof address;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    // The first connection fills the queue; the second makes sure of it.
+    fillers_[0].connectToHost(QHostAddress::LocalHost, port_);
+    fillers_[0].waitForConnected(1000);
+    fillers_[1].connectToHost(QHostAddress::LocalHost, port_);
+  }
+  ~DeafListener() { ::close(fd_); }
+  quint16 Port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  quint16 port_ = 0;
+  QTcpSocket fillers_[2];
+};
+
+TEST(FtpClientTest, ConnectThatGetsNoAnswerTimesOutAndIsGivenUp) {
+  DeafListener deaf;
+  TMFtp ftp;
+  FtpProbe probe(ftp);
+  ftp.TimeOut = 1;
+  AimAt(ftp, deaf.Port());
+  ftp.Login();
+  ASSERT_TRUE(WaitUntil([&] { return !probe.Errors().empty(); }, 5000));
+  EXPECT_EQ(probe.Lines(), QStringList{"error ftpConnectTimeOut Connection timed out"});
+  EXPECT_FALSE(ftp.Connecting());
   EXPECT_FALSE(ftp.ControlConnected());
 }
 
