@@ -1,6 +1,6 @@
 #include "ftp/FtpClient.h"
 
-#include "platform/Text.h"
+#include "ftp/RemoteText.h"
 
 #include <string_view>
 
@@ -34,7 +34,7 @@ constexpr SocketErrorRow kSocketErrors[] = {
 };
 
 QString Decoded(const QByteArray& bytes) {
-  return QString::fromStdString(ToUtf8Lenient(std::string_view(bytes.constData(), bytes.size())));
+  return DisplayName(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 }  // namespace
@@ -139,7 +139,9 @@ bool TMFtp::CheckError() {
 
 void TMFtp::FatalError(FtpError kind) {
   LastFtpError_ = kind;
+  const int attempt = Attempt;
   DoFtpError(kind);
+  if (attempt != Attempt) return;
   if (DataSocket->IsConnected) DataSocket->Disconnect();
   if (ListenSocket->IsConnected) ListenSocket->Disconnect();
   if (IsConnected) {
@@ -402,8 +404,10 @@ void TMFtp::DoDisconnect(TMSocket*) {
   ControlConnected_ = false;
   const bool quitting = NextStep.Fn == &TMFtp::fpQuit;
   if (ReplyAwaited && LastFtpError_ == ftpNone && !quitting) {
+    const int attempt = Attempt;
     ErrorText = QString::fromLatin1(msgLostConnection);
     DoFtpError(ftpPrematureDisconnect);
+    if (attempt != Attempt) return;
   }
   ReplyAwaited = false;
   NextStep = {};

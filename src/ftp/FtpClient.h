@@ -221,6 +221,9 @@ class TMFtp : public TMSocket {
   // A command was sent and its final (not 1xx) reply has not come yet.
   bool ReplyAwaited = false;
   bool ReplyTimeOutHeld = false;
+  // Counts connection attempts, so that work of an attempt stops when a handler it called
+  // has started the next one (a Login from OnFtpError).
+  int Attempt = 0;
   TMFtpLastAction LastAction_ = ftplaNone;
   FtpError LastFtpError_ = ftpNone;
   QString ErrorText;

@@ -2,6 +2,8 @@
 // credentials directly or through a proxy, SYST, the restart probe, the initial folder.
 #include "ftp/FtpClient.h"
 
+#include "ftp/FtpAddress.h"
+
 namespace kovra {
 
 void TMFtp::Login() {
@@ -32,6 +34,7 @@ void TMFtp::LoginMain() {
   ReplyAwaited = false;
   NextStep = {};
   ControlConnected_ = false;
+  ++Attempt;
   ReCreateTCPSocket();
 
   // An attempt that ended before the welcome left the proxy in Server.
@@ -267,6 +270,10 @@ void TMFtp::fpLogin5(const QByteArray& reply) {
       return;
     }
     Directory_ = QuotedFolder(reply);
+    // These servers name their folders with a drive and back-slashes.
+    if (ServerType == ftpstNetTerm || ServerType == ftpstServU) {
+      Directory_ = QByteArray::fromStdString(DOSName2UnixName(Directory_.toStdString()));
+    }
   } else if (!reply.startsWith('2')) {
     ErrorText = QString::fromLatin1(msgDenied);
     DoFtpError(ftpPermissionDenied);

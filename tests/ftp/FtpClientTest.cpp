@@ -6,7 +6,13 @@
 #include "ftp/ScriptedFtpServer.h"
 
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -177,6 +183,26 @@ TEST(FtpClientTest, LoginThatSucceedsAtTheLastAllowedAttemptCompletes) {
   EXPECT_FALSE(probe.Saw(FtpEvent::Notify, lkFtpQuit));
 }
 
+TEST(FtpClientTest, LoginStartedFromAnErrorHandlerIsNotUndoneByTheFailedAttempt) {
+  const std::vector<ScriptRow> busy = {Send("421 Too many users\r\n")};
+  ScriptedFtpServer server(std::vector<std::vector<ScriptRow>>{busy, LoginRows()});
+  TMFtp ftp;
+  FtpProbe probe(ftp);
+  ftp.Retries = 0;
+  bool again = true;
+  ftp.RegisterErrorEvent([&](TMFtp* sender, FtpError, const QString&) {
+    if (!again) return;
+    again = false;
+    sender->Login();
+  });
+  AimAt(ftp, server.Port());
+  ftp.Login();
+  ASSERT_TRUE(WaitUntil([&] { return ftp.LoggedIn(); }));
+  EXPECT_EQ(server.Connections(), 2);
+  EXPECT_EQ(probe.Errors(), std::vector<FtpError>{ftpServerDown});
+  EXPECT_FALSE(probe.Saw(FtpEvent::Notify, lkFtpQuit));
+}
+
 TEST(FtpClientTest, RetryPausesBeforeTheNextAttempt) {
   ScriptedFtpServer server({Send("421 Too many users\r\n")});
   TMFtp ftp;
@@ -209,6 +235,46 @@ TEST(FtpClientTest, RefusedConnectionRaisesItsErrorAndNothingElse) {
   WaitUntil([] { return false; }, 200);
   EXPECT_EQ(probe.Lines(), QStringList{"error ftpConnectionRefused Connection Refused"});
   EXPECT_FALSE(ftp.Retrying());
+  EXPECT_FALSE(ftp.ControlConnected());
+}
+
+// A listening socket whose queue is full: further connects get no answer at all.
+class DeafListener {
+ public:
+  DeafListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(fd_, 0);
+    socklen_t length = sizeof address;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    // The first connection fills the queue; the second makes sure of it.
+    fillers_[0].connectToHost(QHostAddress::LocalHost, port_);
+    fillers_[0].waitForConnected(1000);
+    fillers_[1].connectToHost(QHostAddress::LocalHost, port_);
+  }
+  ~DeafListener() { ::close(fd_); }
+  quint16 Port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  quint16 port_ = 0;
+  QTcpSocket fillers_[2];
+};
+
+TEST(FtpClientTest, ConnectThatGetsNoAnswerTimesOutAndIsGivenUp) {
+  DeafListener deaf;
+  TMFtp ftp;
+  FtpProbe probe(ftp);
+  ftp.TimeOut = 1;
+  AimAt(ftp, deaf.Port());
+  ftp.Login();
+  ASSERT_TRUE(WaitUntil([&] { return !probe.Errors().empty(); }, 5000));
+  EXPECT_EQ(probe.Lines(), QStringList{"error ftpConnectTimeOut Connection timed out"});
+  EXPECT_FALSE(ftp.Connecting());
   EXPECT_FALSE(ftp.ControlConnected());
 }
 
@@ -285,12 +351,24 @@ TEST(FtpClientTest, ServerClosingAfterLoginIsFinalWithoutRetry) {
   EXPECT_TRUE(probe.Errors().empty());
 }
 
-TEST(FtpClientTest, ConnectionLostWhileACommandWaitsFailsIt) {
-  ScriptedFtpServer server(LoginRows({OnClose("STAT")}));
+struct LossCase {
+  const char* Name;
+  ScriptRow Row;
+};
+
+ScriptRow ResetOn(QByteArray command) {
+  ScriptRow row = OnSilence(std::move(command));
+  row.Then = [](QTcpSocket& control, const QByteArray&) { control.abort(); };
+  return row;
+}
+
+class ConnectionLossTest : public ::testing::TestWithParam<LossCase> {};
+
+TEST_P(ConnectionLossTest, ConnectionLostWhileACommandWaitsFailsIt) {
+  ScriptedFtpServer server(LoginRows({GetParam().Row}));
   TMFtp ftp;
   FtpProbe probe(ftp);
   ASSERT_TRUE(LogIn(ftp, probe, server));
-  ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkLoggedIn); }));
   probe.Clear();
   ftp.IssueCommand("STAT");
   ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkFtpReady); }));
@@ -304,6 +382,11 @@ TEST(FtpClientTest, ConnectionLostWhileACommandWaitsFailsIt) {
   EXPECT_FALSE(ftp.Busy());
   EXPECT_FALSE(ftp.ControlConnected());
 }
+
+INSTANTIATE_TEST_SUITE_P(Losses, ConnectionLossTest,
+                         ::testing::Values(LossCase{"ClosedByTheServer", OnClose("STAT")},
+                                           LossCase{"ResetByTheServer", ResetOn("STAT")}),
+                         [](const ::testing::TestParamInfo<LossCase>& info) { return std::string(info.param.Name); });
 
 TEST(FtpClientTest, SecondCommandWhileBusyIsRefusedWithNothingSent) {
   ScriptedFtpServer server(LoginRows({On("STAT", "211-Status\r\n211 End\r\n")}));

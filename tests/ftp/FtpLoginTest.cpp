@@ -86,14 +86,14 @@ INSTANTIATE_TEST_SUITE_P(
                       SystemCase{"UnixBeforeTheCodeIsNotRead", "UNIX", ftpstDefault}),
     [](const ::testing::TestParamInfo<SystemCase>& info) { return std::string(info.param.Name); });
 
-TEST(FtpLoginTest, NetTermWelcomeSetsTheKindAndSkipsSyst) {
+TEST(FtpLoginTest, NetTermWelcomeSetsTheKindSkipsSystAndReadsDrivePaths) {
   ScriptedFtpServer server({
       Send("220 NetTerm FTP server ready\r\n"),
       On("USER tester", "331 Password\r\n"),
       On("PASS secret", "230 Logged in\r\n"),
       On("REST 100", "350 ok\r\n"),
       On("REST 0", "350 ok\r\n"),
-      On("PWD", "257 \"/\"\r\n"),
+      On("PWD", "257 \"C:\\logs\\w3svc1\" is current\r\n"),
   });
   TMFtp ftp;
   FtpProbe probe(ftp);
@@ -101,6 +101,23 @@ TEST(FtpLoginTest, NetTermWelcomeSetsTheKindAndSkipsSyst) {
   ASSERT_TRUE(RunLogin(ftp, probe));
   EXPECT_EQ(ftp.ServerType, ftpstNetTerm);
   EXPECT_TRUE(server.Mismatches().isEmpty()) << server.Mismatches().join('\n').toStdString();
+  EXPECT_EQ(ftp.Directory(), "/logs/w3svc1");
+}
+
+TEST(FtpLoginTest, DrivePathOfAnyOtherKindStaysAsQuoted) {
+  ScriptedFtpServer server({
+      Send("220 Ready\r\n"),
+      On("USER tester", "230 ok\r\n"),
+      On("SYST", "215 Windows_NT\r\n"),
+      On("REST 100", "350 ok\r\n"),
+      On("REST 0", "350 ok\r\n"),
+      On("PWD", "257 \"C:\\logs\" is current\r\n"),
+  });
+  TMFtp ftp;
+  FtpProbe probe(ftp);
+  AimAt(ftp, server.Port());
+  ASSERT_TRUE(RunLogin(ftp, probe));
+  EXPECT_EQ(ftp.Directory(), "C:\\logs");
 }
 
 TEST(FtpLoginTest, KindSetByTheUserStaysAndNoSystIsSent) {

@@ -8,20 +8,20 @@
 
 namespace kovra::test {
 
-ScriptRow Send(QByteArray reply) { return ScriptRow{{}, {std::move(reply)}, false}; }
-ScriptRow SendAndClose(QByteArray reply) { return ScriptRow{{}, {std::move(reply)}, true}; }
+ScriptRow Send(QByteArray reply) { return ScriptRow{{}, {std::move(reply)}, false, {}}; }
+ScriptRow SendAndClose(QByteArray reply) { return ScriptRow{{}, {std::move(reply)}, true, {}}; }
 ScriptRow On(QByteArray command, QByteArray reply) {
-  return ScriptRow{std::move(command), {std::move(reply)}, false};
+  return ScriptRow{std::move(command), {std::move(reply)}, false, {}};
 }
 ScriptRow OnChunks(QByteArray command, std::vector<QByteArray> chunks) {
-  return ScriptRow{std::move(command), std::move(chunks), false};
+  return ScriptRow{std::move(command), std::move(chunks), false, {}};
 }
 ScriptRow OnClose(QByteArray command, QByteArray reply) {
-  ScriptRow row{std::move(command), {}, true};
+  ScriptRow row{std::move(command), {}, true, {}};
   if (!reply.isEmpty()) row.Reply.push_back(std::move(reply));
   return row;
 }
-ScriptRow OnSilence(QByteArray command) { return ScriptRow{std::move(command), {}, false}; }
+ScriptRow OnSilence(QByteArray command) { return ScriptRow{std::move(command), {}, false, {}}; }
 
 std::vector<ScriptRow> LoginRows(std::vector<ScriptRow> after) {
   std::vector<ScriptRow> rows = {
@@ -102,6 +102,7 @@ void ScriptedFtpServer::Read(Session& session) {
                              .arg(QString::fromLatin1(row.Expect), QString::fromLatin1(command)));
     }
     Play(session, row);
+    if (row.Then && session.Socket) row.Then(*session.Socket, command);
     PlayFreeRows(session);
     if (!session.Socket) return;
   }

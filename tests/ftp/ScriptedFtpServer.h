@@ -23,6 +23,9 @@ struct ScriptRow {
   QByteArray Expect;
   std::vector<QByteArray> Reply;
   bool CloseAfter = false;
+  // Runs once the reply is on its way, with the command that the row answered: where a
+  // test opens or serves a data connection.
+  std::function<void(QTcpSocket& control, const QByteArray& command)> Then;
 };
 
 // Rows in the order the tables are written in.
