@@ -16,7 +16,12 @@ namespace kovra {
 
 class DbError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  // code: SQLite's primary result code (SQLITE_BUSY, SQLITE_CORRUPT ...), 0 when none applies.
+  explicit DbError(const std::string& what, int code = 0) : std::runtime_error(what), code_(code) {}
+  int Code() const { return code_; }
+
+ private:
+  int code_;
 };
 
 class Statement {
@@ -104,6 +109,11 @@ class Database {
   void TuneForBulkWrites(int cacheMegabytes);
   void Close();
   bool IsOpen() const { return db_ != nullptr; }
+  // The file could be opened for reading only (SQLite falls back to that silently).
+  bool ReadOnly() const;
+  // How long a statement waits for another connection's lock before it fails with
+  // SQLITE_BUSY; Open sets 30 seconds.
+  void SetBusyTimeout(int milliseconds);
   const std::string& Path() const { return path_; }
 
   // Runs SQL text without parameters (may hold several statements).
