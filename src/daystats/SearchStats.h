@@ -23,7 +23,7 @@ struct SEARCHDETAILREPORT {
 
 // The readable keyword of a raw keyword parameter: lower case, escaped blanks and commas as
 // "+", each run of percent escapes decoded as UTF-8 when its bytes are valid UTF-8 and as GBK
-// otherwise, trimmed, without quotes, backquotes and commas.
+// otherwise, trimmed, without quotes, backquotes, commas and control characters.
 std::string DecodeSearchKeyword(std::string_view raw);
 
 class SearchFamily final : public DayFamily {
