@@ -512,8 +512,14 @@ AnalysisResult AnalyzeLogFile(const std::string& path, const WebService& site, R
       WebService::LoadFromRow(row, q);
       row.analysisDate = site.analysisDate;
     }
+  } catch (const DbError& e) {
+    post("系统错误...数据库访问错误...");
+    post(DatabaseFailureText(e));
+    result.failureReported = true;
+    return result;
   } catch (const std::exception&) {
     post("系统错误...数据库访问错误...");
+    result.failureReported = true;
     return result;
   }
   int processed = 0;
@@ -529,6 +535,10 @@ AnalysisResult AnalyzeLogFile(const std::string& path, const WebService& site, R
     result.lineCount = log.LineCount();
   } catch (const std::bad_alloc&) {
     post("系统内存不足");
+    result.failureReported = true;
+  } catch (const DbError& e) {
+    // A lock or a damaged file met while loading the site's records: named, not "unknown".
+    post("分析或产生报表过程遇到数据库错误：" + DatabaseFailureText(e) + "...");
     result.failureReported = true;
   } catch (...) {
     post(returned && processed != 0 ? "释放资源时遇到未知错误..." : "分析或产生报表过程遇到未知错误...");

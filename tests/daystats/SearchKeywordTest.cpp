@@ -40,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeywordCase{"100%", "100%"},                            // a lone percent sign stays
         KeywordCase{"50%zz%e4%b8%ad", "50%zz中"},
         KeywordCase{"", ""},
-        KeywordCase{"%09", ""}),                                // a control character alone
+        KeywordCase{"%09", ""},                                 // a control character alone
+        KeywordCase{"a%00b%0ac%1f", "abc"}),                    // control characters inside
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 struct TypeCase {

@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <chrono>
+#include <thread>
 #include <QEventLoop>
 #include <QTimer>
 #include <filesystem>
@@ -416,8 +418,15 @@ TEST_F(AnalysisRunTest, LockMidRunListsTheDaysWritten) {
   bool locked = false;
   auto records = Run(log, [&](ReportThread& w, const tag_REFRESHMSG& m) {
     if (m.kind != RM_ASKAPPEND) return;
-    db_.Exec("BEGIN IMMEDIATE");  // waits until the second day is committed
-    locked = true;
+    // The lock is taken once the second day is committed (the writer may not have begun it).
+    for (int tries = 0; tries < 1000 && !locked; ++tries) {
+      db_.Exec("BEGIN IMMEDIATE");
+      locked = db_.ScalarInt("select count(*) from reportlog where log_date='2026/11/03'", 0) > 0;
+      if (!locked) {
+        db_.Exec("ROLLBACK");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
     w.Answers().Answer(false);
   });
   if (locked) db_.Exec("ROLLBACK");
@@ -431,29 +440,43 @@ TEST_F(AnalysisRunTest, LockMidRunListsTheDaysWritten) {
   EXPECT_EQ(Count("select count(*) from reportlog where log_date=?", "2026/11/04"), 1) << "the first run's only";
 }
 
-// A damaged page that every day's writing meets: each day is rolled back, said so, and none
-// is listed as written.
-TEST_F(AnalysisRunTest, DamagedDatabaseSaysSoAndListsNoDay) {
-  const long long root = db_.ScalarInt("select rootpage from sqlite_master where name='reportlog'", 0);
-  const long long pageSize = db_.ScalarInt("PRAGMA page_size", 0);
-  ASSERT_GT(root, 1);
-  db_.Close();
-  {
-    std::fstream file(paths_.database, std::ios::in | std::ios::out | std::ios::binary);
-    file.seekp((root - 1) * pageSize);
-    file.write("\xff\xff\xff\xff\xff\xff\xff\xff", 8);
+// A damaged page says so, wherever the run meets it, and no day it could not write is listed.
+TEST_F(AnalysisRunTest, DamagedDatabaseSaysSo) {
+  struct DamageCase {
+    const char* table;
+    std::vector<std::string> lines;  // each posted once
+  };
+  const DamageCase cases[] = {
+      // Every day's own rows: each day is rolled back.
+      {"reportlog",
+       {"2026/11/02日的分析数据未能写入：数据库文件已损坏...", "2026/11/03日的分析数据未能写入：数据库文件已损坏...",
+        "以下日期的分析数据未能写入：2026/11/02（数据库文件已损坏）；2026/11/03（数据库文件已损坏）"}},
+      // The site's channels, read before the first record.
+      {"webcolumn", {"分析或产生报表过程遇到数据库错误：数据库文件已损坏..."}},
+      // The site's row.
+      {"webservice", {"系统错误...数据库访问错误...", "数据库文件已损坏"}},
+  };
+  for (const DamageCase& c : cases) {
+    TearDown();
+    SetUp();
+    const long long root = db_.ScalarInt("select rootpage from sqlite_master where name=?", 0, c.table);
+    const long long pageSize = db_.ScalarInt("PRAGMA page_size", 0);
+    ASSERT_GT(root, 1) << c.table;
+    db_.Close();
+    {
+      std::fstream file(paths_.database, std::ios::in | std::ios::out | std::ios::binary);
+      file.seekp((root - 1) * pageSize);
+      file.write("\xff\xff\xff\xff\xff\xff\xff\xff", 8);
+    }
+    db_.Open(paths_.database);
+    auto records = Run(log_);
+    for (const std::string& line : c.lines) EXPECT_EQ(CountHolding(records, line), 1) << c.table << ": " << line;
+    EXPECT_FALSE(Holds(records, kUnknownError)) << c.table;
+    EXPECT_FALSE(Holds(records, "生成报表时发生未知错误")) << c.table;
+    EXPECT_EQ(Texts(records).back(), kEndedWithErrors) << c.table;
+    EXPECT_EQ(lastResult_.analysedDates, "") << c.table;
+    EXPECT_EQ(db_.ScalarInt("select count(*) from daytotal", -1), 0) << c.table;
   }
-  db_.Open(paths_.database);
-  auto records = Run(log_);
-  for (const char* day : {"2026/11/02", "2026/11/03"})
-    EXPECT_EQ(CountHolding(records, std::string(day) + "日的分析数据未能写入：数据库文件已损坏..."), 1) << day;
-  EXPECT_EQ(CountHolding(records, "以下日期的分析数据未能写入：2026/11/02（数据库文件已损坏）；2026/11/03（数据库文件已损坏）"),
-            1);
-  EXPECT_FALSE(Holds(records, kUnknownError));
-  EXPECT_FALSE(Holds(records, "生成报表时发生未知错误"));
-  EXPECT_EQ(Texts(records).back(), kEndedWithErrors);
-  EXPECT_EQ(lastResult_.analysedDates, "");
-  EXPECT_EQ(db_.ScalarInt("select count(*) from daytotal", -1), 0);
 }
 
 // A family that cannot be written leaves the rest of its day written, and the run's end
