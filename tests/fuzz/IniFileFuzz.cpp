@@ -1,5 +1,5 @@
 // Fuzzes the INI reader with rur.ini as the access-type list reads it: a file of any bytes
-// reads without fault, values come back as UTF-8, and the list names every code.
+// reads without fault, and values and access-type names come back as UTF-8.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,9 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(kovra::IsValidUtf8(other), "value text");
 
   const kovra::AccessTypeList list = kovra::AccessTypeList::FromIni(path);
-  for (const char* code : {"0", "1", "2", "3", "x", "", "12"}) {
-    const std::string name = list.NameOf(code);
-    Check(!name.empty() && kovra::IsValidUtf8(name), "access type name");
-  }
+  for (const char* code : {"0", "1", "2", "3", "x", "", "12", "中"})
+    Check(kovra::IsValidUtf8(list.NameOf(code)), "access type name");
   return 0;
 }

@@ -5,7 +5,8 @@
 #   ninja -C build-fuzz kovra_fuzzers
 # `ctest --test-dir build-fuzz -L fuzz` runs each for a bounded time from the shipped files
 # (the demonstration logs, the head of ip.dbf, rur.ini, the keywords of the demonstration
-# logs); new inputs go to build-fuzz/tests/fuzz-corpus/<target>. A longer run by hand:
+# logs); new inputs go to build-fuzz/tests/fuzz-corpus/<target>, an input that breaks a target
+# to build-fuzz/tests/fuzz-crashes. A longer run by hand:
 #   build-fuzz/tests/fuzz_logreader -max_total_time=600 build-fuzz/tests/fuzz-corpus/fuzz_logreader data/sample
 if(KOVRA_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   # Seconds each target runs under ctest; scripts/test runs the four side by side.
@@ -24,10 +25,11 @@ if(KOVRA_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests AUTOMOC OFF)
     add_dependencies(kovra_fuzzers ${name})
     set(corpus ${CMAKE_BINARY_DIR}/tests/fuzz-corpus/${name})
-    file(MAKE_DIRECTORY ${corpus})
+    set(crashes ${CMAKE_BINARY_DIR}/tests/fuzz-crashes)
+    file(MAKE_DIRECTORY ${corpus} ${crashes})
     add_test(NAME ${F_TEST}
       COMMAND ${name} -max_total_time=${KOVRA_FUZZ_SECONDS} -max_len=${F_MAX_LEN} -timeout=10
-              -rss_limit_mb=2048 ${corpus} ${F_SEEDS})
+              -rss_limit_mb=2048 -artifact_prefix=${crashes}/${name}- ${corpus} ${F_SEEDS})
     set_tests_properties(${F_TEST} PROPERTIES TIMEOUT 120 LABELS fuzz)
   endfunction()
 
@@ -46,9 +48,10 @@ if(KOVRA_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     SEEDS ${_fuzz_seeds}/ipdbf)
   add_dependencies(fuzz_iptable kovra_fuzz_ipdbf_seed)
 
+  configure_file(${KOVRA_DATA_SOURCE}/rur.ini ${_fuzz_seeds}/ini/rur.ini COPYONLY)
   kovra_add_fuzz(fuzz_inifile TEST IniFileFuzz MAX_LEN 2048
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/IniFileFuzz.cpp LIBS kovra_engine
-    SEEDS ${KOVRA_DATA_SOURCE}/rur.ini)
+    SEEDS ${_fuzz_seeds}/ini)
 
   # The keyword parameters of the referrers in the demonstration logs, one seed each.
   file(GLOB _sample_logs ${KOVRA_DATA_SOURCE}/sample/*)
