@@ -120,5 +120,7 @@ int main(int argc, char** argv) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const long long n = worker.Result().lineCount;
   std::printf("analysed %lld records in %.3f s (%.0f records/s)\n", n, seconds, seconds > 0 ? n / seconds : 0.0);
-  return worker.Result().analysed ? 0 : 1;
+  // Non-zero for any run that did not go through whole: a failure, or days and families
+  // that could not be written.
+  return worker.Succeeded() ? 0 : 1;
 }

@@ -51,7 +51,7 @@ class DayReports final : public DayStatsSink {
   void GatherRows(std::span<DayStatsSink* const> shards) override;
 
   // Labels of the families whose loaders or writer failed in the last GenerateDayReports.
-  const std::vector<std::string>& FailedFamilies() const { return failed_; }
+  const std::vector<std::string>& FailedFamilies() const override { return failed_; }
 
   // The day's object of a family type, or nullptr (no day open, or not in the table).
   template <class F>

@@ -27,7 +27,8 @@ void IpFamily::CountIpVisitor(const IPHISTORY& v) {
 }
 
 void IpFamily::CountIpPages(const IPHISTORY& v) {
-  for (const auto& [url, page] : v.pageList) {
+  for (const auto& entry : v.pageList) {
+    const IPPage& page = entry.second;  // clang 14 lets no lambda capture a structured binding
     RunGuarded(*run_, [&] {
       auto [r, added] = ipPageTally.FindOrAdd(v.ip, page.url);
       if (added) {

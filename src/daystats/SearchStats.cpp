@@ -103,7 +103,7 @@ std::string DecodeSearchKeyword(std::string_view raw, std::string_view referrer)
   std::string out;
   out.reserve(keyword.size());
   for (char c : keyword) {
-    if (c != '`' && c != ',' && c != '\'' && c != '"' && c != '\0') out += c;
+    if (c != '`' && c != ',' && c != '\'' && c != '"' && static_cast<unsigned char>(c) >= 0x20) out += c;
   }
   return out;
 }

@@ -1,11 +1,14 @@
 #include "engine/AnalysisRun.h"
 
+#include <cerrno>
 #include <chrono>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "engine/ChannelStats.h"
 #include "engine/CountingShards.h"
+#include "engine/DataModule.h"
 #include "engine/HitClassifier.h"
 #include "engine/RecordPump.h"
 #include "engine/RefreshMsg.h"
@@ -21,6 +24,7 @@ namespace kovra {
 inline constexpr const char* kCannotOpenText = "没有文件名，不能不能初始化";
 inline constexpr const char* kNoRecordsText = "日志文件中没有可分析的记录，未生成任何日期的分析数据...";
 inline constexpr const char* kReportsFailedText = "生成报表时发生未知错误...";
+inline constexpr const char* kUnknownFailure = "未知错误";
 // Past this many pages (256 MB) in the write-ahead log a new day waits for the copy into the
 // file, so the log starts over rather than growing with every day of a long log.
 inline constexpr long long kLogRestartFrames = 65536;
@@ -32,6 +36,71 @@ RunPaths RunPaths::ForProgramFolder(const std::string& folder) {
 RunCounters& ProcessRunCounters() {
   static RunCounters counters;
   return counters;
+}
+
+namespace {
+
+std::string Joined(const std::vector<std::string>& items, const char* separator) {
+  std::string out;
+  for (const std::string& item : items) {
+    if (!out.empty()) out += separator;
+    out += item;
+  }
+  return out;
+}
+
+// "2026/11/02（时段分析、地区分析）；2026/11/03（...）"
+std::string DayList(const std::vector<DayProblem>& days) {
+  std::string out;
+  for (const DayProblem& d : days) {
+    if (!out.empty()) out += "；";
+    out += d.day + "（" + d.what + "）";
+  }
+  return out;
+}
+
+// The line that says why the log could not be read.
+std::string OpenFailureText(const std::string& path, int error) {
+  if (path.empty()) return kCannotOpenText;
+  if (error == ENOENT) return "日志文件不存在：" + path;
+  if (error == EISDIR) return "所选路径是一个文件夹：" + path;
+  return "无法读取日志文件：" + path + " (" + std::generic_category().message(error) + ")";
+}
+
+}  // namespace
+
+void DayLedger::Committed(const std::string& day, const std::vector<std::string>& failedFamilies) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  committed_.push_back(day);
+  if (!failedFamilies.empty()) failedFamilies_.push_back({day, Joined(failedFamilies, "、")});
+}
+
+void DayLedger::NotWritten(const std::string& day, const std::string& why) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  failedDays_.push_back({day, why});
+}
+
+std::string DayLedger::CommittedDates() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return Joined(committed_, ",");
+}
+
+std::vector<DayProblem> DayLedger::FailedFamilies() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return failedFamilies_;
+}
+
+std::vector<DayProblem> DayLedger::FailedDays() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return failedDays_;
+}
+
+std::vector<std::string> ProblemTexts(const AnalysisResult& result) {
+  std::vector<std::string> texts;
+  if (!result.failedFamilies.empty())
+    texts.push_back("以下日期的部分报表未能生成：" + DayList(result.failedFamilies));
+  if (!result.failedDays.empty()) texts.push_back("以下日期的分析数据未能写入：" + DayList(result.failedDays));
+  return texts;
 }
 
 CLogFile::CLogFile(const WebService& site, RunServices services) : services_(std::move(services)) {
@@ -157,8 +226,12 @@ bool CLogFile::OpenDay(const std::string& day) {
     checkpointer_->LimitLog(kLogRestartFrames);
     try {
       writerTransaction_ = std::make_unique<Transaction>(db);
-    } catch (const DbError&) {
-      writer_->Break();  // nothing of the day may be written outside its transaction
+    } catch (const DbError& e) {
+      // Nothing of the day may be written outside its transaction: the run ends here.
+      const std::string why = DatabaseFailureText(e);
+      ledger_->NotWritten(day, why);
+      ctx_.Post(StatusPoster::RM_LOG, "无法开始写入" + day + "日的分析数据：" + why + "，分析中止...");
+      writer_->Break();
       return;
     }
     if (!overwrite) return;
@@ -239,42 +312,54 @@ void CLogFile::EndDay(bool endOfFile) {
 }
 
 CLogFile::DayClose CLogFile::WriteDay(RunContext& day, DayStatsSink* sink) {
-  if (!writerTransaction_) return DayClose::kFailed;
-  if (!day.db->InTransaction()) {
-    // The database ended the day's transaction (a full disk, an I/O error): nothing of the
-    // day may be written outside it.
+  if (!writerTransaction_) {
+    ledger_->NotWritten(day.currentRiqi, kUnknownFailure);
+    return DayClose::kFailed;
+  }
+  // A day that fails is rolled back whole: the ledger and a line say which and why.
+  auto notWritten = [&](const std::string& why, const std::string& text) {
     writerTransaction_.reset();
     try {
-      day.Post(StatusPoster::RM_LOG, kReportsFailedText);
+      ledger_->NotWritten(day.currentRiqi, why);
+      day.Post(StatusPoster::RM_LOG, text);
     } catch (...) {
     }
     return DayClose::kFailed;
-  }
+  };
+  // The database ended the day's transaction (a full disk, an I/O error): nothing of the
+  // day may be written outside it.
+  if (!day.db->InTransaction()) return notWritten(kUnknownFailure, kReportsFailedText);
   try {
     if (sink) sink->GenerateDayReports();
     WriteDayRows(day);
     writerTransaction_->Commit();
     writerTransaction_.reset();
+    ledger_->Committed(day.currentRiqi, sink ? sink->FailedFamilies() : std::vector<std::string>{});
     checkpointer_->Request();
     if (day.fatalError) writer_->NoteOutOfMemory(true);  // a family ran out of memory and said so
     return DayClose::kWritten;
   } catch (const std::bad_alloc&) {
     writerTransaction_.reset();
     writer_->NoteOutOfMemory();
-    return DayClose::kOutOfMemory;
-  } catch (...) {
-    writerTransaction_.reset();
     try {
-      day.Post(StatusPoster::RM_LOG, kReportsFailedText);
+      ledger_->NotWritten(day.currentRiqi, "系统内存不足");
     } catch (...) {
     }
-    return DayClose::kFailed;
+    return DayClose::kFatal;
+  } catch (const DbError& e) {
+    const std::string why = DatabaseFailureText(e);
+    return notWritten(why, day.currentRiqi + "日的分析数据未能写入：" + why + "...");
+  } catch (...) {
+    return notWritten(kUnknownFailure, kReportsFailedText);
   }
 }
 
 bool CLogFile::WriterFailed() {
   if (!writer_->Broken()) return false;
-  if (!writer_->OutOfMemory()) throw DbError("analysis: the day's transaction could not begin");
+  if (!writer_->OutOfMemory()) {
+    failureReported_ = true;  // the writer posted why the day could not begin
+    return true;
+  }
   if (writer_->OutOfMemoryPosted()) {
     ctx_.fatalError = true;
   } else {
@@ -293,7 +378,8 @@ int CLogFile::ProcessLogFile(const std::string& path) {
 
   // A log that cannot be opened says so before the gauge and the line count are reset.
   if (!reader_.Open(path, logreclas::kRunChunkSize, true) && !reader_.IsOpen()) {
-    ctx_.Post(StatusPoster::RM_LOG, kCannotOpenText);
+    ctx_.Post(StatusPoster::RM_LOG, OpenFailureText(path, reader_.OpenError()));
+    failureReported_ = true;
     return 0;
   }
   progress("0%", 0, RM_PROGRESSSTART);
@@ -323,9 +409,12 @@ int CLogFile::ProcessLogFile(const std::string& path) {
       firstRecord = false;
       if (!OpenDay(date)) return -1;
     } else if (date != ctx_.currentRiqi) {
-      if (date < ctx_.currentRiqi) continue;  // a late record of a day already closed
+      if (date < ctx_.currentRiqi) {  // a late record of a day already closed
+        ++earlier_;
+        continue;
+      }
       // A day that cannot be written is rolled back whole; the run goes on with the next one.
-      if (CloseDay(false) == DayClose::kOutOfMemory) return 0;
+      if (CloseDay(false) == DayClose::kFatal) return 0;
       BeginDay();
       ctx_.analysedDates += "," + date;
       if (!OpenDay(date)) return -1;
@@ -363,18 +452,26 @@ int CLogFile::ProcessLogFile(const std::string& path) {
 
   pump.reset();
   rejected_ = reader_.RejectedDates();
+  const std::int64_t dropped = reader_.DroppedLines();
   reader_.Close();
   progress("100％", 100, RM_PROGRESS);
   counters.lastPercentText = "100％";
   ctx_.Post(RM_LINES, std::to_string(lineCount_));
   if (rejected_ > 0)
     ctx_.Post(StatusPoster::RM_LOG, "有" + std::to_string(rejected_) + "条记录的日期无效，已跳过...");
+  if (earlier_ > 0)
+    ctx_.Post(StatusPoster::RM_LOG,
+              "有" + std::to_string(earlier_) + "条记录的日期早于正在分析的日期，已跳过...");
+  if (dropped > 0)
+    ctx_.Post(StatusPoster::RM_LOG, "有" + std::to_string(dropped) + "行不能识别为访问记录，已跳过...");
   if (firstRecord) {
     ctx_.analysedDates.clear();
     ctx_.Post(StatusPoster::RM_LOG, kNoRecordsText);
+    failureReported_ = true;
     return 0;
   }
-  return CloseDay(true) == DayClose::kWritten ? 1 : 0;
+  // A last day that was not written is in the ledger; the log was read to its end.
+  return CloseDay(true) == DayClose::kFatal ? 0 : 1;
 }
 
 CLogFile::DayClose CLogFile::CloseDay(bool endOfFile) {
@@ -382,14 +479,15 @@ CLogFile::DayClose CLogFile::CloseDay(bool endOfFile) {
     EndDay(endOfFile);
     if (!endOfFile) return DayClose::kWritten;  // the writer reports how it went
     writer_->Drain();
-    if (WriterFailed()) return DayClose::kOutOfMemory;
+    if (WriterFailed()) return DayClose::kFatal;
     return static_cast<DayClose>(lastDay_.load());
   } catch (const std::bad_alloc&) {
     writer_->Submit([this](Database&) { writerTransaction_.reset(); });
     NoteOutOfMemory(ctx_);
-    return DayClose::kOutOfMemory;
+    return DayClose::kFatal;
   } catch (...) {
     writer_->Submit([this](Database&) { writerTransaction_.reset(); });
+    ledger_->NotWritten(ctx_.currentRiqi, kUnknownFailure);
     ctx_.Post(StatusPoster::RM_LOG, kReportsFailedText);
     return DayClose::kFailed;
   }
@@ -401,6 +499,15 @@ AnalysisResult AnalyzeLogFile(const std::string& path, const WebService& site, R
   auto post = [poster](const std::string& text) {
     if (poster) poster->PostStatusText(StatusPoster::RM_LOG, text);
   };
+  if (services.db) {
+    // A database that cannot be written is found before the log is read, not day by day.
+    const std::string problem = DatabaseWriteProblem(*services.db);
+    if (!problem.empty()) {
+      post("数据库不能写入：" + problem + "（" + services.db->Path() + "），未进行分析...");
+      result.failureReported = true;
+      return result;
+    }
+  }
   WebService row = site;
   try {
     Statement q = services.db->Prepare("select * from webservice where serviceid=?");
@@ -409,28 +516,43 @@ AnalysisResult AnalyzeLogFile(const std::string& path, const WebService& site, R
       WebService::LoadFromRow(row, q);
       row.analysisDate = site.analysisDate;
     }
+  } catch (const DbError& e) {
+    post("系统错误...数据库访问错误...");
+    post(DatabaseFailureText(e));
+    result.failureReported = true;
+    return result;
   } catch (const std::exception&) {
     post("系统错误...数据库访问错误...");
+    result.failureReported = true;
     return result;
   }
   int processed = 0;
   bool returned = false;
+  std::shared_ptr<const DayLedger> ledger;
   try {
     CLogFile log(row, std::move(services));
+    ledger = log.Ledger();
     processed = log.ProcessLogFile(path);
     returned = true;
     result.analysed = processed != 0;
     result.stopped = processed == -1;
-    result.analysedDates = log.AnalysedDates();
-    if (result.stopped) {  // the day that was open at the stop was rolled back
-      std::size_t comma = result.analysedDates.rfind(',');
-      result.analysedDates.erase(comma == std::string::npos ? 0 : comma);
-    }
+    result.failureReported = processed == 0 && log.FailureReported();
     result.lineCount = log.LineCount();
   } catch (const std::bad_alloc&) {
     post("系统内存不足");
+    result.failureReported = true;
+  } catch (const DbError& e) {
+    // A lock or a damaged file met while loading the site's records: named, not "unknown".
+    post("分析或产生报表过程遇到数据库错误：" + DatabaseFailureText(e) + "...");
+    result.failureReported = true;
   } catch (...) {
     post(returned && processed != 0 ? "释放资源时遇到未知错误..." : "分析或产生报表过程遇到未知错误...");
+  }
+  // The run is gone and its writer with it: the ledger holds every day it settled.
+  if (ledger) {
+    result.analysedDates = ledger->CommittedDates();
+    result.failedFamilies = ledger->FailedFamilies();
+    result.failedDays = ledger->FailedDays();
   }
   return result;
 }

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/AnswerChannel.h"
 #include "engine/HitContext.h"
@@ -60,6 +62,32 @@ struct RunServices {
   std::uint64_t shareRowsEvery = 0;
 };
 
+// A day of the run that did not come out whole: the labels of the families that could not
+// be written (the rest of the day was committed), or why the day was not written at all.
+struct DayProblem {
+  std::string day;
+  std::string what;
+};
+
+// What became of the days a run handed to its writer, in the order they were written.
+// The writer's thread fills it; the run reads it once the writer is done.
+class DayLedger {
+ public:
+  void Committed(const std::string& day, const std::vector<std::string>& failedFamilies);
+  void NotWritten(const std::string& day, const std::string& why);
+
+  // The committed days joined by ",".
+  std::string CommittedDates() const;
+  std::vector<DayProblem> FailedFamilies() const;
+  std::vector<DayProblem> FailedDays() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> committed_;
+  std::vector<DayProblem> failedFamilies_;
+  std::vector<DayProblem> failedDays_;
+};
+
 // The line count is looked at every 100 records and posted when the last post is 50 ms old:
 // the window's label keeps up without a record to take every few microseconds.
 inline constexpr int kLineCountEvery = 100;
@@ -81,10 +109,19 @@ class CLogFile {
   RunContext& Context() { return ctx_; }
   std::int64_t LineCount() const { return lineCount_; }
   std::int64_t RejectedRecords() const { return rejected_; }
+  // Records passed over because their date came before the day being analysed.
+  std::int64_t EarlierRecords() const { return earlier_; }
+  // The days opened so far, joined by ","; which of them were written, the ledger says.
   const std::string& AnalysedDates() const { return ctx_.analysedDates; }
+  // Shared so that it outlives the run: the writer settles the last days as the run ends.
+  std::shared_ptr<const DayLedger> Ledger() const { return ledger_; }
+  // The run posted why it could not go on (a log it could not open, a day that could not
+  // begin, exhausted memory): no further text is needed.
+  bool FailureReported() const { return failureReported_ || ctx_.fatalError; }
 
  private:
-  enum class DayClose { kWritten, kFailed, kOutOfMemory };
+  // kFatal: the run cannot go on (memory exhausted, or the writer could not begin a day).
+  enum class DayClose { kWritten, kFailed, kFatal };
 
   void BeginDay();
   // Opens the day of the record: the question for an analysed day, then (on the writer) the
@@ -101,7 +138,7 @@ class CLogFile {
   bool DayWasAnalysed();
   // A connection for this thread's own reads while the writer holds the run's connection.
   Database& ReadConnection();
-  // Throws or ends the run when the writer could not go on.
+  // True when the writer could not go on and the run must end.
   bool WriterFailed();
   bool Stopped() const { return services_.stop && services_.stop->load(); }
 
@@ -119,19 +156,35 @@ class CLogFile {
   std::unique_ptr<RunWriter> writer_;
   std::int64_t lineCount_ = 0;
   std::int64_t rejected_ = 0;
+  std::int64_t earlier_ = 0;
+  std::shared_ptr<DayLedger> ledger_ = std::make_shared<DayLedger>();
+  bool failureReported_ = false;
+  // Why the writer could not begin a day; set on the writer before it breaks.
+  std::string beginFailure_;
   // Stopped before the contexts and statistics they read from.
   std::unique_ptr<CountingShards> shards_;
 };
 
 // The result of one run for its worker.
 struct AnalysisResult {
-  bool analysed = false;  // also true when the user stopped the run
-  bool stopped = false;   // the user stopped it before the log's end
-  std::string analysedDates;  // the days written; a stopped run's open day is not one of them
+  bool analysed = false;         // also true when the user stopped the run
+  bool stopped = false;          // the user stopped it before the log's end
+  bool failureReported = false;  // a failed run posted why; it needs no "unknown error"
+  // The days written, joined by ","; a stopped run's open day is not one of them.
+  std::string analysedDates;
   std::int64_t lineCount = 0;
+  std::vector<DayProblem> failedFamilies;  // written days some of whose families failed
+  std::vector<DayProblem> failedDays;      // days that were not written
+  // Analysed, and every day the run opened was written whole.
+  bool Clean() const { return analysed && failedFamilies.empty() && failedDays.empty(); }
 };
 
-// Loads the site row by the site's id and analyses the log; posts its failure texts.
+// The lines that close a run with problems: one naming the families that failed for which
+// days, one naming the days that were not written and why. Empty when there were none.
+std::vector<std::string> ProblemTexts(const AnalysisResult& result);
+
+// Loads the site row by the site's id, checks that the database takes writes, and analyses
+// the log; posts its failure texts.
 AnalysisResult AnalyzeLogFile(const std::string& path, const WebService& site, RunServices services);
 
 }  // namespace kovra

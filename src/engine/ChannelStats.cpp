@@ -27,7 +27,7 @@ void AbsorbList(KeyedList<R>& into, const KeyedList<R>& from, Add add) {
   for (const auto& [key, r] : from) {
     auto [mine, added] = into.Add(key, r);
     if (added) continue;
-    if constexpr (requires { r.stamp; }) {
+    if constexpr (requires(const R& rec) { rec.stamp; }) {
       if (r.stamp < mine->stamp) {
         R earlier = r;
         add(earlier, *mine);

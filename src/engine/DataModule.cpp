@@ -1,5 +1,6 @@
 #include "engine/DataModule.h"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -71,6 +72,29 @@ void CreateDatabaseFromSchema(const std::string& dbPath, const std::string& sche
   if (std::rename(work.c_str(), dbPath.c_str()) != 0) {
     std::remove(work.c_str());
     throw DbError("cannot create the database " + dbPath);
+  }
+}
+
+std::string DatabaseFailureText(const DbError& error) {
+  switch (error.Code() & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return "数据库被其他程序锁定";
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return "数据库文件已损坏";
+    case SQLITE_READONLY: return "数据库文件是只读的";
+    default: return error.what();
+  }
+}
+
+std::string DatabaseWriteProblem(Database& db) {
+  try {
+    if (db.ReadOnly()) return "数据库文件是只读的";
+    Transaction probe(db);
+    db.Exec("CREATE TABLE kovra_write_probe(x)");
+    probe.Rollback();
+    return {};
+  } catch (const DbError& e) {
+    return DatabaseFailureText(e);
   }
 }
 

@@ -46,6 +46,16 @@ inline constexpr const char* kConnectFailureCaption = "系统初始化...";
 // Creates a database file at the path from the schema script (tables and fixed rows).
 void CreateDatabaseFromSchema(const std::string& dbPath, const std::string& schemaPath);
 
+// What a database failure means to the user: "数据库被其他程序锁定" for a lock held past the
+// busy time-out, "数据库文件已损坏" for a damaged file, "数据库文件是只读的" for one that
+// cannot be written, else SQLite's own message.
+std::string DatabaseFailureText(const DbError& error);
+// Why the connection cannot take an analysis's writes, in DatabaseFailureText's words; empty
+// when it can. It takes the write lock and makes a change that it takes back, so a database
+// that opened read-only, a file that refuses writes and a lock held by another program all
+// show before anything is analysed.
+std::string DatabaseWriteProblem(Database& db);
+
 extern TDataModule1* DataModule1;
 
 }  // namespace kovra

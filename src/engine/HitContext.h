@@ -209,6 +209,11 @@ class DayStatsSink {
   virtual void CountPageViewTime(IPHISTORY& visitor) = 0;
   // End of the day: merge, write and free every family.
   virtual void GenerateDayReports() = 0;
+  // Labels of the families that the last GenerateDayReports could not write.
+  virtual const std::vector<std::string>& FailedFamilies() const {
+    static const std::vector<std::string> none;
+    return none;
+  }
   // Hands the counted day over to be written elsewhere: a sink bound to `day` (the day's own
   // context) that holds the day's tallies, while this one starts empty for the next day.
   // nullptr when this sink can only write in place.

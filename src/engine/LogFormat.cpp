@@ -144,15 +144,15 @@ int MostFrequentFieldCount(const BlockLines& lines, std::size_t pos, char separa
   return best;
 }
 
-// "#Date: 2007-09-17 00:00:00": the date after the directive, normalised.
-void ReadHeaderDate(std::string_view line, std::string& headerDate) {
-  line.remove_prefix(6);
-  std::size_t b = line.find_first_not_of(' ');
-  if (b == std::string_view::npos) return;
-  line.remove_prefix(b);
-  std::size_t e = line.find_first_of(" \r\t");
-  std::string_view date = line.substr(0, e);
-  if (!date.empty()) headerDate = NormalizeLogDate(date);
+// The block begins with directive lines, one of them "#Fields:": a W3C header without
+// "#Software".
+bool DirectivesHoldFieldList(const BlockLines& lines) {
+  std::size_t pos = 0;
+  std::string_view line;
+  bool complete = false;
+  while (lines.Next(pos, line, complete) && !line.empty() && line[0] == '#')
+    if (StartsWith(line, "#Fields:")) return true;
+  return false;
 }
 
 bool DetectW3c(const BlockLines& lines, LogLayout& layout, std::string& headerDate) {
@@ -333,8 +333,20 @@ bool DetectTyped(const std::string& text, std::size_t blockSize, LogLayout& layo
 }  // namespace
 
 bool IsHeaderLine(std::string_view line) {
-  return StartsWith(line, "#Software") || StartsWith(line, "format=%") ||
-         StartsWith(line, "format=[%");
+  return StartsWith(line, "#Software") || StartsWith(line, "#Fields:") ||
+         StartsWith(line, "format=%") || StartsWith(line, "format=[%");
+}
+
+// "#Date: 2007-09-17 00:00:00": the date after the directive, normalised.
+void ReadHeaderDate(std::string_view line, std::string& headerDate) {
+  if (!StartsWith(line, "#Date:")) return;
+  line.remove_prefix(6);
+  std::size_t b = line.find_first_not_of(' ');
+  if (b == std::string_view::npos) return;
+  line.remove_prefix(b);
+  std::size_t e = line.find_first_of(" \r\t");
+  std::string_view date = line.substr(0, e);
+  if (!date.empty()) headerDate = NormalizeLogDate(date);
 }
 
 bool IsIisLogFileName(std::string_view path) {
@@ -372,7 +384,8 @@ bool DetectLogLayout(std::string_view block, std::string_view path, LogLayout& l
   text.push_back('\n');  // every line of the block is followed by a line feed
   BlockLines lines(text, block.size(), fileEnd);
 
-  if (StartsWith(block, "#Software")) return DetectW3c(lines, layout, headerDate);
+  if (StartsWith(block, "#Software") || DirectivesHoldFieldList(lines))
+    return DetectW3c(lines, layout, headerDate);
   if (StartsWith(block, "format=%") || StartsWith(block, "format=[%"))
     return DetectNetscape(lines, text, layout);
   if (IsIisLogFileName(path) || HasIisSiteField(block.substr(0, 2048))) {

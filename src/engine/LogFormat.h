@@ -48,14 +48,17 @@ constexpr std::size_t kDetectBlockSize = 4096;
 
 // Decides the layout from a block read at a line start of the file (at most 4096 bytes; a
 // shorter block is the end of the file) and the file's path. Content headers come first
-// ("#Software" W3C, "format=%" / "format=[%" Netscape), then the IIS file name, then an IIS
-// site field "W3SVC<digits>," in the first 2048 bytes, else the columns are typed from a line.
-// A W3C "#Date:" line sets headerDate. Returns false when no usable layout was found.
+// (W3C: "#Software", or directive lines that hold a "#Fields:" line, as servers that write
+// only "#Fields:" do; Netscape: "format=%" / "format=[%"), then the IIS file name, then an
+// IIS site field "W3SVC<digits>," in the first 2048 bytes, else the columns are typed from a
+// line. A W3C "#Date:" line sets headerDate. Returns false when no usable layout was found.
 bool DetectLogLayout(std::string_view block, std::string_view path, LogLayout& layout,
                      std::string& headerDate);
 
-// A line that starts a new layout: "#Software", "format=%" or "format=[%".
+// A line that starts a new layout: "#Software", "#Fields:", "format=%" or "format=[%".
 bool IsHeaderLine(std::string_view line);
+// A W3C "#Date:" line: its date, normalised, into headerDate; nothing when it holds none.
+void ReadHeaderDate(std::string_view line, std::string& headerDate);
 
 // "in" followed by six digits at the start of the path's file name: the IIS comma format.
 bool IsIisLogFileName(std::string_view path);
@@ -109,6 +112,20 @@ inline std::size_t NextStop(const unsigned char* s, std::size_t i, std::size_t l
   }
 }
 
+// The closing quote of a quoted field whose opening quote lies before i: the first quote at
+// or after i that no backslash escapes and that ends the field (the separator, a carriage
+// return or the line's end follows it). `limit` as for NextStop; returns limit when there is
+// none.
+inline std::size_t ClosingQuote(const unsigned char* s, std::size_t i, std::size_t limit,
+                                unsigned char sep, const bool* stop, unsigned& high) {
+  for (;; ++i) {
+    i = NextStop<true>(s, i, limit, sep, stop, high);
+    if (s[i] == '\n') return limit;
+    const unsigned char next = s[i + 1];
+    if (s[i - 1] != '\\' && (next == sep || next == '\r' || next == '\n')) return i;
+  }
+}
+
 }  // namespace detail
 
 // Splits the line that starts at s and ends at the first line feed at or before s[limit]
@@ -117,9 +134,11 @@ inline std::size_t NextStop(const unsigned char* s, std::size_t i, std::size_t l
 // its line feed (it may end with the carriage return of CR LF), highBytes a non-zero value
 // when the line holds a byte >= 0x80.
 // A separator ends a field unless it is followed by another separator, a carriage return or
-// a line feed, is preceded by '#', or lies inside double quotes; such a separator stays in the
-// field. A double quote toggles the quotes and stays in the field; inside quotes a quote
-// after a backslash (an escaped quote of a combined log) does not close them.
+// a line feed, or lies inside a quoted field; such a separator stays in the field. A field
+// is quoted when its first byte after any blanks is a double quote and a closing quote
+// follows (one that ends the field, not escaped by a backslash as a combined log escapes
+// quotes inside a request); the quotes stay in the field. Any other quote is an ordinary byte
+// of its field, and so is '#'.
 template <class OnField>
 inline int SplitLogLine(const char* text, std::size_t limit, char separator, OnField&& onField,
                         std::size_t& length, unsigned& highBytes) {
@@ -131,18 +150,25 @@ inline int SplitLogLine(const char* text, std::size_t limit, char separator, OnF
   std::size_t i = 0;
   std::size_t start = 0;
   int fieldNo = 1;
-  bool quoted = false;
+  // Set once a search for a closing quote reached the line's end: no later quote can close.
+  bool noCloser = false;
   for (;;) {
-    // Inside quotes only the closing quote (or the line's end) matters.
-    i = quoted ? detail::NextStop<true>(s, i, limit, sep, stop, high)
-               : detail::NextStop<false>(s, i, limit, sep, stop, high);
+    i = detail::NextStop<false>(s, i, limit, sep, stop, high);
     const unsigned char c = s[i];
     if (c == '\n') break;
     if (c == '"') {
-      if (!(quoted && s[i - 1] == '\\')) quoted = !quoted;
-    } else {  // the separator, outside quotes
+      std::size_t first = start;
+      while (first < i && s[first] == ' ') ++first;
+      if (first == i && !noCloser) {
+        const std::size_t close = detail::ClosingQuote(s, i + 1, limit, sep, stop, high);
+        if (close == limit)
+          noCloser = true;
+        else
+          i = close;  // the quoted part holds no field end
+      }
+    } else {  // the separator
       const unsigned char next = s[i + 1];
-      if (next != sep && next != '\r' && next != '\n' && !(i > 0 && s[i - 1] == '#')) {
+      if (next != sep && next != '\r' && next != '\n') {
         onField(fieldNo, std::string_view(text + start, i - start), false);
         ++fieldNo;
         start = i + 1;

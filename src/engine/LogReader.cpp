@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/ClientAddress.h"
+#include "platform/CivilTime.h"
 #include "platform/Text.h"
 
 namespace kovra {
@@ -54,16 +56,58 @@ bool HasHighByte(std::string_view s) {
   return (acc & 0x8080808080808080ULL) != 0;
 }
 
-// The text as UTF-8, at most cap bytes as GBK counts them. A field of a line without any
-// byte >= 0x80 (maybeHigh false) is copied as it is.
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20; }
+
+// A byte below 0x20 (a NUL, a tab, any control character) in the text.
+bool HasControl(std::string_view s) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  const char* p = s.data();
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (((w - 0x20 * kOnes) & ~w & 0x80 * kOnes) != 0) return true;
+  }
+  for (; i < n; ++i)
+    if (IsControl(p[i])) return true;
+  return false;
+}
+
+// The text as UTF-8 without control characters, at most cap bytes as GBK counts them. A
+// field of a line without any byte >= 0x80 (maybeHigh false) is copied as it is.
 void AssignText(std::string& out, std::string_view raw, bool maybeHigh, std::size_t cap = kNoCap) {
   if (!maybeHigh || !HasHighByte(raw)) {
-    out.assign(raw.data(), std::min(raw.size(), cap));
+    if (!HasControl(raw)) {
+      out.assign(raw.data(), std::min(raw.size(), cap));
+      return;
+    }
+    out.clear();
+    for (char c : raw) {
+      if (out.size() == cap) break;
+      if (!IsControl(c)) out.push_back(c);
+    }
     return;
   }
   std::string utf8 = ToUtf8Lenient(raw);
+  if (HasControl(utf8)) std::erase_if(utf8, IsControl);
   if (cap != kNoCap && GbkLength(utf8) > cap) utf8 = GbkCut(utf8, cap);
   out = std::move(utf8);
+}
+
+// Nothing but blanks, tabs and carriage returns.
+bool IsBlankLine(std::string_view line) {
+  return line.find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
+// Tomorrow by the machine's clock, "yyyy/mm/dd".
+std::string TomorrowText() {
+  const CivilTime now = CivilTime::Now();
+  int year = 0, month = 0, day = 0;
+  CivilFromDays(DaysFromCivil(now.year, now.month, now.day) + 1, year, month, day);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d/%02d/%02d", year, month, day);
+  return text;
 }
 
 // The first 2047 bytes of a field, not splitting a UTF-8 character at the cut.
@@ -302,9 +346,10 @@ bool IsLogDate(std::string_view t) {
   if (t.size() != 10 || t[4] != '/' || t[7] != '/') return false;
   for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
     if (!IsDigit(t[i])) return false;
-  int month = (t[5] - '0') * 10 + (t[6] - '0');
-  int day = (t[8] - '0') * 10 + (t[9] - '0');
-  return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+  const int year = (t[0] - '0') * 1000 + (t[1] - '0') * 100 + (t[2] - '0') * 10 + (t[3] - '0');
+  const int month = (t[5] - '0') * 10 + (t[6] - '0');
+  const int day = (t[8] - '0') * 10 + (t[9] - '0');
+  return year >= kFirstLogYear && IsValidDate(year, month, day);
 }
 
 logreclas::logreclas() { ApplyLayout(LogLayout{}); }
@@ -314,13 +359,23 @@ logreclas::~logreclas() { Close(); }
 bool logreclas::Open(const std::string& path, int chunkSize, bool detect) {
   Close();
   path_ = path;
+  openError_ = 0;
+  if (path.empty()) {
+    openError_ = ENOENT;
+    return false;
+  }
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) return false;
+  if (fd_ < 0) {
+    openError_ = errno;
+    return false;
+  }
   struct stat st {};
   if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+    openError_ = S_ISDIR(st.st_mode) ? EISDIR : errno;
     Close();
     return false;
   }
+  latestDate_ = TomorrowText();
   fileSize_ = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
   chunkSize_ = std::clamp(chunkSize, 1, 64 << 20);
   bufSize_ = static_cast<std::size_t>(chunkSize_) + 1;
@@ -330,7 +385,7 @@ bool logreclas::Open(const std::string& path, int chunkSize, bool detect) {
   longLine_ = dropping_ = false;
   scanned_ = 0;
   chunkReads_ = 0;
-  linesSeen_ = recordsRead_ = rejectedDates_ = 0;
+  linesSeen_ = recordsRead_ = rejectedDates_ = droppedLines_ = 0;
   haveLastDate_ = false;
   detectedAt_ = -1;
   headerDate_.clear();  // a date from another file's header is no date for this one
@@ -460,6 +515,7 @@ bool logreclas::NextRecord() {
         dropping_ = false;
         pos_ = limit < end_ ? limit + 1 : end_;
         ++linesSeen_;
+        ++droppedLines_;
         continue;
       }
     }
@@ -472,9 +528,13 @@ bool logreclas::NextRecord() {
     }
     pos_ = lineEnd < end_ ? lineEnd + 1 : end_;
     ++linesSeen_;
-    if (result == kRecord) {
-      ++recordsRead_;
-      return true;
+    switch (result) {
+      case kRecord:
+        ++recordsRead_;
+        return true;
+      case kDropped: ++droppedLines_; break;
+      case kRejected: ++rejectedDates_; break;
+      default: break;
     }
   }
 }
@@ -483,7 +543,8 @@ bool logreclas::ResolveDate(std::string_view raw, std::string_view& date) {
   if (!haveLastDate_ || raw != lastRawDate_) {
     lastRawDate_.assign(raw);
     lastDate_ = NormalizeLogDate(raw);
-    lastDateValid_ = IsLogDate(lastDate_);
+    // A date beyond tomorrow would open a day that every later record precedes.
+    lastDateValid_ = IsLogDate(lastDate_) && lastDate_ <= latestDate_;
     haveLastDate_ = true;
   }
   date = lastDate_;
@@ -502,6 +563,7 @@ logreclas::LineResult logreclas::TakeLine(std::size_t start, std::size_t limit, 
     const bool header = IsHeaderLine(line);
     const std::int64_t offset = bufOffset_ + static_cast<std::int64_t>(start);
     if (header && offset != detectedAt_) DetectFormat(offset);
+    if (line[0] == '#') ReadHeaderDate(line, headerDate_);
     if (header || line[0] == '#') return kNotRecord;
     limit = lineEnd;
   }
@@ -546,8 +608,9 @@ logreclas::LineResult logreclas::TakeLine(std::size_t start, std::size_t limit, 
     return (seen & (1u << r)) ? std::string_view(view[r].data, view[r].size) : std::string_view{};
   };
 
-  if (layout_.formatKind != kLogTyped && fieldCount != layout_.columnCount) return kNotRecord;
-  if (lastRole == kClientIp && get(kClientIp) == "adr") return kNotRecord;
+  if (IsBlankLine(std::string_view(text, lineEnd - start))) return kNotRecord;
+  if (layout_.formatKind != kLogTyped && fieldCount != layout_.columnCount) return kDropped;
+  if (lastRole == kClientIp && get(kClientIp) == "adr") return kDropped;
 
   char bracketDate[16];
   std::string_view dateText;
@@ -561,14 +624,11 @@ logreclas::LineResult logreclas::TakeLine(std::size_t start, std::size_t limit, 
   char time[8];
   int hour = 0;
   if (timeText.find(':') == std::string_view::npos || !NormalizeTime(timeText, time, hour))
-    return kNotRecord;
+    return kDropped;
   if ((layout_.formatKind == kLogW3c || layout_.formatKind == kLogIisComma) && dateText.empty())
     dateText = headerDate_;
   std::string_view date;
-  if (!ResolveDate(dateText, date)) {
-    ++rejectedDates_;
-    return kNotRecord;
-  }
+  if (!ResolveDate(dateText, date)) return kRejected;
 
   const bool high = highBytes != 0;
   fields.hour = hour;

@@ -41,7 +41,10 @@ struct LOGFIELDS {
 // year/month/day when the third is at most 31, else month/day/year. A text that does not
 // split into three integers comes back unchanged.
 std::string NormalizeLogDate(std::string_view text);
-// "yyyy/mm/dd" with month 1..12 and day 1..31: a date the analysis can take as a day.
+// Years before this are no dates of a web log (a two-digit year reads as year 7, not 2007).
+inline constexpr int kFirstLogYear = 1990;
+// "yyyy/mm/dd" that names a day of the calendar from kFirstLogYear on: a date the analysis
+// can take as a day.
 bool IsLogDate(std::string_view text);
 
 class logreclas {
@@ -55,10 +58,14 @@ class logreclas {
   logreclas& operator=(const logreclas&) = delete;
 
   // Opens the file for the whole run and, with detect, decides its layout. False when the
-  // file cannot be opened (IsOpen() false: the caller reports it and stops) or when no usable
-  // layout was found (IsOpen() true: reading goes on with typed columns).
+  // file cannot be opened (IsOpen() false, OpenError() tells why: the caller reports it and
+  // stops) or when no usable layout was found (IsOpen() true: reading goes on with typed
+  // columns). Records dated later than tomorrow by the clock at Open are rejected.
   bool Open(const std::string& path, int chunkSize = kRunChunkSize, bool detect = true);
   bool IsOpen() const { return fd_ >= 0; }
+  // Why the last Open failed: the system's error number, EISDIR for a folder; 0 after an
+  // Open that succeeded.
+  int OpenError() const { return openError_; }
   // Decides the layout from the block at the file offset (a line start). False when the block
   // cannot be read or no usable layout was found.
   bool DetectFormat(std::int64_t startOffset);
@@ -79,11 +86,17 @@ class logreclas {
   // Progress: file offset up to which lines have been taken, and the size at Open.
   std::int64_t Position() const { return bufOffset_ + static_cast<std::int64_t>(pos_); }
   std::int64_t FileSize() const { return fileSize_; }
-  // Lines met (ended by a line feed, or the final line), records delivered, and lines that
-  // were records in every other respect but carried no valid date.
+  // Lines met (ended by a line feed, or the final line), records delivered, lines that were
+  // records in every other respect but carried no valid date (none, no calendar date, before
+  // kFirstLogYear, or later than LatestDate()), and lines dropped for anything else (fields
+  // of another count, no valid time, unreadable). Directive, header and blank lines are
+  // none of these.
   std::int64_t LinesSeen() const { return linesSeen_; }
   std::int64_t RecordsRead() const { return recordsRead_; }
   std::int64_t RejectedDates() const { return rejectedDates_; }
+  std::int64_t DroppedLines() const { return droppedLines_; }
+  // The latest date a record may carry, "yyyy/mm/dd": tomorrow when the file was opened.
+  const std::string& LatestDate() const { return latestDate_; }
   std::int64_t ChunkReads() const { return chunkReads_; }
   int ChunkSize() const { return chunkSize_; }
 
@@ -109,7 +122,9 @@ class logreclas {
     kRoleCount
   };
   static constexpr int kMaxColumn = 255;
-  enum LineResult { kRecord, kNotRecord, kIncomplete };
+  // kNotRecord: a directive, header or blank line; kDropped: a line that should have been a
+  // record; kRejected: one whose date is no valid date.
+  enum LineResult { kRecord, kNotRecord, kDropped, kRejected, kIncomplete };
 
   void ApplyLayout(const LogLayout& layout);
   bool ReadChunk();
@@ -121,6 +136,8 @@ class logreclas {
 
   std::string path_;
   int fd_ = -1;
+  int openError_ = 0;
+  std::string latestDate_;
   std::int64_t fileSize_ = 0;
   std::int64_t dataStart_ = 0;   // after a UTF-8 byte order mark
   int chunkSize_ = kRunChunkSize;
@@ -152,6 +169,7 @@ class logreclas {
   std::int64_t linesSeen_ = 0;
   std::int64_t recordsRead_ = 0;
   std::int64_t rejectedDates_ = 0;
+  std::int64_t droppedLines_ = 0;
   std::int64_t chunkReads_ = 0;
 };
 

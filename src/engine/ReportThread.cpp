@@ -151,6 +151,7 @@ bool ReportThread::RunAnalysis() {
       // The run's own connection, used by this thread alone while the run lasts.
       db_->Open(paths_.database, false, Database::Threading::OneThreadAtATime);
       db_->TuneForBulkWrites(kRunCacheMegabytes);
+      if (busyTimeoutMs_ > 0) db_->SetBusyTimeout(busyTimeoutMs_);
     } catch (const DbError&) {
       db_.reset();
       connected = false;
@@ -176,12 +177,20 @@ bool ReportThread::RunAnalysis() {
     if (!checkpointer_) checkpointer_ = std::make_unique<WalCheckpointer>(paths_.database);
     services.checkpointer = checkpointer_.get();
     result_ = AnalyzeLogFile(logFilePath, site_, std::move(services));
+    // Days whose families failed, or that were not written: the run names them.
+    if (!stopAnalysis_) {
+      for (const std::string& text : ProblemTexts(result_)) {
+        msgText = text;
+        PostStatus(msgText, RM_LOG);
+      }
+    }
     if (!result_.analysed) {
       msgText = "未知错误出现在分析访问数据过程中...";
-      if (!stopAnalysis_) PostStatus(msgText, RM_LOG);
+      // A failure the run explained itself needs no such text.
+      if (!stopAnalysis_ && !result_.failureReported) PostStatus(msgText, RM_LOG);
       return false;
     }
-    if (!stopAnalysis_) {
+    if (!stopAnalysis_ && result_.Clean()) {
       msgText = "访问数据正常分析完毕...";
       PostStatus(msgText, RM_LOG);
     }
@@ -194,7 +203,8 @@ bool ReportThread::RunAnalysis() {
     PostStatus(msgText, RM_LOG);
     msgText = "总分析时长:" + DurationText(seconds);
     PostStatus(msgText, RM_LOG);
-    return true;
+    // A stopped run ends without the completion text, whatever its days.
+    return result_.Clean() || stopAnalysis_;
   } catch (...) {
     msgText = "未知错误出现在分析访问数据过程中...";
     PostStatus(msgText, RM_LOG);
@@ -203,7 +213,8 @@ bool ReportThread::RunAnalysis() {
 }
 
 void ReportThread::DoTask() {
-  bool ok = RunAnalysis();
+  const bool ok = RunAnalysis();
+  succeeded_ = ok && !stopAnalysis_;
   try {
     if (stopAnalysis_) {
       // What stands after a stop: the days finished before it.

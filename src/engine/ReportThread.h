@@ -69,11 +69,16 @@ class ReportThread final : public WTAThread, private StatusPoster {
   // Times the run and analyses the log; true when the log was analysed.
   bool RunAnalysis();
 
-  // After the run: what it did.
+  // After the run: what it did, and whether it went through without a problem (analysed
+  // to the end, every day written whole, not stopped).
   const AnalysisResult& Result() const { return result_; }
+  bool Succeeded() const { return succeeded_; }
   bool StopRequested() const { return stopAnalysis_.load(); }
   // Threads that count the hits of the next run (see RunServices::countingShares).
   void SetCountingShares(int shares) { countingShares_ = shares; }
+  // How long the next run's statements wait for another program's lock (0: the connection's
+  // default of 30 seconds).
+  void SetBusyTimeout(int milliseconds) { busyTimeoutMs_ = milliseconds; }
 
   std::string msgText;  // the latest status text of the run; RM_DONE carries it
   std::string logFilePath;
@@ -92,7 +97,9 @@ class ReportThread final : public WTAThread, private StatusPoster {
   std::unique_ptr<WalCheckpointer> checkpointer_;
   std::atomic<bool> stopAnalysis_{false};
   int countingShares_ = 0;
+  int busyTimeoutMs_ = 0;
   AnalysisResult result_;
+  bool succeeded_ = false;
 };
 
 // "hh:mm:ss" of a duration in whole seconds; the hours are not folded into days.

@@ -18,7 +18,7 @@ Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
     std::string msg = sqlite3_errmsg(db);
     sqlite3_finalize(stmt_);
     stmt_ = nullptr;
-    throw DbError(msg + " [" + std::string(sql) + "]");
+    throw DbError(msg + " [" + std::string(sql) + "]", rc & 0xff);
   }
 }
 
@@ -42,7 +42,7 @@ Statement& Statement::operator=(Statement&& o) noexcept {
 }
 
 void Statement::Check(int rc, const char* what) const {
-  if (rc != SQLITE_OK) throw DbError(std::string(what) + ": " + sqlite3_errmsg(db_));
+  if (rc != SQLITE_OK) throw DbError(std::string(what) + ": " + sqlite3_errmsg(db_), rc & 0xff);
 }
 
 Statement& Statement::Bind(int index, long long value) {
@@ -150,7 +150,7 @@ void Database::Open(const std::string& path, bool create, Threading threading) {
   if (rc != SQLITE_OK) {
     std::string msg = db ? sqlite3_errmsg(db) : "cannot open database";
     sqlite3_close(db);
-    throw DbError(msg + ": " + path);
+    throw DbError(msg + ": " + path, rc & 0xff);
   }
   db_ = db;
   path_ = path;
@@ -173,6 +173,12 @@ void Database::TuneForBulkWrites(int cacheMegabytes) {
   Exec("PRAGMA cache_size=" + std::to_string(-1024LL * cacheMegabytes) + ";");
 }
 
+bool Database::ReadOnly() const { return db_ && sqlite3_db_readonly(db_, "main") == 1; }
+
+void Database::SetBusyTimeout(int milliseconds) {
+  if (db_) sqlite3_busy_timeout(db_, milliseconds);
+}
+
 void Database::Close() {
   if (db_) {
     sqlite3_close_v2(db_);
@@ -188,7 +194,7 @@ void Database::Exec(std::string_view sql) {
   if (rc != SQLITE_OK) {
     std::string msg = err ? err : sqlite3_errmsg(db_);
     sqlite3_free(err);
-    throw DbError(msg);
+    throw DbError(msg, rc & 0xff);
   }
 }
 

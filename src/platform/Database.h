@@ -112,6 +112,11 @@ class Database {
   void TuneForBulkWrites(int cacheMegabytes);
   void Close();
   bool IsOpen() const { return db_ != nullptr; }
+  // The file could be opened for reading only (SQLite falls back to that silently).
+  bool ReadOnly() const;
+  // How long a statement waits for another connection's lock before it fails with
+  // SQLITE_BUSY; Open sets 30 seconds.
+  void SetBusyTimeout(int milliseconds);
   const std::string& Path() const { return path_; }
 
   // Runs SQL text without parameters (may hold several statements).

@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <chrono>
+#include <thread>
 #include <QEventLoop>
 #include <QTimer>
 #include <filesystem>
@@ -81,6 +83,7 @@ class PageViewHook : public DayStatsSink {
   void CountHttpType(const std::string& status) override { inner_->CountHttpType(status); }
   void CountPageViewTime(IPHISTORY& v) override { inner_->CountPageViewTime(v); }
   void GenerateDayReports() override { inner_->GenerateDayReports(); }
+  const std::vector<std::string>& FailedFamilies() const override { return inner_->FailedFamilies(); }
 
  private:
   std::unique_ptr<DayStatsSink> inner_;
@@ -112,6 +115,7 @@ class AnalysisRunTest : public RunHomeTest {
     };
     ReportThread worker(&collector, factory, paths_);
     self = &worker;
+    worker.SetBusyTimeout(busyTimeoutMs_);
     collector.onRecord = [&](const tag_REFRESHMSG& m) {
       if (m.kind == RM_ASKAPPEND && !onRecord) worker.Answers().Answer(true);
       if (onRecord) onRecord(worker, m);
@@ -130,6 +134,7 @@ class AnalysisRunTest : public RunHomeTest {
     EXPECT_TRUE(collector.done);
     EXPECT_FALSE(worker.Running());
     lastResult_ = worker.Result();
+    lastSucceeded_ = worker.Succeeded();
     return collector.records;
   }
 
@@ -162,9 +167,33 @@ class AnalysisRunTest : public RunHomeTest {
   }
   long long Count(const std::string& sql, const std::string& day) { return db_.ScalarInt(sql, -1, day); }
 
+  // Whether some record's text holds the part.
+  static bool Holds(const std::vector<Record>& records, const std::string& part) {
+    for (const auto& r : records)
+      if (r.text.find(part) != std::string::npos) return true;
+    return false;
+  }
+  static int CountHolding(const std::vector<Record>& records, const std::string& part) {
+    int n = 0;
+    for (const auto& r : records)
+      if (r.kind == RM_LOG && r.text.find(part) != std::string::npos) ++n;
+    return n;
+  }
+
   std::string log_;
   AnalysisResult lastResult_;
+  bool lastSucceeded_ = false;
+  int busyTimeoutMs_ = 0;
 };
+
+constexpr const char* kUnknownError = "未知错误出现在分析访问数据过程中...";
+constexpr const char* kEndedWithErrors = "1024 访问数据分析完毕,但是有错误发生。生成如下日期的分析数据:";
+
+// One golden line on another day.
+std::string GoldenLine(const std::string& date, const std::string& time = "10:00:00",
+                       const std::string& ip = "61.135.169.121", const std::string& stem = "/index.htm") {
+  return date + " " + time + " " + ip + " GET " + stem + " - 200 1000 100 10 Mozilla/5.0 -\n";
+}
 
 }  // namespace
 
@@ -202,6 +231,7 @@ TEST_F(AnalysisRunTest, MessageStreamOfARun) {
     if (r.kind == RM_LINES) lastLines = r.text;
   EXPECT_EQ(lastLines, "8");
   EXPECT_EQ(lastResult_.lineCount, 8);
+  EXPECT_TRUE(lastSucceeded_);
   EXPECT_EQ(records.back().kind, RM_DONE);
   // Numbered records count up without gaps.
   int previous = 0;
@@ -340,8 +370,9 @@ TEST_F(AnalysisRunTest, LogWithoutRecordsWritesNothing) {
     EXPECT_EQ(texts.back(), "1024 访问数据分析完毕,但是有错误发生。生成如下日期的分析数据:") << log;
     bool explained = false;
     for (const auto& t : texts)
-      explained |= t.find("没有可分析的记录") != std::string::npos || t.find("没有文件名，不能不能初始化") != std::string::npos;
+      explained |= t.find("没有可分析的记录") != std::string::npos || t.find("日志文件不存在") != std::string::npos;
     EXPECT_TRUE(explained) << log;
+    EXPECT_FALSE(Holds(records, kUnknownError)) << log;
   }
 }
 
@@ -359,6 +390,156 @@ TEST_F(AnalysisRunTest, ALogThatCannotBeOpenedResetsNeitherGaugeNorLineCount) {
     }
     EXPECT_EQ(records.back().kind, RM_DONE) << log;
   }
+}
+
+// Each reason a log cannot be read gets its own line with the path; none is "unknown".
+TEST_F(AnalysisRunTest, UnreadableLogSaysWhy) {
+  const std::string file = WriteLog("plain.log", kGoldenLog);
+  const std::pair<std::string, std::string> cases[] = {
+      {(home_ / "missing.log").string(), "日志文件不存在：" + (home_ / "missing.log").string()},
+      {home_.string(), "所选路径是一个文件夹：" + home_.string()},
+      {file + "/x.log", "无法读取日志文件：" + file + "/x.log (Not a directory)"},
+      {"", "没有文件名，不能不能初始化"},
+  };
+  for (const auto& [path, line] : cases) {
+    auto records = Run(path);
+    auto texts = Texts(records);
+    EXPECT_EQ(CountHolding(records, line), 1) << path;
+    EXPECT_FALSE(Holds(records, kUnknownError)) << path;
+    EXPECT_FALSE(lastResult_.analysed) << path;
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), kEndedWithErrors) << path;
+  }
+}
+
+// One line dated far ahead once opened a day that every later record came before.
+TEST_F(AnalysisRunTest, FutureDateNeitherOpensADayNorSwallowsTheRest) {
+  std::string text = kGoldenLog;
+  const std::size_t day2 = text.find("2026-11-03");
+  text.insert(day2, GoldenLine("2099-12-31") + GoldenLine("2024-04-31"));
+  auto records = Run(WriteLog("future.log", text));
+  EXPECT_EQ(lastResult_.analysedDates, "2026/11/02,2026/11/03");
+  EXPECT_EQ(TotalRow("2026/11/03"), "2,2,1,1,1,5,2000,200,1,0,1,1,0;");
+  EXPECT_EQ(TotalRow("2099/12/31"), "");
+  EXPECT_EQ(CountHolding(records, "有2条记录的日期无效，已跳过..."), 1);
+  EXPECT_TRUE(lastSucceeded_);
+}
+
+// Records passed over are counted and told, each kind in one line.
+TEST_F(AnalysisRunTest, RecordsPassedOverAreToldWithTheirCount) {
+  std::string text = kGoldenLog;
+  text += GoldenLine("2026-11-02", "23:00:00");  // late: the day was closed
+  text += GoldenLine("2026-11-01", "23:00:00");
+  text += "2026-11-03 11:00:00 61.135.169.121 GET /short.htm\n";      // fields missing
+  text += "2026-11-03 99:00:00 61.135.169.121 GET /a.htm - 200 1 1 1 M -\n";  // no time of day
+  text += "\n";
+  text += GoldenLine("2026-11-03", "12:00:00");
+  auto records = Run(WriteLog("passed.log", text));
+  EXPECT_EQ(CountHolding(records, "有2条记录的日期早于正在分析的日期，已跳过..."), 1);
+  EXPECT_EQ(CountHolding(records, "有2行不能识别为访问记录，已跳过..."), 1);
+  EXPECT_EQ(CountHolding(records, "日期无效"), 0);
+  EXPECT_EQ(lastResult_.lineCount, 9);
+}
+
+// The run's connection cannot take the lock: one line, and the log is not read.
+TEST_F(AnalysisRunTest, LockedDatabaseIsFoundBeforeTheFirstRecord) {
+  db_.Exec("BEGIN IMMEDIATE");
+  busyTimeoutMs_ = 100;
+  auto records = Run(log_);
+  db_.Exec("ROLLBACK");
+  EXPECT_EQ(CountHolding(records, "数据库不能写入：数据库被其他程序锁定（" + paths_.database + "），未进行分析..."), 1);
+  EXPECT_FALSE(Holds(records, "日的日志"));
+  EXPECT_FALSE(Holds(records, kUnknownError));
+  EXPECT_FALSE(lastResult_.analysed);
+  EXPECT_EQ(Texts(records).back(), kEndedWithErrors);
+}
+
+// Another program takes the lock between two days and keeps it: the run says so and lists
+// the days it did write.
+TEST_F(AnalysisRunTest, LockMidRunListsTheDaysWritten) {
+  const std::string log = WriteLog("three.log", std::string(kGoldenLog) + GoldenLine("2026-11-04"));
+  const std::string golden = kGoldenLog;
+  const std::string header = golden.substr(0, golden.find("2026-11-02 08"));
+  Run(WriteLog("day3.log", header + GoldenLine("2026-11-04")));  // so the third day asks its question
+  ASSERT_EQ(lastResult_.analysedDates, "2026/11/04");
+  busyTimeoutMs_ = 200;
+  bool locked = false;
+  auto records = Run(log, [&](ReportThread& w, const tag_REFRESHMSG& m) {
+    if (m.kind != RM_ASKAPPEND) return;
+    // The lock is taken once the second day is committed (the writer may not have begun it).
+    for (int tries = 0; tries < 1000 && !locked; ++tries) {
+      db_.Exec("BEGIN IMMEDIATE");
+      locked = db_.ScalarInt("select count(*) from reportlog where log_date='2026/11/03'", 0) > 0;
+      if (!locked) {
+        db_.Exec("ROLLBACK");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+    w.Answers().Answer(false);
+  });
+  if (locked) db_.Exec("ROLLBACK");
+  ASSERT_TRUE(locked);
+  EXPECT_EQ(CountHolding(records, "无法开始写入2026/11/04日的分析数据：数据库被其他程序锁定，分析中止..."), 1);
+  EXPECT_EQ(CountHolding(records, "以下日期的分析数据未能写入：2026/11/04（数据库被其他程序锁定）"), 1);
+  EXPECT_FALSE(Holds(records, kUnknownError));
+  EXPECT_EQ(Texts(records).back(), std::string(kEndedWithErrors) + "2026/11/02,2026/11/03");
+  EXPECT_EQ(lastResult_.analysedDates, "2026/11/02,2026/11/03");
+  EXPECT_EQ(Count("select count(*) from reportlog where log_date=?", "2026/11/03"), 1);
+  EXPECT_EQ(Count("select count(*) from reportlog where log_date=?", "2026/11/04"), 1) << "the first run's only";
+}
+
+// A damaged page says so, wherever the run meets it, and no day it could not write is listed.
+TEST_F(AnalysisRunTest, DamagedDatabaseSaysSo) {
+  struct DamageCase {
+    const char* table;
+    std::vector<std::string> lines;  // each posted once
+  };
+  const DamageCase cases[] = {
+      // Every day's own rows: each day is rolled back.
+      {"reportlog",
+       {"2026/11/02日的分析数据未能写入：数据库文件已损坏...", "2026/11/03日的分析数据未能写入：数据库文件已损坏...",
+        "以下日期的分析数据未能写入：2026/11/02（数据库文件已损坏）；2026/11/03（数据库文件已损坏）"}},
+      // The site's channels, read before the first record.
+      {"webcolumn", {"分析或产生报表过程遇到数据库错误：数据库文件已损坏..."}},
+      // The site's row.
+      {"webservice", {"系统错误...数据库访问错误...", "数据库文件已损坏"}},
+  };
+  for (const DamageCase& c : cases) {
+    TearDown();
+    SetUp();
+    const long long root = db_.ScalarInt("select rootpage from sqlite_master where name=?", 0, c.table);
+    const long long pageSize = db_.ScalarInt("PRAGMA page_size", 0);
+    ASSERT_GT(root, 1) << c.table;
+    db_.Close();
+    {
+      std::fstream file(paths_.database, std::ios::in | std::ios::out | std::ios::binary);
+      file.seekp((root - 1) * pageSize);
+      file.write("\xff\xff\xff\xff\xff\xff\xff\xff", 8);
+    }
+    db_.Open(paths_.database);
+    auto records = Run(log_);
+    for (const std::string& line : c.lines) EXPECT_EQ(CountHolding(records, line), 1) << c.table << ": " << line;
+    EXPECT_FALSE(Holds(records, kUnknownError)) << c.table;
+    EXPECT_FALSE(Holds(records, "生成报表时发生未知错误")) << c.table;
+    EXPECT_EQ(Texts(records).back(), kEndedWithErrors) << c.table;
+    EXPECT_EQ(lastResult_.analysedDates, "") << c.table;
+    EXPECT_EQ(db_.ScalarInt("select count(*) from daytotal", -1), 0) << c.table;
+  }
+}
+
+// A family that cannot be written leaves the rest of its day written, and the run's end
+// names it for each day.
+TEST_F(AnalysisRunTest, FamilyFailuresEndTheRunWithErrors) {
+  db_.Exec("CREATE TRIGGER refuse_hours BEFORE INSERT ON daytime BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  auto records = Run(log_);
+  EXPECT_EQ(CountHolding(records, "以下日期的部分报表未能生成：2026/11/02（时段分析）；2026/11/03（时段分析）"), 1);
+  EXPECT_FALSE(Holds(records, "访问数据正常分析完毕"));
+  EXPECT_EQ(Texts(records).back(), std::string(kEndedWithErrors) + "2026/11/02,2026/11/03");
+  EXPECT_FALSE(lastSucceeded_);
+  EXPECT_TRUE(lastResult_.analysed);
+  EXPECT_EQ(TotalRow("2026/11/02"), "6,4,2,2,3,30,7500,450,2,1,1,3,0;") << "the day's other families stay";
+  EXPECT_EQ(Count("select count(*) from daytime where RIQI=?", "2026/11/02"), 0);
+  EXPECT_EQ(Count("select count(*) from reportlog where log_date=?", "2026/11/03"), 1);
 }
 
 TEST_F(AnalysisRunTest, RejectedDatesAreReportedOnce) {

@@ -76,3 +76,50 @@ TEST_F(DataModuleTest, FailureIsReportedWithAdviceAndLeavesModuleUnconnected) {
   EXPECT_FALSE(fs::exists(home_ / "kovra.db"));  // no half-made database left behind
   EXPECT_THROW(dm.OpenWorkerConnection(), DbError);
 }
+
+// Whether an analysis could write is found by trying, and the answer is in the user's words.
+TEST_F(DataModuleTest, WriteProblemIsFoundBeforeAnyWrite) {
+  const std::string path = (home_ / "kovra.db").string();
+  Database db;
+  db.Open(path, true);
+  db.Exec("create table reportlog(x)");
+  EXPECT_EQ(DatabaseWriteProblem(db), "");
+  EXPECT_FALSE(db.TableExists("kovra_write_probe")) << "the probe leaves nothing behind";
+
+  // Another program holds the write lock past the busy time-out.
+  Database other;
+  other.Open(path);
+  other.Exec("BEGIN IMMEDIATE");
+  db.SetBusyTimeout(50);
+  EXPECT_EQ(DatabaseWriteProblem(db), "数据库被其他程序锁定");
+  other.Exec("ROLLBACK");
+  EXPECT_EQ(DatabaseWriteProblem(db), "");
+
+  // A connection that may not write.
+  db.Exec("PRAGMA query_only=1");
+  EXPECT_EQ(DatabaseWriteProblem(db), "数据库文件是只读的");
+}
+
+TEST(DatabaseFailureText, NamesLockDamageAndReadOnly) {
+  const std::pair<int, const char*> cases[] = {
+      {5, "数据库被其他程序锁定"}, {6, "数据库被其他程序锁定"}, {11, "数据库文件已损坏"},
+      {26, "数据库文件已损坏"},    {8, "数据库文件是只读的"},    {1, "no such table: x"},
+      {0, "no such table: x"},
+  };
+  for (const auto& [code, text] : cases) EXPECT_EQ(DatabaseFailureText(DbError("no such table: x", code)), text) << code;
+}
+
+TEST(DatabaseFailureText, DamagedFileIsNamedAsSuch) {
+  const fs::path path = fs::path(::testing::TempDir()) / ("kovra_damaged_" + std::to_string(::getpid()) + ".db");
+  std::ofstream(path, std::ios::binary) << std::string(8192, 'x');
+  Database db;
+  try {
+    db.Open(path.string());
+    db.ScalarInt("select count(*) from sqlite_master", 0);
+    ADD_FAILURE() << "a file of garbage opened as a database";
+  } catch (const DbError& e) {
+    EXPECT_EQ(DatabaseFailureText(e), "数据库文件已损坏") << e.what();
+  }
+  db.Close();
+  fs::remove(path);
+}

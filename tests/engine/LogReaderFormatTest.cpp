@@ -108,6 +108,24 @@ TEST(LogFormatTest, DetectsEachFormat) {
   }
 }
 
+TEST(LogFormatTest, FieldListWithoutSoftwareLineIsW3c) {
+  const DetectCase cases[] = {
+      {"a field list alone", "/logs/access.log", "#Fields: date time c-ip cs-uri-stem\n2007-09-17 10:00:00 1.1.1.1 /a\n",
+       "0 ' ' 4 | 1 2 3 0 0 4 0 0 0 0 0 0 0"},
+      {"version and date before it", "/logs/access.log",
+       "#Version: 1.0\r\n#Date: 2007-09-18 00:00:00\r\n#Fields: time c-ip\r\n10:00:00 1.1.1.1\r\n",
+       "0 ' ' 2 | 0 1 2 0 0 0 0 0 0 0 0 0 0"},
+      {"a remark without field list is no header", "/logs/access.log", "#Remark: x\n" + kCommonLine + "\n",
+       "4 ' ' 8 | 4 4 1 10 6 6 6 7 0 9 0 8 11"},
+  };
+  for (const auto& c : cases) {
+    LogLayout layout;
+    std::string headerDate;
+    EXPECT_TRUE(DetectLogLayout(c.block, c.path, layout, headerDate)) << c.what;
+    EXPECT_EQ(Columns(layout), c.columns) << c.what;
+  }
+}
+
 TEST(LogFormatTest, IisSiteFieldCountsOnlyInTheFirst2048Bytes) {
   LogLayout layout;
   std::string headerDate;
@@ -175,8 +193,13 @@ TEST(LogFormatTest, NormalizeLogDate) {
 }
 
 TEST(LogFormatTest, IsLogDate) {
-  for (const char* ok : {"2007/09/17", "2026/01/01", "2026/12/31", "0007/09/17"}) EXPECT_TRUE(IsLogDate(ok)) << ok;
-  for (const char* bad : {"2007/13/01", "2007/00/10", "2007/09/00", "2007/09/32", "2007-09-17", "2007/9/17", "", "abcd/ef/gh"})
+  for (const char* ok : {"2007/09/17", "2026/01/01", "2026/12/31", "2024/02/29", "2000/02/29", "1990/01/01",
+                         "9999/12/31"})
+    EXPECT_TRUE(IsLogDate(ok)) << ok;
+  for (const char* bad : {"2007/13/01", "2007/00/10", "2007/09/00", "2007/09/32", "2007-09-17", "2007/9/17", "",
+                          "abcd/ef/gh",
+                          // No day of the calendar, or a year no web log has.
+                          "2024/04/31", "2023/02/29", "1900/02/29", "2026/06/31", "1989/12/31", "0007/09/17"})
     EXPECT_FALSE(IsLogDate(bad)) << bad;
 }
 
@@ -190,12 +213,22 @@ TEST(LogFormatTest, SplitLogLine) {
       {"a b c", ' ', "a|b|c"},
       {"a  b", ' ', "a |b"},                       // a blank before a blank stays in the field
       {"\"x y\" z", ' ', "\"x y\"|z"},             // blanks inside quotes
-      {"# a", ' ', "# a"},                         // a blank after '#'
       {"a b \r", ' ', "a|b \r"},                   // a blank before the line end ends nothing
       {"1.2.3.4, -, x,", ',', "1.2.3.4| -| x,"},   // the IIS line: a comma before the line end
       {"a,,b", ',', "a,|b"},
       {"\"a \\\" b\" c", ' ', "\"a \\\" b\"|c"},  // an escaped quote inside quotes
-      {"\"open quote a b", ' ', "\"open quote a b"},
+      {"\"\" x", ' ', "\"\"|x"},                   // an empty quoted field
+      {"a, \"b, c\", d", ',', "a| \"b, c\"| d"},   // a quoted field after the blank of a comma
+      // '#' is a byte like any other after the line's start.
+      {"# a", ' ', "#|a"},
+      {"/a.htm# x", ' ', "/a.htm#|x"},
+      // A quote inside a field, or one that nothing closes, is part of its field.
+      {"Moz\"illa x", ' ', "Moz\"illa|x"},
+      {"Mo\"zi\"lla x", ' ', "Mo\"zi\"lla|x"},
+      {"\"Mozilla x", ' ', "\"Mozilla|x"},
+      {"\"open quote a b", ' ', "\"open|quote|a|b"},
+      {"\"a \"b c", ' ', "\"a|\"b|c"},
+      {"a\" \"b", ' ', "a\"|\"b"},
       {"", ' ', ""},
   };
   for (const auto& c : cases) {

@@ -1,12 +1,19 @@
 // The log reader: splitting, field rules, dates and times, caps, chunking and the file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/LogReader.h"
 #include "engine/LogReaderTestFiles.h"
+#include "platform/CivilTime.h"
 #include "platform/Text.h"
 
 namespace kovra {
@@ -16,6 +23,7 @@ using testing::Describe;
 using testing::LogFolder;
 using testing::ReadRecords;
 using Records = std::vector<std::string>;
+using namespace std::string_literals;
 
 std::string W3cHeader(const std::string& fields, const std::string& date = "2007-09-17 00:00:00") {
   return "#Software: Microsoft Internet Information Services 6.0\r\n#Version: 1.0\r\n#Date: " +
@@ -102,7 +110,7 @@ TEST(LogReaderTest, BracketDate) {
       {"[17/Sep/2007:10:00:00", "2007/09/17|10:00:00|10"},
       {"[07/Sep/2007:23:59:59", "2007/09/07|23:59:59|23"},
       {"[1/Jan/2026:00:00:00", "2026/01/01|00:00:00|0"},
-      {"[31/Dec/2026:12:30:45", "2026/12/31|12:30:45|12"},
+      {"[31/Dec/2025:12:30:45", "2025/12/31|12:30:45|12"},
   };
   for (const auto& [date, expected] : cases) {
     LogFolder dir;
@@ -224,6 +232,35 @@ TEST(LogReaderTest, InvalidDatesAreCountedNotDelivered) {
   EXPECT_EQ(reader.RejectedDates(), 5);
 }
 
+// "yyyy/mm/dd" of the day that lies the given number of days from today.
+std::string DayFromToday(int days) {
+  const CivilTime now = CivilTime::Now();
+  int y = 0, m = 0, d = 0;
+  CivilFromDays(DaysFromCivil(now.year, now.month, now.day) + days, y, m, d);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
+  return text;
+}
+
+// A date later than tomorrow, no day of the calendar, or a year before 1990 is no date: one
+// such line would otherwise open a day that every later record comes before.
+TEST(LogReaderTest, ImpossibleAndFutureDatesAreRejected) {
+  const std::pair<std::string, bool> cases[] = {
+      {DayFromToday(0), true},    {DayFromToday(1), true},    {DayFromToday(2), false},
+      {"2099-12-31", false},      {"9999/12/31", false},      {"2024-04-31", false},
+      {"2023-02-29", false},      {"2024-02-29", true},       {"07-09-17", false},
+      {"1989-12-31", false},      {"1990-01-01", true},       {"12/31/2099", false},
+  };
+  for (const auto& [date, accepted] : cases) {
+    LogFolder dir;
+    std::string path = dir.Write("ex.log", W3cHeader("date time c-ip") + date + " 10:00:00 1.2.3.4\r\n");
+    logreclas reader;
+    Records got = ReadRecords(path, 655350, &reader);
+    EXPECT_EQ(got.size(), accepted ? 1u : 0u) << date;
+    EXPECT_EQ(reader.RejectedDates(), accepted ? 0 : 1) << date;
+  }
+}
+
 TEST(LogReaderTest, UnknownMonthNameIsRejected) {
   LogFolder dir;
   std::string path = dir.Write("access.log", kFirstCombined + Combined("[17/Foo/2007:10:00:00", "\"GET /a HTTP/1.1\""));
@@ -232,17 +269,82 @@ TEST(LogReaderTest, UnknownMonthNameIsRejected) {
   EXPECT_EQ(reader.RejectedDates(), 1);
 }
 
-TEST(LogReaderTest, W3cLinesOfAnotherFieldCountAreSkipped) {
+TEST(LogReaderTest, W3cLinesOfAnotherFieldCountAreSkippedAndCounted) {
   LogFolder dir;
   std::string path = dir.Write("ex.log", W3cHeader("date time c-ip cs-uri-stem sc-status") +
                                              "2007-09-17 10:00:00 1.2.3.4 /a.htm 200\r\n"
                                              "2007-09-17 10:00:01 1.2.3.4 /b.htm 200 extra\r\n"
+                                             "\r\n"
                                              "2007-09-17 10:00:02 1.2.3.4 /c.htm\r\n"
+                                             "   \n"
                                              "2007-09-17 10:00:03 1.2.3.4 /d.htm 404\r\n");
-  Records got = ReadRecords(path);
+  logreclas reader;
+  Records got = ReadRecords(path, 655350, &reader);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_NE(got[0].find("/a.htm"), std::string::npos);
   EXPECT_NE(got[1].find("/d.htm||404"), std::string::npos);
+  EXPECT_EQ(reader.DroppedLines(), 2) << "blank lines are no dropped records";
+  EXPECT_EQ(reader.RejectedDates(), 0);
+}
+
+// Lines whose fields hold a quote or end in '#' were split wrongly and dropped.
+TEST(LogReaderTest, QuotesAndHashesInsideFieldsKeepTheLine) {
+  LogFolder dir;
+  std::string path = dir.Write("ex.log", W3cHeader("date time c-ip cs-uri-stem cs-uri-query cs(User-Agent) sc-status") +
+                                             "2007-09-17 10:00:00 1.2.3.4 /a.htm - Moz\"illa 200\r\n"
+                                             "2007-09-17 10:00:01 1.2.3.4 /b.htm - Mo\"zi\"lla 200\r\n"
+                                             "2007-09-17 10:00:02 1.2.3.4 /c.htm - \"Mozilla 200\r\n"
+                                             "2007-09-17 10:00:03 1.2.3.4 /d.htm# x# Mozilla 200\r\n"
+                                             "2007-09-17 10:00:04 1.2.3.4 /e.htm - \"Mozilla/4.0+(x)\" 200\r\n");
+  logreclas reader;
+  Records got = ReadRecords(path, 655350, &reader);
+  const Records expected = {
+      "2007/09/17|10:00:00|10|1.2.3.4||/a.htm|-|200|0|0|0||Moz\"illa|",
+      "2007/09/17|10:00:01|10|1.2.3.4||/b.htm|-|200|0|0|0||Mo\"zi\"lla|",
+      "2007/09/17|10:00:02|10|1.2.3.4||/c.htm|-|200|0|0|0||\"Mozilla|",
+      "2007/09/17|10:00:03|10|1.2.3.4||/d.htm#|x#|200|0|0|0||Mozilla|",
+      "2007/09/17|10:00:04|10|1.2.3.4||/e.htm|-|200|0|0|0||\"Mozilla/4.0+(x)\"|",
+  };
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(reader.DroppedLines(), 0);
+}
+
+// Servers that write only "#Fields:" change the columns with it alone.
+TEST(LogReaderTest, FieldListAloneSetsTheColumns) {
+  const std::string log =
+      "#Fields: date time c-ip cs-uri-stem\n"
+      "2007-09-17 10:00:00 1.1.1.1 /a.htm\n"
+      "#Fields: date time cs-uri-stem c-ip sc-status\n"
+      "2007-09-17 11:00:00 /b.htm 2.2.2.2 404\n"
+      "#Version: 1.0\n"
+      "#Date: 2007-09-18 00:00:00\n"
+      "#Fields: time c-ip\n"
+      "12:00:00 3.3.3.3\n";
+  const Records expected = {
+      "2007/09/17|10:00:00|10|1.1.1.1||/a.htm|||0|0|0|||",
+      "2007/09/17|11:00:00|11|2.2.2.2||/b.htm||404|0|0|0|||",
+      "2007/09/18|12:00:00|12|3.3.3.3|||||0|0|0|||",
+  };
+  LogFolder dir;
+  std::string path = dir.Write("access.log", log);
+  for (int chunk : {7, 40, 655350}) {
+    logreclas reader;
+    EXPECT_EQ(ReadRecords(path, chunk, &reader), expected) << "chunk size " << chunk;
+    EXPECT_EQ(reader.DroppedLines(), 0) << "chunk size " << chunk;
+  }
+}
+
+// A NUL or another control character inside a field never reaches a stored text.
+TEST(LogReaderTest, ControlCharactersLeaveTheTexts) {
+  LogFolder dir;
+  const std::string gbkAgent = Utf8ToGbk("浏览器");
+  std::string path = dir.Write("ex.log", W3cHeader("date time c-ip cs-uri-stem cs-uri-query cs(User-Agent) cs(Referer)") +
+                                             "2007-09-17 10:00:00 1.2.3.4 /a\x01.htm q\x1f=1 Moz\0illa http://r/\x07\r\n"s +
+                                             "2007-09-17 10:00:01 1.2.3.4 /b.htm - \t" + gbkAgent + "\x02 -\r\n");
+  Records got = ReadRecords(path);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], "2007/09/17|10:00:00|10|1.2.3.4||/a.htm|q=1||0|0|0|http://r/|Mozilla|");
+  EXPECT_EQ(got[1], "2007/09/17|10:00:01|10|1.2.3.4||/b.htm|-||0|0|0|-|浏览器|");
 }
 
 TEST(LogReaderTest, LastClientAddressAdrDropsTheLine) {
@@ -395,12 +497,43 @@ TEST(LogReaderTest, TheFileStaysOpenThroughRotation) {
 
 TEST(LogReaderTest, FileThatCannotBeOpenedIsReported) {
   LogFolder dir;
-  for (const std::string& path : {dir.Path("missing.log"), dir.Path("")}) {
+  const std::string file = dir.Write("file.log", "x\n");
+  const std::pair<std::string, int> cases[] = {
+      {dir.Path("missing.log"), ENOENT},
+      {"", ENOENT},
+      {dir.Path(""), EISDIR},
+      {file + "/x.log", ENOTDIR},
+  };
+  for (const auto& [path, error] : cases) {
     logreclas reader;
     EXPECT_FALSE(reader.Open(path)) << path;
     EXPECT_FALSE(reader.IsOpen()) << path;
+    EXPECT_EQ(reader.OpenError(), error) << path;
     EXPECT_FALSE(reader.NextRecord()) << path;
   }
+  logreclas reader;
+  EXPECT_TRUE(reader.Open(file));
+  EXPECT_EQ(reader.OpenError(), 0);
+}
+
+// A file without read permission, opened as a user without privileges (root reads every file).
+TEST(LogReaderTest, FileWithoutReadPermissionTellsWhy) {
+  LogFolder dir;
+  const std::string path = dir.Write("secret.log", "x\n");
+  ASSERT_EQ(::chmod(std::filesystem::path(path).parent_path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+    logreclas reader;
+    const bool refused = !reader.Open(path) && !reader.IsOpen() && reader.OpenError() == EACCES;
+    ::_exit(refused ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no unprivileged user to read as; 1: the reader did not say EACCES";
 }
 
 TEST(LogReaderTest, UnreadableLayoutReadsOnAsTypedColumns) {

@@ -1,0 +1,105 @@
+// The analysis as the command-line harness runs it: its exit status tells whether the run
+// went through whole, and what an unprivileged user meets (a database or a log it may not
+// touch) is said in one line before anything is analysed.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "RunHome.h"
+
+using namespace kovra;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kLog =
+    "#Software: Microsoft Internet Information Services 6.0\n"
+    "#Fields: date time c-ip cs-method cs-uri-stem sc-status\n"
+    "2026-11-02 08:00:00 202.96.128.86 GET /index.htm 200\n"
+    "2026-11-03 09:00:00 202.96.128.86 GET /index.htm 200\n";
+
+struct Outcome {
+  int status = -1;
+  std::string output;
+};
+
+class AnalyseLogCommandTest : public RunHomeTest {
+ protected:
+  void SetUp() override {
+    RunHomeTest::SetUp();
+    log_ = (home_ / "ex.log").string();
+    std::ofstream(log_, std::ios::binary) << kLog;
+  }
+  void TearDown() override {
+    ::chmod(paths_.database.c_str(), 0644);
+    RunHomeTest::TearDown();
+  }
+
+  // Whether the command can run as a user without privileges: root needs setpriv to become one.
+  bool CanRunUnprivileged() const { return ::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) == 0; }
+
+  // analyse_log on the log, as the user nobody when `unprivileged`; its output and exit status.
+  Outcome RunCommand(bool unprivileged) {
+    db_.Close();  // the command's connections are the only ones
+    std::string command;
+    if (unprivileged) {
+      ::chmod(home_.c_str(), 0777);
+      if (::geteuid() == 0) command = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
+    command += "'" + std::string(KOVRA_BENCH_DIR) + "/analyse_log' --home '" + home_.string() + "' '" + log_ + "' 2>&1";
+    Outcome out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    db_.Open(paths_.database);
+    return out;
+  }
+
+  std::string log_;
+};
+
+}  // namespace
+
+TEST_F(AnalyseLogCommandTest, CleanRunExitsZero) {
+  Outcome out = RunCommand(false);
+  EXPECT_EQ(out.status, 0) << out.output;
+  EXPECT_NE(out.output.find("生成如下日期的分析数据:2026/11/02,2026/11/03"), std::string::npos) << out.output;
+}
+
+TEST_F(AnalyseLogCommandTest, FamilyThatCannotBeWrittenExitsNonZero) {
+  db_.Exec("CREATE TRIGGER refuse_hours BEFORE INSERT ON daytime BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  Outcome out = RunCommand(false);
+  EXPECT_EQ(out.status, 1) << out.output;
+  EXPECT_NE(out.output.find("以下日期的部分报表未能生成：2026/11/02（时段分析）；2026/11/03（时段分析）"), std::string::npos)
+      << out.output;
+}
+
+TEST_F(AnalyseLogCommandTest, ReadOnlyDatabaseIsFoundBeforeTheLog) {
+  if (!CanRunUnprivileged()) GTEST_SKIP() << "no setpriv to run as a user without privileges";
+  ASSERT_EQ(::chmod(paths_.database.c_str(), 0444), 0);
+  Outcome out = RunCommand(true);
+  EXPECT_EQ(out.status, 1) << out.output;
+  EXPECT_NE(out.output.find("数据库不能写入：数据库文件是只读的"), std::string::npos) << out.output;
+  EXPECT_EQ(out.output.find("日的日志"), std::string::npos) << "no day was analysed:\n" << out.output;
+  EXPECT_EQ(out.output.find("日报表时发生错误"), std::string::npos) << out.output;
+}
+
+TEST_F(AnalyseLogCommandTest, LogWithoutReadPermissionSaysSo) {
+  if (!CanRunUnprivileged()) GTEST_SKIP() << "no setpriv to run as a user without privileges";
+  ASSERT_EQ(::chmod(paths_.database.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(log_.c_str(), 0), 0);
+  Outcome out = RunCommand(true);
+  EXPECT_EQ(out.status, 1) << out.output;
+  EXPECT_NE(out.output.find("无法读取日志文件：" + log_ + " (Permission denied)"), std::string::npos) << out.output;
+  EXPECT_EQ(out.output.find("未知错误"), std::string::npos) << out.output;
+}
