@@ -4,7 +4,7 @@
     html_pages.py BUILD_DIR
 
 Analyses the demonstration W3C log into a fresh program folder, writes the HTML pages of
-reports 8, 33, 1 and 2 with show_report --html, and loads every page in Chromium: the page
+reports 8, 33, 1, 2 and 4 with show_report --html, and loads every page in Chromium: the page
 must show its table rows, its chart picture (when it has one) must load with its natural
 width of 510, and the browser must log no console error. A screenshot of the first page is
 kept as BUILD_DIR/report-page.png for review.
@@ -16,7 +16,8 @@ import subprocess
 import sys
 import tempfile
 
-REPORTS = [(8, "--day", "2026/11/02"), (33, "--day", "2026/11/02"), (1, "--month", "2026/11"), (2, "--month", "2026/11")]
+REPORTS = [(8, "--day", "2026/11/02"), (33, "--day", "2026/11/02"), (1, "--month", "2026/11"), (2, "--month", "2026/11"),
+           (4, "--day", "2026/11/02")]
 
 CHECKER = """<!DOCTYPE html><html><head><meta charset="utf-8"></head><body>
 <iframe id="f" src="%s" width="900" height="900"></iframe>
@@ -83,7 +84,7 @@ def main():
                 failures.append("report %d: the page did not load: %s" % (index, run.stderr[-2000:]))
                 continue
             rows, img = int(result.group(1)), result.group(2)
-            wants_chart = index not in (1, 2)
+            wants_chart = index not in (1, 2, 4)
             if rows < 3:
                 failures.append("report %d: %d table rows" % (index, rows))
             if wants_chart and img != "510":
