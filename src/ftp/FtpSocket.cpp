@@ -57,8 +57,8 @@ TMSocket::TMSocket(QObject* owner) : QObject(owner) {
 }
 
 TMSocket::~TMSocket() {
-  // Nothing may reach the owner from here: its part of the object is gone already.
-  if (lookupHandle_ != 0) QHostInfo::abortHostLookup(lookupHandle_);
+  // Nothing may reach the owner from here: its part of the object is gone already. A
+  // lookup still running ends unheard, as its receiver is gone.
   timer_.stop();
   if (stream_) {
     stream_->disconnect(this);
@@ -212,10 +212,8 @@ void TMSocket::Accept(TMSocket& listener) {
 }
 
 void TMSocket::Disconnect() {
-  if (lookupHandle_ != 0) {
-    QHostInfo::abortHostLookup(lookupHandle_);
-    lookupHandle_ = 0;
-  }
+  // A lookup given up is left to finish unheard: its handle no longer matches.
+  lookupHandle_ = 0;
   SetTimeout(0);
   if (!HasSocket()) return;
   if (stream_) ReleaseStream(true);
@@ -226,10 +224,7 @@ void TMSocket::Disconnect() {
 }
 
 void TMSocket::AbandonAttempt() {
-  if (lookupHandle_ != 0) {
-    QHostInfo::abortHostLookup(lookupHandle_);
-    lookupHandle_ = 0;
-  }
+  lookupHandle_ = 0;
   SetTimeout(0);
   if (stream_ && !IsConnected) ReleaseStream(false);
 }
