@@ -14,9 +14,12 @@ using kovra::fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string raw = kovra::ToUtf8Lenient(std::string_view(reinterpret_cast<const char*>(data), size));
-  const std::string keyword = kovra::DecodeSearchKeyword(raw);
-  Check(kovra::IsValidUtf8(keyword), "UTF-8");
-  for (char c : keyword)
-    Check(c != '"' && c != '\'' && c != '`' && c != ',' && static_cast<unsigned char>(c) >= 0x20, "stored text");
+  // Decoded as from a referrer that names no character set and from one that names utf-8.
+  for (const char* referrer : {"http://www.baidu.com/s?wd=", "http://www.baidu.com/s?ie=utf-8&wd="}) {
+    const std::string keyword = kovra::DecodeSearchKeyword(raw, referrer);
+    Check(kovra::IsValidUtf8(keyword), "UTF-8");
+    for (char c : keyword)
+      Check(c != '"' && c != '\'' && c != '`' && c != ',' && static_cast<unsigned char>(c) >= 0x20, "stored text");
+  }
   return 0;
 }
