@@ -196,9 +196,9 @@ TEST_F(ExtensionReportsTest, SeventeenBuildersOverADayAndARange) {
     // The list the drill-down lays out has a cell for every value the builder gives.
     const ReportRow picked{"1", {c.item}};
     const std::string dim = c.dimension;
-    const RowAction drill = dim == "时段"   ? HourButton(c.parent, &picked)
-                            : dim == "页面" ? PageButton(c.parent, &picked)
-                                            : RegionButton(c.parent, &picked);
+    const RowAction drill = dim == "地区"                      ? RegionButton(c.parent, &picked)
+                            : (c.parent == 3 && dim == "页面") ? PageButton(c.parent, &picked)
+                                                               : HourButton(c.parent, &picked);
     ASSERT_EQ(drill.kind, RowActionKind::Extension);
     EXPECT_EQ(static_cast<int>(drill.drill.columns.size()), ExtColumnCount(c.parent));
 
@@ -235,7 +235,9 @@ TEST_F(ExtensionReportsTest, SeventeenBuildersOverADayAndARange) {
         EXPECT_EQ(t.chart->kind, 0);
         EXPECT_EQ(t.chart->labels.size(), want.size());
         EXPECT_EQ(t.chart->values[0], range ? 3 : 2);
-        if (!range) EXPECT_EQ(t.chart->labels, c.dayLabels);
+        if (!range) {
+          EXPECT_EQ(t.chart->labels, c.dayLabels);
+        }
       }
     }
   }

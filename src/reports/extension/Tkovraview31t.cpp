@@ -169,7 +169,7 @@ void Tkovraview31t::Prepare(const DrillDown& drill, const ReportRequest& request
   ListView1->setHeaderLabels(captions);
   for (std::size_t i = 0; i < drill.columns.size(); ++i)
     ListView1->setColumnWidth(static_cast<int>(i), drill.columns[i].width);
-  StatusBar1->showMessage(Q(drill.listHint));
+  ListView1->setToolTip(Q(drill.listHint));
 }
 
 void Tkovraview31t::Open(const DrillDown& drill, const ReportRequest& request, const std::string& dateLine,
