@@ -62,6 +62,7 @@ class ExtensionWindowTest : public UiFixture {
          "insert into daypageregion(CENTERID,RIQI,PAGE,REGION,PAGEVIEW) values"
          " (30,'2007/09/07','/it''s.asp','上海',1),(30,'2007/09/07','/it''s.asp','北京',3),"
          " (30,'2007/09/07','/b.asp','广州',9);");
+    fs::copy(fs::path(KOVRA_DATA_SOURCE) / "reportmodels", Home() + "reportmodels");
     StartProgram();
     w = kovraview31t;
   }
