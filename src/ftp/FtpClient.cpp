@@ -324,7 +324,11 @@ void TMFtp::UserMessageHandler(int message) {
     Operation = ftplaNone;
     Succeeded_ = OperationOk;
     BeforeCompletion(LastAction_);
-    SkipNotify = SkipNotify || (LastAction_ == ftplaGETIndexFile && !Succeeded_);
+    // A transfer that failed is reported by its error and OnCompleted, never as received.
+    static constexpr TMFtpLastAction kOnlyOnSuccess[] = {ftplaGET, ftplaPUT, ftplaGETIndexFile, ftplaTransfer};
+    for (const TMFtpLastAction action : kOnlyOnSuccess) {
+      if (LastAction_ == action && !Succeeded_) SkipNotify = true;
+    }
     if (AbortPending) {
       AbortPending = false;
       FireNotify(lkAborted);
