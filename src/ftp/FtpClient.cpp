@@ -490,7 +490,7 @@ void TMFtp::IssueCommand(const QByteArray& command, FtpStep step) {
     Ready();
     return;
   }
-  if (!CheckStatus()) return;
+  if (!Admit(LastAction_)) return;
   CurrentType.clear();
   Proceed(command, step ? step : Step(&TMFtp::fpProcessGeneral));
 }
