@@ -181,6 +181,7 @@ void TMFtp::DoFtpInfo(FtpInfo info, const QString& text) {
 
 void TMFtp::DoFtpError(FtpError kind) {
   OperationOk = false;
+  ItemFailed = true;
   LastFtpError_ = kind;
   const QString text = ErrorText;
   ErrorText.clear();

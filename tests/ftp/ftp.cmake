@@ -11,7 +11,7 @@ kovra_add_test(ftp_client_tests
 # Against a real server (pyftpdlib), started and stopped by the tests themselves.
 kovra_add_test(ftp_live_tests
   SOURCES ${KOVRA_FTP_TEST_SUPPORT} ${CMAKE_CURRENT_LIST_DIR}/FtpLiveServer.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/FtpLiveTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/FtpLiveTest.cpp ${CMAKE_CURRENT_LIST_DIR}/FtpTransferLiveTest.cpp
   LIBS kovra_ftp
   LABELS ftp-live)
 if(TARGET ftp_live_tests)
