@@ -16,7 +16,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 
 namespace kovra {
 namespace {
@@ -25,6 +27,7 @@ using test::FtpEvent;
 using test::FtpProbe;
 using test::LoginRows;
 using test::On;
+using test::OnChunks;
 using test::OnSilence;
 using test::ScriptedFtpServer;
 using test::ScriptRow;
@@ -387,6 +390,159 @@ TEST(FtpData, BatchGoesOnAfterAFailedItemAndReportsTheFailure) {
   EXPECT_EQ(s.probe.Errors(), std::vector<FtpError>{ftpPermissionDenied});
   EXPECT_EQ(s.probe.Count(FtpEvent::Notify, lkFileDeleted), 1);
   EXPECT_FALSE(s.lastSuccess);
+}
+
+TEST_F(DownloadCase, DiskFullFailsAndKeepsTheOldFile) {
+  DataPeer peer;
+  const QByteArray data(512 * 1024, 'x');
+  Session s({On("TYPE I", "200 ok\r\n"), On("SIZE ex.log", "213 524288\r\n"), On("PASV", peer.PasvReply()),
+             DataRow("RETR ex.log", peer, data, FinalReply::AfterClose)});
+  Answer(s);
+  ASSERT_TRUE(s.LogIn());
+  // A file size limit stands in for a full disk: writes past it fail.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit limited = before;
+  limited.rlim_cur = 64 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  s.ftp.GetFile("ex.log", target_);
+  const bool done = s.WaitDone();
+  setrlimit(RLIMIT_FSIZE, &before);
+  ASSERT_TRUE(done);
+  EXPECT_FALSE(s.lastSuccess);
+  EXPECT_EQ(s.probe.Errors(), std::vector<FtpError>{ftpFileWrite});
+  EXPECT_EQ(Target(), "old copy");
+  EXPECT_EQ(FolderEntries(), QStringList{"ex.log"});
+  // The rest was still taken from the connection: the session is in step.
+  EXPECT_TRUE(s.Mismatches().isEmpty()) << s.Mismatches().toStdString();
+}
+
+TEST_F(DownloadCase, ActiveModeTakesDataOnlyFromTheControlPeer) {
+  auto port = std::make_shared<quint16>(0);
+  ScriptRow portRow = On("PORT *", "200 PORT ok\r\n");
+  portRow.Then = [port](QTcpSocket&, const QByteArray& command) {
+    const QList<QByteArray> n = command.mid(5).split(',');
+    *port = static_cast<quint16>(n[4].toInt() * 256 + n[5].toInt());
+  };
+  auto intruder = std::make_shared<QTcpSocket>();
+  auto genuine = std::make_shared<QTcpSocket>();
+  ScriptRow retr = On("RETR ex.log", "150 Opening data connection\r\n");
+  retr.Then = [port, intruder, genuine](QTcpSocket& control, const QByteArray&) {
+    QPointer<QTcpSocket> to(&control);
+    // Another host gets there first; then the server itself.
+    intruder->bind(QHostAddress("127.0.0.2"));
+    intruder->connectToHost(QHostAddress::LocalHost, *port);
+    QObject::connect(intruder.get(), &QTcpSocket::connected, [intruder] {
+      intruder->write("forged");
+      intruder->disconnectFromHost();
+    });
+    QTimer::singleShot(200, [port, genuine, to] {
+      genuine->connectToHost(QHostAddress::LocalHost, *port);
+      QObject::connect(genuine.get(), &QTcpSocket::connected, [genuine] {
+        genuine->write("genuine");
+        genuine->disconnectFromHost();
+      });
+      QObject::connect(genuine.get(), &QTcpSocket::disconnected, [to] {
+        if (to) to->write("226 Transfer complete\r\n");
+      });
+    });
+  };
+  Session s({On("TYPE I", "200 ok\r\n"), On("SIZE ex.log", "550 no size\r\n"), portRow, retr});
+  s.ftp.Passive = false;
+  Answer(s);
+  ASSERT_TRUE(s.LogIn());
+  s.ftp.GetFile("ex.log", target_);
+  ASSERT_TRUE(s.WaitDone());
+  EXPECT_TRUE(s.lastSuccess);
+  EXPECT_EQ(Target(), "genuine");
+}
+
+TEST(FtpData, UploadRefusedAfterItsDataIsAFailure) {
+  DataPeer peer;
+  QTemporaryDir dir;
+  const QString local = dir.filePath("up.log");
+  QFile file(local);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray(100000, 'u'));
+  file.close();
+  ScriptRow stor = On("STOR up.log", "150 Ok to send data\r\n");
+  stor.Then = [&peer](QTcpSocket& control, const QByteArray&) {
+    QPointer<QTcpSocket> to(&control);
+    peer.AfterClose = [to] {
+      if (to) to->write("451 Local error in processing\r\n");
+    };
+  };
+  Session s({On("TYPE I", "200 ok\r\n"), On("SIZE up.log", "550 not found\r\n"), On("PASV", peer.PasvReply()), stor});
+  ASSERT_TRUE(s.LogIn());
+  s.ftp.PutFile(local, "up.log");
+  ASSERT_TRUE(s.WaitDone());
+  EXPECT_FALSE(s.lastSuccess);
+  EXPECT_EQ(peer.Received, QByteArray(100000, 'u'));
+  EXPECT_EQ(s.probe.Errors(), std::vector<FtpError>{ftpPermissionDenied});
+  EXPECT_FALSE(s.probe.Saw(FtpEvent::Notify, lkFileStored));
+}
+
+// Site-to-site copies between two scripted servers: no data flows through the clients.
+struct TwoServers {
+  TwoServers(std::vector<ScriptRow> source, std::vector<ScriptRow> target) : s(std::move(source)), t(std::move(target)) {}
+  bool LogIn() { return s.LogIn() && t.LogIn(); }
+  Session s;
+  Session t;
+};
+
+TEST(FtpData, SiteToSiteTriesTheOtherDirectionWhenTheSourceWillNotListen) {
+  ScriptRow stor = On("STOR copy.log", "150 Ok to receive\r\n");
+  stor.Then = [](QTcpSocket& control, const QByteArray&) {
+    QPointer<QTcpSocket> to(&control);
+    QTimer::singleShot(300, [to] {
+      if (to) to->write("226 Stored\r\n");
+    });
+  };
+  TwoServers servers({On("TYPE I", "200 ok\r\n"), On("PASV", "502 No passive here\r\n"),
+                      On("PORT 127,0,0,1,4,5", "200 PORT ok\r\n"),
+                      OnChunks("RETR ex.log", {"150 Sending\r\n", "226 Sent\r\n"})},
+                     {On("TYPE I", "200 ok\r\n"), On("PASV", "227 Entering Passive Mode (127,0,0,1,4,5)\r\n"), stor});
+  ASSERT_TRUE(servers.LogIn());
+  servers.s.ftp.TransferFile("ex.log", "copy.log", &servers.t.ftp);
+  ASSERT_TRUE(servers.s.WaitDone());
+  EXPECT_TRUE(servers.s.lastSuccess);
+  EXPECT_EQ(servers.s.probe.Errors(), std::vector<FtpError>{ftpTransferPort});
+  EXPECT_EQ(servers.s.probe.Count(FtpEvent::Notify, lkFileTransferred), 1);
+  const QStringList infos = servers.s.probe.Lines().filter("info ftpTransfer");
+  EXPECT_EQ(infos, (QStringList{"info ftpTransferPutStart copy.log", "info ftpTransferGetStart ex.log",
+                                "info ftpTransferGetFinish ex.log", "info ftpTransferPutFinish copy.log"}));
+  EXPECT_FALSE(servers.t.ftp.Busy());
+  EXPECT_TRUE(servers.s.Mismatches().isEmpty()) << servers.s.Mismatches().toStdString();
+  EXPECT_TRUE(servers.t.Mismatches().isEmpty()) << servers.t.Mismatches().toStdString();
+}
+
+TEST(FtpData, SiteToSiteStopsTheTargetWhenTheSourceRefusesAndBothGoOn) {
+  TwoServers servers({On("TYPE I", "200 ok\r\n"), On("PASV", "227 Entering Passive Mode (127,0,0,1,4,5)\r\n"),
+                      On("RETR ex.log", "550 No such file\r\n"), On("NOOP", "200 ok\r\n")},
+                     {On("TYPE I", "200 ok\r\n"), On("PORT 127,0,0,1,4,5", "200 PORT ok\r\n"),
+                      On("STOR copy.log", "150 Ok to receive\r\n")});
+  // The abort on the target is answered as servers do: the STOR's 426, then the ABOR's 226.
+  servers.t.server.Unscripted = [](QTcpSocket& control, const QByteArray& command) {
+    if (command.endsWith("ABOR")) control.write("426 Aborted\r\n226 ABOR ok\r\n");
+    if (command == "NOOP") control.write("200 NOOP ok\r\n");
+  };
+  ASSERT_TRUE(servers.LogIn());
+  servers.s.ftp.TransferFile("ex.log", "copy.log", &servers.t.ftp);
+  ASSERT_TRUE(servers.s.WaitDone());
+  EXPECT_FALSE(servers.s.lastSuccess);
+  EXPECT_EQ(servers.s.probe.Errors(), std::vector<FtpError>{ftpTransferGet});
+  EXPECT_EQ(servers.s.probe.Count(FtpEvent::Notify, lkFtpReady), 2);  // the login's and the copy's
+  EXPECT_FALSE(servers.t.ftp.Busy());
+  // The target's next command gets its own reply, not one left from the abort.
+  servers.t.ftp.IssueCommand("NOOP");
+  ASSERT_TRUE(servers.t.WaitDone());
+  EXPECT_TRUE(servers.t.lastSuccess);
+  EXPECT_TRUE(servers.t.ftp.LastReply().startsWith("200 NOOP"));
+  const QList<QByteArray> sent = servers.t.server.Commands().mid(6);
+  ASSERT_GE(sent.size(), 4);
+  EXPECT_TRUE(sent[3].endsWith("ABOR"));
+  EXPECT_TRUE(sent[3].startsWith("\xff\xf4"));
 }
 
 }  // namespace
