@@ -154,5 +154,24 @@ TEST(FtpCommands, LocalNamesComeFromTheRemoteBaseName) {
   for (const Case& c : cases) EXPECT_EQ(TMFtp::LocalNameOf(c.Remote), c.Local) << c.Remote.toStdString();
 }
 
+TEST(FtpCommands, ResolveLinksSortsLinksIntoFoldersAndFilesAndReturns) {
+  Session s({On("CWD /tofile", "550 Not a directory\r\n"), On("CWD /todir", "250 OK\r\n"), On("CWD /", "250 OK\r\n")});
+  ASSERT_TRUE(s.LogIn());
+  s.ftp.Folders.Add("plain", "drwxr-xr-x", "", "0", "", "", "", "");
+  s.ftp.Folders.Add("tofile", "lrwxrwxrwx", "", "0", "-> data/x", "", "", "");
+  s.ftp.Folders.Add("dot", "lrwxrwxrwx", "", "0", "-> .", "", "", "");
+  s.ftp.Folders.Add("todir", "lrwxrwxrwx", "", "0", "-> data", "", "", "");
+  s.ftp.ResolveLinks();
+  ASSERT_TRUE(s.WaitDone());
+  EXPECT_TRUE(s.server.Mismatches().isEmpty()) << s.server.Mismatches().join('\n').toStdString();
+  QStringList folders;
+  for (int i = 0; i < s.ftp.Folders.Count(); ++i) folders << QString::fromStdString(s.ftp.Folders.gsFilename(i));
+  EXPECT_EQ(folders, (QStringList{"plain", "dot", "todir"}));
+  ASSERT_EQ(s.ftp.Files.Count(), 1);
+  EXPECT_EQ(s.ftp.Files.gsFilename(0), "tofile");
+  EXPECT_EQ(s.ftp.Directory(), "/");
+  EXPECT_EQ(s.probe.Count(FtpEvent::Notify, lkResolvedLinks), 1);
+}
+
 }  // namespace
 }  // namespace kovra

@@ -425,25 +425,28 @@ TEST_F(DownloadCase, ActiveModeTakesDataOnlyFromTheControlPeer) {
     const QList<QByteArray> n = command.mid(5).split(',');
     *port = static_cast<quint16>(n[4].toInt() * 256 + n[5].toInt());
   };
-  auto intruder = std::make_shared<QTcpSocket>();
-  auto genuine = std::make_shared<QTcpSocket>();
+  // Declared before the session, so that they outlive the server that uses them.
+  QTcpSocket intruderSocket;
+  QTcpSocket genuineSocket;
+  QTcpSocket* intruder = &intruderSocket;
+  QTcpSocket* genuine = &genuineSocket;
   ScriptRow retr = On("RETR ex.log", "150 Opening data connection\r\n");
   retr.Then = [port, intruder, genuine](QTcpSocket& control, const QByteArray&) {
     QPointer<QTcpSocket> to(&control);
     // Another host gets there first; then the server itself.
     intruder->bind(QHostAddress("127.0.0.2"));
     intruder->connectToHost(QHostAddress::LocalHost, *port);
-    QObject::connect(intruder.get(), &QTcpSocket::connected, [intruder] {
+    QObject::connect(intruder, &QTcpSocket::connected, [intruder] {
       intruder->write("forged");
       intruder->disconnectFromHost();
     });
-    QTimer::singleShot(200, [port, genuine, to] {
+    QTimer::singleShot(200, genuine, [port, genuine, to] {
       genuine->connectToHost(QHostAddress::LocalHost, *port);
-      QObject::connect(genuine.get(), &QTcpSocket::connected, [genuine] {
+      QObject::connect(genuine, &QTcpSocket::connected, [genuine] {
         genuine->write("genuine");
         genuine->disconnectFromHost();
       });
-      QObject::connect(genuine.get(), &QTcpSocket::disconnected, [to] {
+      QObject::connect(genuine, &QTcpSocket::disconnected, [to] {
         if (to) to->write("226 Transfer complete\r\n");
       });
     });

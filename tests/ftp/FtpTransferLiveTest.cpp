@@ -249,6 +249,14 @@ TEST_P(FtpTransferLive, FolderSearchReportsEveryEntryOnceAndReturnsHome) {
   EXPECT_EQ(client_->ftp.Directory(), "/");
   ASSERT_TRUE(client_->Run([](TMFtp& f) { f.IssueCommand("PWD"); }));
   EXPECT_TRUE(client_->ftp.LastReply().startsWith("257 \"/\""));
+
+  // Within one level the deeper folder is left out, and the search says it was cut short.
+  found.clear();
+  client_->ftp.SearchMaxDepth = 1;
+  EXPECT_FALSE(client_->Run([&](TMFtp& f) { f.BuildFileList("/" + QDir(folder).dirName().toUtf8()); }));
+  EXPECT_EQ(found, (QStringList{base + "/a/", base + "/c/", base + "/top.log", base + "/a/b/", base + "/c/side.log"}));
+  EXPECT_EQ(client_->probe.Count(FtpEvent::Info, ftpSearchStopped), 1);
+  EXPECT_EQ(client_->ftp.Directory(), "/");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FtpTransferLive, ::testing::Values(true, false),
