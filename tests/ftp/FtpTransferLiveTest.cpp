@@ -259,6 +259,23 @@ TEST_P(FtpTransferLive, FolderSearchReportsEveryEntryOnceAndReturnsHome) {
   EXPECT_EQ(client_->ftp.Directory(), "/");
 }
 
+TEST_P(FtpTransferLive, IndexFileFillsTheDescriptionsOfTheListing) {
+  const QString folder = RemoteFolder("index");
+  ASSERT_TRUE(WriteFile(folder + "/ex070901.log", "log"));
+  ASSERT_TRUE(WriteFile(folder + "/INDEX.txt", "ex070901.log The only line\n"));
+  LiveClient& c = *client_;
+  ASSERT_TRUE(c.Run([&](TMFtp& f) { f.ChangeDirectory(QDir(folder).dirName().toUtf8()); }));
+  ASSERT_TRUE(c.Run([](TMFtp& f) { f.Refresh(); }));
+  ASSERT_TRUE(c.Run([](TMFtp& f) { f.LoadIndexFile("INDEX.txt"); }));
+  const int i = c.ftp.Files.IndexOf("ex070901.log");
+  ASSERT_GE(i, 0);
+  EXPECT_EQ(c.ftp.Files.gsDescription(i), "The only line");
+  EXPECT_EQ(c.probe.Count(FtpEvent::Notify, lkIndexFileReceived), 1);
+  // A missing index file is a failure without the event.
+  EXPECT_FALSE(c.Run([](TMFtp& f) { f.LoadIndexFile("NO-INDEX.txt"); }));
+  EXPECT_EQ(c.probe.Count(FtpEvent::Notify, lkIndexFileReceived), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, FtpTransferLive, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Passive" : "Active"; });
 
