@@ -41,8 +41,9 @@ void TMFtp::RunBatch(TMFtpLastAction action, int count, std::function<void(int)>
   EndOnReady = false;
   auto next = std::make_shared<int>(0);
   BatchStep = [this, count, item, next] {
-    // An abort set EndOnReady: the item that just ended was the last one.
-    if (*next < count && !EndOnReady) {
+    // An abort set EndOnReady: the item that just ended was the last one. A lost
+    // connection ends the batch too: no item could start.
+    if (*next < count && !EndOnReady && ControlConnected_) {
       ItemPending = true;
       item((*next)++);
       return;

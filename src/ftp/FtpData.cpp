@@ -210,7 +210,8 @@ void TMFtp::DataClosedByPeer(TMSocket*) {
     DoFtpError(ftpDataError);
   }
   DataClosed = true;
-  DoFtpInfo(Data == DataKind::List ? ftpDirectoryRefresh : ftpTransferDone, QString());
+  if (Data == DataKind::List) DoFtpInfo(ftpDirectoryRefresh, QString());
+  DoFtpInfo(ftpTransferDone, QString());
   if (FinalReplySeen) DataDone();
 }
 
@@ -333,7 +334,7 @@ void TMFtp::DataDoListing(TMSocket*) {
 }
 
 void TMFtp::TakeListingLine(const QByteArray& line) {
-  DoFtpInfo(ftpDataTrace, QString::fromLatin1(line));
+  DoFtpInfo(ftpDataTrace, DisplayText(line));
   ListingLines.append(line);
   ++ListingLineCount;
   ListingEntry entry;

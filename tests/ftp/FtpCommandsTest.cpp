@@ -14,6 +14,7 @@ using test::FtpEvent;
 using test::FtpProbe;
 using test::LoginRows;
 using test::On;
+using test::OnClose;
 using test::ScriptedFtpServer;
 using test::ScriptRow;
 using test::WaitUntil;
@@ -171,6 +172,17 @@ TEST(FtpCommands, ResolveLinksSortsLinksIntoFoldersAndFilesAndReturns) {
   EXPECT_EQ(s.ftp.Files.gsFilename(0), "tofile");
   EXPECT_EQ(s.ftp.Directory(), "/");
   EXPECT_EQ(s.probe.Count(FtpEvent::Notify, lkResolvedLinks), 1);
+}
+
+TEST(FtpCommands, BatchEndsWhenTheConnectionIsLost) {
+  Session s({On("DELE a.log", "250 Deleted\r\n"), OnClose("DELE b.log")});
+  ASSERT_TRUE(s.LogIn());
+  s.ftp.DeleteFile({"a.log", "b.log", "c.log"});
+  ASSERT_TRUE(s.WaitDone());
+  EXPECT_FALSE(s.lastSuccess);
+  EXPECT_FALSE(s.ftp.Busy());
+  EXPECT_EQ(s.Sent(), (QList<QByteArray>{"DELE a.log", "DELE b.log"}));
+  EXPECT_TRUE(s.probe.Saw(FtpEvent::Error, ftpPrematureDisconnect));
 }
 
 }  // namespace
