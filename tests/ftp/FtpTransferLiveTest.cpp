@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
@@ -278,6 +279,47 @@ TEST_P(FtpTransferLive, IndexFileFillsTheDescriptionsOfTheListing) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, FtpTransferLive, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Passive" : "Active"; });
+
+#ifdef KOVRA_FTP_GET
+TEST(FtpGetLive, DownloadsListsAndFailsWithItsStatus) {
+  FtpLiveServer server;
+  QString error;
+  ASSERT_TRUE(server.Start(&error)) << error.toStdString();
+  const QByteArray content = RandomBytes(100000);
+  ASSERT_TRUE(QDir(server.Root()).mkpath("logs"));
+  ASSERT_TRUE(WriteFile(server.Root() + QString::fromUtf8("/logs/日志 1.log"), content));
+  QTemporaryDir out;
+  const QString base = QStringLiteral("ftp://%1:%2@127.0.0.1:%3/").arg(server.User, server.Password).arg(server.Port());
+  struct Run {
+    int Status;
+    QByteArray Out, Err;
+  };
+  const auto run = [](const QStringList& args) {
+    QProcess process;
+    process.start(QStringLiteral(KOVRA_FTP_GET), args);
+    process.waitForFinished(30000);
+    return Run{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
+               process.readAllStandardError()};
+  };
+  // Escapes name the bytes sent: here the UTF-8 name and a blank.
+  const QString file = base + "logs/%E6%97%A5%E5%BF%97%201.log";
+  Run r = run({file, out.path()});
+  EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+  EXPECT_EQ(ReadFile(out.path() + QString::fromUtf8("/日志 1.log")), content);
+  r = run({"--active", file, out.filePath("active.log")});
+  EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+  EXPECT_EQ(ReadFile(out.filePath("active.log")), content);
+  r = run({"--list", base + "logs"});
+  EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+  EXPECT_EQ(r.Out, QString::fromUtf8("日志 1.log\n").toUtf8());
+  r = run({base + "logs/missing.log", out.path()});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_TRUE(r.Err.contains("Access denied or file not found")) << r.Err.toStdString();
+  r = run({QStringLiteral("ftp://%1:wrong@127.0.0.1:%2/x").arg(server.User).arg(server.Port()), out.path()});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_FALSE(r.Err.isEmpty());
+}
+#endif
 
 TEST(FtpSiteToSiteLive, CopyBetweenTwoServersIsByteIdentical) {
   FtpLiveServer source;

@@ -18,3 +18,8 @@ if(TARGET ftp_live_tests)
   target_compile_definitions(ftp_live_tests PRIVATE
     KOVRA_FTP_SERVER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/ftp_live_server.py")
 endif()
+if(TARGET ftp_live_tests AND TARGET ftp_get)
+  # The command-line harness is checked against the same server.
+  target_compile_definitions(ftp_live_tests PRIVATE KOVRA_FTP_GET="$<TARGET_FILE:ftp_get>")
+  add_dependencies(ftp_live_tests ftp_get)
+endif()
