@@ -4,13 +4,15 @@
 // picture's path when one was saved into the site's report folder. Notices go to stderr.
 //
 //   show_report --home DIR --site ID --report INDEX
-//               (--day YYYY/MM/DD | --month YYYY/MM | --period FROM TO) [--html]
+//               (--day YYYY/MM/DD | --month YYYY/MM | --period FROM TO) [--html] [--xlsx]
 //
 // With --html the report's page is written as the "HTML显示" button writes it, and its path
-// is printed after "html".
+// is printed after "html"; with --xlsx its workbook as the "Excel格式" button writes it, and
+// its path after "xlsx".
 //
 // Exit status: 0 when the report was built (also without rows); 1 for a database that cannot
-// be opened or read; 2 for a bad argument; 3 when the report is refused for the period.
+// be opened or read, or a page or workbook refused or not written (an empty list has no
+// workbook); 2 for a bad argument; 3 when the report is refused for the period.
 #include <QApplication>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "engine/SystemText.h"
+#include "export/excel/ExcelExport.h"
 #include "platform/Database.h"
 #include "platform/Text.h"
 #include "reports/AnalysedDays.h"
@@ -68,7 +71,7 @@ void PrintLine(const std::vector<std::string>& cells) {
 int main(int argc, char** argv) {
   std::string home, site, report;
   std::optional<ReportPeriod> period;
-  bool html = false;
+  bool html = false, xlsx = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](int k) -> std::string { return i + k < argc ? argv[i + k] : ""; };
@@ -80,6 +83,8 @@ int main(int argc, char** argv) {
       report = argv[++i];
     } else if (arg == "--html") {
       html = true;
+    } else if (arg == "--xlsx") {
+      xlsx = true;
     } else if (arg == "--day" && i + 1 < argc) {
       if (!IsDayText(value(1))) return Usage("not a day: " + value(1));
       period = DayPeriod(argv[++i]);
@@ -149,8 +154,8 @@ int main(int argc, char** argv) {
   for (const ReportNotice& notice : table.notices)
     std::fprintf(stderr, "%s: %s\n", notice.caption.c_str(), notice.text.c_str());
   if (!table.status.empty()) std::fprintf(stderr, "%s\n", table.status.c_str());
-  if (html) {
-    ShownReport shown;
+  ShownReport shown;
+  {
     shown.index = index;
     shown.siteName = siteName;
     shown.kind = period->kind;
@@ -162,12 +167,22 @@ int main(int argc, char** argv) {
     shown.chartPath = chartPath;
     shown.programFolder = home;
     shown.reportFolder = request.reportFolder;
+  }
+  if (html) {
     const HtmlExportResult page = ExportReportHtml(shown);
     if (!page.ok) {
       std::fprintf(stderr, "Kovra 提示...: %s\n", page.message.c_str());
       return 1;
     }
     PrintLine({"html", page.pagePath});
+  }
+  if (xlsx) {
+    const ExcelExportOutcome book = RunExcelExport(SheetSourceOf(shown), ReportSheetBuilder(index));
+    if (!book.message.empty()) {
+      std::fprintf(stderr, "%s: %s\n", kExcelCaption, book.message.c_str());
+      return 1;
+    }
+    PrintLine({"xlsx", book.openPath});
   }
   return 0;
 }

@@ -61,6 +61,19 @@ TEST_F(ShowReportTest, PrintsTheCaptionsTheRowsAndTheCount) {
   EXPECT_TRUE(fs::is_directory(home / "Report" / "新闻网_Report"));
 }
 
+TEST_F(ShowReportTest, XlsxWritesTheWorkbookTheExcelButtonWrites) {
+  const fs::path folder = home / "Report" / "新闻网_Report";
+  const HarnessRun summary = ShowReport(Args("--report 1 --day 2007/09/07 --xlsx"));
+  EXPECT_EQ(summary.status, 0);
+  EXPECT_NE(summary.out.find("\nxlsx\t" + (folder / "daytotal.xlsx").string() + "\n"), std::string::npos);
+  EXPECT_TRUE(fs::exists(folder / "daytotal.xlsx"));
+  // A list without rows has no workbook.
+  const HarnessRun empty = ShowReport(Args("--report 8 --day 2007/09/07 --xlsx"));
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(empty.out.find("\nxlsx\t"), std::string::npos);
+  EXPECT_FALSE(fs::exists(folder / "dayexcel4.xlsx"));
+}
+
 TEST_F(ShowReportTest, ExitStatusTellsWhatWentWrong) {
   struct Case {
     std::string args;

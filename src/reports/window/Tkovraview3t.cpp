@@ -24,6 +24,7 @@
 
 #include "engine/DataModule.h"
 #include "engine/SystemText.h"
+#include "export/excel/ExcelExport.h"
 #include "platform/Database.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
@@ -350,6 +351,7 @@ Tkovraview3t::Tkovraview3t(QWidget* parent) : QDialog(parent) {
   connect(ComboBox7, &QComboBox::activated, this, [this] { ComboBox7Change(); });
   connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
   connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+  connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
   connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
   connect(BitBtn10, &QPushButton::clicked, this, [this] { BitBtn10Click(); });
   connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
@@ -995,6 +997,15 @@ void Tkovraview3t::BitBtn3Click() {
     return;
   }
   ShellOpen(page.pagePath);
+}
+
+void Tkovraview3t::BitBtn2Click() {
+  const ExcelExportOutcome outcome = RunExcelExport(SheetSourceOf(Snapshot()), ReportSheetBuilder(reportIndex));
+  if (!outcome.message.empty()) {
+    ShowMessageBox(outcome.message, kExcelCaption, BoxIcon::Question, kBoxOk, this);
+    return;
+  }
+  ShellOpen(outcome.openPath);
 }
 
 void Tkovraview3t::FormClose() {
