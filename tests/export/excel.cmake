@@ -6,11 +6,16 @@ kovra_add_test(excel_export_tests SOURCES ${KOVRA_EXCEL_TESTS}/ExcelExportTest.c
 add_executable(excel_fixture_sheets ${KOVRA_EXCEL_TESTS}/WriteFixtureSheets.cpp)
 target_link_libraries(excel_fixture_sheets PRIVATE kovra_excel Qt6::Core)
 set_target_properties(excel_fixture_sheets PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-find_package(Python3 COMPONENTS Interpreter QUIET)
-if(Python3_FOUND)
+# openpyxl comes from Debian's package, so the checker runs on the system's interpreter.
+find_program(KOVRA_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT KOVRA_SYSTEM_PYTHON)
+  find_package(Python3 COMPONENTS Interpreter QUIET)
+  set(KOVRA_SYSTEM_PYTHON ${Python3_EXECUTABLE})
+endif()
+if(KOVRA_SYSTEM_PYTHON)
   foreach(mode openpyxl libreoffice)
     add_test(NAME excel_sheets_${mode}
-             COMMAND ${Python3_EXECUTABLE} ${KOVRA_EXCEL_TESTS}/check_sheets.py ${mode}
+             COMMAND ${KOVRA_SYSTEM_PYTHON} ${KOVRA_EXCEL_TESTS}/check_sheets.py ${mode}
                      $<TARGET_FILE:excel_fixture_sheets> ${KOVRA_EXCEL_TESTS}/fixtures.json ${CMAKE_BINARY_DIR}/tests)
   endforeach()
   set_tests_properties(excel_sheets_openpyxl PROPERTIES TIMEOUT 120)

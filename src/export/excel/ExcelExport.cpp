@@ -53,8 +53,8 @@ SheetBuilder ExtensionSheetBuilder(int extReportIndex) {
 ExcelExportOutcome RunExcelExport(const SheetSource& source, SheetBuilder builder) {
   // A report without a sheet has nothing to export either; opening an earlier workbook
   // instead would show another report's data.
-  if (source.rows.empty() || !builder) return {kExcelNoData, ""};
   excelFileName.clear();
+  if (source.rows.empty() || !builder) return {kExcelNoData, ""};
   try {
     KillExcelProcesses();
   } catch (...) {

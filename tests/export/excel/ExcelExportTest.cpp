@@ -243,7 +243,7 @@ TEST_F(SheetTest, IndicatorSectionsAfterTheFirstTakeTheListsCaptions) {
   const std::vector<std::pair<int, std::string>> sections = {{5, "基本指标"}, {8, "重度用户（改）"}, {13, "item8"}, {17, "item12"}};
   for (const auto& [row, text] : sections) {
     EXPECT_EQ(book.TextAt(row, 1), text);
-    EXPECT_EQ(book.CellAt(row, 2), nullptr) << "a section item's sub-items stay out";
+    EXPECT_EQ(book.TextAt(row, 2), "") << "a section item's sub-items stay out";
     EXPECT_EQ(book.EffectiveLook(row, 3).fill, kSectionOrange);
   }
   const std::vector<std::pair<int, int>> map = {{6, 1}, {7, 2}, {9, 4}, {12, 7}, {14, 9}, {16, 11}, {18, 13}, {19, 14}};

@@ -121,7 +121,8 @@ def check_openpyxl(doc, out):
                 row_fill = ws.row_dimensions[r].fill
                 check(row_fill is not None and str(row_fill.fgColor.rgb).endswith(colour),
                       "%s: row %d is not filled %s" % (where, r, colour))
-                for c in range(1, n + 1):
+                # openpyxl keeps no style for the covered cells of a merged range.
+                for c in range(1, n + 1 if kind == "header" else 2):
                     fill = ws.cell(r, c).fill
                     check(fill.fill_type == "solid" and str(fill.fgColor.rgb).endswith(colour),
                           "%s: %s%d fill %s" % (where, openpyxl.utils.get_column_letter(c), r, fill.fgColor.rgb))
