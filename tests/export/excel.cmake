@@ -18,6 +18,10 @@ if(KOVRA_SYSTEM_PYTHON)
              COMMAND ${KOVRA_SYSTEM_PYTHON} ${KOVRA_EXCEL_TESTS}/check_sheets.py ${mode}
                      $<TARGET_FILE:excel_fixture_sheets> ${KOVRA_EXCEL_TESTS}/fixtures.json ${CMAKE_BINARY_DIR}/tests)
   endforeach()
+  add_test(NAME excel_sheets_demo
+           COMMAND ${KOVRA_SYSTEM_PYTHON} ${KOVRA_EXCEL_TESTS}/check_sheets.py demo ${CMAKE_BINARY_DIR}
+                   ${CMAKE_BINARY_DIR}/tests)
+  set_tests_properties(excel_sheets_demo PROPERTIES TIMEOUT 300)
   set_tests_properties(excel_sheets_openpyxl PROPERTIES TIMEOUT 120)
   set_tests_properties(excel_sheets_libreoffice PROPERTIES TIMEOUT 300)
 endif()

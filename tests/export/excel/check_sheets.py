@@ -5,6 +5,8 @@ by excel_fixture_sheets, and checks them against the sheets' layout as this file
   check_sheets.py openpyxl    WRITER FIXTURES WORKDIR   cells, merges, fonts, fills, widths, types
   check_sheets.py libreoffice WRITER FIXTURES WORKDIR   every workbook converts to CSV with
                                                         LibreOffice and shows the same texts
+  check_sheets.py demo BUILD_DIR WORKDIR                 reports 1, 2, 4, 5 and 8 of the analysed
+                                                        demonstration log hold their lists
 """
 import csv
 import json
@@ -207,7 +209,56 @@ def check_libreoffice(doc, out):
         check(got == want, "%s: CSV differs\n  got  %r\n  want %r" % (name, got, want))
 
 
+def cell_text(value, number_format):
+    """A cell as the list showed it: numbers with the decimals of their format."""
+    if value is None:
+        return ""
+    if isinstance(value, (int, float)) and not isinstance(value, bool):
+        decimals = len(number_format.split(".")[1]) if "." in number_format else 0
+        return "%.*f" % (decimals, value)
+    return str(value)
+
+
+def check_demo(build, workdir):
+    """Reports 1, 2, 4, 5 and 8 of the analysed demonstration log, as show_report --xlsx writes
+    them with the Excel button's code: every list text is in its cell."""
+    import openpyxl
+    home = os.path.join(workdir, "excel_sheets_demo")
+    shutil.rmtree(home, ignore_errors=True)
+    shutil.copytree(os.path.join(build, "bin"), home)
+    if os.path.exists(os.path.join(home, "kovra.db")):
+        os.remove(os.path.join(home, "kovra.db"))
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    subprocess.run([os.path.join(build, "bench", "analyse_log"), "--home", home,
+                    os.path.join(home, "sample", "ex261102.log")], check=True, capture_output=True, env=env,
+                   timeout=120)
+    for index in (1, 2, 4, 5, 8):
+        run = subprocess.run([os.path.join(build, "bench", "show_report"), "--home", home, "--site", "0",
+                              "--report", str(index), "--month", "2026/11", "--xlsx"],
+                             capture_output=True, text=True, env=env, timeout=120)
+        lines = [line.split("\t") for line in run.stdout.splitlines()]
+        books = [line[1] for line in lines if line[0] == "xlsx"]
+        if run.returncode != 0 or len(books) != 1:
+            check(False, "report %d: no workbook (%s)" % (index, run.stderr.strip()))
+            continue
+        end = next(i for i, line in enumerate(lines) if line[0] == "jlzs")
+        sheet = {"window": "report", "index": index, "title": None, "columns": lines[0], "rows": lines[1:end]}
+        name, n = sheet_kind(sheet)[0], sheet_kind(sheet)[1]
+        check(books[0] == os.path.join(home, "Report", "Demo网站_Report", name), "report %d: %s" % (index, books[0]))
+        ws = openpyxl.load_workbook(books[0]).active
+        want = grid(expected_rows({"site": "Demo网站", "dateLine": ""}, sheet), n)
+        got = [[cell_text(c.value, c.number_format) for c in row] for row in ws.iter_rows(max_col=n)]
+        check(got[1] == want[1] and got[2][0].startswith("报表日期：") and got[3:] == want[3:],
+              "report %d: the workbook differs from the list\n  got  %r\n  want %r" % (index, got, want))
+
+
 def main():
+    if sys.argv[1] == "demo":
+        check_demo(os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3]))
+        for failure in failures:
+            print("FAIL", failure)
+        print("demo: %d failures" % len(failures))
+        return 1 if failures else 0
     mode, writer, fixtures, workdir = sys.argv[1:5]
     with open(fixtures, encoding="utf-8") as f:
         doc = json.load(f)
