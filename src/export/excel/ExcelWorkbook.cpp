@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/Text.h"
+
 namespace kovra {
 
 namespace {
@@ -97,6 +99,19 @@ std::optional<CellNumberValue> CellNumber(std::string_view text) {
   const double value = std::strtod(plain.c_str(), nullptr);
   if (negative && value == 0) return std::nullopt;  // "-0" would show as "0"
   return CellNumberValue{value, int(fraction.size())};
+}
+
+std::string CellString(std::string_view text) {
+  std::string utf8 = IsValidUtf8(text) ? std::string(text) : ToUtf8Lenient(text);
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;  // inside a character
+    if (++characters > kCellCharacters) {
+      utf8.resize(i);
+      break;
+    }
+  }
+  return utf8;
 }
 
 void ExcelWorkbook::Merge(int row, int firstColumn, int lastColumn) {
@@ -195,7 +210,7 @@ bool ExcelWorkbook::SaveAs(const std::string& path) const {
       if (const auto number = CellNumber(text))
         return check(worksheet_write_number(sheet, lxw_row_t(r - 1), lxw_col_t(c - 1), number->value,
                                             formats.Get(EffectiveLook(r, c), number->decimals)));
-      check(worksheet_write_string(sheet, lxw_row_t(r - 1), lxw_col_t(c - 1), text.c_str(), plain));
+      check(worksheet_write_string(sheet, lxw_row_t(r - 1), lxw_col_t(c - 1), CellString(text).c_str(), plain));
     };
     for (const Range& m : merges_) {
       check(worksheet_merge_range(sheet, lxw_row_t(m.row - 1), lxw_col_t(m.firstColumn - 1), lxw_row_t(m.row - 1),

@@ -64,6 +64,27 @@ INSTANTIATE_TEST_SUITE_P(
       return "T" + std::to_string(info.index) + "_" + name;
     });
 
+TEST(CellString, LongTextsAreCutAtACharacterAndForeignBytesRead) {
+  EXPECT_EQ(CellString("北京"), "北京");
+  EXPECT_EQ(CellString("\xB1\xB1\xBE\xA9"), "北京");  // GBK bytes from a log
+  std::string many;
+  for (std::size_t i = 0; i < kCellCharacters + 5; ++i) many += "京";
+  const std::string cut = CellString("a" + many);
+  EXPECT_EQ(cut.size(), 1 + (kCellCharacters - 1) * 3);
+  EXPECT_EQ(CellString(cut), cut);
+}
+
+TEST(WorkbookSave, AWorkbookWithAnOverlongAndAForeignTextIsWritten) {
+  QTemporaryDir dir;
+  ExcelWorkbook book;
+  book.SetValue(1, 1, std::string(40000, 'x'));
+  book.SetValue(2, 1, "\xB1\xB1\xBE\xA9");
+  const std::string path = dir.path().toStdString() + "/long.xlsx";
+  EXPECT_TRUE(book.SaveAs(path));
+  EXPECT_GT(fs::file_size(path), 0u);
+  EXPECT_FALSE(book.SaveAs(dir.path().toStdString() + "/missing/long.xlsx"));
+}
+
 // --- Which sheet a report gets --------------------------------------------------------------
 
 TEST(SheetChoice, EveryReportOfTheTreeAndOfTheExtensionWindow) {
