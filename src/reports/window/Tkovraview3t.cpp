@@ -315,6 +315,7 @@ Tkovraview3t::Tkovraview3t(QWidget* parent) : QDialog(parent) {
   BitBtn6 = NewBarButton("", GroupBox2);
   BitBtn3 = NewBarButton("HTML显示", GroupBox2);
   BitBtn2 = NewBarButton("Excel格式", GroupBox2);
+  BitBtn2->setToolTip("导出Excel报表");
   BitBtn1 = NewBarButton("退出", GroupBox2);
   BitBtn1->setToolTip("退出查询");
   for (int number : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11}) BarButton(number)->setObjectName(Q("BitBtn" + std::to_string(number)));

@@ -2,6 +2,7 @@
 // "Excel", with fake report sources standing for the builders.
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <filesystem>
@@ -81,7 +82,7 @@ TEST_F(ExcelWindowTest, ReportWindowWritesTheWorkbookOfTheShownListAndOpensIt) {
   Open(8);
   ASSERT_EQ(kovraview3t->ListView1->topLevelItemCount(), 2);
   RecordedServices().boxes.clear();
-  kovraview3t->BitBtn2Click();
+  kovraview3t->BitBtn2->click();
   EXPECT_TRUE(Boxes().empty());
   ASSERT_EQ(RecordedServices().opened, std::vector<std::string>{Folder() + "/dayexcel4.xlsx"});
   EXPECT_TRUE(std::filesystem::exists(Folder() + "/dayexcel4.xlsx"));
@@ -159,7 +160,7 @@ TEST_F(SummaryWindowTest, BuildsIntoItsOwnListAndExportsItByItsIndex) {
     EXPECT_EQ(kovraview2t->ListView1->columnCount(), c.subItems + 1);
     EXPECT_EQ(kovraview3t->ListView1->topLevelItemCount(), 0) << "the report window's list is left alone";
     RecordedServices() = ServiceLog{};
-    kovraview2t->BitBtn2Click();
+    kovraview2t->BitBtn2->click();
     EXPECT_EQ(Boxes(), std::vector<std::string>{kExcelCloseFirst});
     EXPECT_EQ(RecordedServices().opened, std::vector<std::string>{Folder() + "/" + c.file});
   }
