@@ -8,7 +8,9 @@
 //
 // With --html the report's page is written as the "HTML显示" button writes it, and its path
 // is printed after "html"; with --xlsx its workbook as the "Excel格式" button writes it, and
-// its path after "xlsx".
+// its path after "xlsx". With --ext DIMENSION --item TEXT ("地区", "时段" or "页面" and the
+// item of a row's name column) the extension report of the item is shown instead, as the
+// report's drill-down opens it.
 //
 // Exit status: 0 when the report was built (also without rows); 1 for a database that cannot
 // be opened or read, or a page or workbook refused or not written (an empty list has no
@@ -31,7 +33,10 @@
 #include "reports/ReportCatalog.h"
 #include "reports/ReportChart.h"
 #include "reports/ReportPeriod.h"
+#include "reports/RowActions.h"
 #include "reports/chart/FormChart.h"
+#include "reports/extension/ExtensionPage.h"
+#include "reports/extension/ExtensionReports.h"
 
 using namespace kovra;
 
@@ -41,7 +46,7 @@ int Usage(const std::string& problem) {
   std::fprintf(stderr, "show_report: %s\n", problem.c_str());
   std::fprintf(stderr,
                "usage: show_report --home DIR --site ID --report INDEX "
-               "(--day YYYY/MM/DD | --month YYYY/MM | --period FROM TO)\n");
+               "(--day YYYY/MM/DD | --month YYYY/MM | --period FROM TO) [--html] [--ext DIMENSION --item TEXT]\n");
   return 2;
 }
 
@@ -66,10 +71,62 @@ void PrintLine(const std::vector<std::string>& cells) {
   std::printf("%s\n", line.c_str());
 }
 
+// The extension report of the item, printed like a report; its page with --html.
+int ShowExtension(Database& db, const ReportRequest& request, const ReportPeriod& period, const std::string& dimension,
+                  const std::string& item, bool html, int argc, char** argv) {
+  const ReportRow picked{"1", {item}};
+  const RowAction action = dimension == "时段"   ? HourButton(request.index, &picked)
+                           : dimension == "页面" ? PageButton(request.index, &picked)
+                                                 : RegionButton(request.index, &picked);
+  // Only the channel report drills into pages.
+  if (action.kind != RowActionKind::Extension || ExtBuilderName(request.index, dimension).empty() ||
+      (dimension == "页面" && request.index != 3))
+    return Usage("report " + std::to_string(request.index) + " has no extension report by " + dimension);
+  MakeReportFolder(request.reportFolder);
+  const ReportTable table = BuildExtReport(db, {request, dimension, item});
+  std::vector<std::string> captions;
+  for (const ReportColumn& c : action.drill.columns) captions.push_back(c.caption);
+  PrintLine(captions);
+  for (const ReportRow& row : table.rows) {
+    std::vector<std::string> cells{row.caption};
+    cells.insert(cells.end(), row.subItems.begin(), row.subItems.end());
+    PrintLine(cells);
+  }
+  PrintLine({"jlzs", table.jlzs});
+  if (!table.status.empty()) std::fprintf(stderr, "%s\n", table.status.c_str());
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  TFormChart renderer;
+  const AppliedChart chart = ApplyChart(renderer, *table.chart, request.reportFolder);
+  if (chart.saved) PrintLine({"chart", chart.path});
+  if (!html) return 0;
+  ShownExtension shown;
+  shown.parentIndex = request.index;
+  shown.siteName = request.siteName;
+  shown.kind = period.kind;
+  shown.dateLine = period.shown;
+  shown.subject = action.drill.subject;
+  shown.title = action.drill.title;
+  shown.jlzs = table.jlzs;
+  shown.columns = captions;
+  shown.rows = table.rows;
+  shown.chartPath = chart.path;
+  shown.chartSaved = chart.saved;
+  shown.programFolder = request.programFolder;
+  shown.reportFolder = request.reportFolder;
+  const HtmlExportResult page = ExportExtensionHtml(shown);
+  if (!page.ok) {
+    std::fprintf(stderr, "Kovra 提示...: %s\n", page.message.c_str());
+    return 1;
+  }
+  PrintLine({"html", page.pagePath});
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string home, site, report;
+  std::string home, site, report, extDimension, extItem;
   std::optional<ReportPeriod> period;
   bool html = false, xlsx = false;
   for (int i = 1; i < argc; ++i) {
@@ -85,6 +142,10 @@ int main(int argc, char** argv) {
       html = true;
     } else if (arg == "--xlsx") {
       xlsx = true;
+    } else if (arg == "--ext" && i + 1 < argc) {
+      extDimension = argv[++i];
+    } else if (arg == "--item" && i + 1 < argc) {
+      extItem = argv[++i];
     } else if (arg == "--day" && i + 1 < argc) {
       if (!IsDayText(value(1))) return Usage("not a day: " + value(1));
       period = DayPeriod(argv[++i]);
@@ -129,6 +190,7 @@ int main(int argc, char** argv) {
                  ReportNodeAt(index)->text.c_str());
     return 0;
   }
+  if (!extDimension.empty()) return ShowExtension(db, request, *period, extDimension, extItem, html, argc, argv);
   MakeReportFolder(request.reportFolder);
   const ReportTable table = BuildReport(db, request);
 

@@ -17,10 +17,6 @@ constexpr int kRawRecordIndex = 4;
 constexpr int kPathIndex = 33;
 constexpr int kRawRecordColumns = 8;
 
-constexpr const char* kNoData = "本报表没有分析数据，不能导出Html格式报表。";
-constexpr const char* kNoTemplates = "报表模版文件损坏，不能导出Html格式报表。";
-constexpr const char* kBadTemplate = "打开模版文件时发生错误，不能导出Html格式报表。";
-constexpr const char* kCannotWrite = "创建文件时发生错误，不能导出Html格式报表。";
 
 const char* const kTemplateNames[] = {"dayreport.htm", "dayvisitor.htm", "daytotal.htm", "dayzbfx.htm",
                                       "daykzreport.htm"};

@@ -62,6 +62,12 @@ HtmlPage FillReportPage(const ShownReport& report, const std::string& templateTe
 std::string PageTemplateName(int index);
 std::string PageOutputPath(const ShownReport& report);
 
+// Why an export is refused (caption "Kovra 提示..."), shared by every page of the program.
+inline constexpr const char* kNoData = "本报表没有分析数据，不能导出Html格式报表。";
+inline constexpr const char* kNoTemplates = "报表模版文件损坏，不能导出Html格式报表。";
+inline constexpr const char* kBadTemplate = "打开模版文件时发生错误，不能导出Html格式报表。";
+inline constexpr const char* kCannotWrite = "创建文件时发生错误，不能导出Html格式报表。";
+
 // The export step of the "HTML显示" button: checks, fills, writes, and returns the page to
 // open; on failure the message to show (caption "Kovra 提示...") and nothing written.
 struct HtmlExportResult {

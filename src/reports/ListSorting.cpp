@@ -65,9 +65,13 @@ SortKind ColumnSortKind(int index, int column) {
 }
 
 std::vector<std::size_t> SortedOrder(const std::vector<ReportRow>& rows, int index, int column, int flip) {
+  return SortedOrderAs(rows, ColumnSortKind(index, column), column, flip);
+}
+
+std::vector<std::size_t> SortedOrderAs(const std::vector<ReportRow>& rows, SortKind kind, int column, int flip) {
   std::vector<std::size_t> order(rows.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  if (ColumnSortKind(index, column) == SortKind::Number) {
+  if (kind == SortKind::Number) {
     // Keys made once per sort, not once per comparison.
     std::vector<std::optional<double>> keys;
     keys.reserve(rows.size());

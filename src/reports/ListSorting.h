@@ -21,6 +21,8 @@ bool IsSortable(int index);
 // is not a number (an empty percent) comes last in either direction. Equal cells keep
 // their order.
 std::vector<std::size_t> SortedOrder(const std::vector<ReportRow>& rows, int index, int column, int flip);
+// The same for a column whose kind the caller knows (the extension reports' lists).
+std::vector<std::size_t> SortedOrderAs(const std::vector<ReportRow>& rows, SortKind kind, int column, int flip);
 
 // The run's sort state, shared by every report of the window.
 struct SortState {

@@ -28,7 +28,8 @@ TEST(ReportCells, TwoDecimalsRoundHalfAwayFromZeroOnTheDecimalForm) {
 TEST(ReportCells, SecondsAsHoursMinutesSeconds) {
   const std::vector<std::pair<double, std::string>> cases = {
       {3725, "1:02:05"}, {3600, "1:00:00"}, {-125, "-0:02:05"}, {0, "0:00:00"},
-      {59.99, "0:00:59"}, {360000, "100:00:00"}, {86399, "23:59:59"},
+      {59.99, "0:00:59"}, {360000, "100:00:00"}, {86399, "23:59:59"}, {-61, "-0:01:01"},
+      {-0.5, "-0:00:00"}, {-0.0, "0:00:00"}, {3599.9, "0:59:59"},
   };
   for (const auto& [seconds, text] : cases) EXPECT_EQ(FormatSeconds(seconds), text) << seconds;
 }

@@ -74,6 +74,25 @@ TEST_F(ShowReportTest, XlsxWritesTheWorkbookTheExcelButtonWrites) {
   EXPECT_FALSE(fs::exists(folder / "dayexcel4.xlsx"));
 }
 
+TEST_F(ShowReportTest, PrintsAnExtensionReportAndItsPage) {
+  {
+    Database db;
+    db.Open((home / "kovra.db").string());
+    db.Exec("insert into daytotal(CENTERID,RIQI,PAGEVIEW) values (30,'2007/09/07',4);"
+            "insert into daypageregion(CENTERID,RIQI,PAGE,REGION,PAGEVIEW) values"
+            " (30,'2007/09/07','/a.asp','北京',3),(30,'2007/09/07','/a.asp','上海',1)");
+  }
+  fs::create_directories(home / "reportmodels");
+  fs::copy_file(std::string(KOVRA_DATA_SOURCE) + "/reportmodels/daykzreport.htm", home / "reportmodels" / "daykzreport.htm");
+  const HarnessRun run = ShowReport(Args("--report 25 --day 2007/09/07 --ext 地区 --item /a.asp --html"));
+  EXPECT_EQ(run.status, 0);
+  const std::string folder = (home / "Report" / "新闻网_Report").string();
+  EXPECT_EQ(run.out, "排行\t地区\t浏览数\t占总浏览数%\n1\t北京\t3\t75.00\n2\t上海\t1\t25.00\njlzs\t2\n"
+                     "chart\t" + folder + "/daypageregion.jpg\nhtml\t" + folder + "/daypageregion.htm\n");
+  EXPECT_EQ(ShowReport(Args("--report 8 --day 2007/09/07 --ext 地区 --item x")).status, 2);
+  EXPECT_EQ(ShowReport(Args("--report 25 --day 2007/09/07 --ext 页面 --item x")).status, 2);
+}
+
 TEST_F(ShowReportTest, ExitStatusTellsWhatWentWrong) {
   struct Case {
     std::string args;

@@ -4,7 +4,8 @@
     html_pages.py BUILD_DIR
 
 Analyses the demonstration W3C log into a fresh program folder, writes the HTML pages of
-reports 8, 33, 1, 2 and 4 with show_report --html, and loads every page in Chromium: the page
+reports 8, 33, 1, 2 and 4 and the extension page of report 25's first page by regions with
+show_report --html, and loads every page in Chromium: the page
 must show its table rows, its chart picture (when it has one) must load with its natural
 width of 510, and the browser must log no console error. A screenshot of the first page is
 kept as BUILD_DIR/report-page.png for review.
@@ -16,8 +17,8 @@ import subprocess
 import sys
 import tempfile
 
-REPORTS = [(8, "--day", "2026/11/02"), (33, "--day", "2026/11/02"), (1, "--month", "2026/11"), (2, "--month", "2026/11"),
-           (4, "--day", "2026/11/02")]
+REPORTS = [(8, "--day", "2026/11/02", []), (33, "--day", "2026/11/02", []), (1, "--month", "2026/11", []),
+           (2, "--month", "2026/11", []), (4, "--day", "2026/11/02", [])]
 
 CHECKER = """<!DOCTYPE html><html><head><meta charset="utf-8"></head><body>
 <iframe id="f" src="%s" width="900" height="900"></iframe>
@@ -65,9 +66,18 @@ def main():
                         os.path.join(home, "sample", "ex261102.log")], check=True, capture_output=True, env=env)
         failures = []
         shot = None
-        for index, kind, when in REPORTS:
+        reports = list(REPORTS)
+        # The drill-down of report 25 into the regions of its first page.
+        pages_report = subprocess.run([os.path.join(build, "bench", "show_report"), "--home", home, "--site", "0",
+                                       "--report", "25", "--day", "2026/11/02"], capture_output=True, text=True, env=env)
+        lines = pages_report.stdout.splitlines()
+        if len(lines) < 2 or lines[1].startswith("jlzs"):
+            failures.append("report 25: no page to drill into")
+        else:
+            reports.append((25, "--day", "2026/11/02", ["--ext", "地区", "--item", lines[1].split("\t")[1]]))
+        for index, kind, when, extra in reports:
             out = subprocess.run([os.path.join(build, "bench", "show_report"), "--home", home, "--site", "0",
-                                  "--report", str(index), kind, when, "--html"],
+                                  "--report", str(index), kind, when, "--html"] + extra,
                                  capture_output=True, text=True, env=env)
             pages = [l.split("\t", 1)[1] for l in out.stdout.splitlines() if l.startswith("html\t")]
             if out.returncode != 0 or not pages:
@@ -85,7 +95,7 @@ def main():
                 continue
             rows, img = int(result.group(1)), result.group(2)
             wants_chart = index not in (1, 2, 4)
-            if rows < 3:
+            if rows < (2 if extra else 3):
                 failures.append("report %d: %d table rows" % (index, rows))
             if wants_chart and img != "510":
                 failures.append("report %d: chart picture width %s, not 510" % (index, img))
@@ -104,7 +114,7 @@ def main():
         if failures:
             print("\n".join(failures))
             return 1
-        print("%d passed, 0 failed" % len(REPORTS))
+        print("%d passed, 0 failed" % len(reports))
         return 0
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFont>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
@@ -111,6 +112,10 @@ bool CreateProgramWindows() {
   };
   kovraview3t->definePage = definePage;
   kovraview3t->currentCenterId = [] { return currentCenterId; };
+  // A drill-down opens the extension report window for the item, with the report's period.
+  kovraview3t->openExtension = [](const DrillDown& drill, const ReportRequest& request) {
+    kovraview31t->Open(drill, request, kovraview3t->nn->text().toStdString(), kovraview3t->windowTitle().toStdString());
+  };
   kovraview5t->definePage = definePage;
   kovraview5t->currentCenterId = [] { return currentCenterId; };
   Create(support, "Tsupport");
