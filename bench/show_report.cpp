@@ -73,7 +73,7 @@ void PrintLine(const std::vector<std::string>& cells) {
 
 // The extension report of the item, printed like a report; its page with --html.
 int ShowExtension(Database& db, const ReportRequest& request, const ReportPeriod& period, const std::string& dimension,
-                  const std::string& item, bool html, int argc, char** argv) {
+                  const std::string& item, bool html, bool xlsx, int argc, char** argv) {
   const ReportRow picked{"1", {item}};
   const RowAction action = dimension == "时段"   ? HourButton(request.index, &picked)
                            : dimension == "页面" ? PageButton(request.index, &picked)
@@ -99,7 +99,6 @@ int ShowExtension(Database& db, const ReportRequest& request, const ReportPeriod
   TFormChart renderer;
   const AppliedChart chart = ApplyChart(renderer, *table.chart, request.reportFolder);
   if (chart.saved) PrintLine({"chart", chart.path});
-  if (!html) return 0;
   ShownExtension shown;
   shown.parentIndex = request.index;
   shown.siteName = request.siteName;
@@ -114,12 +113,23 @@ int ShowExtension(Database& db, const ReportRequest& request, const ReportPeriod
   shown.chartSaved = chart.saved;
   shown.programFolder = request.programFolder;
   shown.reportFolder = request.reportFolder;
-  const HtmlExportResult page = ExportExtensionHtml(shown);
-  if (!page.ok) {
-    std::fprintf(stderr, "Kovra 提示...: %s\n", page.message.c_str());
-    return 1;
+  if (html) {
+    const HtmlExportResult page = ExportExtensionHtml(shown);
+    if (!page.ok) {
+      std::fprintf(stderr, "Kovra 提示...: %s\n", page.message.c_str());
+      return 1;
+    }
+    PrintLine({"html", page.pagePath});
   }
-  PrintLine({"html", page.pagePath});
+  if (xlsx) {
+    const ExcelExportOutcome book =
+        RunExcelExport(SheetSourceOf(shown, request.reportFolder), ExtensionSheetBuilder(request.index));
+    if (!book.message.empty()) {
+      std::fprintf(stderr, "%s: %s\n", kExcelCaption, book.message.c_str());
+      return 1;
+    }
+    PrintLine({"xlsx", book.openPath});
+  }
   return 0;
 }
 
@@ -190,7 +200,7 @@ int main(int argc, char** argv) {
                  ReportNodeAt(index)->text.c_str());
     return 0;
   }
-  if (!extDimension.empty()) return ShowExtension(db, request, *period, extDimension, extItem, html, argc, argv);
+  if (!extDimension.empty()) return ShowExtension(db, request, *period, extDimension, extItem, html, xlsx, argc, argv);
   MakeReportFolder(request.reportFolder);
   const ReportTable table = BuildReport(db, request);
 

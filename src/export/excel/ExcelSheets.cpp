@@ -4,6 +4,7 @@
 
 #include "export/excel/ExcelExport.h"
 #include "reports/ReportFiles.h"
+#include "reports/extension/ExtensionPage.h"
 
 namespace kovra {
 
@@ -154,6 +155,18 @@ SheetSource SheetSourceOf(const ShownReport& shown) {
   source.columns = shown.columns;
   source.rows = shown.rows;
   source.reportFolder = shown.reportFolder;
+  return source;
+}
+
+SheetSource SheetSourceOf(const ShownExtension& shown, const std::string& reportFolder) {
+  SheetSource source;
+  source.title = shown.title;
+  source.siteName = shown.siteName;
+  source.dateLine = shown.dateLine;
+  source.subject = shown.subject;
+  source.columns = shown.columns;
+  source.rows = shown.rows;
+  source.reportFolder = reportFolder;
   return source;
 }
 

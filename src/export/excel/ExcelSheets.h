@@ -13,6 +13,8 @@
 
 namespace kovra {
 
+struct ShownExtension;
+
 // What a sheet reads of a report window, as a plain value.
 struct SheetSource {
   std::string title;     // Panel3
@@ -25,6 +27,9 @@ struct SheetSource {
 };
 // The report window's snapshot as a sheet reads it.
 SheetSource SheetSourceOf(const ShownReport& shown);
+// The extension window's snapshot, saved in the report folder of the site the report window
+// shows (the window it was opened from).
+SheetSource SheetSourceOf(const ShownExtension& shown, const std::string& reportFolder);
 
 // A sheet that cannot be built or saved: a missing column or sub-item, no session, a failed write.
 struct ExcelError : std::runtime_error {

@@ -10,13 +10,13 @@
 #include <QVBoxLayout>
 
 #include "engine/DataModule.h"
-#include "export/excel/ExcelExport.h"
 #include "platform/Database.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "reports/BuildReport.h"
 #include "reports/ReportCatalog.h"
 #include "reports/ReportPeriod.h"
+#include "reports/window/ExcelButton.h"
 
 namespace kovra {
 
@@ -164,12 +164,7 @@ void Tkovraview2t::BitBtn2Click() {
   source.reportFolder = ReportFolderOf(ProgramFolder(), source.siteName);
   const SheetBuilder builder =
       reportIndex == 1 ? ExportSummaryXls : reportIndex == 2 ? ExportIndicatorXls : nullptr;
-  const ExcelExportOutcome outcome = RunExcelExport(source, builder);
-  if (!outcome.message.empty()) {
-    ShowMessageBox(outcome.message, kExcelCaption, BoxIcon::Question, kBoxOk, this);
-    return;
-  }
-  ShellOpen(outcome.openPath);
+  FinishExcelExport(RunExcelExport(source, builder), this);
 }
 
 void Tkovraview2t::BitBtn1Click() { reject(); }

@@ -24,7 +24,6 @@
 
 #include "engine/DataModule.h"
 #include "engine/SystemText.h"
-#include "export/excel/ExcelExport.h"
 #include "platform/Database.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
@@ -34,6 +33,7 @@
 #include "reports/ReportChart.h"
 #include "reports/ReportPeriod.h"
 #include "reports/chart/FormChart.h"
+#include "reports/window/ExcelButton.h"
 #include "reports/window/Tkovraview5t.h"
 #include "reports/window/ReportTreeView.h"
 
@@ -1001,12 +1001,7 @@ void Tkovraview3t::BitBtn3Click() {
 }
 
 void Tkovraview3t::BitBtn2Click() {
-  const ExcelExportOutcome outcome = RunExcelExport(SheetSourceOf(Snapshot()), ReportSheetBuilder(reportIndex));
-  if (!outcome.message.empty()) {
-    ShowMessageBox(outcome.message, kExcelCaption, BoxIcon::Question, kBoxOk, this);
-    return;
-  }
-  ShellOpen(outcome.openPath);
+  FinishExcelExport(RunExcelExport(SheetSourceOf(Snapshot()), ReportSheetBuilder(reportIndex)), this);
 }
 
 void Tkovraview3t::FormClose() {

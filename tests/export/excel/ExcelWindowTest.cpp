@@ -11,6 +11,8 @@
 #include "export/excel/ExcelExport.h"
 #include "reports/ReportCatalog.h"
 #include "reports/ReportPeriod.h"
+#include "reports/RowActions.h"
+#include "reports/extension/Tkovraview31t.h"
 #include "reports/window/Tkovraview2t.h"
 #include "reports/window/Tkovraview3t.h"
 #include "ui/UiFixture.h"
@@ -118,6 +120,36 @@ TEST_F(ExcelWindowTest, ReportWindowRefusesAnEmptyListAndAReportWithoutASheet) {
   kovraview3t->BitBtn2Click();
   EXPECT_EQ(Boxes(), std::vector<std::string>{kExcelNoData});
   EXPECT_TRUE(RecordedServices().opened.empty()) << "never the workbook of the earlier export";
+}
+
+TEST_F(ExcelWindowTest, ExtensionWindowSavesInTheReportWindowsSiteFolderAndOpens) {
+  kovraview3t->wz->setText(" 商城 ");  // the site the report window shows decides the folder
+  const std::string folder = Home() + "Report/商城_Report";
+  std::filesystem::create_directories(folder);
+  Tkovraview31t* w = kovraview31t;
+  w->SetReportSource([](const ExtensionRequest&) {
+    ReportTable t;
+    t.built = true;
+    t.AddRow("1", {"北京", "3", "75.00"});
+    t.AddRow("2", {"上海", "1", "25.00"});
+    return t;
+  });
+  const ReportRow page{"1", {"/a.asp"}};
+  const RowAction action = RegionButton(25, &page);
+  ASSERT_EQ(action.kind, RowActionKind::Extension);
+  ReportRequest request;
+  request.kind = "日";
+  request.start = request.end = "2007/09/07";
+  request.centerId = "30";
+  request.siteName = "新闻网";
+  w->Prepare(action.drill, request, "2007年09月07日", "Kovra 分析报表--日报表");
+  w->show();
+  RecordedServices().boxes.clear();
+  w->BitBtn2->click();
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(RecordedServices().opened, std::vector<std::string>{folder + "/dayexcel41.xlsx"});
+  EXPECT_TRUE(std::filesystem::exists(folder + "/dayexcel41.xlsx"));
+  w->done(0);
 }
 
 class SummaryWindowTest : public ExcelWindowTest {
