@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <set>
+#include <tuple>
 
 #include "platform/Text.h"
 
@@ -38,10 +40,8 @@ class FormatCache {
   FormatCache(lxw_workbook* book, const NormalStyle& normal) : book_(book), normal_(normal) {}
 
   lxw_format* Get(const CellLook& look, int decimals = -1) {
-    std::string key = std::to_string(look.align ? int(*look.align) : -1) + '|' +
-                      std::to_string(look.bold.value_or(false)) + '|' +
-                      std::to_string(look.size.value_or(normal_.size)) + '|' + look.font.value_or("") + '|' +
-                      std::to_string(look.fill ? long(*look.fill) : -1L) + '|' + std::to_string(decimals);
+    Key key{look.align ? int(*look.align) : -1, look.bold.value_or(false), look.size.value_or(normal_.size),
+            look.font.value_or(""), look.fill ? long(*look.fill) : -1L, decimals};
     if (auto it = formats_.find(key); it != formats_.end()) return it->second;
     lxw_format* f = workbook_add_format(book_);
     if (normal_.wrapText) format_set_text_wrap(f);
@@ -65,9 +65,10 @@ class FormatCache {
   }
 
  private:
+  using Key = std::tuple<int, bool, double, std::string, long, int>;
   lxw_workbook* book_;
   const NormalStyle& normal_;
-  std::map<std::string, lxw_format*> formats_;
+  std::map<Key, lxw_format*> formats_;
 };
 
 }  // namespace
@@ -160,11 +161,13 @@ std::string ExcelWorkbook::TextAt(int row, int column) const {
   return cell ? cell->text : std::string();
 }
 
-CellLook ExcelWorkbook::EffectiveLook(int row, int column) const {
+CellLook ExcelWorkbook::EffectiveLook(int row, int column) const { return EffectiveLook(row, column, CellAt(row, column)); }
+
+CellLook ExcelWorkbook::EffectiveLook(int row, int column, const Cell* cell) const {
   CellLook look;
   if (auto it = columnLooks_.find(column); it != columnLooks_.end()) look = look.Under(it->second);
   if (auto it = rowLooks_.find(row); it != rowLooks_.end()) look = look.Under(it->second);
-  if (const Cell* cell = CellAt(row, column)) look = look.Under(cell->look);
+  if (cell) look = look.Under(cell->look);
   return look;
 }
 
@@ -204,24 +207,25 @@ bool ExcelWorkbook::SaveAs(const std::string& path) const {
       check(worksheet_set_row(sheet, lxw_row_t(r - 1), RowHeight(r),
                               look == rowLooks_.end() ? nullptr : formats.Get(look->second)));
     }
-    auto write = [&](int r, int c, const std::string& text) {
-      lxw_format* plain = formats.Get(EffectiveLook(r, c));
-      if (text.empty()) return check(worksheet_write_blank(sheet, lxw_row_t(r - 1), lxw_col_t(c - 1), plain));
-      if (const auto number = CellNumber(text))
+    auto write = [&](int r, int c, const Cell& cell) {
+      const CellLook look = EffectiveLook(r, c, &cell);
+      if (cell.text.empty()) return check(worksheet_write_blank(sheet, lxw_row_t(r - 1), lxw_col_t(c - 1), formats.Get(look)));
+      if (const auto number = CellNumber(cell.text))
         return check(worksheet_write_number(sheet, lxw_row_t(r - 1), lxw_col_t(c - 1), number->value,
-                                            formats.Get(EffectiveLook(r, c), number->decimals)));
-      check(worksheet_write_string(sheet, lxw_row_t(r - 1), lxw_col_t(c - 1), CellString(text).c_str(), plain));
+                                            formats.Get(look, number->decimals)));
+      check(worksheet_write_string(sheet, lxw_row_t(r - 1), lxw_col_t(c - 1), CellString(cell.text).c_str(),
+                                   formats.Get(look)));
     };
     for (const Range& m : merges_) {
       check(worksheet_merge_range(sheet, lxw_row_t(m.row - 1), lxw_col_t(m.firstColumn - 1), lxw_row_t(m.row - 1),
                                   lxw_col_t(m.lastColumn - 1), "", formats.Get(EffectiveLook(m.row, m.firstColumn))));
     }
-    for (const auto& [at, cell] : cells_) {
-      const bool hidden = std::any_of(merges_.begin(), merges_.end(), [&](const Range& m) {
-        return m.row == at.first && at.second > m.firstColumn && at.second <= m.lastColumn;
-      });
-      if (!hidden) write(at.first, at.second, cell.text);
-    }
+    // The covered cells of a merged range hold nothing of their own.
+    std::set<std::pair<int, int>> covered;
+    for (const Range& m : merges_)
+      for (int c = m.firstColumn + 1; c <= m.lastColumn; ++c) covered.insert({m.row, c});
+    for (const auto& [at, cell] : cells_)
+      if (!covered.count(at)) write(at.first, at.second, cell);
   }
   const lxw_error closed = workbook_close(book);
   return ok && closed == LXW_NO_ERROR;

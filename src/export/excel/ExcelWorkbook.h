@@ -102,6 +102,8 @@ class ExcelWorkbook {
   bool SaveAs(const std::string& path) const;
 
  private:
+  CellLook EffectiveLook(int row, int column, const Cell* cell) const;
+
   std::map<std::pair<int, int>, Cell> cells_;
   std::vector<Range> merges_;
   std::map<int, CellLook> rowLooks_, columnLooks_;
