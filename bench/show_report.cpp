@@ -4,15 +4,17 @@
 // picture's path when one was saved into the site's report folder. Notices go to stderr.
 //
 //   show_report --home DIR --site ID --report INDEX
-//               (--day YYYY/MM/DD | --month YYYY/MM | --period FROM TO) [--html]
+//               (--day YYYY/MM/DD | --month YYYY/MM | --period FROM TO) [--html] [--xlsx]
 //
 // With --html the report's page is written as the "HTML显示" button writes it, and its path
-// is printed after "html". With --ext DIMENSION --item TEXT ("地区", "时段" or "页面" and the
+// is printed after "html"; with --xlsx its workbook as the "Excel格式" button writes it, and
+// its path after "xlsx". With --ext DIMENSION --item TEXT ("地区", "时段" or "页面" and the
 // item of a row's name column) the extension report of the item is shown instead, as the
 // report's drill-down opens it.
 //
 // Exit status: 0 when the report was built (also without rows); 1 for a database that cannot
-// be opened or read; 2 for a bad argument; 3 when the report is refused for the period.
+// be opened or read, or a page or workbook refused or not written (an empty list has no
+// workbook); 2 for a bad argument; 3 when the report is refused for the period.
 #include <QApplication>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "engine/SystemText.h"
+#include "export/excel/ExcelExport.h"
 #include "platform/Database.h"
 #include "platform/Text.h"
 #include "reports/AnalysedDays.h"
@@ -70,7 +73,7 @@ void PrintLine(const std::vector<std::string>& cells) {
 
 // The extension report of the item, printed like a report; its page with --html.
 int ShowExtension(Database& db, const ReportRequest& request, const ReportPeriod& period, const std::string& dimension,
-                  const std::string& item, bool html, int argc, char** argv) {
+                  const std::string& item, bool html, bool xlsx, int argc, char** argv) {
   const ReportRow picked{"1", {item}};
   const RowAction action = dimension == "时段"   ? HourButton(request.index, &picked)
                            : dimension == "页面" ? PageButton(request.index, &picked)
@@ -96,7 +99,6 @@ int ShowExtension(Database& db, const ReportRequest& request, const ReportPeriod
   TFormChart renderer;
   const AppliedChart chart = ApplyChart(renderer, *table.chart, request.reportFolder);
   if (chart.saved) PrintLine({"chart", chart.path});
-  if (!html) return 0;
   ShownExtension shown;
   shown.parentIndex = request.index;
   shown.siteName = request.siteName;
@@ -111,12 +113,23 @@ int ShowExtension(Database& db, const ReportRequest& request, const ReportPeriod
   shown.chartSaved = chart.saved;
   shown.programFolder = request.programFolder;
   shown.reportFolder = request.reportFolder;
-  const HtmlExportResult page = ExportExtensionHtml(shown);
-  if (!page.ok) {
-    std::fprintf(stderr, "Kovra 提示...: %s\n", page.message.c_str());
-    return 1;
+  if (html) {
+    const HtmlExportResult page = ExportExtensionHtml(shown);
+    if (!page.ok) {
+      std::fprintf(stderr, "Kovra 提示...: %s\n", page.message.c_str());
+      return 1;
+    }
+    PrintLine({"html", page.pagePath});
   }
-  PrintLine({"html", page.pagePath});
+  if (xlsx) {
+    const ExcelExportOutcome book =
+        RunExcelExport(SheetSourceOf(shown, request.reportFolder), ExtensionSheetBuilder(request.index));
+    if (!book.message.empty()) {
+      std::fprintf(stderr, "%s: %s\n", kExcelCaption, book.message.c_str());
+      return 1;
+    }
+    PrintLine({"xlsx", book.openPath});
+  }
   return 0;
 }
 
@@ -125,7 +138,7 @@ int ShowExtension(Database& db, const ReportRequest& request, const ReportPeriod
 int main(int argc, char** argv) {
   std::string home, site, report, extDimension, extItem;
   std::optional<ReportPeriod> period;
-  bool html = false;
+  bool html = false, xlsx = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](int k) -> std::string { return i + k < argc ? argv[i + k] : ""; };
@@ -137,6 +150,8 @@ int main(int argc, char** argv) {
       report = argv[++i];
     } else if (arg == "--html") {
       html = true;
+    } else if (arg == "--xlsx") {
+      xlsx = true;
     } else if (arg == "--ext" && i + 1 < argc) {
       extDimension = argv[++i];
     } else if (arg == "--item" && i + 1 < argc) {
@@ -185,7 +200,7 @@ int main(int argc, char** argv) {
                  ReportNodeAt(index)->text.c_str());
     return 0;
   }
-  if (!extDimension.empty()) return ShowExtension(db, request, *period, extDimension, extItem, html, argc, argv);
+  if (!extDimension.empty()) return ShowExtension(db, request, *period, extDimension, extItem, html, xlsx, argc, argv);
   MakeReportFolder(request.reportFolder);
   const ReportTable table = BuildReport(db, request);
 
@@ -211,8 +226,8 @@ int main(int argc, char** argv) {
   for (const ReportNotice& notice : table.notices)
     std::fprintf(stderr, "%s: %s\n", notice.caption.c_str(), notice.text.c_str());
   if (!table.status.empty()) std::fprintf(stderr, "%s\n", table.status.c_str());
-  if (html) {
-    ShownReport shown;
+  ShownReport shown;
+  {
     shown.index = index;
     shown.siteName = siteName;
     shown.kind = period->kind;
@@ -224,12 +239,22 @@ int main(int argc, char** argv) {
     shown.chartPath = chartPath;
     shown.programFolder = home;
     shown.reportFolder = request.reportFolder;
+  }
+  if (html) {
     const HtmlExportResult page = ExportReportHtml(shown);
     if (!page.ok) {
       std::fprintf(stderr, "Kovra 提示...: %s\n", page.message.c_str());
       return 1;
     }
     PrintLine({"html", page.pagePath});
+  }
+  if (xlsx) {
+    const ExcelExportOutcome book = RunExcelExport(SheetSourceOf(shown), ReportSheetBuilder(index));
+    if (!book.message.empty()) {
+      std::fprintf(stderr, "%s: %s\n", kExcelCaption, book.message.c_str());
+      return 1;
+    }
+    PrintLine({"xlsx", book.openPath});
   }
   return 0;
 }

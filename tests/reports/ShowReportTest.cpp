@@ -61,6 +61,19 @@ TEST_F(ShowReportTest, PrintsTheCaptionsTheRowsAndTheCount) {
   EXPECT_TRUE(fs::is_directory(home / "Report" / "新闻网_Report"));
 }
 
+TEST_F(ShowReportTest, XlsxWritesTheWorkbookTheExcelButtonWrites) {
+  const fs::path folder = home / "Report" / "新闻网_Report";
+  const HarnessRun summary = ShowReport(Args("--report 1 --day 2007/09/07 --xlsx"));
+  EXPECT_EQ(summary.status, 0);
+  EXPECT_NE(summary.out.find("\nxlsx\t" + (folder / "daytotal.xlsx").string() + "\n"), std::string::npos);
+  EXPECT_TRUE(fs::exists(folder / "daytotal.xlsx"));
+  // A list without rows has no workbook.
+  const HarnessRun empty = ShowReport(Args("--report 8 --day 2007/09/07 --xlsx"));
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(empty.out.find("\nxlsx\t"), std::string::npos);
+  EXPECT_FALSE(fs::exists(folder / "dayexcel4.xlsx"));
+}
+
 TEST_F(ShowReportTest, PrintsAnExtensionReportAndItsPage) {
   {
     Database db;
@@ -76,6 +89,9 @@ TEST_F(ShowReportTest, PrintsAnExtensionReportAndItsPage) {
   const std::string folder = (home / "Report" / "新闻网_Report").string();
   EXPECT_EQ(run.out, "排行\t地区\t浏览数\t占总浏览数%\n1\t北京\t3\t75.00\n2\t上海\t1\t25.00\njlzs\t2\n"
                      "chart\t" + folder + "/daypageregion.jpg\nhtml\t" + folder + "/daypageregion.htm\n");
+  const HarnessRun book = ShowReport(Args("--report 25 --day 2007/09/07 --ext 地区 --item /a.asp --xlsx"));
+  EXPECT_EQ(book.status, 0);
+  EXPECT_NE(book.out.find("\nxlsx\t" + folder + "/dayexcel41.xlsx\n"), std::string::npos);
   EXPECT_EQ(ShowReport(Args("--report 8 --day 2007/09/07 --ext 地区 --item x")).status, 2);
   EXPECT_EQ(ShowReport(Args("--report 25 --day 2007/09/07 --ext 页面 --item x")).status, 2);
 }

@@ -33,6 +33,7 @@
 #include "reports/ReportChart.h"
 #include "reports/ReportPeriod.h"
 #include "reports/chart/FormChart.h"
+#include "reports/window/ExcelButton.h"
 #include "reports/window/Tkovraview5t.h"
 #include "reports/window/ReportTreeView.h"
 
@@ -314,6 +315,7 @@ Tkovraview3t::Tkovraview3t(QWidget* parent) : QDialog(parent) {
   BitBtn6 = NewBarButton("", GroupBox2);
   BitBtn3 = NewBarButton("HTML显示", GroupBox2);
   BitBtn2 = NewBarButton("Excel格式", GroupBox2);
+  BitBtn2->setToolTip("导出Excel报表");
   BitBtn1 = NewBarButton("退出", GroupBox2);
   BitBtn1->setToolTip("退出查询");
   for (int number : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11}) BarButton(number)->setObjectName(Q("BitBtn" + std::to_string(number)));
@@ -350,6 +352,7 @@ Tkovraview3t::Tkovraview3t(QWidget* parent) : QDialog(parent) {
   connect(ComboBox7, &QComboBox::activated, this, [this] { ComboBox7Change(); });
   connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
   connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+  connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
   connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
   connect(BitBtn10, &QPushButton::clicked, this, [this] { BitBtn10Click(); });
   connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
@@ -995,6 +998,10 @@ void Tkovraview3t::BitBtn3Click() {
     return;
   }
   ShellOpen(page.pagePath);
+}
+
+void Tkovraview3t::BitBtn2Click() {
+  FinishExcelExport(RunExcelExport(SheetSourceOf(Snapshot()), ReportSheetBuilder(reportIndex)), this);
 }
 
 void Tkovraview3t::FormClose() {

@@ -60,6 +60,8 @@ class Tkovraview3t : public QDialog {
   void SpeedButton1Click();
   void ComboBox7Change();
   void BitBtn1Click();
+  // "Excel格式": the shown report as a workbook in the site's report folder, opened.
+  void BitBtn2Click();
   // "HTML显示": the shown report as a page from its template, opened in the browser.
   void BitBtn3Click();
   // The raw records: "查询" takes the filters as they stand and shows page 1; the paging

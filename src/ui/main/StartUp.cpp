@@ -26,6 +26,9 @@
 #include "ui/main/Tfrmanalybz.h"
 #include "ui/main/Thomepagedy.h"
 #include "ui/main/Tkovraprot.h"
+#include "reports/ReportPeriod.h"
+#include "reports/extension/ExtensionPage.h"
+#include "reports/window/ExcelButton.h"
 #include "reports/window/Tkovraview2t.h"
 #include "reports/extension/Tkovraview31t.h"
 #include "reports/window/Tkovraview3t.h"
@@ -115,6 +118,14 @@ bool CreateProgramWindows() {
   // A drill-down opens the extension report window for the item, with the report's period.
   kovraview3t->openExtension = [](const DrillDown& drill, const ReportRequest& request) {
     kovraview31t->Open(drill, request, kovraview3t->nn->text().toStdString(), kovraview3t->windowTitle().toStdString());
+  };
+  // The extension window's Excel button: its list as the sheet of its parent report, saved in
+  // the folder of the site that the report window shows.
+  kovraview31t->exportExcel = [] {
+    const ShownExtension shown = kovraview31t->Snapshot();
+    const std::string folder = ReportFolderOf(ProgramFolder(), kovraview3t->wz->text().toStdString());
+    FinishExcelExport(RunExcelExport(SheetSourceOf(shown, folder), ExtensionSheetBuilder(shown.parentIndex)),
+                      kovraview31t);
   };
   kovraview5t->definePage = definePage;
   kovraview5t->currentCenterId = [] { return currentCenterId; };

@@ -1,0 +1,55 @@
+// Times the Excel export of a long list: a made-up list of ROWS items (100,000 unless given)
+// written as each list sheet through the export sequence the Excel buttons run, into a
+// temporary report folder. Prints one line per sheet: its file, the rows, the seconds and
+// the workbook's size.
+//
+//   excel_sheets [ROWS]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+#include <string>
+
+#include "export/excel/ExcelExport.h"
+
+using namespace kovra;
+
+int main(int argc, char** argv) {
+  const long rows = argc > 1 ? std::atol(argv[1]) : 100000;
+  if (rows <= 0) {
+    std::fprintf(stderr, "usage: excel_sheets [ROWS]\n");
+    return 2;
+  }
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("kovra-excel-bench-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  SheetSource source;
+  source.title = "《浏览数地区分析》";
+  source.siteName = "Demo网站";
+  source.dateLine = "2026年11月";
+  source.subject = "网页：/index.htm";
+  source.reportFolder = folder.string();
+  for (int k = 0; k < 8; ++k) source.columns.push_back("列" + std::to_string(k));
+  // Ranks and counts as numbers, shares with two decimals, times and addresses as texts.
+  for (long i = 0; i < rows; ++i)
+    source.rows.push_back({std::to_string(i + 1),
+                           {"/news/" + std::to_string(i) + ".htm", std::to_string(rows - i),
+                            std::to_string(i % 100) + "." + std::to_string(10 + i % 90), "1:02:05", "202.96.128." +
+                            std::to_string(i % 256), "北京市", "新闻页"}});
+  int status = 0;
+  for (SheetBuilder builder : {ExportListXls4, ExportListXls5, ExportListXls6, ExportListXls8, ExportExtListXls5}) {
+    const auto start = std::chrono::steady_clock::now();
+    const ExcelExportOutcome outcome = RunExcelExport(source, builder);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!outcome.message.empty()) {
+      std::fprintf(stderr, "%s: %s\n", SheetFileName(builder).c_str(), outcome.message.c_str());
+      status = 1;
+      continue;
+    }
+    std::printf("%s\t%ld rows\t%.2f s\t%.1f MB\n", SheetFileName(builder).c_str(), rows, seconds,
+                double(fs::file_size(outcome.openPath)) / 1048576.0);
+  }
+  fs::remove_all(folder);
+  return status;
+}

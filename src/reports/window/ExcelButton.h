@@ -1,0 +1,12 @@
+#pragma once
+// What the report windows' Excel buttons do with the export's outcome: show its message
+// (caption "Kovra 提示...", question icon, OK) or hand the saved workbook to the opener.
+#include "export/excel/ExcelExport.h"
+
+class QWidget;
+
+namespace kovra {
+
+void FinishExcelExport(const ExcelExportOutcome& outcome, QWidget* owner);
+
+}  // namespace kovra
