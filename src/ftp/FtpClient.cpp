@@ -1,5 +1,7 @@
 #include "ftp/FtpClient.h"
 
+#include "ftp/DownloadFile.h"
+
 #include "ftp/RemoteText.h"
 
 #include <string_view>
@@ -142,8 +144,8 @@ void TMFtp::FatalError(FtpError kind) {
   const int attempt = Attempt;
   DoFtpError(kind);
   if (attempt != Attempt) return;
-  if (DataSocket->IsConnected) DataSocket->Disconnect();
-  if (ListenSocket->IsConnected) ListenSocket->Disconnect();
+  CloseData();
+  CloseLocalFiles(false);
   if (IsConnected) {
     Disconnect();
   } else {
@@ -182,6 +184,7 @@ void TMFtp::DoFtpError(FtpError kind) {
   LastFtpError_ = kind;
   const QString text = ErrorText;
   ErrorText.clear();
+  LastErrorText_ = text;
   if (OnFtpError) {
     const TMFtpErrorEvent handler = OnFtpError;
     handler(this, kind, text);
@@ -276,18 +279,13 @@ void TMFtp::UserMessageHandler(int message) {
   if (message != WM_FTPREADY) return;
   if (EndOnReady) {
     busy_ = false;
+    BatchStep = nullptr;
     if (ControlConnected_ && NoopTimer.interval() > 0) NoopTimer.start();
-    if (AbortPending) {
-      AbortPending = false;
-      FireNotify(lkAborted);
-    }
-    FireNotify(lkFtpReady);
   } else {
     ItemPending = false;
   }
   if (TransferStopping) {
-    DataSocket->Disconnect();
-    ListenSocket->Disconnect();
+    CloseData();
     TransferStopping = false;
   }
 
@@ -312,21 +310,50 @@ void TMFtp::UserMessageHandler(int message) {
       {ftplaPUTS, true, lkFileStored},
       {ftplaREN, true, lkFileRenamed},
       {ftplaRENS, true, lkFileRenamed},
+      {ftplaLIST, true, lkListingDone},
+      {ftplaGETIndexFile, true, lkIndexFileReceived},
+      {ftplaResolveLinks, true, lkResolvedLinks},
       {ftplaTransfer, true, lkFileTransferred},
       {ftplaTransfers, true, lkFileTransferred},
   };
+  const bool ending = EndOnReady;
+  const bool admitted = ending && Admitted;
+  const TMFtpLastAction operation = Operation;
+  if (ending) {
+    Admitted = false;
+    Operation = ftplaNone;
+    Succeeded_ = OperationOk;
+    BeforeCompletion(LastAction_);
+    // A transfer that failed is reported by its error and OnCompleted, never as received.
+    static constexpr TMFtpLastAction kOnlyOnSuccess[] = {ftplaGET, ftplaPUT, ftplaGETIndexFile, ftplaTransfer};
+    for (const TMFtpLastAction action : kOnlyOnSuccess) {
+      if (LastAction_ == action && !Succeeded_) SkipNotify = true;
+    }
+    if (AbortPending) {
+      AbortPending = false;
+      FireNotify(lkAborted);
+    }
+    FireNotify(lkFtpReady);
+  }
   for (const Completion& row : kCompletions) {
     if (row.Action != LastAction_) continue;
-    if (row.OnlyAtEnd && !EndOnReady) break;
+    if (row.OnlyAtEnd && !ending) break;
     LastAction_ = ftplaNone;
     if (row.Action == ftplaLOGIN) {
       LoggedIn_ = true;
       RetryStopped = true;
     }
-    FireNotify(row.Kind);
+    if (!SkipNotify) FireNotify(row.Kind);
     break;
   }
-  if (!EndOnReady && !ItemPending && BatchStep) {
+  if (ending) {
+    SkipNotify = false;
+    if (admitted && OnCompleted) {
+      const TMFtpCompletedEvent handler = OnCompleted;
+      handler(this, operation, Succeeded_);
+    }
+  }
+  if (!ending && !ItemPending && BatchStep) {
     const std::function<void()> next = BatchStep;
     next();
   }
@@ -410,7 +437,10 @@ void TMFtp::DoDisconnect(TMSocket*) {
     if (attempt != Attempt) return;
   }
   ReplyAwaited = false;
+  const FtpStep pending = NextStep;
   NextStep = {};
+  // A copy between two servers waits on this client's replies from the other client.
+  if (pending.Obj && pending.Obj != this) pending.Obj->PeerLost(this);
   // A close that no error explains ends the connection for good, also before the first login.
   if (!LoggedIn_ && LastFtpError_ == ftpNone) RetryStopped = true;
   DoRetry();
@@ -430,6 +460,9 @@ void TMFtp::DoRetry() {
 }
 
 void TMFtp::FinalClose() {
+  CloseData();
+  CloseLocalFiles(false);
+  Searching = false;
   RestoreTarget();
   ControlConnected_ = false;
   DoFtpInfo(ftpServerDisconnected, QString::fromLatin1(msgDisconnected));

@@ -14,13 +14,20 @@
 #include "ftp/FtpServerType.h"
 #include "ftp/FtpSocket.h"
 #include "ftp/FtpTypes.h"
+#include "ftp/ListingParser.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <array>
+#include <deque>
+#include <memory>
 
 namespace kovra {
+
+class DownloadFile;
 
 // One reply step: a member of a client (not always the client that received the reply)
 // taking the final reply line.
@@ -81,6 +88,24 @@ class TMFtp : public TMSocket {
   TMFtpNotifyEvent OnFtpBusy;
   TMFtpNotifyEvent OnAborted;
   TMFtpNotifyEvent OnResolvedLinks;
+  TMFtpFileFoundEvent OnFileFound;
+  TMFtpProgressEvent OnTransferProgress;
+  TMFtpCompletedEvent OnCompleted;
+
+  // The current folder's entries after a listing (Refresh), and the entries of the listing
+  // being received. Names are the bytes the server sent.
+  TMFtpFileInfoList Files;
+  TMFtpFileInfoList Folders;
+  TMFtpFileInfoList NewFiles;
+  TMFtpFileInfoList NewFolders;
+  // Every line of the running or last listing, as received.
+  QList<QByteArray> ListingLines;
+  int ListingLineCount = 0;
+  // The last listing came from the cache.
+  bool FromCache = false;
+  // Bounds of the folder search: levels below the start folder, folders listed.
+  int SearchMaxDepth = 16;
+  int SearchMaxFolders = 5000;
 
   void SetRetries(int retries) { Retries = retries; }
   quint16 GetInterval() const { return static_cast<quint16>(NoopTimer.interval() / 1000); }
@@ -96,6 +121,60 @@ class TMFtp : public TMSocket {
   void IssueCommand(const QByteArray& command, FtpStep step = {});
   // Asks the server to end the session; the close that follows is final (OnFtpQuit).
   void Quit();
+
+  // Folder and file commands. Remote names are bytes as the server is to receive them.
+  // Each ends with OnFtpReady, its notify event and OnCompleted; a refused command reports
+  // ftpPermissionDenied first.
+  void ChangeDirectory(const QByteArray& folder);
+  void ChangeToParentDirectory();
+  void CreateDirectory(const QByteArray& folder);
+  void CreateDirectory(const QList<QByteArray>& folders);
+  void DeleteDirectory(const QByteArray& folder);
+  void DeleteDirectory(const QList<QByteArray>& folders);
+  void RemoveFile(const QByteArray& file);
+  void DeleteFile(const QList<QByteArray>& files);
+  void RenameFile(const QByteArray& oldName, const QByteArray& newName);
+  void RenameFile(const QList<QByteArray>& oldNames, const QList<QByteArray>& newNames);
+  void MoveFile(const QByteArray& path, const QByteArray& folder);
+  void MoveFile(const QList<QByteArray>& paths, const QByteArray& folder);
+  // Sorts the links of Folders into folders and files by trying to enter each.
+  void ResolveLinks();
+  // Downloads the folder's index file and puts its descriptions into Folders and Files.
+  void LoadIndexFile(const QByteArray& name);
+  // SITE CHMOD with the mode the nine switches make (owner, group, others; r, w, x).
+  void FileSetAttr(const QByteArray& file, bool r1, bool w1, bool x1, bool r2, bool w2, bool x2,
+                   bool r3, bool w3, bool x3);
+  // Lists the current folder into Files and Folders (from the cache when Cache is set and
+  // the copies are fresh); ends with OnListingDone.
+  void Refresh();
+  // Searches the folder tree below start (the current folder when empty), reporting every
+  // entry through OnFileFound; folders are listed one at a time, breadth first, within
+  // SearchMaxDepth and SearchMaxFolders.
+  void BuildFileList(const QByteArray& start);
+
+  // Downloads one file. The data go to "<local>.part", which replaces local only once the
+  // whole file has arrived; an existing local file is resumed, overwritten or kept as the
+  // niOverwrite answer says (no handler: kept, with an error).
+  void GetFile(const QByteArray& remote, const QString& local);
+  void GetFile(const QList<QByteArray>& remotes, const QStringList& locals);
+  void PutFile(const QString& local, const QByteArray& remote);
+  void PutFile(const QStringList& locals, const QList<QByteArray>& remotes);
+  // Interrupts the running data transfer (IAC IP, IAC DM as urgent data, ABOR).
+  void StopTransfer();
+  // Cancels what runs: a transfer is stopped, a batch ends after its current item, a search
+  // after its current folder, a login under way is given up.
+  void Abort();
+  // Makes this client's server send source to target's server as targetName.
+  void TransferFile(const QByteArray& source, const QByteArray& targetName, TMFtp* target);
+  void TransferFile(const QList<QByteArray>& sources, const QList<QByteArray>& targetNames, TMFtp* target);
+
+  // The local file name for a remote path: its last part with separators and control
+  // characters removed, decoded for display; empty for "", "." and "..".
+  static QString LocalNameOf(const QByteArray& remotePath);
+  // The ftp:// address of the current folder.
+  QString GetUrl() const;
+  // An entry of Files with this name (case ignored).
+  bool FileExists(const QByteArray& name) const;
 
   // Listener registry: slot 1 to 4, or -1 for a null handler or when all four are taken.
   int RegisterNotifyEvent(int kind, const TMFtpNotifyEvent& handler);
@@ -122,6 +201,15 @@ class TMFtp : public TMSocket {
   const QByteArray& LastReply() const { return LastReply_; }
   int RetriesLeft() const { return RetriesLeft_; }
   bool Retrying() const { return Retrying_; }
+  // Whether the last completed operation did what was asked (valid from its OnFtpReady on).
+  bool Succeeded() const { return Succeeded_; }
+  // The text of the last error reported.
+  const QString& LastErrorText() const { return LastErrorText_; }
+  // Offset a resumed transfer started at; 0 outside a running download or upload.
+  qint64 GetStartPoint() const;
+  // Bytes of the running or last transfer's file so far, and its whole size (-1: unknown).
+  qint64 BytesTransferred() const { return TransferDone; }
+  qint64 TransferTotal() const { return TransferSize; }
 
   // The kind a SYST reply names (the reply from its fifth character, upper-cased).
   static TMFtpServerType ServerTypeOfSystem(const QByteArray& reply);
@@ -187,6 +275,103 @@ class TMFtp : public TMSocket {
   void fpProcessGeneral(const QByteArray& reply);
   void fpQuit(const QByteArray& reply);
 
+  // Admission of a public command: CheckStatus, then the command names itself.
+  bool Admit(TMFtpLastAction action);
+  // Runs count items one after the other under one admission; item(i) starts item i, whose
+  // Ready ends it. An abort ends the batch after the running item.
+  void RunBatch(TMFtpLastAction action, int count, std::function<void(int)> item);
+  // What the completion of an operation does before its events fire.
+  void BeforeCompletion(TMFtpLastAction action);
+
+  // Folder and file commands.
+  void fpCWD(const QByteArray& reply);
+  void fpCWD2(const QByteArray& reply);
+  void fpDeleteDirectory(const QByteArray& reply);
+  void fpRename(const QByteArray& reply);
+  void fpRename2(const QByteArray& reply);
+  void fpResolveLinks(const QByteArray& reply);
+  void fpResolveLinksBack(const QByteArray& reply);
+  void fpChmod(const QByteArray& reply);
+  void ResolveNextLink();
+  void StartRename(const QByteArray& oldName, const QByteArray& newName);
+
+  // Data connections: the port agreement, then the data command with the handlers of its kind.
+  enum class DataKind { None, List, Retr, Stor };
+  void PrepareData(FtpStep dataStep);
+  QByteArray SetupDataPort();
+  bool SetupDataPortPassive(const QByteArray& reply);
+  // The six numbers of a PASV reply (inside its parentheses, or from the first digit after
+  // the code): exactly six, each 0 to 255, the port not 0. Empty when the reply is not so.
+  static QByteArray PassiveNumbers(const QByteArray& reply);
+  void fpPreparePassive(const QByteArray& reply);
+  void WireData(DataKind kind);
+  // Sends the data command (LIST, RETR, STOR) and starts the wait for its connection.
+  void SendDataCommand(const QByteArray& command, FtpStep step);
+  void DataOpened(TMSocket* sender);
+  void DataAccepted(TMSocket* sender);
+  void DataClosedByPeer(TMSocket* sender);
+  void DataTimedOut(TMSocket* sender);
+  void DataFailed(const QString& text);
+  // Closes both data sockets without any event.
+  void CloseData();
+  // The data connection has closed and the final reply has come: the operation's end.
+  void DataDone();
+  // Ends the running data operation: Ready, or the next step of a folder search.
+  void EndDataOperation(bool ok);
+  bool StopRequested();
+
+  // Listing.
+  void StartListing();
+  void fpList(const QByteArray& reply);
+  void fpList2(const QByteArray& reply);
+  void fpList3(const QByteArray& reply);
+  void DataDoListing(TMSocket* sender);
+  void TakeListingLine(const QByteArray& line);
+  void SearchNext();
+  void fpSearchCwd(const QByteArray& reply);
+  void SearchListed(bool ok);
+  void fpSearchHome(const QByteArray& reply);
+
+  // Downloads and uploads.
+  void StartGet(const QByteArray& remote, const QString& local);
+  void fpDownload(const QByteArray& reply);
+  void fpDownload2(const QByteArray& reply);
+  void DecideDownloadStart();
+  void fpDownload4(const QByteArray& reply);
+  void fpDownload5a(const QByteArray& reply);
+  void fpDownload5b(const QByteArray& reply);
+  void DataRetrFile(TMSocket* sender);
+  void FinishDownload();
+  void StartPut(const QString& local, const QByteArray& remote);
+  void fpUpload(const QByteArray& reply);
+  void fpUpload2(const QByteArray& reply);
+  void fpUpload4(const QByteArray& reply);
+  void fpUpload5a(const QByteArray& reply);
+  void fpUpload5b(const QByteArray& reply);
+  void DataStorFile(TMSocket* sender);
+  void CloseLocalFiles(bool keepDownload);
+  void fpAbortDrain(const QByteArray& reply);
+  void EndSkipped(bool success);
+  void Progress();
+
+  // Site-to-site copies; S runs every step, also those taking T's replies.
+  void StartTransfer(const QByteArray& source, const QByteArray& targetName, TMFtp* target, bool batch);
+  void fpTransfer(const QByteArray& reply);
+  void fpTransfer2(const QByteArray& reply);
+  void fpTransfer3(const QByteArray& reply);
+  void fpTransfer3b(const QByteArray& reply);
+  void fpTransfer4b(const QByteArray& reply);
+  void fpTransfer5(const QByteArray& reply);
+  void fpTransfer6(const QByteArray& reply);
+  void fpTransfer8(const QByteArray& reply);
+  void fpTransferAbortWait(const QByteArray& reply);
+  void fpTransferFinished(bool failed);
+  // The control connection of a client whose reply a step of this client awaited is gone.
+  void PeerLost(TMFtp* peer);
+  static void KeepGoingAfter(TMFtp* client, FtpError kind);
+  // Remote bytes as a person reads them.
+  static QString DisplayText(const QByteArray& bytes);
+
   TMSocket* ListenSocket = nullptr;
   TMSocket* DataSocket = nullptr;
   QTimer NoopTimer;
@@ -228,6 +413,73 @@ class TMFtp : public TMSocket {
   FtpError LastFtpError_ = ftpNone;
   QString ErrorText;
   QByteArray CurrentType;
+  bool Succeeded_ = false;
+  QString LastErrorText_;
+  qint64 TransferDone = 0;
+  qint64 TransferSize = -1;
+
+  // The operation admitted by the running public command, for OnCompleted.
+  bool Admitted = false;
+  TMFtpLastAction Operation = ftplaNone;
+  bool SkipNotify = false;
+
+  // Commands.
+  QByteArray RenameTarget;
+  QByteArray RemovedDirectory;
+  QByteArray LinkBase;
+  int LinkIndex = 0;
+  bool LinkTried = false;
+  QString IndexFileName;
+
+  // Data connection of the running listing or transfer.
+  DataKind Data = DataKind::None;
+  FtpStep DataStep;
+  bool DataClosed = false;
+  bool FinalReplySeen = false;
+  bool DataCommandSent = false;
+  bool DataError = false;
+  QByteArray PartialListing;
+  QByteArray ReceiveBuffer;
+  ListingParser Parser;
+
+  // Folder search.
+  struct SearchFolder {
+    QByteArray Path;
+    int Depth = 0;
+  };
+  bool Searching = false;
+  bool SearchAborted = false;
+  bool SearchTruncated = false;
+  bool SearchFirstHere = false;
+  std::deque<SearchFolder> SearchQueue;
+  QList<QByteArray> SearchedFolders;
+  SearchFolder SearchCurrent;
+  QByteArray SearchHome;
+
+  // Download and upload.
+  std::unique_ptr<DownloadFile> Download;
+  int UploadFd = -1;
+  QByteArray SendBuffer;
+  qsizetype SendOffset = 0;
+  bool UploadEnded = false;
+  qint64 StartPoint = 0;
+  qint64 ExpectedSize = -1;
+  qint64 LocalSize = -1;
+  bool ResumeWanted = false;
+  bool UploadResume = false;
+  bool WriteFailed = false;
+  bool NothingToDo = false;
+
+  // Site-to-site copy (members of the source client S).
+  QByteArray TransferTypeLetter;
+  TMFtp* TransferTarget = nullptr;
+  TMFtp* TransferSource = nullptr;
+  QByteArray TransferSourceFile;
+  QByteArray TransferTargetFile;
+  int TransferSidesDone = 0;
+  bool TransferFailed = false;
+  bool TransferAborting = false;
+  bool TransferRunning = false;
 
   std::array<TMFtpErrorEvent, kListenerSlots> ErrorListeners;
   std::array<TMFtpInfoEvent, kListenerSlots> InfoListeners;

@@ -2,6 +2,8 @@
 // credentials directly or through a proxy, SYST, the restart probe, the initial folder.
 #include "ftp/FtpClient.h"
 
+#include "ftp/DownloadFile.h"
+
 #include "ftp/FtpAddress.h"
 
 namespace kovra {

@@ -2,7 +2,10 @@
 // The FTP client's enumerations, event types and message texts, shared by the client and
 // the controls that follow it.
 #include <QString>
+#include <QtGlobal>
 #include <functional>
+
+#include "ftp/TMFtpFileInfoList.h"
 
 namespace kovra {
 
@@ -120,8 +123,22 @@ const char* FtpErrorName(FtpError error);
 using TMFtpNotifyEvent = std::function<void(TMFtp* Sender)>;
 using TMFtpInfoEvent = std::function<void(TMFtp* Sender, FtpInfo info, const QString& addinfo)>;
 using TMFtpErrorEvent = std::function<void(TMFtp* Sender, FtpError error, const QString& addinfo)>;
-// The handler writes the missing value into Value.
+// The handler writes the missing value into Value. For niOverwrite the answers are
+// kAnswerResume, kAnswerOverwrite, empty (overwrite) or anything else (skip the file).
 using TMFtpInfoNeededEvent = std::function<void(TMFtp* Sender, TMFtpInfoNeeded need, QString& Value)>;
+// One entry met by the folder search: Location is the ftp:// address of its folder.
+using TMFtpFileFoundEvent =
+    std::function<void(TMFtp* Sender, const MFtpFileInfo& FileFound, const QString& Location, bool Directory)>;
+// Progress of a download or upload: bytes of the file on the receiving side so far (a resumed
+// transfer starts at its offset) and the file's whole size, -1 while unknown.
+using TMFtpProgressEvent = std::function<void(TMFtp* Sender, qint64 done, qint64 total)>;
+// The end of every operation started through the public commands, once, after its notify
+// event: what it was and whether it did what was asked. A batch ends once, successful when
+// every item was.
+using TMFtpCompletedEvent = std::function<void(TMFtp* Sender, TMFtpLastAction action, bool success)>;
+
+inline constexpr char kAnswerResume[] = "Resume";
+inline constexpr char kAnswerOverwrite[] = "Overwrite";
 
 // Listener kinds: 0 is OnFtpInfo, 1 to 16 the notify events in this order.
 enum FtpListenerKind {
@@ -191,5 +208,13 @@ inline constexpr char msgSearchStopped[] = "FileList building was terminated abn
 inline constexpr char msgBadCommand[] = "A command may not contain CR, LF or NUL";
 inline constexpr char msgLongReply[] = "The server sent a reply line longer than 4096 bytes";
 inline constexpr char msgLostConnection[] = "The server closed the connection";
+inline constexpr char msgBadPasv[] = "The server's passive address is not six numbers from 0 to 255";
+inline constexpr char msgDataTimeOut[] = "The data connection did not open or stalled";
+inline constexpr char msgShortData[] = "The data connection ended before the whole file had arrived";
+inline constexpr char msgLocalWrite[] = "The local file could not be written (disk full?)";
+inline constexpr char msgLocalExists[] = "The local file exists and nobody said whether to overwrite it";
+inline constexpr char msgBadLocalName[] = "The remote name gives no usable local file name";
+inline constexpr char msgSkipped[] = "The file was skipped";
+inline constexpr char msgTransferAborted[] = "The transfer was aborted";
 
 }  // namespace kovra

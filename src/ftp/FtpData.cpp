@@ -1,0 +1,456 @@
+// The data side of TMFtp: agreeing a data connection (PORT with a listener of our own on
+// the control connection's address, or PASV), the listing received over it, and the folder
+// search built on listings. A data operation ends once both its data connection has closed
+// (everything buffered read first) and the final reply to its command has come, in either
+// order; a data connection that fails marks the operation failed and the final reply still
+// ends it, so the control connection stays in step.
+#include "ftp/FtpClient.h"
+
+#include "ftp/DownloadFile.h"
+
+#include <QHostAddress>
+
+namespace kovra {
+
+namespace {
+
+constexpr qint64 kReadChunk = 64 * 1024;
+// A listing line this long without its CR LF is no listing line: it is dropped.
+constexpr int kMaxListingLine = 64 * 1024;
+
+}  // namespace
+
+void TMFtp::PrepareData(FtpStep dataStep) {
+  DataClosed = false;
+  FinalReplySeen = false;
+  DataCommandSent = false;
+  DataError = false;
+  PartialListing.clear();
+  if (Passive) {
+    DataStep = dataStep;
+    Proceed("PASV", Step(&TMFtp::fpPreparePassive));
+    return;
+  }
+  const QByteArray port = SetupDataPort();
+  if (port.isEmpty()) {
+    ErrorText = QString::fromLatin1(msgDataTimeOut);
+    DoFtpError(ftpDataError);
+    EndDataOperation(false);
+    return;
+  }
+  Proceed("PORT " + port, dataStep);
+}
+
+QByteArray TMFtp::SetupDataPort() {
+  ListenSocket->Disconnect();
+  ListenSocket->Address = GetLocalAddress();
+  ListenSocket->Port = 0;
+  ListenSocket->FillAddress(ListenSocket->Address);
+  ListenSocket->FillPort(0);
+  ListenSocket->CreateTCPSocket();
+  ListenSocket->Listen();
+  if (ListenSocket->LastError != 0) return QByteArray();
+  PartialListing.clear();
+  QByteArray address = ListenSocket->GetLocalAddress().toLatin1();
+  address.replace('.', ',');
+  const quint16 port = ListenSocket->GetLocalPort();
+  return address + ',' + QByteArray::number(port / 256) + ',' + QByteArray::number(port % 256);
+}
+
+QByteArray TMFtp::PassiveNumbers(const QByteArray& reply) {
+  QByteArray inner;
+  const qsizetype open = reply.indexOf('(');
+  if (open >= 0) {
+    const qsizetype close = reply.indexOf(')', open);
+    if (close < 0) return QByteArray();
+    inner = reply.mid(open + 1, close - open - 1).trimmed();
+  } else {
+    qsizetype start = 4;
+    while (start < reply.size() && !(reply[start] >= '0' && reply[start] <= '9')) ++start;
+    inner = reply.mid(start).trimmed();
+    if (inner.endsWith('.')) inner.chop(1);
+  }
+  const QList<QByteArray> fields = inner.split(',');
+  if (fields.size() != 6) return QByteArray();
+  QList<QByteArray> numbers;
+  for (const QByteArray& raw : fields) {
+    const QByteArray field = raw.trimmed();
+    if (field.isEmpty() || field.size() > 3) return QByteArray();
+    for (const char c : field) {
+      if (c < '0' || c > '9') return QByteArray();
+    }
+    if (field.toInt() > 255) return QByteArray();
+    numbers << QByteArray::number(field.toInt());
+  }
+  if (numbers[4] == "0" && numbers[5] == "0") return QByteArray();
+  return numbers.join(',');
+}
+
+bool TMFtp::SetupDataPortPassive(const QByteArray& reply) {
+  const QByteArray six = PassiveNumbers(reply);
+  if (six.isEmpty()) return false;
+  const QList<QByteArray> numbers = six.split(',');
+  const quint16 port = static_cast<quint16>(numbers[4].toInt() * 256 + numbers[5].toInt());
+  PartialListing.clear();
+  // The announced address is not trusted: the data connection goes to the server the
+  // control connection talks to, so a reply cannot aim it at a third host.
+  DataSocket->Disconnect();
+  DataSocket->ReCreateTCPSocket();
+  DataSocket->TimeOut = TimeOut;
+  DataSocket->SockAddr.Address = SockAddr.Address;
+  DataSocket->Address = QHostAddress(SockAddr.Address).toString();
+  DataSocket->Port = port;
+  DataSocket->FillPort(port);
+  DataSocket->Connect();
+  return DataSocket->LastError == 0;
+}
+
+void TMFtp::fpPreparePassive(const QByteArray& reply) {
+  if (StopRequested()) return;
+  if (!reply.startsWith('2') || !DataStep) {
+    DoFtpError(ftpProtocolError);
+    EndDataOperation(false);
+    return;
+  }
+  if (!SetupDataPortPassive(reply)) {
+    ErrorText = QString::fromLatin1(msgBadPasv);
+    DoFtpError(ftpProtocolError);
+    CloseData();
+    EndDataOperation(false);
+    return;
+  }
+  const FtpStep step = DataStep;
+  step("299");
+}
+
+void TMFtp::WireData(DataKind kind) {
+  Data = kind;
+  DataSocket->TimeOut = TimeOut;
+  DataSocket->OnRead = nullptr;
+  DataSocket->OnWrite = nullptr;
+  DataSocket->OnDisconnected = [this](TMSocket* s) { DataClosedByPeer(s); };
+  DataSocket->OnTimeOut = [this](TMSocket* s) { DataTimedOut(s); };
+  ListenSocket->OnTimeOut = [this](TMSocket* s) { DataTimedOut(s); };
+  switch (kind) {
+    case DataKind::List: DataSocket->OnRead = [this](TMSocket* s) { DataDoListing(s); }; break;
+    case DataKind::Retr: DataSocket->OnRead = [this](TMSocket* s) { DataRetrFile(s); }; break;
+    case DataKind::Stor: DataSocket->OnWrite = [this](TMSocket* s) { DataStorFile(s); }; break;
+    case DataKind::None: break;
+  }
+  if (Passive) {
+    DataSocket->OnConnected = [this](TMSocket* s) { DataOpened(s); };
+  } else {
+    ListenSocket->OnAccept = [this](TMSocket* s) { DataAccepted(s); };
+  }
+}
+
+void TMFtp::SendDataCommand(const QByteArray& command, FtpStep step) {
+  DataCommandSent = true;
+  // The server connects to our listener only after the command: the wait starts here.
+  if (!Passive) ListenSocket->SetTimeout(TimeOut);
+  Proceed(command, step);
+}
+
+void TMFtp::DataAccepted(TMSocket*) {
+  DataSocket->Accept(*ListenSocket);
+  if (DataSocket->LastError != 0) return;
+  if (DataSocket->SockAddr.Address != SockAddr.Address) {
+    // Only the server we talk to may deliver the data; another caller is turned away and
+    // the listener goes on waiting.
+    DataSocket->OnDisconnected = nullptr;
+    DataSocket->Disconnect();
+    WireData(Data);
+    return;
+  }
+  ListenSocket->OnAccept = nullptr;
+  ListenSocket->OnTimeOut = nullptr;
+  ListenSocket->Disconnect();
+  DataOpened(DataSocket);
+}
+
+void TMFtp::DataOpened(TMSocket*) {
+  if (DataSocket->LastError != 0) {
+    if (!TransferStopping) DataFailed(QString::fromLatin1(msgDataTimeOut));
+    return;
+  }
+  PartialListing.clear();
+  // The data connection carries the operation now; its own silence is watched instead.
+  HoldReplyTimeOut(true);
+  DataSocket->SetTimeout(TimeOut);
+}
+
+void TMFtp::DataTimedOut(TMSocket*) {
+  if (Data == DataKind::None) return;
+  DataFailed(QString::fromLatin1(msgDataTimeOut));
+}
+
+void TMFtp::DataFailed(const QString& text) {
+  if (!DataError && !TransferStopping) {
+    DataError = true;
+    ErrorText = text;
+    DoFtpError(ftpDataError);
+  }
+  DataError = true;
+  CloseData();
+  DataClosed = true;
+  if (FinalReplySeen) DataDone();
+}
+
+void TMFtp::DataClosedByPeer(TMSocket*) {
+  // The socket has handed everything it held to the read handler before this.
+  const int error = DataSocket->LastError;
+  const bool wasOpen = Data != DataKind::None;
+  CloseData();
+  if (!wasOpen || DataClosed) return;
+  if (error != 0 && error != wsa::NotSocket && !TransferStopping) {
+    DataError = true;
+    ErrorText = QString::fromLatin1(msgReset);
+    DoFtpError(ftpDataError);
+  }
+  DataClosed = true;
+  DoFtpInfo(Data == DataKind::List ? ftpDirectoryRefresh : ftpTransferDone, QString());
+  if (FinalReplySeen) DataDone();
+}
+
+void TMFtp::CloseData() {
+  for (TMSocket* socket : {DataSocket, ListenSocket}) {
+    socket->OnRead = nullptr;
+    socket->OnWrite = nullptr;
+    socket->OnDisconnected = nullptr;
+    socket->OnConnected = nullptr;
+    socket->OnAccept = nullptr;
+    socket->OnTimeOut = nullptr;
+    socket->Disconnect();
+  }
+  if (ReplyTimeOutHeld) HoldReplyTimeOut(false);
+}
+
+void TMFtp::DataDone() {
+  const DataKind kind = Data;
+  Data = DataKind::None;
+  switch (kind) {
+    case DataKind::List: EndDataOperation(OperationOk && !DataError); break;
+    case DataKind::Retr: FinishDownload(); break;
+    case DataKind::Stor:
+      CloseLocalFiles(false);
+      EndDataOperation(OperationOk && !DataError);
+      break;
+    case DataKind::None: break;
+  }
+}
+
+bool TMFtp::StopRequested() {
+  if (!TransferStopping) return false;
+  // Stopped before the data command went out: nothing else is on its way, so the
+  // operation ends here.
+  CloseData();
+  CloseLocalFiles(false);
+  OperationOk = false;
+  AbortPending = true;
+  EndDataOperation(false);
+  return true;
+}
+
+void TMFtp::EndDataOperation(bool ok) {
+  Data = DataKind::None;
+  if (!ok) OperationOk = false;
+  if (Searching && LastAction_ == ftplaSearch) {
+    SearchListed(ok);
+    return;
+  }
+  Ready();
+}
+
+void TMFtp::StartListing() {
+  Parser.Reset();
+  SetTransferMode("A", Step(&TMFtp::fpList));
+}
+
+void TMFtp::fpList(const QByteArray& reply) {
+  if (StopRequested()) return;
+  DataClosed = false;
+  FinalReplySeen = false;
+  if (!reply.startsWith('2')) {
+    DoFtpError(ftpProtocolError);
+    EndDataOperation(false);
+    return;
+  }
+  PrepareData(Step(&TMFtp::fpList2));
+}
+
+void TMFtp::fpList2(const QByteArray& reply) {
+  if (StopRequested()) return;
+  if (!reply.startsWith('2')) {
+    DoFtpError(ftpProtocolError);
+    CloseData();
+    EndDataOperation(false);
+    return;
+  }
+  WireData(DataKind::List);
+  ListingLines.clear();
+  NewFiles.Clear();
+  NewFolders.Clear();
+  ListingLineCount = 0;
+  Parser.Reset();
+  SendDataCommand(FileMask.isEmpty() ? QByteArray("LIST") : "LIST " + CommandText(FileMask),
+                  Step(&TMFtp::fpList3));
+  DoFtpInfo(ftpStartListing, QString());
+}
+
+void TMFtp::fpList3(const QByteArray& reply) {
+  if (reply.startsWith('1')) return;
+  if (reply.startsWith('2')) {
+    FinalReplySeen = true;
+    if (DataClosed) DataDone();
+    return;
+  }
+  CloseData();
+  Data = DataKind::None;
+  ErrorText = QString::fromLatin1(msgDenied);
+  DoFtpError(ftpPermissionDenied);
+  EndDataOperation(false);
+}
+
+void TMFtp::DataDoListing(TMSocket*) {
+  if (ReceiveBuffer.size() < kReadChunk) ReceiveBuffer.resize(kReadChunk);
+  for (;;) {
+    const qint64 received = DataSocket->RecvBuf(ReceiveBuffer.data(), kReadChunk);
+    if (received <= 0) break;
+    PartialListing.append(ReceiveBuffer.constData(), received);
+    qsizetype start = 0;
+    for (;;) {
+      const qsizetype end = PartialListing.indexOf("\r\n", start);
+      if (end < 0) break;
+      TakeListingLine(PartialListing.mid(start, end - start));
+      start = end + 2;
+    }
+    PartialListing.remove(0, start);
+    if (PartialListing.size() > kMaxListingLine) PartialListing.clear();
+  }
+  if (Data == DataKind::List) DataSocket->SetTimeout(TimeOut);
+}
+
+void TMFtp::TakeListingLine(const QByteArray& line) {
+  DoFtpInfo(ftpDataTrace, QString::fromLatin1(line));
+  ListingLines.append(line);
+  ++ListingLineCount;
+  ListingEntry entry;
+  if (!Parser.ParseListingLine(ServerType, std::string_view(line.constData(), static_cast<std::size_t>(line.size())),
+                               entry)) {
+    return;
+  }
+  if (entry.isFolder) {
+    if (entry.name == "." || entry.name == "..") return;
+    NewFolders.Add(entry.name, entry.attributes, entry.date, entry.size, entry.link, entry.owner, entry.group, "");
+    DoFtpInfo(ftpListingParsed, QStringLiteral("Folder"));
+  } else {
+    NewFiles.Add(entry.name, entry.attributes, entry.date, entry.size, entry.link, entry.owner, entry.group, "");
+    DoFtpInfo(ftpListingParsed, QStringLiteral("File"));
+  }
+}
+
+void TMFtp::BuildFileList(const QByteArray& start) {
+  if (!Admit(ftplaSearch)) return;
+  Searching = true;
+  SearchAborted = false;
+  SearchTruncated = false;
+  SearchQueue.clear();
+  SearchedFolders.clear();
+  SearchHome = Directory_;
+  if (!SearchHome.startsWith('/') && !SearchHome.startsWith('\\')) SearchHome.prepend('/');
+  const bool here = start.isEmpty() || start == Directory_;
+  SearchFirstHere = here;
+  SearchQueue.push_back({here ? Directory_ : start, 0});
+  SearchNext();
+}
+
+void TMFtp::SearchNext() {
+  if (SearchAborted || SearchQueue.empty() || !IsConnected) {
+    Proceed("CWD " + SearchHome, Step(&TMFtp::fpSearchHome));
+    return;
+  }
+  SearchCurrent = SearchQueue.front();
+  SearchQueue.pop_front();
+  if (SearchFirstHere) {
+    SearchFirstHere = false;
+    fpSearchCwd("250 here");
+    return;
+  }
+  Proceed("CWD " + SearchCurrent.Path, Step(&TMFtp::fpSearchCwd));
+}
+
+void TMFtp::fpSearchCwd(const QByteArray& reply) {
+  if (!reply.startsWith('2')) {
+    ErrorText = QString::fromLatin1(msgDenied);
+    DoFtpError(ftpPermissionDenied);
+    // The start folder that cannot be entered ends the search; a sub-folder is skipped.
+    if (SearchCurrent.Depth == 0) SearchQueue.clear();
+    SearchNext();
+    return;
+  }
+  // Folders are entered by full path: that path is where the client is now.
+  Directory_ = SearchCurrent.Path;
+  if (SearchedFolders.contains(Directory_)) {
+    SearchNext();
+    return;
+  }
+  if (SearchedFolders.size() >= SearchMaxFolders) {
+    SearchTruncated = true;
+    SearchQueue.clear();
+    SearchNext();
+    return;
+  }
+  SearchedFolders.append(Directory_);
+  StartListing();
+}
+
+void TMFtp::SearchListed(bool ok) {
+  if (!ok || SearchAborted) {
+    SearchQueue.clear();
+    SearchNext();
+    return;
+  }
+  Files.Assign(NewFiles);
+  Folders.Assign(NewFolders);
+  const QString location = GetUrl();
+  QByteArray base = Directory_;
+  if (!base.startsWith('/') && !base.startsWith('\\')) base.prepend('/');
+  if (base.endsWith('/')) base.chop(1);
+  std::vector<SearchFolder> below;
+  for (int i = 0; i < Folders.Count(); ++i) {
+    const MFtpFileInfo entry = Folders.Get(i);
+    if (OnFileFound) {
+      const TMFtpFileFoundEvent handler = OnFileFound;
+      handler(this, entry, location, true);
+    }
+    if (SearchCurrent.Depth < SearchMaxDepth) {
+      below.push_back({base + '/' + QByteArray::fromStdString(entry.FileName), SearchCurrent.Depth + 1});
+    } else {
+      SearchTruncated = true;
+    }
+  }
+  for (int i = 0; i < Files.Count(); ++i) {
+    if (!OnFileFound) break;
+    const TMFtpFileFoundEvent handler = OnFileFound;
+    handler(this, Files.Get(i), location, false);
+  }
+  // Depth first: this folder's sub-folders come before the folders still waiting.
+  SearchQueue.insert(SearchQueue.begin(), below.begin(), below.end());
+  SearchNext();
+}
+
+void TMFtp::fpSearchHome(const QByteArray& reply) {
+  if (reply.startsWith('2')) Directory_ = SearchHome;
+  Searching = false;
+  SearchQueue.clear();
+  SearchedFolders.clear();
+  if (SearchAborted) {
+    AbortPending = true;
+    OperationOk = false;
+  }
+  if (SearchTruncated) OperationOk = false;
+  if (!OperationOk) DoFtpInfo(ftpSearchStopped, QString());
+  Ready();
+}
+
+}  // namespace kovra

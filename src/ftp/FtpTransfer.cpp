@@ -1,0 +1,556 @@
+// Downloads and uploads of TMFtp: the commands, their reply steps, the local files, stopping
+// and aborting. A download is written to a part file that replaces the target only when the
+// whole file has come (data closed, 2xx reply, size as announced).
+#include "ftp/FtpClient.h"
+
+#include "ftp/DownloadFile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kovra {
+
+namespace {
+
+constexpr qint64 kChunk = 64 * 1024;
+
+// The size of a local file, -1 when there is none.
+qint64 LocalFileSize(const QString& path) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
+  return static_cast<qint64>(info.st_size);
+}
+
+// The number after the code of a SIZE reply; -1 when it is not a plain decimal number.
+qint64 ReplySize(const QByteArray& reply) {
+  const QByteArray text = reply.mid(4).trimmed();
+  if (text.isEmpty() || text.size() > 18) return -1;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return -1;
+  }
+  return text.toLongLong();
+}
+
+// The "(N bytes)" of a 1xx reply to RETR; -1 when it names none.
+qint64 AnnouncedSize(const QByteArray& reply) {
+  const qsizetype open = reply.lastIndexOf('(');
+  if (open < 0) return -1;
+  const qsizetype blank = reply.indexOf(' ', open);
+  if (blank < 0) return -1;
+  const QByteArray number = reply.mid(open + 1, blank - open - 1);
+  if (number.isEmpty() || number.size() > 18) return -1;
+  for (const char c : number) {
+    if (c < '0' || c > '9') return -1;
+  }
+  return number.toLongLong();
+}
+
+}  // namespace
+
+qint64 TMFtp::GetStartPoint() const {
+  return (LastAction_ == ftplaGET || LastAction_ == ftplaPUT) ? StartPoint : 0;
+}
+
+void TMFtp::Progress() {
+  if (!OnTransferProgress) return;
+  const TMFtpProgressEvent handler = OnTransferProgress;
+  handler(this, TransferDone, TransferSize);
+}
+
+void TMFtp::CloseLocalFiles(bool) {
+  if (Download) {
+    Download->Discard();
+    Download.reset();
+  }
+  if (UploadFd >= 0) {
+    ::close(UploadFd);
+    UploadFd = -1;
+  }
+  SendBuffer.clear();
+  SendOffset = 0;
+}
+
+void TMFtp::EndSkipped(bool success) {
+  CloseLocalFiles(false);
+  if (!success) OperationOk = false;
+  // A skipped file fires no received or stored event; inside a batch the batch goes on.
+  if (EndOnReady) SkipNotify = true;
+  Ready();
+}
+
+void TMFtp::GetFile(const QByteArray& remote, const QString& local) {
+  if (!Admit(ftplaGET)) return;
+  StartGet(remote, local);
+}
+
+void TMFtp::GetFile(const QList<QByteArray>& remotes, const QStringList& locals) {
+  if (remotes.size() != locals.size()) return;
+  RunBatch(ftplaGETS, remotes.size(), [this, remotes, locals](int i) { StartGet(remotes[i], locals[i]); });
+}
+
+void TMFtp::StartGet(const QByteArray& remote, const QString& local) {
+  RemoteFile = remote;
+  LocalFile = local;
+  StartPoint = 0;
+  ExpectedSize = -1;
+  TransferDone = 0;
+  TransferSize = -1;
+  ResumeWanted = false;
+  WriteFailed = false;
+  DataError = false;
+  Data = DataKind::None;
+  CloseLocalFiles(false);
+  if (remote.isEmpty()) {
+    DoFtpError(ftpFileNotFound);
+    Ready();
+    return;
+  }
+  if (local.isEmpty()) {
+    DoFtpError(ftpFileOpen);
+    Ready();
+    return;
+  }
+  LocalSize = LocalFileSize(local);
+  if (LocalSize >= 0) {
+    if (!OnFtpNeedInfo) {
+      // Nobody can say whether the file may go: it stays.
+      ErrorText = QString::fromLatin1(msgLocalExists);
+      DoFtpError(ftpFileOpen);
+      EndSkipped(false);
+      return;
+    }
+    QString answer;
+    AskFor(niOverwrite, answer);
+    if (answer == QLatin1String(kAnswerResume)) {
+      if (!CanResume_) {
+        DoFtpInfo(ftpNotSupportResume, QString());
+        EndSkipped(false);
+        return;
+      }
+      ResumeWanted = true;
+    } else if (!answer.isEmpty() && answer != QLatin1String(kAnswerOverwrite)) {
+      DoFtpInfo(ftpNothing, QString::fromLatin1(msgSkipped));
+      EndSkipped(false);
+      return;
+    }
+  }
+  Download = std::make_unique<DownloadFile>();
+  QString why;
+  if (!Download->Open(local, &why)) {
+    Download.reset();
+    ErrorText = why;
+    DoFtpError(ftpFileOpen);
+    Ready();
+    return;
+  }
+  SetTransferMode(TransferMode == BinaryTransfer ? "I" : "A", Step(&TMFtp::fpDownload));
+}
+
+void TMFtp::fpDownload(const QByteArray& reply) {
+  if (StopRequested()) return;
+  if (!reply.startsWith('2')) {
+    DoFtpError(ftpProtocolError);
+    CloseLocalFiles(false);
+    Ready();
+    return;
+  }
+  // The size is asked for in binary mode only: an ASCII transfer may change the byte count.
+  if (TransferMode == BinaryTransfer && SizeSupported) {
+    Proceed("SIZE " + RemoteFile, Step(&TMFtp::fpDownload2));
+  } else {
+    DecideDownloadStart();
+  }
+}
+
+void TMFtp::fpDownload2(const QByteArray& reply) {
+  if (StopRequested()) return;
+  if (reply.startsWith('2')) {
+    ExpectedSize = ReplySize(reply);
+  } else if (reply.startsWith("50")) {
+    SizeSupported = false;
+  }
+  DecideDownloadStart();
+}
+
+void TMFtp::DecideDownloadStart() {
+  TransferSize = ExpectedSize;
+  if (ResumeWanted) {
+    const bool sizesKnown = TransferMode == BinaryTransfer && ExpectedSize >= 0;
+    if (sizesKnown && LocalSize == ExpectedSize) {
+      DoFtpInfo(ftpNothing, QString::fromLatin1(msgNothing));
+      EndSkipped(true);
+      return;
+    }
+    if (sizesKnown && LocalSize > 0 && LocalSize < ExpectedSize) {
+      if (!Download->CopyTargetPrefix(LocalSize)) {
+        ErrorText = QString::fromLatin1(msgLocalWrite);
+        DoFtpError(ftpFileWrite);
+        CloseLocalFiles(false);
+        Ready();
+        return;
+      }
+      StartPoint = LocalSize;
+      TransferDone = LocalSize;
+    } else {
+      DoFtpInfo(ftpNotSupportResume, QString::fromLatin1(msgAOverwrite));
+    }
+  }
+  PrepareData(Step(&TMFtp::fpDownload4));
+}
+
+void TMFtp::fpDownload4(const QByteArray& reply) {
+  if (StopRequested()) return;
+  if (!reply.startsWith('2')) {
+    DoFtpError(ftpProtocolError);
+    CloseData();
+    CloseLocalFiles(false);
+    EndDataOperation(false);
+    return;
+  }
+  WireData(DataKind::Retr);
+  if (StartPoint > 0) {
+    Proceed("REST " + QByteArray::number(StartPoint), Step(&TMFtp::fpDownload5a));
+  } else {
+    SendDataCommand("RETR " + RemoteFile, Step(&TMFtp::fpDownload5b));
+  }
+}
+
+void TMFtp::fpDownload5a(const QByteArray& reply) {
+  if (StopRequested()) return;
+  if (reply.startsWith('3')) {
+    SendDataCommand("RETR " + RemoteFile, Step(&TMFtp::fpDownload5b));
+    return;
+  }
+  CloseData();
+  Data = DataKind::None;
+  ErrorText = QString::fromLatin1(msgFResumeD);
+  DoFtpError(ftpResumeFailed);
+  CloseLocalFiles(false);
+  Ready();
+}
+
+void TMFtp::fpDownload5b(const QByteArray& reply) {
+  if (reply.startsWith('1')) {
+    const qint64 announced = AnnouncedSize(reply);
+    if (announced >= 0) {
+      DoFtpInfo(ftpFileSize, QString::number(announced));
+      if (ExpectedSize < 0 && StartPoint == 0) {
+        ExpectedSize = announced;
+        TransferSize = announced;
+      }
+    }
+    return;
+  }
+  if (reply.startsWith('2')) {
+    FinalReplySeen = true;
+    if (DataClosed) DataDone();
+    return;
+  }
+  CloseData();
+  Data = DataKind::None;
+  ErrorText = QString::fromLatin1(msgDenied);
+  DoFtpError(ftpPermissionDenied);
+  CloseLocalFiles(false);
+  Ready();
+}
+
+void TMFtp::DataRetrFile(TMSocket*) {
+  if (ReceiveBuffer.size() < kChunk) ReceiveBuffer.resize(kChunk);
+  bool any = false;
+  for (;;) {
+    const qint64 received = DataSocket->RecvBuf(ReceiveBuffer.data(), kChunk);
+    if (received <= 0) break;
+    any = true;
+    TransferDone += received;
+    if (!Download || WriteFailed) continue;
+    if (!Download->Write(ReceiveBuffer.constData(), received)) {
+      // The rest is still taken from the connection, so the server finishes normally.
+      WriteFailed = true;
+      ErrorText = QString::fromLatin1(msgLocalWrite);
+      DoFtpError(ftpFileWrite);
+    }
+  }
+  if (!any) return;
+  DoFtpInfo(ftpDataTrace, QString());
+  Progress();
+  if (Data == DataKind::Retr) DataSocket->SetTimeout(TimeOut);
+}
+
+void TMFtp::FinishDownload() {
+  bool ok = OperationOk && !DataError && !WriteFailed && Download != nullptr;
+  if (ok && TransferMode == BinaryTransfer && ExpectedSize >= 0 && Download->Size() != ExpectedSize) {
+    ErrorText = QString::fromLatin1(msgShortData) + QStringLiteral(" (%1 of %2 bytes)")
+                                                        .arg(Download->Size())
+                                                        .arg(ExpectedSize);
+    DoFtpError(ftpDataError);
+    ok = false;
+  }
+  if (ok && !Download->Commit()) {
+    ErrorText = QString::fromLatin1(msgLocalWrite);
+    DoFtpError(ftpFileWrite);
+    ok = false;
+  }
+  CloseLocalFiles(false);
+  EndDataOperation(ok);
+}
+
+void TMFtp::PutFile(const QString& local, const QByteArray& remote) {
+  if (!Admit(ftplaPUT)) return;
+  StartPut(local, remote);
+}
+
+void TMFtp::PutFile(const QStringList& locals, const QList<QByteArray>& remotes) {
+  if (remotes.size() != locals.size()) return;
+  RunBatch(ftplaPUTS, remotes.size(), [this, remotes, locals](int i) { StartPut(locals[i], remotes[i]); });
+}
+
+void TMFtp::StartPut(const QString& local, const QByteArray& remote) {
+  RemoteFile = remote;
+  LocalFile = local;
+  StartPoint = 0;
+  TransferDone = 0;
+  TransferSize = -1;
+  UploadResume = false;
+  UploadEnded = false;
+  DataError = false;
+  Data = DataKind::None;
+  CloseLocalFiles(false);
+  if (remote.isEmpty()) {
+    DoFtpError(ftpFileNotFound);
+    Ready();
+    return;
+  }
+  if (!local.isEmpty()) UploadFd = ::open(QFile::encodeName(local).constData(), O_RDONLY | O_CLOEXEC);
+  struct stat info {};
+  if (UploadFd < 0 || ::fstat(UploadFd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    CloseLocalFiles(false);
+    DoFtpError(ftpFileOpen);
+    Ready();
+    return;
+  }
+  TransferSize = static_cast<qint64>(info.st_size);
+  SetTransferMode(TransferMode == BinaryTransfer ? "I" : "A", Step(&TMFtp::fpUpload));
+}
+
+void TMFtp::fpUpload(const QByteArray& reply) {
+  if (StopRequested()) return;
+  if (!reply.startsWith('2')) {
+    DoFtpError(ftpProtocolError);
+    CloseLocalFiles(false);
+    Ready();
+    return;
+  }
+  if (CanResume_ && SizeSupported) {
+    Proceed("SIZE " + RemoteFile, Step(&TMFtp::fpUpload2));
+  } else {
+    PrepareData(Step(&TMFtp::fpUpload4));
+  }
+}
+
+void TMFtp::fpUpload2(const QByteArray& reply) {
+  if (StopRequested()) return;
+  if (reply.startsWith('2')) {
+    const qint64 remoteSize = ReplySize(reply);
+    if (remoteSize > 0) {
+      QString answer;
+      AskFor(niOverwrite, answer);
+      if (answer == QLatin1String(kAnswerResume)) {
+        UploadResume = true;
+        StartPoint = remoteSize;
+        TransferDone = remoteSize;
+        if (::lseek(UploadFd, static_cast<off_t>(remoteSize), SEEK_SET) < 0) {
+          DoFtpError(ftpFileRead);
+          CloseLocalFiles(false);
+          Ready();
+          return;
+        }
+      } else if (!answer.isEmpty() && answer != QLatin1String(kAnswerOverwrite)) {
+        DoFtpInfo(ftpNothing, QString::fromLatin1(msgSkipped));
+        EndSkipped(false);
+        return;
+      }
+    }
+  } else if (reply.startsWith("50")) {
+    SizeSupported = false;
+  }
+  PrepareData(Step(&TMFtp::fpUpload4));
+}
+
+void TMFtp::fpUpload4(const QByteArray& reply) {
+  if (StopRequested()) return;
+  if (!reply.startsWith('2')) {
+    DoFtpError(ftpProtocolError);
+    CloseData();
+    CloseLocalFiles(false);
+    EndDataOperation(false);
+    return;
+  }
+  WireData(DataKind::Stor);
+  if (UploadResume) {
+    Proceed("REST " + QByteArray::number(StartPoint), Step(&TMFtp::fpUpload5a));
+  } else {
+    SendDataCommand("STOR " + RemoteFile, Step(&TMFtp::fpUpload5b));
+  }
+}
+
+void TMFtp::fpUpload5a(const QByteArray& reply) {
+  if (StopRequested()) return;
+  if (reply.startsWith('3')) {
+    SendDataCommand("STOR " + RemoteFile, Step(&TMFtp::fpUpload5b));
+    return;
+  }
+  CloseData();
+  Data = DataKind::None;
+  ErrorText = QString::fromLatin1(msgFResumeU);
+  DoFtpError(ftpResumeFailed);
+  CloseLocalFiles(false);
+  Ready();
+}
+
+void TMFtp::fpUpload5b(const QByteArray& reply) {
+  if (reply.startsWith('1')) {
+    // The server takes the data now; a connection opened before STOR starts sending here.
+    if (DataSocket->IsConnected && Data == DataKind::Stor) DataStorFile(DataSocket);
+    return;
+  }
+  if (reply.startsWith('2')) {
+    FinalReplySeen = true;
+    if (DataClosed) DataDone();
+    return;
+  }
+  CloseData();
+  Data = DataKind::None;
+  ErrorText = QString::fromLatin1(msgDenied);
+  DoFtpError(ftpPermissionDenied);
+  CloseLocalFiles(false);
+  Ready();
+}
+
+void TMFtp::DataStorFile(TMSocket*) {
+  if (TransferStopping || !DataCommandSent || UploadEnded || Data != DataKind::Stor) return;
+  for (;;) {
+    if (SendOffset >= SendBuffer.size()) {
+      if (SendBuffer.size() < kChunk) SendBuffer.resize(kChunk);
+      ssize_t got;
+      do {
+        got = ::read(UploadFd, SendBuffer.data(), static_cast<size_t>(kChunk));
+      } while (got < 0 && errno == EINTR);
+      if (got < 0) {
+        DoFtpError(ftpFileRead);
+        DataFailed(QString());
+        return;
+      }
+      if (got == 0) {
+        // The whole file is on its way: closing our side tells the server it has ended.
+        UploadEnded = true;
+        DataSocket->OnDisconnected = nullptr;
+        DataSocket->OnTimeOut = nullptr;
+        DataSocket->OnWrite = nullptr;
+        DataSocket->Disconnect();
+        ListenSocket->Disconnect();
+        if (ReplyTimeOutHeld) HoldReplyTimeOut(false);
+        DataClosed = true;
+        DoFtpInfo(ftpTransferDone, QString());
+        if (FinalReplySeen) DataDone();
+        return;
+      }
+      SendBuffer.resize(got);
+      SendOffset = 0;
+    }
+    const qint64 sent = DataSocket->SendBuf(SendBuffer.constData() + SendOffset, SendBuffer.size() - SendOffset);
+    if (DataSocket->LastError != 0) {
+      DataFailed(QString::fromLatin1(msgReset));
+      return;
+    }
+    if (sent == 0) break;  // the socket is full: its write event goes on
+    SendOffset += sent;
+    TransferDone += sent;
+    Progress();
+  }
+  DoFtpInfo(ftpDataTrace, QString());
+  DataSocket->SetTimeout(TimeOut);
+}
+
+void TMFtp::StopTransfer() {
+  if (TransferStopping || !busy_) return;
+  TransferStopping = true;
+  // Before the data command the next reply step ends the operation (StopRequested).
+  if (!DataCommandSent || Data == DataKind::None) return;
+  // Nothing more is taken from or given to the data connection; the part file goes.
+  CloseData();
+  Data = DataKind::None;
+  CloseLocalFiles(false);
+  Write(QByteArrayView("\xff\xf4", 2));
+  if (SendBufOOB("\xff\xf2", 2) != 2) Write(QByteArrayView("\xff\xf2", 2));
+  Proceed("ABOR", Step(&TMFtp::fpAbortDrain));
+  // The abort is answered by one or two replies, depending on the server and on how far
+  // the transfer had come; the reply to this NOOP marks the end of them.
+  Proceed("NOOP", Step(&TMFtp::fpAbortDrain));
+}
+
+void TMFtp::fpAbortDrain(const QByteArray& reply) {
+  if (!reply.startsWith("200")) {
+    if (IsConnected) {
+      ReplyAwaited = true;
+      WatchReply();
+    }
+    return;
+  }
+  OperationOk = false;
+  AbortPending = true;
+  EndDataOperation(false);
+}
+
+void TMFtp::Abort() {
+  switch (LastAction_) {
+    case ftplaNone:
+    case ftplaLOGIN:
+      if (LoggedIn_) return;
+      if (!ControlConnected_ && !Connecting() && !LookupPending() && !Retrying_) return;
+      RetriesLeft_ = -1;
+      RetryStopped = true;
+      RetryTimer.stop();
+      Retrying_ = false;
+      if (IsConnected) {
+        Disconnect();
+      } else {
+        AbandonAttempt();
+        FinalClose();
+      }
+      FireNotify(lkAborted);
+      return;
+    case ftplaMKDS:
+    case ftplaRMDS:
+    case ftplaRMS:
+    case ftplaRENS:
+      EndOnReady = true;
+      AbortPending = true;
+      OperationOk = false;
+      return;
+    case ftplaGETIndexFile:
+    case ftplaGET:
+    case ftplaPUT:
+    case ftplaLIST:
+      StopTransfer();
+      return;
+    case ftplaGETS:
+    case ftplaPUTS:
+      EndOnReady = true;
+      AbortPending = true;
+      OperationOk = false;
+      StopTransfer();
+      return;
+    case ftplaSearch:
+      SearchAborted = true;
+      OperationOk = false;
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace kovra
