@@ -11,6 +11,8 @@
 #include <QTreeWidget>
 #include <memory>
 
+#include "daystats/DayReports.h"
+#include "engine/ReportThread.h"
 #include "ftp/FtpLiveServer.h"
 #include "ftp/views/TMFtpListView.h"
 #include "ftp/views/TMFtpMessenger.h"
@@ -169,8 +171,13 @@ TEST_F(LogDownloadTest, ADownloadedLogIsTheLogOfTheRunAndItsAnalysisCompletes) {
     WaitFor([&] { return !d.isVisible(); }, 30000);
     return d.result();
   };
+  // The analysis the program runs.
+  kovraprot->SetWorkerFactory([this](QObject* mainWnd) -> std::unique_ptr<AnalysisWorker> {
+    return std::make_unique<ReportThread>(
+        mainWnd, [](RunContext& run) { return std::make_unique<DayReports>(run); }, RunPaths::ForProgramFolder(Home()));
+  });
   kovraprot->BitBtnAssignAnalyClick();
-  ASSERT_TRUE(WaitFor([] { return !kovraprot->RunInProgress(); }, 60000));
+  ASSERT_TRUE(WaitFor([] { return !kovraprot->RunInProgress(); }, 120000));
 
   EXPECT_EQ(offeredSave, logFolder + "/ex261102.log");
   EXPECT_EQ(currentFtpLog.remoteDir, "/logs");

@@ -204,8 +204,7 @@ TEST_F(TMFtpTreeViewLiveTest, AClickMovesTheClientByPathAlsoIntoOddlyNamedFolder
 
 TEST_F(TMFtpTreeViewLiveTest, AfterQuittingTheTreeIsEmptyAndAClickDoesNothing) {
   ASSERT_TRUE(LogIn("/logs"));
-  QTreeWidgetItem* stale = Child(tree_.SiteRoot, "other");
-  ASSERT_NE(stale, nullptr);
+  ASSERT_NE(Child(tree_.SiteRoot, "logs"), nullptr);
   bool quit = false;
   ftp_.OnFtpQuit = [&](TMFtp*) {
     quit = true;
