@@ -269,7 +269,8 @@ TEST_F(LogDownloadTest, DeletingSeveralSelectedFilesDeletesAllOfThem) {
   };
   RunModal(*DownLogfileFrm);
   EXPECT_TRUE(HasBox("是否确认删除选定的日志文件？"));
-  EXPECT_EQ(DownLogfileFrm->FilesToDelete, (std::vector<std::string>{"d1.log", "d2.log", "d3.log"}));
+  // In the list's order: the browser lists names downwards.
+  EXPECT_EQ(DownLogfileFrm->FilesToDelete, (std::vector<std::string>{"d3.log", "d2.log", "d1.log"}));
   EXPECT_EQ(QDir(server_.Root() + "/logs").entryList(QDir::Files), QStringList{"keep.log"});
   EXPECT_TRUE(QDir(server_.Root() + "/logs/w3svc1").exists());
 }
