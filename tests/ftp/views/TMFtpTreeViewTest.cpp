@@ -237,5 +237,39 @@ TEST_F(TMFtpTreeViewLiveTest, ExpandingAFolderNeverListedMovesTheClientIntoIt) {
   EXPECT_EQ(tree_.currentItem(), other);
 }
 
+TEST_F(TMFtpTreeViewLiveTest, AnAddressLogsInOrMovesWithinTheSameLogin) {
+  const QString site = QString("ftp://%1:%2@127.0.0.1:%3").arg(server_.User, server_.Password).arg(server_.Port());
+  ftp_.Username.clear();
+  ftp_.Password.clear();
+  int before = listings_;
+  ftp_.SetUrl(site + "/logs/");
+  ASSERT_TRUE(WaitUntil([&] { return listings_ > before && !ftp_.Busy(); }));
+  EXPECT_EQ(ftp_.Directory(), "/logs");
+  EXPECT_EQ(ftp_.Username, server_.User);
+  EXPECT_EQ(Chain(tree_.currentItem()), (QStringList{"ftp://127.0.0.1/", "logs"}));
+
+  // The same login moves without logging in again; an address without a user keeps the login.
+  probe_.Clear();
+  before = listings_;
+  ftp_.SetUrl(QString("ftp://127.0.0.1:%1/logs/%40eaDir/").arg(server_.Port()));
+  ASSERT_TRUE(WaitUntil([&] { return listings_ > before && !ftp_.Busy(); }));
+  EXPECT_EQ(ftp_.Directory(), "/logs/@eaDir");
+  EXPECT_EQ(probe_.Sent().value(0), "CWD /logs/@eaDir");
+  EXPECT_FALSE(probe_.Sent().join('\n').contains("USER"));
+
+  // An escaped line break never becomes a second command.
+  probe_.Clear();
+  ftp_.SetUrl(site + "/logs/a%0D%0ANOOP/");
+  ASSERT_TRUE(WaitUntil([&] { return !ftp_.Busy() && !probe_.Errors().empty(); }));
+  for (const QString& command : probe_.Sent())
+    EXPECT_FALSE(command.startsWith("CWD") || command.contains("NOOP")) << command.toStdString();
+  EXPECT_TRUE(ftp_.LoggedIn());
+
+  probe_.Clear();
+  ftp_.SetUrl("http://127.0.0.1/logs/");
+  EXPECT_EQ(probe_.Errors(), std::vector<FtpError>{ftpBadURL});
+  EXPECT_TRUE(probe_.Sent().isEmpty());
+}
+
 }  // namespace
 }  // namespace kovra
