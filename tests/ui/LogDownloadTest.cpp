@@ -275,5 +275,27 @@ TEST_F(LogDownloadTest, DeletingSeveralSelectedFilesDeletesAllOfThem) {
   EXPECT_TRUE(QDir(server_.Root() + "/logs/w3svc1").exists());
 }
 
+TEST_F(LogDownloadTest, AFileThatCannotBeDeletedIsNamedInTheLogAndCountedInTheSummary) {
+  AimBrowser(server_.Password);
+  for (const char* name : {"a.log", "b.log", "c.log"}) WriteFile(server_.Root() + "/logs/" + name, "x");
+  modals["TDownLogfileFrm"] = [&](QDialog& d) {
+    if (!OpenOn(d, "c.log")) return int(QDialog::Rejected);
+    for (const char* name : {"a.log", "b.log", "c.log"}) DownLogfileFrm->MFtpListView1->SelectRow(RowOf(name));
+    // Gone on the server since the listing: its DELE fails, the others go on.
+    QFile::remove(server_.Root() + "/logs/b.log");
+    DownLogfileFrm->ToolButton3Click();
+    EXPECT_TRUE(WaitFor(
+        [] { return HasBox("删除 3 个日志文件时有 1 个未能删除，原因见连接信息。") && RowOf("a.log") < 0; }, 20000));
+    const QStringList lines = DownLogfileFrm->MFtpMessenger1->Lines();
+    const int refused = int(lines.indexOf("DELE b.log"));
+    EXPECT_GE(refused, 0) << lines.join('|').toStdString();
+    EXPECT_TRUE(refused >= 0 && lines.value(refused + 1).startsWith("550")) << lines.join('|').toStdString();
+    DownLogfileFrm->ToolButton5Click();
+    return d.result();
+  };
+  RunModal(*DownLogfileFrm);
+  EXPECT_TRUE(QDir(server_.Root() + "/logs").entryList(QDir::Files).isEmpty());
+}
+
 }  // namespace
 }  // namespace kovra::test
