@@ -4,7 +4,8 @@
 # serves until it is terminated.
 # Usage: ftp_live_server.py ROOT USER PASSWORD
 # With KOVRA_FTP_SEND_LIMIT set (bytes a second) downloads are slowed to that rate, so that
-# a test can act in the middle of one.
+# a test can act in the middle of one. With KOVRA_FTP_NO_PASSIVE set the server refuses
+# passive data connections, as a server behind some firewalls does.
 import logging
 import os
 import sys
@@ -22,6 +23,13 @@ def main():
 
     class Handler(FTPHandler):
         pass
+
+    if os.environ.get("KOVRA_FTP_NO_PASSIVE"):
+        def refuse_passive(self, line):
+            self.respond("502 Passive mode not allowed here.")
+
+        Handler.ftp_PASV = refuse_passive
+        Handler.ftp_EPSV = refuse_passive
 
     Handler.authorizer = authorizer
     Handler.banner = "Kovra test server ready."

@@ -43,9 +43,11 @@ class LogDownloadTest : public UiFixture {
   void SetUp() override {
     UiFixture::SetUp();
     if (slowServer) qputenv("KOVRA_FTP_SEND_LIMIT", "131072");
+    if (noPassive) qputenv("KOVRA_FTP_NO_PASSIVE", "1");
     QString error;
     const bool started = server_.Start(&error);
     qunsetenv("KOVRA_FTP_SEND_LIMIT");
+    qunsetenv("KOVRA_FTP_NO_PASSIVE");
     ASSERT_TRUE(started) << error.toStdString();
     ASSERT_TRUE(QDir(server_.Root()).mkpath("logs/w3svc1"));
     MakeDatabase();
@@ -96,6 +98,7 @@ class LogDownloadTest : public UiFixture {
   }
 
   bool slowServer = false;
+  bool noPassive = false;
   FtpLiveServer server_;
   std::string logFolder;
   std::string offeredSave;
@@ -295,6 +298,35 @@ TEST_F(LogDownloadTest, AFileThatCannotBeDeletedIsNamedInTheLogAndCountedInTheSu
   };
   RunModal(*DownLogfileFrm);
   EXPECT_TRUE(QDir(server_.Root() + "/logs").entryList(QDir::Files).isEmpty());
+}
+
+class ActiveOnlyServerTest : public LogDownloadTest {
+ protected:
+  void SetUp() override {
+    noPassive = true;
+    LogDownloadTest::SetUp();
+  }
+};
+
+TEST_F(ActiveOnlyServerTest, ListingAndDownloadFallBackToActiveMode) {
+  AimBrowser(server_.Password);
+  WriteFile(server_.Root() + "/logs/ex261103.log", QByteArray(3000, 'y'));
+  const std::string saved = logFolder + "/ex261103.log";
+  AnswerSaveWith(saved);
+  modals["TTLogdownload"] = [](QDialog& d) {
+    d.show();
+    WaitFor([&] { return !d.isVisible(); }, 30000);
+    return d.result();
+  };
+  modals["TDownLogfileFrm"] = [&](QDialog& d) {
+    if (!OpenOn(d, "ex261103.log")) return int(QDialog::Rejected);
+    DownLogfileFrm->MFtpListView1->SelectRow(RowOf("ex261103.log"));
+    DownLogfileFrm->ToolButton4Click();
+    return d.result();
+  };
+  EXPECT_EQ(RunModal(*DownLogfileFrm), int(QDialog::Accepted));
+  EXPECT_EQ(DownLogfileFrm->DownloadedFile, saved);
+  EXPECT_EQ(ReadAll(QString::fromStdString(saved)), QByteArray(3000, 'y'));
 }
 
 }  // namespace
