@@ -181,6 +181,7 @@ void TMFtp::DoFtpInfo(FtpInfo info, const QString& text) {
 
 void TMFtp::DoFtpError(FtpError kind) {
   OperationOk = false;
+  ItemFailed = true;
   LastFtpError_ = kind;
   const QString text = ErrorText;
   ErrorText.clear();
@@ -490,7 +491,7 @@ void TMFtp::IssueCommand(const QByteArray& command, FtpStep step) {
     Ready();
     return;
   }
-  if (!CheckStatus()) return;
+  if (!Admit(LastAction_)) return;
   CurrentType.clear();
   Proceed(command, step ? step : Step(&TMFtp::fpProcessGeneral));
 }

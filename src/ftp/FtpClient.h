@@ -471,6 +471,8 @@ class TMFtp : public TMSocket {
   bool ResumeWanted = false;
   bool UploadResume = false;
   bool WriteFailed = false;
+  // An error was reported since the running item (of a batch, or the single command) began.
+  bool ItemFailed = false;
   bool NothingToDo = false;
 
   // Site-to-site copy (members of the source client S).

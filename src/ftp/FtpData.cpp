@@ -141,6 +141,8 @@ void TMFtp::WireData(DataKind kind) {
     DataSocket->OnConnected = [this](TMSocket* s) { DataOpened(s); };
   } else {
     ListenSocket->OnAccept = [this](TMSocket* s) { DataAccepted(s); };
+    // Some servers connect as soon as they get PORT, before its reply came back here.
+    if (!DataSocket->IsConnected) DataAccepted(ListenSocket);
   }
 }
 

@@ -101,6 +101,7 @@ void TMFtp::StartGet(const QByteArray& remote, const QString& local) {
   TransferSize = -1;
   ResumeWanted = false;
   WriteFailed = false;
+  ItemFailed = false;
   DataError = false;
   Data = DataKind::None;
   CloseLocalFiles(false);
@@ -281,7 +282,7 @@ void TMFtp::DataRetrFile(TMSocket*) {
 }
 
 void TMFtp::FinishDownload() {
-  bool ok = OperationOk && !DataError && !WriteFailed && Download != nullptr;
+  bool ok = !ItemFailed && !DataError && !WriteFailed && Download != nullptr;
   if (ok && TransferMode == BinaryTransfer && ExpectedSize >= 0 && Download->Size() != ExpectedSize) {
     ErrorText = QString::fromLatin1(msgShortData) + QStringLiteral(" (%1 of %2 bytes)")
                                                         .arg(Download->Size())

@@ -1,0 +1,552 @@
+// Listings and downloads against a scripted server whose data connections the tests play
+// themselves: the order of the final reply and the data close, refusals, short data, the
+// strict PASV reply, and the part file that replaces a local file only on success.
+#include "ftp/FtpClient.h"
+
+#include "ftp/FtpProbe.h"
+#include "ftp/ScriptedFtpServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
+namespace kovra {
+namespace {
+
+using test::FtpEvent;
+using test::FtpProbe;
+using test::LoginRows;
+using test::On;
+using test::OnChunks;
+using test::OnSilence;
+using test::ScriptedFtpServer;
+using test::ScriptRow;
+using test::WaitUntil;
+
+// The server's end of passive data connections: a listener on the loopback; what a test
+// gives it is sent on the next connection, which is then closed.
+class DataPeer {
+ public:
+  DataPeer() {
+    server_.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      socket_ = server_.nextPendingConnection();
+      QObject::connect(socket_, &QTcpSocket::readyRead, [this] { Received += socket_->readAll(); });
+      QObject::connect(socket_, &QTcpSocket::disconnected, [this] {
+        Received += socket_->readAll();
+        Closed = true;
+        if (AfterClose) AfterClose();
+      });
+      if (pending_) pending_();
+    });
+  }
+
+  // The PASV reply announcing this listener at the given address.
+  QByteArray PasvReply(const QByteArray& address = "127,0,0,1") const {
+    const quint16 port = server_.serverPort();
+    return "227 Entering Passive Mode (" + address + ',' + QByteArray::number(port / 256) + ',' +
+           QByteArray::number(port % 256) + ")\r\n";
+  }
+
+  // Sends the bytes on the data connection (once it is there) and closes it.
+  void SendAndClose(const QByteArray& bytes) {
+    pending_ = [this, bytes] {
+      socket_->write(bytes);
+      socket_->disconnectFromHost();
+    };
+    if (socket_) pending_();
+  }
+
+  QByteArray Received;
+  bool Closed = false;
+  std::function<void()> AfterClose;
+
+ private:
+  QTcpServer server_;
+  QPointer<QTcpSocket> socket_;
+  std::function<void()> pending_;
+};
+
+// A row that answers the data command and plays the data connection.
+enum class FinalReply { BeforeClose, AfterClose };
+
+ScriptRow DataRow(QByteArray command, DataPeer& peer, QByteArray data, FinalReply order,
+                  QByteArray final = "226 Transfer complete\r\n") {
+  ScriptRow row = On(std::move(command), "150 Opening data connection\r\n");
+  row.Then = [&peer, data, order, final](QTcpSocket& control, const QByteArray&) {
+    QPointer<QTcpSocket> to(&control);
+    if (order == FinalReply::BeforeClose) {
+      control.write(final);
+      control.flush();
+      // The close comes well after the reply.
+      QTimer::singleShot(150, [&peer, data] { peer.SendAndClose(data); });
+    } else {
+      peer.AfterClose = [to, final] {
+        if (to) QTimer::singleShot(150, to, [to, final] { to->write(final); });
+      };
+      peer.SendAndClose(data);
+    }
+  };
+  return row;
+}
+
+struct Session {
+  explicit Session(std::vector<ScriptRow> rows) : server(LoginRows(std::move(rows))) {
+    test::AimAt(ftp, server.Port());
+    ftp.Passive = true;
+    ftp.Retries = 0;
+    ftp.OnCompleted = [this](TMFtp*, TMFtpLastAction action, bool success) {
+      ++completions;
+      lastAction = action;
+      lastSuccess = success;
+    };
+  }
+  bool LogIn() {
+    ftp.Login();
+    return WaitUntil([&] { return ftp.LoggedIn() && !ftp.Busy(); });
+  }
+  bool WaitDone() { return WaitUntil([&] { return completions > 0; }); }
+  QString Mismatches() const { return server.Mismatches().join('\n'); }
+
+  ScriptedFtpServer server;
+  TMFtp ftp;
+  FtpProbe probe{ftp};
+  int completions = 0;
+  TMFtpLastAction lastAction = ftplaNone;
+  bool lastSuccess = false;
+};
+
+QStringList Names(const TMFtpFileInfoList& list) {
+  QStringList names;
+  for (int i = 0; i < list.Count(); ++i) names << QString::fromStdString(list.gsFilename(i));
+  return names;
+}
+
+const QByteArray kListing =
+    "drwxr-xr-x 2 u g 4096 Jan 01 2024 .\r\n"
+    "drwxr-xr-x 2 u g 4096 Jan 01 2024 logs\r\n"
+    "-rw-r--r-- 1 u g 120 Jan 01 2024 ex240101.log\r\n"
+    // A name with a lone line feed in it could end a command early: the line is dropped.
+    "-rw-r--r-- 1 u g 5 Jan 01 2024 bad\nname.log\r\n"
+    "-rw-r--r-- 1 u g 7 Jan 02 2024 ex240102.log\r\n";
+
+class ListingOrder : public ::testing::TestWithParam<FinalReply> {};
+
+TEST_P(ListingOrder, CompletesOnceAfterBothTheReplyAndTheDataClose) {
+  DataPeer peer;
+  Session s({On("TYPE A", "200 ok\r\n"), On("PASV", peer.PasvReply()), DataRow("LIST", peer, kListing, GetParam())});
+  ASSERT_TRUE(s.LogIn());
+  s.ftp.Refresh();
+  ASSERT_TRUE(s.WaitDone()) << s.Mismatches().toStdString();
+  EXPECT_TRUE(s.lastSuccess);
+  EXPECT_EQ(s.lastAction, ftplaLIST);
+  EXPECT_EQ(Names(s.ftp.Folders), QStringList{"logs"});
+  EXPECT_EQ(Names(s.ftp.Files), (QStringList{"ex240101.log", "ex240102.log"}));
+  EXPECT_EQ(s.ftp.ListingLineCount, 5);
+  // Nothing more arrives later: one completion, one listing event.
+  WaitUntil([] { return false; }, 300);
+  EXPECT_EQ(s.completions, 1);
+  EXPECT_EQ(s.probe.Count(FtpEvent::Notify, lkListingDone), 1);
+  EXPECT_TRUE(s.Mismatches().isEmpty()) << s.Mismatches().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(FtpData, ListingOrder, ::testing::Values(FinalReply::BeforeClose, FinalReply::AfterClose));
+
+TEST(FtpData, PassiveConnectionGoesToTheControlPeerWhateverAddressIsAnnounced) {
+  DataPeer peer;
+  Session s({On("TYPE A", "200 ok\r\n"), On("PASV", peer.PasvReply("10,0,0,7")),
+             DataRow("LIST", peer, kListing, FinalReply::AfterClose)});
+  ASSERT_TRUE(s.LogIn());
+  s.ftp.Refresh();
+  ASSERT_TRUE(s.WaitDone());
+  EXPECT_TRUE(s.lastSuccess);
+  EXPECT_EQ(Names(s.ftp.Files).size(), 2);
+}
+
+TEST(FtpData, PassiveRepliesThatAreNotSixNumbersAreRefused) {
+  const QByteArray replies[] = {
+      "227 Entering Passive Mode (127,0,0,1,300,5)\r\n",
+      "227 Entering Passive Mode (127,0,0,1,4)\r\n",
+      "227 Entering Passive Mode (127,0,0,1,4,5,6)\r\n",
+      "227 Entering Passive Mode (127,0,0,x,4,5)\r\n",
+      "227 Entering Passive Mode (127,0,0,-1,4,5)\r\n",
+      "227 Entering Passive Mode (127,0,0,1,0,0)\r\n",
+      "227 Entering Passive Mode (127,0,0,1,4,5\r\n",
+  };
+  for (const QByteArray& reply : replies) {
+    SCOPED_TRACE(reply.toStdString());
+    Session s({On("TYPE A", "200 ok\r\n"), On("PASV", reply)});
+    ASSERT_TRUE(s.LogIn());
+    s.ftp.Refresh();
+    ASSERT_TRUE(s.WaitDone());
+    EXPECT_FALSE(s.lastSuccess);
+    EXPECT_EQ(s.probe.Errors(), std::vector<FtpError>{ftpProtocolError});
+    EXPECT_FALSE(s.server.Commands().contains("LIST"));
+  }
+}
+
+TEST(FtpData, PassiveNumbersAcceptTheUsualForms) {
+  struct Case {
+    QByteArray Reply;
+    QByteArray Numbers;
+  };
+  const Case cases[] = {
+      {"227 Entering Passive Mode (10,0,0,7,1,44)", "10,0,0,7,1,44"},
+      {"227 Entering Passive Mode ( 10,0,0,7,1,44 )", "10,0,0,7,1,44"},
+      {"227 =10,0,0,7,1,44", "10,0,0,7,1,44"},
+      {"227 Entering Passive Mode 10,0,0,7,1,44.", "10,0,0,7,1,44"},
+      {"227 Entering Passive Mode (010,0,0,7,001,44)", "10,0,0,7,1,44"},
+      {"227 Entering Passive Mode (1000,0,0,7,1,44)", ""},
+      {"227 Entering Passive Mode ()", ""},
+  };
+  struct Open : TMFtp {
+    using TMFtp::PassiveNumbers;
+  };
+  for (const Case& c : cases) EXPECT_EQ(Open::PassiveNumbers(c.Reply), c.Numbers) << c.Reply.toStdString();
+}
+
+TEST(FtpData, RefusedListingFailsAndEmptiesTheLists) {
+  DataPeer peer;
+  Session s({On("TYPE A", "200 ok\r\n"), On("PASV", peer.PasvReply()), On("LIST", "550 No such folder\r\n")});
+  ASSERT_TRUE(s.LogIn());
+  s.ftp.Files.Add("old", "", "", "1", "", "", "", "");
+  s.ftp.Refresh();
+  ASSERT_TRUE(s.WaitDone());
+  EXPECT_FALSE(s.lastSuccess);
+  EXPECT_EQ(s.probe.Errors(), std::vector<FtpError>{ftpPermissionDenied});
+  EXPECT_EQ(s.ftp.Files.Count(), 0);
+}
+
+// Downloads into a folder that already holds an older copy of the file.
+class DownloadCase : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    target_ = dir_.filePath("ex.log");
+    QFile old(target_);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old copy");
+  }
+  QByteArray Target() const {
+    QFile file(target_);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+  }
+  QStringList FolderEntries() const { return QDir(dir_.path()).entryList(QDir::Files); }
+
+  // Overwrite is answered for the existing file.
+  void Answer(Session& s, const char* answer = kAnswerOverwrite) {
+    s.probe.Answers[niOverwrite] = QString::fromLatin1(answer);
+  }
+
+  QTemporaryDir dir_;
+  QString target_;
+};
+
+TEST_F(DownloadCase, FailuresKeepTheOldFileAndLeaveNoPartFile) {
+  struct Case {
+    const char* Name;
+    QByteArray Size;   // reply to SIZE
+    QByteArray Final;  // final reply to RETR, "" for a refusal of RETR itself
+    QByteArray Data;
+  };
+  const Case cases[] = {
+      {"refused", "213 8\r\n", "", ""},
+      {"426 after the data", "213 8\r\n", "426 Connection closed; transfer aborted\r\n", "12345678"},
+      {"451 after the data", "550 no size\r\n", "451 Local error\r\n", "12345678"},
+      {"short against SIZE", "213 10\r\n", "226 Transfer complete\r\n", "12345"},
+      {"short against the 150", "500 SIZE not understood\r\n", "226 Transfer complete\r\n", "12345"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DataPeer peer;
+    std::vector<ScriptRow> rows = {On("TYPE I", "200 ok\r\n"), On("SIZE ex.log", c.Size),
+                                   On("PASV", peer.PasvReply())};
+    if (c.Final.isEmpty()) {
+      rows.push_back(On("RETR ex.log", "550 Permission denied\r\n"));
+    } else {
+      ScriptRow row = DataRow("RETR ex.log", peer, c.Data, FinalReply::AfterClose, c.Final);
+      row.Reply = {"150 Opening BINARY mode data connection for ex.log (10 bytes)\r\n"};
+      rows.push_back(row);
+    }
+    Session s(rows);
+    Answer(s);
+    ASSERT_TRUE(s.LogIn());
+    s.ftp.GetFile("ex.log", target_);
+    ASSERT_TRUE(s.WaitDone());
+    EXPECT_FALSE(s.lastSuccess);
+    EXPECT_FALSE(s.probe.Saw(FtpEvent::Notify, lkFileReceived));
+    EXPECT_FALSE(s.probe.Errors().empty());
+    EXPECT_EQ(Target(), "old copy");
+    EXPECT_EQ(FolderEntries(), QStringList{"ex.log"});
+    EXPECT_FALSE(s.ftp.Busy());
+  }
+}
+
+TEST_P(ListingOrder, DownloadReplacesTheFileOnlyWhenItIsComplete) {
+  DataPeer peer;
+  Session s({On("TYPE I", "200 ok\r\n"), On("SIZE ex.log", "213 11\r\n"), On("PASV", peer.PasvReply()),
+             DataRow("RETR ex.log", peer, "new content", GetParam())});
+  s.probe.Answers[niOverwrite] = QString::fromLatin1(kAnswerOverwrite);
+  QTemporaryDir dir;
+  const QString target = dir.filePath("ex.log");
+  QFile old(target);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("old copy");
+  old.close();
+  ASSERT_TRUE(s.LogIn());
+  s.ftp.GetFile("ex.log", target);
+  ASSERT_TRUE(s.WaitDone()) << s.Mismatches().toStdString();
+  EXPECT_TRUE(s.lastSuccess);
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  EXPECT_EQ(old.readAll(), "new content");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"ex.log"});
+  EXPECT_EQ(s.probe.Count(FtpEvent::Notify, lkFileReceived), 1);
+  EXPECT_EQ(s.ftp.BytesTransferred(), 11);
+}
+
+TEST_F(DownloadCase, ExistingFileWithoutAnAnswerIsKeptWithAnError) {
+  Session s({});
+  ASSERT_TRUE(s.LogIn());
+  s.ftp.OnFtpNeedInfo = nullptr;
+  s.ftp.GetFile("ex.log", target_);
+  ASSERT_TRUE(s.WaitDone());
+  EXPECT_FALSE(s.lastSuccess);
+  EXPECT_EQ(s.probe.Errors(), std::vector<FtpError>{ftpFileOpen});
+  EXPECT_EQ(Target(), "old copy");
+  EXPECT_EQ(s.server.Commands().size(), 6);  // the login's commands only
+}
+
+TEST_F(DownloadCase, ResumeNeedsAKnownLargerRemoteSize) {
+  struct Case {
+    const char* Name;
+    QByteArray SizeReply;
+    QByteArray Data;          // what RETR sends; empty: no RETR expected
+    QByteArray Expected;      // the local file afterwards
+    bool Rest;                // REST 8 is sent
+  };
+  const Case cases[] = {
+      {"larger remote: the rest is appended", "213 12\r\n", "more", "old copy" "more", true},
+      {"equal sizes: nothing to do", "213 8\r\n", "", "old copy", false},
+      {"unknown size: a full download", "550 Not a plain file\r\n", "whole file", "whole file", false},
+      {"smaller remote: a full download", "213 4\r\n", "abcd", "abcd", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DataPeer peer;
+    std::vector<ScriptRow> rows = {On("TYPE I", "200 ok\r\n"), On("SIZE ex.log", c.SizeReply)};
+    if (!c.Data.isEmpty()) {
+      rows.push_back(On("PASV", peer.PasvReply()));
+      if (c.Rest) rows.push_back(On("REST 8", "350 Restarting at 8\r\n"));
+      rows.push_back(DataRow("RETR ex.log", peer, c.Data, FinalReply::AfterClose));
+    }
+    Session s(rows);
+    Answer(s, kAnswerResume);
+    ASSERT_TRUE(s.LogIn());
+    QFile::remove(target_);
+    QFile old(target_);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old copy");
+    old.close();
+    s.ftp.GetFile("ex.log", target_);
+    ASSERT_TRUE(s.WaitDone());
+    EXPECT_TRUE(s.lastSuccess);
+    EXPECT_EQ(Target(), c.Expected);
+    EXPECT_EQ(FolderEntries(), QStringList{"ex.log"});
+    EXPECT_TRUE(s.Mismatches().isEmpty()) << s.Mismatches().toStdString();
+  }
+}
+
+TEST(FtpData, BatchAbortEndsAfterTheRunningItem) {
+  Session s({On("DELE a.log", "250 Deleted\r\n"), On("DELE b.log", "250 Deleted\r\n")});
+  ASSERT_TRUE(s.LogIn());
+  s.ftp.DeleteFile({"a.log", "b.log", "c.log"});
+  s.ftp.Abort();
+  ASSERT_TRUE(s.WaitDone());
+  WaitUntil([] { return false; }, 200);
+  EXPECT_EQ(s.server.Commands().mid(6), QList<QByteArray>{"DELE a.log"});
+  EXPECT_FALSE(s.lastSuccess);
+  EXPECT_EQ(s.lastAction, ftplaRMS);
+  EXPECT_EQ(s.probe.Count(FtpEvent::Notify, lkAborted), 1);
+  EXPECT_FALSE(s.ftp.Busy());
+}
+
+TEST(FtpData, BatchGoesOnAfterAFailedItemAndReportsTheFailure) {
+  Session s({On("DELE a.log", "250 Deleted\r\n"), On("DELE b.log", "550 No such file\r\n"),
+             On("DELE c.log", "250 Deleted\r\n")});
+  ASSERT_TRUE(s.LogIn());
+  s.ftp.DeleteFile({"a.log", "b.log", "c.log"});
+  ASSERT_TRUE(s.WaitDone());
+  EXPECT_EQ(s.server.Commands().size(), 9);
+  EXPECT_EQ(s.probe.Errors(), std::vector<FtpError>{ftpPermissionDenied});
+  EXPECT_EQ(s.probe.Count(FtpEvent::Notify, lkFileDeleted), 1);
+  EXPECT_FALSE(s.lastSuccess);
+}
+
+TEST_F(DownloadCase, DiskFullFailsAndKeepsTheOldFile) {
+  DataPeer peer;
+  const QByteArray data(512 * 1024, 'x');
+  Session s({On("TYPE I", "200 ok\r\n"), On("SIZE ex.log", "213 524288\r\n"), On("PASV", peer.PasvReply()),
+             DataRow("RETR ex.log", peer, data, FinalReply::AfterClose)});
+  Answer(s);
+  ASSERT_TRUE(s.LogIn());
+  // A file size limit stands in for a full disk: writes past it fail.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit limited = before;
+  limited.rlim_cur = 64 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  s.ftp.GetFile("ex.log", target_);
+  const bool done = s.WaitDone();
+  setrlimit(RLIMIT_FSIZE, &before);
+  ASSERT_TRUE(done);
+  EXPECT_FALSE(s.lastSuccess);
+  EXPECT_EQ(s.probe.Errors(), std::vector<FtpError>{ftpFileWrite});
+  EXPECT_EQ(Target(), "old copy");
+  EXPECT_EQ(FolderEntries(), QStringList{"ex.log"});
+  // The rest was still taken from the connection: the session is in step.
+  EXPECT_TRUE(s.Mismatches().isEmpty()) << s.Mismatches().toStdString();
+}
+
+TEST_F(DownloadCase, ActiveModeTakesDataOnlyFromTheControlPeer) {
+  auto port = std::make_shared<quint16>(0);
+  ScriptRow portRow = On("PORT *", "200 PORT ok\r\n");
+  portRow.Then = [port](QTcpSocket&, const QByteArray& command) {
+    const QList<QByteArray> n = command.mid(5).split(',');
+    *port = static_cast<quint16>(n[4].toInt() * 256 + n[5].toInt());
+  };
+  // Declared before the session, so that they outlive the server that uses them.
+  QTcpSocket intruderSocket;
+  QTcpSocket genuineSocket;
+  QTcpSocket* intruder = &intruderSocket;
+  QTcpSocket* genuine = &genuineSocket;
+  ScriptRow retr = On("RETR ex.log", "150 Opening data connection\r\n");
+  retr.Then = [port, intruder, genuine](QTcpSocket& control, const QByteArray&) {
+    QPointer<QTcpSocket> to(&control);
+    // Another host gets there first; then the server itself.
+    intruder->bind(QHostAddress("127.0.0.2"));
+    intruder->connectToHost(QHostAddress::LocalHost, *port);
+    QObject::connect(intruder, &QTcpSocket::connected, [intruder] {
+      intruder->write("forged");
+      intruder->disconnectFromHost();
+    });
+    QTimer::singleShot(200, genuine, [port, genuine, to] {
+      genuine->connectToHost(QHostAddress::LocalHost, *port);
+      QObject::connect(genuine, &QTcpSocket::connected, [genuine] {
+        genuine->write("genuine");
+        genuine->disconnectFromHost();
+      });
+      QObject::connect(genuine, &QTcpSocket::disconnected, [to] {
+        if (to) to->write("226 Transfer complete\r\n");
+      });
+    });
+  };
+  Session s({On("TYPE I", "200 ok\r\n"), On("SIZE ex.log", "550 no size\r\n"), portRow, retr});
+  s.ftp.Passive = false;
+  Answer(s);
+  ASSERT_TRUE(s.LogIn());
+  s.ftp.GetFile("ex.log", target_);
+  ASSERT_TRUE(s.WaitDone());
+  EXPECT_TRUE(s.lastSuccess);
+  EXPECT_EQ(Target(), "genuine");
+}
+
+TEST(FtpData, UploadRefusedAfterItsDataIsAFailure) {
+  DataPeer peer;
+  QTemporaryDir dir;
+  const QString local = dir.filePath("up.log");
+  QFile file(local);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray(100000, 'u'));
+  file.close();
+  ScriptRow stor = On("STOR up.log", "150 Ok to send data\r\n");
+  stor.Then = [&peer](QTcpSocket& control, const QByteArray&) {
+    QPointer<QTcpSocket> to(&control);
+    peer.AfterClose = [to] {
+      if (to) to->write("451 Local error in processing\r\n");
+    };
+  };
+  Session s({On("TYPE I", "200 ok\r\n"), On("SIZE up.log", "550 not found\r\n"), On("PASV", peer.PasvReply()), stor});
+  ASSERT_TRUE(s.LogIn());
+  s.ftp.PutFile(local, "up.log");
+  ASSERT_TRUE(s.WaitDone());
+  EXPECT_FALSE(s.lastSuccess);
+  EXPECT_EQ(peer.Received, QByteArray(100000, 'u'));
+  EXPECT_EQ(s.probe.Errors(), std::vector<FtpError>{ftpPermissionDenied});
+  EXPECT_FALSE(s.probe.Saw(FtpEvent::Notify, lkFileStored));
+}
+
+// Site-to-site copies between two scripted servers: no data flows through the clients.
+struct TwoServers {
+  TwoServers(std::vector<ScriptRow> source, std::vector<ScriptRow> target) : s(std::move(source)), t(std::move(target)) {}
+  bool LogIn() { return s.LogIn() && t.LogIn(); }
+  Session s;
+  Session t;
+};
+
+TEST(FtpData, SiteToSiteTriesTheOtherDirectionWhenTheSourceWillNotListen) {
+  ScriptRow stor = On("STOR copy.log", "150 Ok to receive\r\n");
+  stor.Then = [](QTcpSocket& control, const QByteArray&) {
+    QPointer<QTcpSocket> to(&control);
+    QTimer::singleShot(300, [to] {
+      if (to) to->write("226 Stored\r\n");
+    });
+  };
+  TwoServers servers({On("TYPE I", "200 ok\r\n"), On("PASV", "502 No passive here\r\n"),
+                      On("PORT 127,0,0,1,4,5", "200 PORT ok\r\n"),
+                      OnChunks("RETR ex.log", {"150 Sending\r\n", "226 Sent\r\n"})},
+                     {On("TYPE I", "200 ok\r\n"), On("PASV", "227 Entering Passive Mode (127,0,0,1,4,5)\r\n"), stor});
+  ASSERT_TRUE(servers.LogIn());
+  servers.s.ftp.TransferFile("ex.log", "copy.log", &servers.t.ftp);
+  ASSERT_TRUE(servers.s.WaitDone());
+  EXPECT_TRUE(servers.s.lastSuccess);
+  EXPECT_EQ(servers.s.probe.Errors(), std::vector<FtpError>{ftpTransferPort});
+  EXPECT_EQ(servers.s.probe.Count(FtpEvent::Notify, lkFileTransferred), 1);
+  const QStringList infos = servers.s.probe.Lines().filter("info ftpTransfer");
+  EXPECT_EQ(infos, (QStringList{"info ftpTransferPutStart copy.log", "info ftpTransferGetStart ex.log",
+                                "info ftpTransferGetFinish ex.log", "info ftpTransferPutFinish copy.log"}));
+  EXPECT_FALSE(servers.t.ftp.Busy());
+  EXPECT_TRUE(servers.s.Mismatches().isEmpty()) << servers.s.Mismatches().toStdString();
+  EXPECT_TRUE(servers.t.Mismatches().isEmpty()) << servers.t.Mismatches().toStdString();
+}
+
+TEST(FtpData, SiteToSiteStopsTheTargetWhenTheSourceRefusesAndBothGoOn) {
+  TwoServers servers({On("TYPE I", "200 ok\r\n"), On("PASV", "227 Entering Passive Mode (127,0,0,1,4,5)\r\n"),
+                      On("RETR ex.log", "550 No such file\r\n"), On("NOOP", "200 ok\r\n")},
+                     {On("TYPE I", "200 ok\r\n"), On("PORT 127,0,0,1,4,5", "200 PORT ok\r\n"),
+                      On("STOR copy.log", "150 Ok to receive\r\n")});
+  // The abort on the target is answered as servers do: the STOR's 426, then the ABOR's 226.
+  servers.t.server.Unscripted = [](QTcpSocket& control, const QByteArray& command) {
+    if (command.endsWith("ABOR")) control.write("426 Aborted\r\n226 ABOR ok\r\n");
+    if (command == "NOOP") control.write("200 NOOP ok\r\n");
+  };
+  ASSERT_TRUE(servers.LogIn());
+  servers.s.ftp.TransferFile("ex.log", "copy.log", &servers.t.ftp);
+  ASSERT_TRUE(servers.s.WaitDone());
+  EXPECT_FALSE(servers.s.lastSuccess);
+  EXPECT_EQ(servers.s.probe.Errors(), std::vector<FtpError>{ftpTransferGet});
+  EXPECT_EQ(servers.s.probe.Count(FtpEvent::Notify, lkFtpReady), 2);  // the login's and the copy's
+  EXPECT_FALSE(servers.t.ftp.Busy());
+  // The target's next command gets its own reply, not one left from the abort.
+  servers.t.ftp.IssueCommand("NOOP");
+  ASSERT_TRUE(servers.t.WaitDone());
+  EXPECT_TRUE(servers.t.lastSuccess);
+  EXPECT_TRUE(servers.t.ftp.LastReply().startsWith("200 NOOP"));
+  const QList<QByteArray> sent = servers.t.server.Commands().mid(6);
+  ASSERT_GE(sent.size(), 4);
+  EXPECT_TRUE(sent[3].endsWith("ABOR"));
+  EXPECT_TRUE(sent[3].startsWith("\xff\xf4"));
+}
+
+}  // namespace
+}  // namespace kovra

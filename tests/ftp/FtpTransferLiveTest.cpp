@@ -1,0 +1,308 @@
+// Listings, transfers, folder commands and site-to-site copies against real servers
+// (pyftpdlib on the loopback), in passive and in active mode.
+#include "ftp/FtpClient.h"
+
+#include "ftp/FtpLiveServer.h"
+#include "ftp/FtpProbe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kovra {
+namespace {
+
+using test::FtpEvent;
+using test::FtpLiveServer;
+using test::FtpProbe;
+using test::WaitUntil;
+
+QByteArray RandomBytes(qsizetype size) {
+  QByteArray bytes(size, Qt::Uninitialized);
+  QRandomGenerator generator(static_cast<quint32>(size));
+  for (qsizetype i = 0; i < size; ++i) bytes[i] = static_cast<char>(generator.generate() & 0xff);
+  return bytes;
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// This server refuses restart markers in ASCII mode, the mode of the login's probe, so the
+// client is told that it can resume.
+class ResumingFtp : public TMFtp {
+ public:
+  using TMFtp::CanResume_;
+};
+
+// One logged-in client of a live server, with its outcome recorded.
+struct LiveClient {
+  LiveClient(const FtpLiveServer& server, bool passive) {
+    ftp.SetServer("127.0.0.1");
+    ftp.Port = server.Port();
+    ftp.Username = server.User;
+    ftp.Password = server.Password;
+    ftp.RetryInterval = 0;
+    ftp.Retries = 0;
+    ftp.Passive = passive;
+    ftp.OnCompleted = [this](TMFtp*, TMFtpLastAction, bool success) {
+      ++completions;
+      lastSuccess = success;
+    };
+  }
+  bool LogIn() {
+    ftp.Login();
+    return WaitUntil([&] { return ftp.LoggedIn() && !ftp.Busy(); });
+  }
+  // Runs one command to its completion; its success.
+  bool Run(const std::function<void(TMFtp&)>& command, int milliseconds = 30000) {
+    const int before = completions;
+    command(ftp);
+    return WaitUntil([&] { return completions > before; }, milliseconds) && lastSuccess;
+  }
+
+  ResumingFtp ftp;
+  FtpProbe probe{ftp};
+  int completions = 0;
+  bool lastSuccess = false;
+};
+
+class FtpTransferLive : public ::testing::TestWithParam<bool> {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = std::make_unique<FtpLiveServer>();
+    QString error;
+    if (!server_->Start(&error)) startError_ = error;
+  }
+  static void TearDownTestSuite() { server_.reset(); }
+
+  void SetUp() override {
+    ASSERT_TRUE(startError_.isEmpty()) << startError_.toStdString();
+    ASSERT_TRUE(local_.isValid());
+    client_ = std::make_unique<LiveClient>(*server_, GetParam());
+    ASSERT_TRUE(client_->LogIn());
+  }
+
+  // A folder of the server's own for this test.
+  QString RemoteFolder(const QString& name) {
+    const QString path = QDir(server_->Root()).filePath(name + (GetParam() ? "-passive" : "-active"));
+    QDir().mkpath(path);
+    return path;
+  }
+
+  static std::unique_ptr<FtpLiveServer> server_;
+  static QString startError_;
+  QTemporaryDir local_;
+  std::unique_ptr<LiveClient> client_;
+};
+
+std::unique_ptr<FtpLiveServer> FtpTransferLive::server_;
+QString FtpTransferLive::startError_;
+
+TEST_P(FtpTransferLive, FolderOfFiveThousandFilesListsCompletely) {
+  const QString folder = RemoteFolder("many");
+  for (int i = 0; i < 5000; ++i) ASSERT_TRUE(WriteFile(folder + QStringLiteral("/ex%1.log").arg(i, 5, 10, QLatin1Char('0')), "x"));
+  TMFtp& ftp = client_->ftp;
+  ASSERT_TRUE(client_->Run([&](TMFtp& f) { f.ChangeDirectory(QDir(folder).dirName().toUtf8()); }));
+  ASSERT_TRUE(client_->Run([](TMFtp& f) { f.Refresh(); }));
+  EXPECT_EQ(ftp.Files.Count(), 5000);
+  QSet<std::string> names;
+  for (int i = 0; i < ftp.Files.Count(); ++i) names.insert(ftp.Files.gsFilename(i));
+  EXPECT_EQ(names.size(), 5000);
+  EXPECT_TRUE(names.contains("ex00000.log") && names.contains("ex04999.log"));
+}
+
+TEST_P(FtpTransferLive, DownloadsAreByteIdentical) {
+  const QString folder = RemoteFolder("get");
+  const QString remoteName = QDir(folder).dirName();
+  for (const qsizetype size : {qsizetype(0), qsizetype(1), qsizetype(8 << 20)}) {
+    SCOPED_TRACE(size);
+    const QByteArray content = RandomBytes(size);
+    const QString name = QStringLiteral("f%1.bin").arg(size);
+    ASSERT_TRUE(WriteFile(folder + '/' + name, content));
+    const QString target = local_.filePath(name);
+    ASSERT_TRUE(client_->Run([&](TMFtp& f) { f.GetFile((remoteName + '/' + name).toUtf8(), target); })) << client_->probe.Lines(true).join("\n").toStdString();
+    EXPECT_EQ(ReadFile(target), content);
+    EXPECT_EQ(client_->ftp.BytesTransferred(), size);
+  }
+  EXPECT_TRUE(client_->probe.Errors().empty());
+  EXPECT_EQ(QDir(local_.path()).entryList(QDir::Files).size(), 3);
+}
+
+TEST_P(FtpTransferLive, ResumeAppendsTheRest) {
+  const QString folder = RemoteFolder("resume");
+  const QByteArray content = RandomBytes(300000);
+  ASSERT_TRUE(WriteFile(folder + "/r.bin", content));
+  const QString target = local_.filePath("r.bin");
+  ASSERT_TRUE(WriteFile(target, content.left(123456)));
+  client_->probe.Answers[niOverwrite] = QString::fromLatin1(kAnswerResume);
+  client_->ftp.CanResume_ = true;
+  ASSERT_TRUE(client_->Run([&](TMFtp& f) { f.GetFile((QDir(folder).dirName() + "/r.bin").toUtf8(), target); }));
+  EXPECT_EQ(ReadFile(target), content);
+  EXPECT_TRUE(client_->probe.Sent().contains("REST 123456"));
+}
+
+TEST_P(FtpTransferLive, PutDeleteMkdirRmdirRename) {
+  const QString folder = RemoteFolder("commands");
+  const QByteArray remote = QDir(folder).dirName().toUtf8();
+  const QByteArray content = RandomBytes(200000);
+  ASSERT_TRUE(WriteFile(local_.filePath("up.bin"), content));
+  LiveClient& c = *client_;
+  ASSERT_TRUE(c.Run([&](TMFtp& f) { f.PutFile(local_.filePath("up.bin"), remote + "/up.bin"); }));
+  EXPECT_EQ(ReadFile(folder + "/up.bin"), content);
+  ASSERT_TRUE(c.Run([&](TMFtp& f) { f.RenameFile(remote + "/up.bin", remote + "/moved.bin"); }));
+  EXPECT_TRUE(QFile::exists(folder + "/moved.bin"));
+  EXPECT_FALSE(QFile::exists(folder + "/up.bin"));
+  ASSERT_TRUE(c.Run([&](TMFtp& f) { f.CreateDirectory(remote + "/sub"); }));
+  EXPECT_TRUE(QDir(folder + "/sub").exists());
+  ASSERT_TRUE(c.Run([&](TMFtp& f) { f.MoveFile(remote + "/moved.bin", remote + "/sub"); }));
+  EXPECT_TRUE(QFile::exists(folder + "/sub/moved.bin"));
+  ASSERT_TRUE(c.Run([&](TMFtp& f) { f.RemoveFile(remote + "/sub/moved.bin"); }));
+  EXPECT_FALSE(QFile::exists(folder + "/sub/moved.bin"));
+  ASSERT_TRUE(c.Run([&](TMFtp& f) { f.DeleteDirectory(remote + "/sub"); }));
+  EXPECT_FALSE(QDir(folder + "/sub").exists());
+  // Refusals are failures.
+  EXPECT_FALSE(c.Run([&](TMFtp& f) { f.RemoveFile(remote + "/nothing.bin"); }));
+  EXPECT_FALSE(c.Run([&](TMFtp& f) { f.DeleteDirectory(remote + "/nothing"); }));
+}
+
+TEST_P(FtpTransferLive, AbortDuringADownloadKeepsTheOldFileAndTheSessionWorks) {
+  const QString folder = RemoteFolder("abort");
+  {
+    // Large enough that the abort comes long before the end.
+    QFile big(folder + "/big.bin");
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(qint64(1) << 30));
+  }
+  const QString target = local_.filePath("big.bin");
+  ASSERT_TRUE(WriteFile(target, "older copy"));
+  LiveClient& c = *client_;
+  c.probe.Answers[niOverwrite] = QString::fromLatin1(kAnswerOverwrite);
+  c.ftp.OnTransferProgress = [](TMFtp* sender, qint64 done, qint64) {
+    if (done > 0) sender->Abort();
+  };
+  EXPECT_FALSE(c.Run([&](TMFtp& f) { f.GetFile((QDir(folder).dirName() + "/big.bin").toUtf8(), target); }));
+  c.ftp.OnTransferProgress = nullptr;
+  EXPECT_EQ(c.probe.Count(FtpEvent::Notify, lkAborted), 1);
+  EXPECT_FALSE(c.probe.Saw(FtpEvent::Notify, lkFileReceived));
+  EXPECT_EQ(ReadFile(target), "older copy");
+  EXPECT_EQ(QDir(local_.path()).entryList(QDir::Files), QStringList{"big.bin"});
+  // The command after the abort gets its own reply.
+  ASSERT_TRUE(c.Run([](TMFtp& f) { f.IssueCommand("NOOP"); }));
+  EXPECT_TRUE(c.ftp.LastReply().startsWith("200"));
+  ASSERT_TRUE(c.Run([](TMFtp& f) { f.IssueCommand("PWD"); }));
+  EXPECT_TRUE(c.ftp.LastReply().startsWith("257"));
+}
+
+TEST_P(FtpTransferLive, FailedDownloadKeepsTheOldFile) {
+  const QString target = local_.filePath("gone.bin");
+  ASSERT_TRUE(WriteFile(target, "older copy"));
+  client_->probe.Answers[niOverwrite] = QString::fromLatin1(kAnswerOverwrite);
+  EXPECT_FALSE(client_->Run([&](TMFtp& f) { f.GetFile("no-such-file.bin", target); }));
+  EXPECT_EQ(ReadFile(target), "older copy");
+  EXPECT_EQ(QDir(local_.path()).entryList(QDir::Files), QStringList{"gone.bin"});
+  EXPECT_EQ(client_->probe.Errors(), std::vector<FtpError>{ftpPermissionDenied});
+}
+
+TEST_P(FtpTransferLive, BatchDownloadGoesOnAfterAMissingFile) {
+  const QString folder = RemoteFolder("batch");
+  const QByteArray remote = QDir(folder).dirName().toUtf8();
+  ASSERT_TRUE(WriteFile(folder + "/a.log", "aaa"));
+  ASSERT_TRUE(WriteFile(folder + "/c.log", "ccc"));
+  EXPECT_FALSE(client_->Run([&](TMFtp& f) {
+    f.GetFile(QList<QByteArray>{remote + "/a.log", remote + "/b.log", remote + "/c.log"},
+              QStringList{local_.filePath("a.log"), local_.filePath("b.log"), local_.filePath("c.log")});
+  }));
+  EXPECT_EQ(ReadFile(local_.filePath("a.log")), "aaa");
+  EXPECT_EQ(ReadFile(local_.filePath("c.log")), "ccc");
+  EXPECT_FALSE(QFile::exists(local_.filePath("b.log")));
+  EXPECT_EQ(client_->probe.Count(FtpEvent::Notify, lkFileReceived), 1);
+}
+
+TEST_P(FtpTransferLive, FolderSearchReportsEveryEntryOnceAndReturnsHome) {
+  const QString folder = RemoteFolder("tree");
+  ASSERT_TRUE(QDir(folder).mkpath("a/b"));
+  ASSERT_TRUE(QDir(folder).mkpath("c"));
+  ASSERT_TRUE(WriteFile(folder + "/top.log", "1"));
+  ASSERT_TRUE(WriteFile(folder + "/a/b/deep.log", "1"));
+  ASSERT_TRUE(WriteFile(folder + "/c/side.log", "1"));
+  QStringList found;
+  client_->ftp.OnFileFound = [&](TMFtp*, const MFtpFileInfo& entry, const QString& location, bool folderEntry) {
+    const QString where = location.mid(location.indexOf('/', 6));
+    found << where + '/' + QString::fromStdString(entry.FileName) + (folderEntry ? "/" : "");
+  };
+  ASSERT_TRUE(client_->Run([&](TMFtp& f) { f.BuildFileList("/" + QDir(folder).dirName().toUtf8()); }));
+  const QString base = '/' + QDir(folder).dirName();
+  EXPECT_EQ(found, (QStringList{base + "/a/", base + "/c/", base + "/top.log", base + "/a/b/",
+                                base + "/a/b/deep.log", base + "/c/side.log"}));
+  EXPECT_EQ(client_->ftp.Directory(), "/");
+  ASSERT_TRUE(client_->Run([](TMFtp& f) { f.IssueCommand("PWD"); }));
+  EXPECT_TRUE(client_->ftp.LastReply().startsWith("257 \"/\""));
+
+  // Within one level the deeper folder is left out, and the search says it was cut short.
+  found.clear();
+  client_->ftp.SearchMaxDepth = 1;
+  EXPECT_FALSE(client_->Run([&](TMFtp& f) { f.BuildFileList("/" + QDir(folder).dirName().toUtf8()); }));
+  EXPECT_EQ(found, (QStringList{base + "/a/", base + "/c/", base + "/top.log", base + "/a/b/", base + "/c/side.log"}));
+  EXPECT_EQ(client_->probe.Count(FtpEvent::Info, ftpSearchStopped), 1);
+  EXPECT_EQ(client_->ftp.Directory(), "/");
+}
+
+TEST_P(FtpTransferLive, IndexFileFillsTheDescriptionsOfTheListing) {
+  const QString folder = RemoteFolder("index");
+  ASSERT_TRUE(WriteFile(folder + "/ex070901.log", "log"));
+  ASSERT_TRUE(WriteFile(folder + "/INDEX.txt", "ex070901.log The only line\n"));
+  LiveClient& c = *client_;
+  ASSERT_TRUE(c.Run([&](TMFtp& f) { f.ChangeDirectory(QDir(folder).dirName().toUtf8()); }));
+  ASSERT_TRUE(c.Run([](TMFtp& f) { f.Refresh(); }));
+  ASSERT_TRUE(c.Run([](TMFtp& f) { f.LoadIndexFile("INDEX.txt"); }));
+  const int i = c.ftp.Files.IndexOf("ex070901.log");
+  ASSERT_GE(i, 0);
+  EXPECT_EQ(c.ftp.Files.gsDescription(i), "The only line");
+  EXPECT_EQ(c.probe.Count(FtpEvent::Notify, lkIndexFileReceived), 1);
+  // A missing index file is a failure without the event.
+  EXPECT_FALSE(c.Run([](TMFtp& f) { f.LoadIndexFile("NO-INDEX.txt"); }));
+  EXPECT_EQ(c.probe.Count(FtpEvent::Notify, lkIndexFileReceived), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FtpTransferLive, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Passive" : "Active"; });
+
+TEST(FtpSiteToSiteLive, CopyBetweenTwoServersIsByteIdentical) {
+  FtpLiveServer source;
+  FtpLiveServer target;
+  QString error;
+  ASSERT_TRUE(source.Start(&error)) << error.toStdString();
+  ASSERT_TRUE(target.Start(&error)) << error.toStdString();
+  const QByteArray content = RandomBytes(3 << 20);
+  ASSERT_TRUE(WriteFile(source.Root() + "/ex.log", content));
+  LiveClient s(source, true);
+  LiveClient t(target, true);
+  ASSERT_TRUE(s.LogIn());
+  ASSERT_TRUE(t.LogIn());
+  EXPECT_TRUE(s.Run([&](TMFtp& f) { f.TransferFile("ex.log", "copy.log", &t.ftp); }));
+  EXPECT_EQ(ReadFile(target.Root() + "/copy.log"), content);
+  EXPECT_EQ(s.probe.Count(FtpEvent::Notify, lkFileTransferred), 1);
+  EXPECT_FALSE(t.ftp.Busy());
+  // A source file that is not there fails the copy, and both sessions go on.
+  EXPECT_FALSE(s.Run([&](TMFtp& f) { f.TransferFile("missing.log", "copy2.log", &t.ftp); }));
+  EXPECT_FALSE(t.ftp.Busy());
+  ASSERT_TRUE(t.Run([](TMFtp& f) { f.IssueCommand("NOOP"); }));
+  EXPECT_TRUE(t.ftp.LastReply().startsWith("200"));
+  ASSERT_TRUE(s.Run([](TMFtp& f) { f.IssueCommand("NOOP"); }));
+  EXPECT_TRUE(s.ftp.LastReply().startsWith("200"));
+}
+
+}  // namespace
+}  // namespace kovra
