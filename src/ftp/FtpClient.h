@@ -173,6 +173,9 @@ class TMFtp : public TMSocket {
   static QString LocalNameOf(const QByteArray& remotePath);
   // The ftp:// address of the current folder.
   QString GetUrl() const;
+  // Moves to an ftp:// address: within the connection when it names the same login, else
+  // by a new login (FtpUrl.cpp).
+  void SetUrl(const QString& text);
   // An entry of Files with this name (case ignored).
   bool FileExists(const QByteArray& name) const;
 

@@ -12,6 +12,8 @@ bool FtpLiveServer::Start(QString* error) {
   }
   process_.setProgram(QStringLiteral("/usr/bin/python3"));
   process_.setArguments({QStringLiteral(KOVRA_FTP_SERVER_SCRIPT), root_.path(), User, Password});
+  // The server reads its working folder at each CWD; the test's own may be gone by then.
+  process_.setWorkingDirectory(root_.path());
   process_.start();
   if (!process_.waitForStarted(10000)) {
     *error = QStringLiteral("python3 did not start: ") + process_.errorString();

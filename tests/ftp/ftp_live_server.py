@@ -3,11 +3,15 @@
 # user with every right over the given folder. Prints the port on its first line, then
 # serves until it is terminated.
 # Usage: ftp_live_server.py ROOT USER PASSWORD
+# With KOVRA_FTP_SEND_LIMIT set (bytes a second) downloads are slowed to that rate, so that
+# a test can act in the middle of one. With KOVRA_FTP_NO_PASSIVE set the server refuses
+# passive data connections, as a server behind some firewalls does.
 import logging
+import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -20,10 +24,23 @@ def main():
     class Handler(FTPHandler):
         pass
 
+    if os.environ.get("KOVRA_FTP_NO_PASSIVE"):
+        def refuse_passive(self, line):
+            self.respond("502 Passive mode not allowed here.")
+
+        Handler.ftp_PASV = refuse_passive
+        Handler.ftp_EPSV = refuse_passive
+
     Handler.authorizer = authorizer
     Handler.banner = "Kovra test server ready."
     # A refused password is answered at once, so retries do not wait on the server.
     Handler.auth_failed_timeout = 0
+    send_limit = int(os.environ.get("KOVRA_FTP_SEND_LIMIT", "0"))
+    if send_limit > 0:
+        class SlowData(ThrottledDTPHandler):
+            write_limit = send_limit
+
+        Handler.dtp_handler = SlowData
     server = FTPServer(("127.0.0.1", 0), Handler)
     print(server.address[1], flush=True)
     server.serve_forever(handle_exit=True)

@@ -476,7 +476,9 @@ TEST(FtpAddressTest, SplitsHostAndFolder) {
       {"ftp.b.cn/", "ftp.b.cn", "/"},
       {"ftp.b.cn", "ftp.b.cn", "/"},
       {"ftp.c.cn/a//", "ftp.c.cn", "a/"},
-      {"ftp://ftp.d.cn/logs", "ftp:", "/ftp.d.cn/logs"},
+      {"ftp://ftp.d.cn/logs", "ftp.d.cn", "logs"},
+      {"FTP://ftp.e.cn", "ftp.e.cn", "/"},
+      {"sftp://ftp.f.cn/logs", "sftp:", "/ftp.f.cn/logs"},
   };
   for (const Case& c : cases) {
     std::string host, folder;

@@ -21,7 +21,12 @@ std::string CheckFtpFields(FtpFields& f) {
 void SplitFtpPath(const std::string& path, std::string& host, std::string& folder) {
   std::string p = Trim(path);
   folder = "/";
-  if (StartsWithNoCase(p, "http://")) p.erase(0, 7);
+  for (const char* scheme : {"http://", "ftp://"}) {
+    if (StartsWithNoCase(p, scheme)) {
+      p.erase(0, std::string_view(scheme).size());
+      break;
+    }
+  }
   if (!p.empty() && p.back() == '/') p.pop_back();
   std::size_t slash = p.find('/');
   if (slash != std::string::npos) {

@@ -19,7 +19,7 @@ bool IsFtpPort(const std::string& port);
 // text ("" when the fields are usable); a port that is no integer from 1 to 65535 is refused.
 std::string CheckFtpFields(FtpFields& fields);
 
-// Host and folder of a storage path: a leading "http://" (any case) and one trailing "/"
+// Host and folder of a storage path: a leading "http://" or "ftp://" (any case) and one trailing "/"
 // go, then the text before the first "/" is the host and the rest the folder; without a
 // "/" the folder is "/".
 void SplitFtpPath(const std::string& path, std::string& host, std::string& folder);

@@ -1,38 +1,115 @@
 #pragma once
 // The remote log browser. The site dialog's FTP test and the log source dialog set the
 // server, the login, the initial remote folder and the local log folder before showing it
-// modally; a completed download ends it with the OK result and DownloadedFile.
+// modally. While its client logs in it is a small connecting panel, so it doubles as a login
+// test; logged in, it grows into a browser: folder tree, file list and message log, all on
+// one client. A completed download ends it with the OK result and DownloadedFile.
+#include "ftp/FtpClient.h"
+
 #include <QDialog>
+#include <QEvent>
 #include <string>
+#include <vector>
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QToolBar;
+class QToolButton;
+class QWidget;
 
 namespace kovra {
+
+class TMFtpListView;
+class TMFtpMessenger;
+class TMFtpTreeView;
 
 class TDownLogfileFrm : public QDialog {
   Q_OBJECT
 
  public:
+  // Posted to the window once its client has logged in.
+  static constexpr QEvent::Type WM_FTPLOGGEDIN = QEvent::Type(QEvent::User + 500);
+  static constexpr char kConnecting[] = "正在建立FTP连接..............";
+  static constexpr char kTestPassed[] = "FTP 测试成功！......";
+  static constexpr char kTestFailed[] = "FTP连接测试失败！......";
+
   explicit TDownLogfileFrm(QWidget* parent = nullptr);
+  ~TDownLogfileFrm() override;
 
   std::string FtpHost;
-  int FtpPort = 21;
+  int FtpPort = 0;
   std::string FtpUser;
   std::string FtpPassword;
-  // Local path of the last downloaded log.
+  // Local path of the file downloaded in this visit; "" without one.
   std::string DownloadedFile;
+  std::vector<std::string> FilesToDelete;
 
   // The remote folder the FTP client starts in.
-  void SetInitialDirectory(const std::string& folder) { initialDirectory_ = folder; }
-  const std::string& InitialDirectory() const { return initialDirectory_; }
-  // Start folder of the open and save dialogs (the site's log folder).
+  void SetInitialDirectory(const std::string& folder);
+  std::string InitialDirectory() const;
+  // Start folder of the save dialog (the site's log folder) and its file name.
   void SetLogFolder(const std::string& folder) { logFolder_ = folder; }
   const std::string& LogFolder() const { return logFolder_; }
   void SetSaveFileName(const std::string& name) { saveFileName_ = name; }
   const std::string& SaveFileName() const { return saveFileName_; }
 
+  TMFtp MFtp1;
+  QWidget* PanelTryFtp;
+  QLabel* Label1;
+  QPushButton* BitBtn1;
+  QWidget* Browser;
+  QToolBar* ToolBar1;
+  QAction* ToolButton1;
+  QAction* ToolButton2;
+  QAction* ToolButton4;
+  QAction* ToolButton8;
+  QAction* ToolButton13;
+  QAction* ToolButton3;
+  QAction* ToolButton5;
+  TMFtpTreeView* MFtpTreeView1;
+  TMFtpListView* MFtpListView1;
+  TMFtpMessenger* MFtpMessenger1;
+  QLabel* StaticText4;
+  QMenu* PopupMenu1;
+  QAction* LargeIcons1;
+  QAction* SmallIcons1;
+  QAction* List1;
+  QAction* Details1;
+
+  void FormShow();
+  void ToolButton1Click();
+  void BitBtn1Click();
+  void ToolButton2Click();
+  void ToolButton8Click();
+  void ToolButton13Click();
+  void MFtpListView1DblClick();
+  void ToolButton4Click();
+  void ToolButton3Click();
+  void ToolButton5Click();
+  // The panel shows the browser (false while connecting, failed or closed).
+  bool Browsing() const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool event(QEvent* event) override;
+  void done(int result) override;
+
  private:
-  std::string initialDirectory_;
+  void BindClient();
+  void SetToolBarEnabled(bool enabled);
+  void ShowPanel();
+  void RefreshAfterChange();
+  // The size the list shows for the first selected row, in KB (0 when it shows none).
+  int FirstSelectedSizeKB();
+
   std::string logFolder_;
   std::string saveFileName_;
+  bool showHandlerAttached_ = true;
+  int deleteFailures_ = 0;
+  bool deleting_ = false;
 };
 
 extern TDownLogfileFrm* DownLogfileFrm;

@@ -1,0 +1,333 @@
+// Fetching a log by FTP from start to end: the login test growing into the browser, the
+// download into the site's log folder, its use as the log of an analysis, a stopped
+// download, a refused login and the deletion of several files, against pyftpdlib.
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <memory>
+
+#include "daystats/DayReports.h"
+#include "engine/ReportThread.h"
+#include "ftp/FtpLiveServer.h"
+#include "ftp/views/TMFtpListView.h"
+#include "ftp/views/TMFtpMessenger.h"
+#include "ftp/views/TMFtpTreeView.h"
+#include "ui/UiFixture.h"
+#include "ui/main/CurrentSite.h"
+#include "ui/main/TDownLogfileFrm.h"
+#include "ui/main/TTLogdownload.h"
+#include "ui/main/Tkovraprot.h"
+#include "ui/main/Tkovraview4t_2.h"
+
+namespace kovra::test {
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+  f.write(bytes);
+}
+
+class LogDownloadTest : public UiFixture {
+ protected:
+  void SetUp() override {
+    UiFixture::SetUp();
+    if (slowServer) qputenv("KOVRA_FTP_SEND_LIMIT", "131072");
+    if (noPassive) qputenv("KOVRA_FTP_NO_PASSIVE", "1");
+    QString error;
+    const bool started = server_.Start(&error);
+    qunsetenv("KOVRA_FTP_SEND_LIMIT");
+    qunsetenv("KOVRA_FTP_NO_PASSIVE");
+    ASSERT_TRUE(started) << error.toStdString();
+    ASSERT_TRUE(QDir(server_.Root()).mkpath("logs/w3svc1"));
+    MakeDatabase();
+    Exec("insert into webservice(SERVICEID,CENTERID,NOTES,FTPSERVER,DOMAIN1,FTPUSER,FTPPASSWORD,FTPPORT)"
+         " values (5,5,'博客','ftp://127.0.0.1/logs/','www.blog.cn','" +
+         server_.User.toStdString() + "','" + server_.Password.toStdString() + "'," +
+         std::to_string(server_.Port()) + ")");
+    StartProgram();
+    ASSERT_TRUE(kovraprot->SwitchSite(1));
+    ASSERT_EQ(currentCenterId, "5");
+    logFolder = SiteLogFolder(currentCenterId, currentSiteName);
+  }
+
+  // The browser aimed at the test server, as the site dialog's FTP test aims it.
+  void AimBrowser(const QString& password) {
+    DownLogfileFrm->FtpHost = "127.0.0.1";
+    DownLogfileFrm->FtpPort = server_.Port();
+    DownLogfileFrm->FtpUser = server_.User.toStdString();
+    DownLogfileFrm->FtpPassword = password.toStdString();
+    DownLogfileFrm->SetInitialDirectory("logs");
+    DownLogfileFrm->SetLogFolder(logFolder);
+    MakeFolders(logFolder);
+  }
+
+  static bool Browsing() { return DownLogfileFrm->isVisible() && DownLogfileFrm->Browsing(); }
+
+  static int RowOf(const char* name) {
+    TMFtpListView& list = *DownLogfileFrm->MFtpListView1;
+    for (int i = 0; i < list.RowCount(); ++i)
+      if (list.Caption(i) == name) return i;
+    return -1;
+  }
+
+  // Shows the browser and waits until it lists the named file.
+  static bool OpenOn(QDialog& browser, const char* file) {
+    browser.show();
+    return WaitFor([&] { return Browsing() && RowOf(file) >= 0 && !DownLogfileFrm->MFtp1.Busy(); }, 20000);
+  }
+
+  // The save dialog: records the name it offers and answers with the given path.
+  void AnswerSaveWith(const std::string& path) {
+    modals["SaveDialog1"] = [this, path](QDialog& d) {
+      auto& save = static_cast<QFileDialog&>(d);
+      offeredSave = save.selectedFiles().value(0).toStdString();
+      save.selectFile(QString::fromStdString(path));
+      return int(QDialog::Accepted);
+    };
+  }
+
+  bool slowServer = false;
+  bool noPassive = false;
+  FtpLiveServer server_;
+  std::string logFolder;
+  std::string offeredSave;
+};
+
+TEST_F(LogDownloadTest, TheLoginTestGrowsIntoTheBrowserAndClosingMakesItAPanelAgain) {
+  AimBrowser(server_.Password);
+  WriteFile(server_.Root() + "/logs/ex261102.log", "#Fields: date time\n");
+  bool sawBrowser = false;
+  modals["TDownLogfileFrm"] = [&](QDialog& d) {
+    if (!OpenOn(d, "ex261102.log")) return int(QDialog::Rejected);
+    TDownLogfileFrm& b = *DownLogfileFrm;
+    sawBrowser = true;
+    EXPECT_EQ(b.Label1->text().toStdString(), TDownLogfileFrm::kTestPassed);
+    EXPECT_EQ(b.size(), QSize(613, 440));
+    EXPECT_FALSE(b.PanelTryFtp->isVisible());
+    EXPECT_EQ(b.MFtpListView1->ViewStyle(), vsReport);
+    EXPECT_TRUE(b.Details1->isChecked());
+    EXPECT_EQ(b.MFtpListView1->Caption(0), "w3svc1");
+    EXPECT_EQ(b.MFtpTreeView1->topLevelItem(0)->text(0), "ftp://127.0.0.1/");
+    EXPECT_EQ(b.MFtpTreeView1->currentItem()->text(0), "logs");
+    EXPECT_TRUE(b.MFtpMessenger1->Lines().contains("Login successful"));
+    b.ToolButton5Click();
+    return d.result();
+  };
+  EXPECT_EQ(RunModal(*DownLogfileFrm), int(QDialog::Rejected));
+  EXPECT_TRUE(sawBrowser);
+  EXPECT_EQ(DownLogfileFrm->Label1->text().toStdString(), TDownLogfileFrm::kConnecting);
+  EXPECT_EQ(DownLogfileFrm->BitBtn1->text(), "返回");
+  EXPECT_EQ(DownLogfileFrm->size(), QSize(429, 136));
+  EXPECT_FALSE(DownLogfileFrm->Browsing());
+  EXPECT_EQ(DownLogfileFrm->MFtpTreeView1->topLevelItemCount(), 0);
+  EXPECT_TRUE(DownLogfileFrm->DownloadedFile.empty());
+}
+
+TEST_F(LogDownloadTest, AWrongPasswordLeavesTheFailedPanelWhoseButtonCancels) {
+  AimBrowser("wrong-password");
+  modals["TDownLogfileFrm"] = [&](QDialog& d) {
+    d.show();
+    if (!WaitFor([] { return DownLogfileFrm->Label1->text() == TDownLogfileFrm::kTestFailed; }, 20000))
+      return int(QDialog::Rejected);
+    EXPECT_EQ(DownLogfileFrm->BitBtn1->text(), "返回");
+    EXPECT_FALSE(DownLogfileFrm->Browsing());
+    DownLogfileFrm->BitBtn1->click();
+    EXPECT_FALSE(d.isVisible());
+    return d.result();
+  };
+  EXPECT_EQ(RunModal(*DownLogfileFrm), int(QDialog::Rejected));
+  EXPECT_EQ(RecordedServices().modals, std::vector<std::string>{"TDownLogfileFrm"});
+  EXPECT_TRUE(DownLogfileFrm->DownloadedFile.empty());
+}
+
+TEST_F(LogDownloadTest, ADownloadedLogIsTheLogOfTheRunAndItsAnalysisCompletes) {
+  const QByteArray log = ReadAll(QString::fromStdString(Home() + "sample/ex261102.log"));
+  ASSERT_FALSE(log.isEmpty());
+  WriteFile(server_.Root() + "/logs/ex261102.log", log);
+  const std::string saved = logFolder + "/ex261102.log";
+  AnswerSaveWith(saved);
+  modals["Tkovraview4t_2"] = [](QDialog& d) {
+    kovraview4t_2->FormShow();
+    kovraview4t_2->BitBtn3Click();
+    return d.result();
+  };
+  modals["TDownLogfileFrm"] = [&](QDialog& d) {
+    EXPECT_EQ(DownLogfileFrm->InitialDirectory(), "logs");
+    if (!OpenOn(d, "ex261102.log")) return int(QDialog::Rejected);
+    DownLogfileFrm->MFtpListView1->SelectRow(RowOf("ex261102.log"));
+    DownLogfileFrm->ToolButton4Click();
+    return d.result();
+  };
+  modals["TTLogdownload"] = [](QDialog& d) {
+    d.show();
+    WaitFor([&] { return !d.isVisible(); }, 30000);
+    return d.result();
+  };
+  // The analysis the program runs.
+  kovraprot->SetWorkerFactory([this](QObject* mainWnd) -> std::unique_ptr<AnalysisWorker> {
+    return std::make_unique<ReportThread>(
+        mainWnd, [](RunContext& run) { return std::make_unique<DayReports>(run); }, RunPaths::ForProgramFolder(Home()));
+  });
+  kovraprot->BitBtnAssignAnalyClick();
+  ASSERT_TRUE(WaitFor([] { return !kovraprot->RunInProgress(); }, 120000));
+
+  EXPECT_EQ(offeredSave, logFolder + "/ex261102.log");
+  EXPECT_EQ(currentFtpLog.remoteDir, "/logs");
+  EXPECT_EQ(currentFtpLog.remoteFile, "ex261102.log");
+  EXPECT_EQ(TLogdownload->totalbytes->text(), TTLogdownload::FormatK(log.size() / 1024));
+  EXPECT_TRUE(HasBox("日志文件成功下载到..." + saved));
+  EXPECT_EQ(DownLogfileFrm->DownloadedFile, saved);
+  EXPECT_EQ(kovraview4t_2->LogFileName, saved);
+  EXPECT_EQ(ReadAll(QString::fromStdString(saved)), log);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(saved + ".part")));
+  ASSERT_FALSE(Boxes().empty());
+  EXPECT_EQ(Boxes().back().caption, "分析结束");
+  EXPECT_NE(Boxes().back().text.find("2026/11/02"), std::string::npos) << Boxes().back().text;
+}
+
+class StoppedDownloadTest : public LogDownloadTest {
+ protected:
+  void SetUp() override {
+    slowServer = true;
+    LogDownloadTest::SetUp();
+  }
+};
+
+TEST_F(StoppedDownloadTest, StopInTheMiddleLeavesNoPartialFileAndTheBrowserOpen) {
+  AimBrowser(server_.Password);
+  WriteFile(server_.Root() + "/logs/big.log", QByteArray(4 * 1024 * 1024, 'x'));
+  const std::string saved = logFolder + "/big.log";
+  AnswerSaveWith(saved);
+  bool stopped = false;
+  modals["TTLogdownload"] = [&](QDialog& d) {
+    d.show();
+    if (WaitFor([] { return TLogdownload->dowmlodbytes->text() != "000"; }, 20000)) {
+      EXPECT_TRUE(TLogdownload->stop->isVisible());
+      EXPECT_FALSE(TLogdownload->Button_Cancel->isVisible());
+      TLogdownload->stop->click();
+      stopped = true;
+    }
+    WaitFor([&] { return !d.isVisible(); }, 20000);
+    return d.result();
+  };
+  modals["TDownLogfileFrm"] = [&](QDialog& d) {
+    if (!OpenOn(d, "big.log")) return int(QDialog::Rejected);
+    DownLogfileFrm->MFtpListView1->SelectRow(RowOf("big.log"));
+    DownLogfileFrm->ToolButton4Click();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(DownLogfileFrm->DownloadedFile.empty());
+    EXPECT_TRUE(DownLogfileFrm->ToolBar1->isEnabled());
+    DownLogfileFrm->ToolButton5Click();
+    return d.result();
+  };
+  EXPECT_EQ(RunModal(*DownLogfileFrm), int(QDialog::Rejected));
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(TLogdownload->result(), int(QDialog::Rejected));
+  EXPECT_EQ(TLogdownload->totalbytes->text(), "4,096K");
+  EXPECT_TRUE(HasBox("下载失败或已经强制停止..."));
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(saved)));
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(saved + ".part")));
+  EXPECT_TRUE(QDir(QString::fromStdString(logFolder)).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(LogDownloadTest, CancelBeforeTheStartEndsWithoutConnecting) {
+  currentFtpLog = ftplog{"127.0.0.1", "u", "p", server_.Port(), "", 0, "/logs", "x.log", logFolder + "/x.log"};
+  modals["TTLogdownload"] = [](QDialog& d) {
+    d.show();
+    TLogdownload->Button_Cancel->click();
+    WaitFor([&] { return !d.isVisible(); });
+    return d.result();
+  };
+  EXPECT_EQ(RunModal(*TLogdownload), int(QDialog::Rejected));
+  EXPECT_FALSE(TLogdownload->Running);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(TLogdownload->StatusText(), "");
+}
+
+TEST_F(LogDownloadTest, DeletingSeveralSelectedFilesDeletesAllOfThem) {
+  AimBrowser(server_.Password);
+  for (const char* name : {"d1.log", "d2.log", "d3.log", "keep.log"})
+    WriteFile(server_.Root() + "/logs/" + name, "x");
+  modals["TDownLogfileFrm"] = [&](QDialog& d) {
+    if (!OpenOn(d, "d3.log")) return int(QDialog::Rejected);
+    for (const char* name : {"d1.log", "d2.log", "d3.log"}) DownLogfileFrm->MFtpListView1->SelectRow(RowOf(name));
+    DownLogfileFrm->MFtpListView1->SelectRow(0);  // a folder does not count
+    DownLogfileFrm->ToolButton3Click();
+    EXPECT_TRUE(WaitFor([] { return RowOf("d1.log") < 0 && RowOf("d3.log") < 0 && HasBox("已删除 3 个日志文件。"); },
+                        20000));
+    EXPECT_GE(RowOf("keep.log"), 0);
+    DownLogfileFrm->ToolButton5Click();
+    return d.result();
+  };
+  RunModal(*DownLogfileFrm);
+  EXPECT_TRUE(HasBox("是否确认删除选定的日志文件？"));
+  // In the list's order: the browser lists names downwards.
+  EXPECT_EQ(DownLogfileFrm->FilesToDelete, (std::vector<std::string>{"d3.log", "d2.log", "d1.log"}));
+  EXPECT_EQ(QDir(server_.Root() + "/logs").entryList(QDir::Files), QStringList{"keep.log"});
+  EXPECT_TRUE(QDir(server_.Root() + "/logs/w3svc1").exists());
+}
+
+TEST_F(LogDownloadTest, AFileThatCannotBeDeletedIsNamedInTheLogAndCountedInTheSummary) {
+  AimBrowser(server_.Password);
+  for (const char* name : {"a.log", "b.log", "c.log"}) WriteFile(server_.Root() + "/logs/" + name, "x");
+  modals["TDownLogfileFrm"] = [&](QDialog& d) {
+    if (!OpenOn(d, "c.log")) return int(QDialog::Rejected);
+    for (const char* name : {"a.log", "b.log", "c.log"}) DownLogfileFrm->MFtpListView1->SelectRow(RowOf(name));
+    // Gone on the server since the listing: its DELE fails, the others go on.
+    QFile::remove(server_.Root() + "/logs/b.log");
+    DownLogfileFrm->ToolButton3Click();
+    EXPECT_TRUE(WaitFor(
+        [] { return HasBox("删除 3 个日志文件时有 1 个未能删除，原因见连接信息。") && RowOf("a.log") < 0; }, 20000));
+    const QStringList lines = DownLogfileFrm->MFtpMessenger1->Lines();
+    const int refused = int(lines.indexOf("DELE b.log"));
+    EXPECT_GE(refused, 0) << lines.join('|').toStdString();
+    EXPECT_TRUE(refused >= 0 && lines.value(refused + 1).startsWith("550")) << lines.join('|').toStdString();
+    DownLogfileFrm->ToolButton5Click();
+    return d.result();
+  };
+  RunModal(*DownLogfileFrm);
+  EXPECT_TRUE(QDir(server_.Root() + "/logs").entryList(QDir::Files).isEmpty());
+}
+
+class ActiveOnlyServerTest : public LogDownloadTest {
+ protected:
+  void SetUp() override {
+    noPassive = true;
+    LogDownloadTest::SetUp();
+  }
+};
+
+TEST_F(ActiveOnlyServerTest, ListingAndDownloadFallBackToActiveMode) {
+  AimBrowser(server_.Password);
+  WriteFile(server_.Root() + "/logs/ex261103.log", QByteArray(3000, 'y'));
+  const std::string saved = logFolder + "/ex261103.log";
+  AnswerSaveWith(saved);
+  modals["TTLogdownload"] = [](QDialog& d) {
+    d.show();
+    WaitFor([&] { return !d.isVisible(); }, 30000);
+    return d.result();
+  };
+  modals["TDownLogfileFrm"] = [&](QDialog& d) {
+    if (!OpenOn(d, "ex261103.log")) return int(QDialog::Rejected);
+    DownLogfileFrm->MFtpListView1->SelectRow(RowOf("ex261103.log"));
+    DownLogfileFrm->ToolButton4Click();
+    return d.result();
+  };
+  EXPECT_EQ(RunModal(*DownLogfileFrm), int(QDialog::Accepted));
+  EXPECT_EQ(DownLogfileFrm->DownloadedFile, saved);
+  EXPECT_EQ(ReadAll(QString::fromStdString(saved)), QByteArray(3000, 'y'));
+}
+
+}  // namespace
+}  // namespace kovra::test
