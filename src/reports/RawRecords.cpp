@@ -1,6 +1,7 @@
 // Report 4: the single page views of the site and period in order of time, narrowed by five
 // filters and shown 100 to a page. The filters are bound values: the times as texts, the
 // address, region and page as "contains this text" with the LIKE wildcards taken literally.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -64,18 +65,26 @@ ReportTable BuildRawRecordReport(Database& db, const ReportRequest& request) {
       BindSelection(st, request, selection);
       count = st.Step() ? st.Int(0) : 0;
     }
-    // rowid last: equal times keep one order from page to page.
+    // rowid last: equal times keep one order from page to page. A page past the middle of a
+    // counted selection is read from its end backwards, so the last page costs no more than
+    // the first.
+    const long long skipped = (page - 1) * kRowsPerPage;
+    const long long wanted = std::min(kRowsPerPage, count - skipped);
+    const bool fromEnd = wanted > 0 && skipped > count / 2;
+    const char* order = request.IsDay() ? (fromEnd ? " order by fwsj desc,rowid desc" : " order by fwsj,rowid")
+                                        : (fromEnd ? " order by riqi desc,fwsj desc,rowid desc"
+                                                   : " order by riqi,fwsj,rowid");
     Statement st = db.Prepare("select RIQI,FWSJ,IP,REGION,PAGE,PAGEFUNC,DRYM,CODE from dayvisitorrcd" +
-                              selection.where + (request.IsDay() ? " order by fwsj,rowid" : " order by riqi,fwsj,rowid") +
-                              " limit ? offset ?");
+                              selection.where + order + " limit ? offset ?");
     const int next = BindSelection(st, request, selection);
-    st.Bind(next, kRowsPerPage);
-    st.Bind(next + 1, (page - 1) * kRowsPerPage);
+    st.Bind(next, fromEnd ? wanted : kRowsPerPage);
+    st.Bind(next + 1, fromEnd ? count - skipped - wanted : skipped);
     while (st.Step()) {
       std::vector<std::string> cells;
       for (int c = 1; c < 8; ++c) cells.push_back(Trim(st.Text(c)));
       table.AddRow(Trim(st.Text(0)), std::move(cells));
     }
+    if (fromEnd) std::reverse(table.rows.begin(), table.rows.end());
   } catch (const DbError& e) {
     table.status = std::string("读取分析数据时发生错误：") + e.what();
     if (count < 0) count = 0;
