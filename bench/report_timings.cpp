@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/DataModule.h"
 #include "platform/Database.h"
 #include "reports/BuildReport.h"
 #include "reports/ReportCatalog.h"
@@ -119,6 +120,11 @@ int main(int argc, char** argv) {
   Database db;
   try {
     db.Open(home + "kovra.db");
+    // As the program does at its start: a database made before the present indexes gets them.
+    const auto start = std::chrono::steady_clock::now();
+    UpdateIndexes(db, home + "schema.sql");
+    std::printf("indexes brought up to the schema in %.1f ms\n",
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   } catch (const DbError& e) {
     std::fprintf(stderr, "report_timings: %s\n", e.what());
     return 1;

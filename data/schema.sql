@@ -520,7 +520,13 @@ CREATE INDEX daytime_centerid_riqi           ON daytime (CENTERID, RIQI);
 CREATE INDEX daytotal_centerid_riqi          ON daytotal (CENTERID, RIQI);
 CREATE INDEX dayuseragent_centerid_riqi      ON dayuseragent (CENTERID, RIQI);
 CREATE INDEX dayusersystem_centerid_riqi     ON dayusersystem (CENTERID, RIQI);
-CREATE INDEX dayvisitorrcd_centerid_riqi     ON dayvisitorrcd (CENTERID, RIQI);
+
+-- The visit records page in order of time: their index walks a day's records in that order, so
+-- a page of a month is read without sorting the month. Each of these lines is run again when
+-- the program opens a database made before it (see CreateMissingIndexes), which replaces the
+-- records' earlier index by this one.
+CREATE INDEX IF NOT EXISTS dayvisitorrcd_centerid_riqi_fwsj ON dayvisitorrcd (CENTERID, RIQI, FWSJ);
+DROP INDEX IF EXISTS dayvisitorrcd_centerid_riqi;
 
 -- The channel tables are also written and read one channel at a time.
 CREATE INDEX daycolumnpage_centerid_columnid_riqi   ON daycolumnpage (CENTERID, COLUMNID, RIQI);

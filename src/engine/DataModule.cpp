@@ -75,13 +75,14 @@ void CreateDatabaseFromSchema(const std::string& dbPath, const std::string& sche
   }
 }
 
-void CreateMissingIndexes(Database& db, const std::string& schemaPath) {
+void UpdateIndexes(Database& db, const std::string& schemaPath) {
   std::ifstream in(schemaPath, std::ios::binary);
   if (!in) return;
-  static const std::string kIndexStatement = "CREATE INDEX IF NOT EXISTS ";
+  static const std::string kCreate = "CREATE INDEX IF NOT EXISTS ", kDrop = "DROP INDEX IF EXISTS ";
   std::string line, statements;
   while (std::getline(in, line))
-    if (line.compare(0, kIndexStatement.size(), kIndexStatement) == 0) statements += line + "\n";
+    if (line.compare(0, kCreate.size(), kCreate) == 0 || line.compare(0, kDrop.size(), kDrop) == 0)
+      statements += line + "\n";
   if (statements.empty()) return;
   try {
     db.Exec("BEGIN;\n" + statements + "COMMIT;");
@@ -136,7 +137,7 @@ void TDataModule1::ConnectDatabase() {
     std::string path = DatabasePath();
     if (!FileExists(path)) CreateDatabaseFromSchema(path, ProgramFolder() + "schema.sql");
     DatabaseKovra.Open(path, false);
-    CreateMissingIndexes(DatabaseKovra, ProgramFolder() + "schema.sql");
+    UpdateIndexes(DatabaseKovra, ProgramFolder() + "schema.sql");
   } catch (const DbError& e) {
     DatabaseKovra.Close();
     reporter_(ConnectFailureText(e.what()), kConnectFailureCaption);

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
-#include <numeric>
+#include <functional>
 
 #include "platform/Database.h"
 
@@ -49,54 +49,60 @@ std::vector<GroupOrder> ParseGroupOrder(std::string_view orderBy) {
   return terms;
 }
 
-void GroupedSums::Add(const Statement& st) {
-  // The hash key tells the kinds apart and holds each text with its length, so no two
-  // different key tuples meet.
-  key_.clear();
-  for (int i = 0; i < keyColumns_; ++i) {
-    const char kind = st.IsNull(i) ? 'n' : (st.IsNumber(i) ? 'd' : 't');
-    key_ += kind;
-    if (kind == 'n') continue;
-    if (kind == 'd') {
-      const double number = st.Real(i);
-      key_.append(reinterpret_cast<const char*>(&number), sizeof number);
-      continue;
-    }
-    const std::string_view text = st.TextView(i);
-    const auto length = static_cast<std::uint32_t>(text.size());
-    key_.append(reinterpret_cast<const char*>(&length), sizeof length);
-    key_.append(text);
+bool GroupedSums::SameKeys(const GroupedRow& row) const {
+  for (std::size_t i = 0; i < current_.size(); ++i) {
+    const GroupKey& k = row.keys[i];
+    const KeyView& v = current_[i];
+    if (k.kind != v.kind) return false;
+    if (v.kind == GroupKey::Number && k.number != v.number) return false;
+    if (v.kind == GroupKey::Text && std::string_view(k.text) != v.text) return false;
   }
-  const auto [found, added] = byKey_.try_emplace(key_, rows_.size());
-  if (added) {
+  return true;
+}
+
+void KeySlots::Grow() {
+  slots_.assign(slots_.empty() ? 1024 : slots_.size() * 2, 0);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t p = 0; p < hashes_.size(); ++p) {
+    std::size_t at = hashes_[p] & mask;
+    while (slots_[at] != 0) at = (at + 1) & mask;
+    slots_[at] = static_cast<std::uint32_t>(p + 1);
+  }
+}
+
+void GroupedSums::Add(const Statement& st) {
+  current_.resize(static_cast<std::size_t>(keyColumns_));
+  std::uint64_t hash = 0x9e3779b97f4a7c15ULL;
+  for (int i = 0; i < keyColumns_; ++i) {
+    KeyView& v = current_[static_cast<std::size_t>(i)];
+    v.kind = st.IsNull(i) ? GroupKey::Null : (st.IsNumber(i) ? GroupKey::Number : GroupKey::Text);
+    v.number = v.kind == GroupKey::Number ? st.Real(i) : 0;
+    v.text = v.kind == GroupKey::Null ? std::string_view() : st.TextView(i);
+    const std::uint64_t part = v.kind == GroupKey::Text     ? std::hash<std::string_view>()(v.text)
+                               : v.kind == GroupKey::Number ? std::hash<double>()(v.number)
+                                                            : 0;
+    hash = (hash ^ (part + static_cast<std::uint64_t>(v.kind))) * 0x100000001b3ULL;
+  }
+  const std::size_t at =
+      slots_.FindOrAdd(hash, rows_.size(), [&](std::size_t position) { return SameKeys(rows_[position]); });
+  if (at == rows_.size()) {
     GroupedRow row;
-    for (int i = 0; i < keyColumns_; ++i) {
-      GroupKey k;
-      if (!st.IsNull(i)) {
-        k.kind = st.IsNumber(i) ? GroupKey::Number : GroupKey::Text;
-        if (k.kind == GroupKey::Number) k.number = st.Real(i);
-        k.text = std::string(st.TextView(i));
-      }
-      row.keys.push_back(std::move(k));
-    }
+    for (const KeyView& v : current_) row.keys.push_back({v.kind, v.number, std::string(v.text)});
     row.sums.assign(static_cast<std::size_t>(st.ColumnCount() - keyColumns_), 0.0);
     rows_.push_back(std::move(row));
   }
-  GroupedRow& row = rows_[found->second];
+  GroupedRow& row = rows_[at];
   for (std::size_t s = 0; s < row.sums.size(); ++s) row.sums[s] += st.Real(keyColumns_ + static_cast<int>(s));
 }
 
 std::vector<GroupedRow> GroupedSums::Sorted(const std::vector<GroupOrder>& order) {
-  std::vector<std::size_t> positions(rows_.size());
-  std::iota(positions.begin(), positions.end(), std::size_t{0});
-  std::stable_sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) {
-    return CompareRows(rows_[a], rows_[b], order) < 0;
-  });
-  std::vector<GroupedRow> sorted;
-  sorted.reserve(rows_.size());
-  for (std::size_t p : positions) sorted.push_back(std::move(rows_[p]));
+  // The rows themselves are moved, not positions into them: a comparison then reads one
+  // row's keys instead of following a position to them, which matters at a month's size.
+  std::vector<GroupedRow> sorted = std::move(rows_);
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [&](const GroupedRow& a, const GroupedRow& b) { return CompareRows(a, b, order) < 0; });
   rows_.clear();
-  byKey_.clear();
+  slots_.Clear();
   return sorted;
 }
 

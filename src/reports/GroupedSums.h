@@ -6,12 +6,43 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <cstdint>
 #include <vector>
 
 namespace kovra {
 
 class Statement;
+
+// Positions of keys found by their hash in one flat table (open addressing): a month's keys
+// are found with fewer cache misses than in a table of linked nodes.
+class KeySlots {
+ public:
+  // The position of the key with this hash for which same(position) holds; when there is none,
+  // next becomes its position and is returned (positions are given out 0, 1, 2, ...).
+  template <typename Same>
+  std::size_t FindOrAdd(std::uint64_t hash, std::size_t next, Same same) {
+    if ((next + 1) * 2 > slots_.size()) Grow();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      const std::uint32_t slot = slots_[at];
+      if (slot == 0) {
+        slots_[at] = static_cast<std::uint32_t>(next + 1);
+        hashes_.push_back(hash);
+        return next;
+      }
+      if (hashes_[slot - 1] == hash && same(slot - 1)) return slot - 1;
+    }
+  }
+  void Clear() {
+    slots_.clear();
+    hashes_.clear();
+  }
+
+ private:
+  void Grow();
+  std::vector<std::uint64_t> hashes_;  // by position
+  std::vector<std::uint32_t> slots_;   // a position + 1; 0 when free
+};
 
 struct GroupKey {
   enum Kind { Null, Number, Text } kind = Null;
@@ -45,10 +76,17 @@ class GroupedSums {
   const GroupedRow* First(const std::vector<GroupOrder>& order) const;
 
  private:
+  struct KeyView {
+    GroupKey::Kind kind;
+    double number;
+    std::string_view text;
+  };
+  bool SameKeys(const GroupedRow& row) const;
+
   int keyColumns_;
   std::vector<GroupedRow> rows_;
-  std::unordered_map<std::string, std::size_t> byKey_;
-  std::string key_;
+  KeySlots slots_;
+  std::vector<KeyView> current_;
 };
 
 }  // namespace kovra

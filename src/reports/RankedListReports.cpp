@@ -3,7 +3,7 @@
 // as horizontal bars. Every member is a row of one table; one routine builds them all.
 #include <algorithm>
 #include <string>
-#include <unordered_map>
+#include <functional>
 #include <vector>
 
 #include "platform/Database.h"
@@ -229,11 +229,12 @@ void ReadColumns(const Statement& st, std::vector<std::string>& texts, std::vect
 
 // The rows of a group as RankedTable::Add takes them: texts of the keys (trimmed) and
 // numbers of the keys and sums.
-void GroupColumns(const GroupedRow& row, std::vector<std::string>& texts, std::vector<double>& numbers) {
+void GroupColumns(GroupedRow& row, std::vector<std::string>& texts, std::vector<double>& numbers) {
   texts.clear();
   numbers.clear();
-  for (const GroupKey& key : row.keys) {
-    texts.push_back(Trim(key.text));
+  for (GroupKey& key : row.keys) {
+    if (TrimView(key.text).size() != key.text.size()) key.text = Trim(key.text);
+    texts.push_back(std::move(key.text));
     numbers.push_back(key.number);
   }
   for (double sum : row.sums) {
@@ -257,7 +258,7 @@ ReportTable BuildMember(Database& db, const RankedMember& m, const ReportRequest
   }
   std::vector<std::string> texts;
   std::vector<double> numbers;
-  for (const GroupedRow& row : groups.Sorted(ParseGroupOrder(m.orderBy))) {
+  for (GroupedRow& row : groups.Sorted(ParseGroupOrder(m.orderBy))) {
     GroupColumns(row, texts, numbers);
     ranked.Add(texts, numbers);
   }
@@ -287,7 +288,7 @@ ReportTable BuildPathMember(Database& db, const ReportRequest& request) {
     BindPeriod(st, request);
     std::vector<std::string> texts;
     std::vector<double> numbers;
-    std::unordered_map<std::string, std::size_t> byKey;  // entry position by folded path
+    KeySlots byKey;  // entry position by folded path
     std::string key;
     while (st.Step()) {
       if (request.IsDay()) {
@@ -301,9 +302,10 @@ ReportTable BuildPathMember(Database& db, const ReportRequest& request) {
       if (path.empty()) continue;
       key.assign(path);
       for (char& c : key) c = AsciiLower(c);
-      const auto [at, added] = byKey.try_emplace(key, entries.size());
-      if (!added) {
-        entries[at->second].count += st.Real(3);
+      const std::size_t at = byKey.FindOrAdd(std::hash<std::string>()(key), entries.size(),
+                                              [&](std::size_t position) { return entries[position].key == key; });
+      if (at < entries.size()) {
+        entries[at].count += st.Real(3);
         continue;
       }
       entries.push_back({std::string(path), Trim(st.TextView(1)), key, st.Real(2), st.Real(3), entries.size()});
