@@ -3,6 +3,8 @@
 // workbooks read, so the rows come from tables here and nowhere else.
 #include <cmath>
 #include <functional>
+#include <future>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -91,13 +93,37 @@ SummaryFigures ReadSummaryFigures(Database& db, long long site, const DayRange& 
   });
   FirstGroup(db, "errorid,errordesc,pageview from dayerror" + where, 2, "3 desc,1,2", site, days,
              [&](const GroupedRow& g) { f.error = Trim(g.keys[0].text) + " " + Trim(g.keys[1].text); });
-  const auto topPage = [&](const char* table, std::string& page) {
-    FirstGroup(db, std::string("page,pageview from ") + table + where, 1, "2 desc,1", site, days,
+  // The three page tables hold most of a month's rows: each is read on a connection of its own
+  // at the same time. A day is read at once (opening connections would cost more than it saves);
+  // so is a connection inside a transaction (the others would not see its changes) and a
+  // database without a file.
+  const std::pair<const char*, std::string*> pages[] = {
+      {"daypage", &f.page}, {"dayleftpage", &f.exitPage}, {"dayfirstpage", &f.entryPage}};
+  const auto topPage = [&](Database& from, const char* table, std::string& page) {
+    FirstGroup(from, std::string("page,pageview from ") + table + where, 1, "2 desc,1", site, days,
                [&](const GroupedRow& g) { page = Trim(g.keys[0].text); });
   };
-  topPage("daypage", f.page);
-  topPage("dayleftpage", f.exitPage);
-  topPage("dayfirstpage", f.entryPage);
+  const bool ownConnections =
+      days.start != days.end && !db.InTransaction() && !db.Path().empty() && db.Path() != ":memory:";
+  std::vector<std::future<bool>> readers;
+  for (const auto& [table, page] : pages) {
+    if (!ownConnections) {
+      topPage(db, table, *page);
+      continue;
+    }
+    readers.push_back(std::async(std::launch::async, [&, table = table, page = page] {
+      try {
+        Database own;
+        own.Open(db.Path());
+        topPage(own, table, *page);
+        return true;
+      } catch (const DbError&) {
+        return false;
+      }
+    }));
+  }
+  for (std::size_t i = 0; i < readers.size(); ++i)
+    if (!readers[i].get()) topPage(db, pages[i].first, *pages[i].second);
   return f;
 }
 
