@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Fills a database from a generated log of 31 days (100,000 lines a day), extends it with 400
-# days of lighter traffic, and times every report for the month, one day and the 400 days.
+# days of lighter traffic, and times every report for the month, one day and the 400 days, then
+# the month's raw-record pages (first, last, filtered). The reader stops at the day after the
+# machine's date, so only the lighter days up to then are analysed; a trend still lists all 400.
 # Usage: bench/report_bench.sh [BUILD_DIR] [WORK_DIR]   (a Release build gives the figures)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

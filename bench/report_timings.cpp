@@ -1,16 +1,22 @@
 // Times every report of the tree on a site's database as the report window builds it
 // (BuildReport, charts included), for a month, a day and optionally a long period, and prints
-// one line per report: index, name, milliseconds (median of the runs) and rows.
+// one line per report: index, name, milliseconds (median of the runs), the processor's
+// milliseconds of the same runs (median; on a loaded machine the fairer figure) and rows. The raw visit
+// records of the month follow as the window pages through them: the first page (which counts
+// the selection), the last page (the count known), and filtered first and last pages.
 //
 //   report_timings --home DIR --site ID --month YYYY/MM --day YYYY/MM/DD [--period FROM TO] [--runs N]
+//                  [--only 1,16,33]   (those reports alone; 4 includes the raw-record pages)
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
+#include "engine/DataModule.h"
 #include "platform/Database.h"
 #include "reports/BuildReport.h"
 #include "reports/ReportCatalog.h"
@@ -22,17 +28,63 @@ using namespace kovra;
 
 namespace {
 
-double MedianMilliseconds(Database& db, TFormChart& chart, const ReportRequest& request, int runs, std::size_t& rows) {
-  std::vector<double> times;
+double ProcessorMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+struct Timing {
+  double ms = 0, cpu = 0;
+  std::size_t rows = 0;
+};
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+Timing MedianTiming(Database& db, TFormChart& chart, const ReportRequest& request, int runs) {
+  std::vector<double> times, cpu;
+  Timing timing;
   for (int r = 0; r < runs; ++r) {
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ProcessorMilliseconds();
     const ReportTable table = BuildReport(db, request);
     if (table.chart) ApplyChart(chart, *table.chart, request.reportFolder);
     times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    rows = table.rows.size();
+    cpu.push_back(ProcessorMilliseconds() - cpuStart);
+    timing.rows = table.rows.size();
   }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  timing.ms = Median(times);
+  timing.cpu = Median(cpu);
+  return timing;
+}
+
+void PrintTiming(int index, const std::string& name, const std::string& period, const Timing& t) {
+  std::printf("%d\t%s\t%s\t%.1f\t%.1f\t%zu\n", index, name.c_str(), period.c_str(), t.ms, t.cpu, t.rows);
+  std::fflush(stdout);
+}
+
+// One raw-record selection of the month: its first page as "查询" builds it, then its last page
+// as "尾页" does, with the count the first page gave.
+void TimeRawPages(Database& db, TFormChart& chart, ReportRequest request, int runs, const std::string& name) {
+  request.page = 1;
+  request.knownCount = -1;
+  PrintTiming(kRawRecordReport, name + " first page", "month", MedianTiming(db, chart, request, runs));
+  const long long count = std::atoll(BuildReport(db, request).jlzs.c_str());
+  request.knownCount = count;
+  request.page = static_cast<int>(std::max(1LL, (count + 99) / 100));
+  PrintTiming(kRawRecordReport, name + " last page " + std::to_string(request.page), "month",
+              MedianTiming(db, chart, request, runs));
+}
+
+// A region that the month's records hold, to filter by as a person would.
+std::string SomeRegion(Database& db, const ReportRequest& month) {
+  ReportTable first = BuildReport(db, month);
+  for (const ReportRow& row : first.rows)
+    if (row.subItems.size() > 2 && !row.subItems[2].empty()) return row.subItems[2];
+  return "北京";
 }
 
 }  // namespace
@@ -42,19 +94,21 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   std::string home, site = "0", month, day, from, to;
   int runs = 5;
+  std::string only;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--home" && i + 1 < argc) home = argv[++i];
     else if (arg == "--site" && i + 1 < argc) site = argv[++i];
     else if (arg == "--month" && i + 1 < argc) month = argv[++i];
     else if (arg == "--day" && i + 1 < argc) day = argv[++i];
+    else if (arg == "--only" && i + 1 < argc) only = "," + std::string(argv[++i]) + ",";
     else if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
     else if (arg == "--period" && i + 2 < argc) {
       from = argv[++i];
       to = argv[++i];
     } else {
       std::fprintf(stderr, "usage: report_timings --home DIR --site ID --month YYYY/MM --day YYYY/MM/DD "
-                           "[--period FROM TO] [--runs N]\n");
+                           "[--period FROM TO] [--runs N] [--only LIST]\n");
       return 2;
     }
   }
@@ -66,6 +120,11 @@ int main(int argc, char** argv) {
   Database db;
   try {
     db.Open(home + "kovra.db");
+    // As the program does at its start: a database made before the present indexes gets them.
+    const auto start = std::chrono::steady_clock::now();
+    UpdateIndexes(db, home + "schema.sql");
+    std::printf("indexes brought up to the schema in %.1f ms\n",
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   } catch (const DbError& e) {
     std::fprintf(stderr, "report_timings: %s\n", e.what());
     return 1;
@@ -74,18 +133,30 @@ int main(int argc, char** argv) {
   std::vector<std::pair<std::string, ReportPeriod>> periods = {
       {"month", MonthPeriod(month.substr(0, 4), month.substr(5, 2))}, {"day", DayPeriod(day)}};
   if (!from.empty()) periods.push_back({"period", RangePeriod(from, to)});
-  std::printf("index\treport\tperiod\tms\trows\n");
+  std::printf("index\treport\tperiod\tms\tcpu ms\trows\n");
   for (const auto& [name, period] : periods) {
     for (int index = 0; index < kReportNodeCount; ++index) {
       const ReportNode* node = ReportNodeAt(index);
       if (!node || node->category) continue;
+      if (!only.empty() && only.find("," + std::to_string(index) + ",") == std::string::npos) continue;
       ReportRequest request = MakeReportRequest(period, site, "bench", index, home);
       if (!ReportRefusal(request).empty()) continue;
       MakeReportFolder(request.reportFolder);
-      std::size_t rows = 0;
-      const double ms = MedianMilliseconds(db, chart, request, runs, rows);
-      std::printf("%d\t%s\t%s\t%.1f\t%zu\n", index, node->text.c_str(), name.c_str(), ms, rows);
+      PrintTiming(index, node->text, name, MedianTiming(db, chart, request, runs));
     }
   }
+  if (!only.empty() && only.find(",4,") == std::string::npos) return 0;
+  ReportRequest raw = MakeReportRequest(periods[0].second, site, "bench", kRawRecordReport, home);
+  TimeRawPages(db, chart, raw, runs, "records");
+  ReportRequest byRegion = raw;
+  byRegion.filters[3] = SomeRegion(db, raw);
+  TimeRawPages(db, chart, byRegion, runs, "records of a region");
+  ReportRequest byHour = raw;
+  byHour.filters[0] = "12:00:00";
+  byHour.filters[1] = "12:59:59";
+  TimeRawPages(db, chart, byHour, runs, "records of an hour");
+  ReportRequest none = raw;
+  none.filters[2] = "no such address";
+  TimeRawPages(db, chart, none, runs, "records matching none");
   return 0;
 }

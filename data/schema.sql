@@ -33,7 +33,7 @@ CREATE TABLE webcolumn (
   PARENTID INTEGER,
   type     INTEGER DEFAULT 0
 );
-CREATE INDEX webcolumn_centerid ON webcolumn (CENTERID);
+CREATE INDEX IF NOT EXISTS webcolumn_centerid ON webcolumn (CENTERID);
 
 CREATE TABLE PageAttr (
   PAGEID        INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -42,8 +42,8 @@ CREATE TABLE PageAttr (
   COLUMNID      INTEGER,
   SERVICEID     INTEGER
 );
-CREATE INDEX PageAttr_serviceid ON PageAttr (SERVICEID);
-CREATE INDEX PageAttr_columnid ON PageAttr (COLUMNID);
+CREATE INDEX IF NOT EXISTS PageAttr_serviceid ON PageAttr (SERVICEID);
+CREATE INDEX IF NOT EXISTS PageAttr_columnid ON PageAttr (COLUMNID);
 
 -- The one id counter of sites and channels.
 CREATE TABLE dualnew (
@@ -72,7 +72,7 @@ CREATE TABLE reportnames (
   FLAG     INTEGER,
   DAYS     INTEGER
 );
-CREATE INDEX reportnames_centerid ON reportnames (CENTERID);
+CREATE INDEX IF NOT EXISTS reportnames_centerid ON reportnames (CENTERID);
 
 CREATE TABLE log_log (
   msgid INTEGER
@@ -86,7 +86,7 @@ CREATE TABLE reportlog (
   flag     TEXT,
   notes    TEXT
 );
-CREATE INDEX reportlog_centerid_date ON reportlog (CENTERID, log_date);
+CREATE INDEX IF NOT EXISTS reportlog_centerid_date ON reportlog (CENTERID, log_date);
 
 CREATE TABLE log_file (
   SERVICEID   INTEGER,
@@ -95,7 +95,7 @@ CREATE TABLE log_file (
   log_file    TEXT,
   log_flag    TEXT
 );
-CREATE INDEX log_file_serviceid_date ON log_file (SERVICEID, log_date);
+CREATE INDEX IF NOT EXISTS log_file_serviceid_date ON log_file (SERVICEID, log_date);
 
 -- Day tables: one set of rows per site (CENTERID) and day (RIQI, "yyyy/mm/dd") ---------------
 
@@ -481,52 +481,59 @@ CREATE TABLE dayvisitorrcd (
   CODE     TEXT
 );
 
--- Every statement on a day table selects a site and a day or a range of days.
-CREATE INDEX dayaction_centerid_riqi         ON dayaction (CENTERID, RIQI);
-CREATE INDEX daycolumnpage_centerid_riqi     ON daycolumnpage (CENTERID, RIQI);
-CREATE INDEX daycolumnregion_centerid_riqi   ON daycolumnregion (CENTERID, RIQI);
-CREATE INDEX daycolumntime_centerid_riqi     ON daycolumntime (CENTERID, RIQI);
-CREATE INDEX daycolumntotal_centerid_riqi    ON daycolumntotal (CENTERID, RIQI);
-CREATE INDEX dayerror_centerid_riqi          ON dayerror (CENTERID, RIQI);
-CREATE INDEX dayerrorregion_centerid_riqi    ON dayerrorregion (CENTERID, RIQI);
-CREATE INDEX dayerrortime_centerid_riqi      ON dayerrortime (CENTERID, RIQI);
-CREATE INDEX dayfirstaction_centerid_riqi    ON dayfirstaction (CENTERID, RIQI);
-CREATE INDEX dayfirstpage_centerid_riqi      ON dayfirstpage (CENTERID, RIQI);
-CREATE INDEX dayfwcs_centerid_riqi           ON dayfwcs (CENTERID, RIQI);
-CREATE INDEX dayfwcsregion_centerid_riqi     ON dayfwcsregion (CENTERID, RIQI);
-CREATE INDEX dayfwsc_centerid_riqi           ON dayfwsc (CENTERID, RIQI);
-CREATE INDEX dayfwscregion_centerid_riqi     ON dayfwscregion (CENTERID, RIQI);
-CREATE INDEX dayhttptype_centerid_riqi       ON dayhttptype (CENTERID, RIQI);
-CREATE INDEX dayip_centerid_riqi             ON dayip (CENTERID, RIQI);
-CREATE INDEX dayippage_centerid_riqi         ON dayippage (CENTERID, RIQI);
-CREATE INDEX dayjrfs_centerid_riqi           ON dayjrfs (CENTERID, RIQI);
-CREATE INDEX dayjrfsregion_centerid_riqi     ON dayjrfsregion (CENTERID, RIQI);
-CREATE INDEX dayjrfstime_centerid_riqi       ON dayjrfstime (CENTERID, RIQI);
-CREATE INDEX daylastaction_centerid_riqi     ON daylastaction (CENTERID, RIQI);
-CREATE INDEX dayleftpage_centerid_riqi       ON dayleftpage (CENTERID, RIQI);
-CREATE INDEX daylldr_centerid_riqi           ON daylldr (CENTERID, RIQI);
-CREATE INDEX daylldrpage_centerid_riqi       ON daylldrpage (CENTERID, RIQI);
-CREATE INDEX daypage_centerid_riqi           ON daypage (CENTERID, RIQI);
-CREATE INDEX daypagefl_centerid_riqi         ON daypagefl (CENTERID, RIQI);
-CREATE INDEX daypageregion_centerid_riqi     ON daypageregion (CENTERID, RIQI);
-CREATE INDEX daypagetime_centerid_riqi       ON daypagetime (CENTERID, RIQI);
-CREATE INDEX dayprovider_centerid_riqi       ON dayprovider (CENTERID, RIQI);
-CREATE INDEX dayproviderregion_centerid_riqi ON dayproviderregion (CENTERID, RIQI);
-CREATE INDEX dayprovidertime_centerid_riqi   ON dayprovidertime (CENTERID, RIQI);
-CREATE INDEX dayregion_centerid_riqi         ON dayregion (CENTERID, RIQI);
-CREATE INDEX daysearch_centerid_riqi         ON daysearch (CENTERID, RIQI);
-CREATE INDEX daysearchdetail_centerid_riqi   ON daysearchdetail (CENTERID, RIQI);
-CREATE INDEX daytime_centerid_riqi           ON daytime (CENTERID, RIQI);
-CREATE INDEX daytotal_centerid_riqi          ON daytotal (CENTERID, RIQI);
-CREATE INDEX dayuseragent_centerid_riqi      ON dayuseragent (CENTERID, RIQI);
-CREATE INDEX dayusersystem_centerid_riqi     ON dayusersystem (CENTERID, RIQI);
-CREATE INDEX dayvisitorrcd_centerid_riqi     ON dayvisitorrcd (CENTERID, RIQI);
+-- Every statement on a day table selects a site and a day or a range of days. The program runs
+-- every line that starts "CREATE INDEX IF NOT EXISTS" or "DROP INDEX IF EXISTS" again when it
+-- opens a database, so one made by an earlier version gets the indexes it lacks.
+CREATE INDEX IF NOT EXISTS dayaction_centerid_riqi         ON dayaction (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS daycolumnpage_centerid_riqi     ON daycolumnpage (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS daycolumnregion_centerid_riqi   ON daycolumnregion (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS daycolumntime_centerid_riqi     ON daycolumntime (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS daycolumntotal_centerid_riqi    ON daycolumntotal (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS dayerror_centerid_riqi          ON dayerror (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS dayerrorregion_centerid_riqi    ON dayerrorregion (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS dayerrortime_centerid_riqi      ON dayerrortime (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS dayfirstaction_centerid_riqi    ON dayfirstaction (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS dayfirstpage_centerid_riqi      ON dayfirstpage (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS dayfwcs_centerid_riqi           ON dayfwcs (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS dayfwcsregion_centerid_riqi     ON dayfwcsregion (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS dayfwsc_centerid_riqi           ON dayfwsc (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS dayfwscregion_centerid_riqi     ON dayfwscregion (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS dayhttptype_centerid_riqi       ON dayhttptype (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS dayip_centerid_riqi             ON dayip (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS dayippage_centerid_riqi         ON dayippage (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS dayjrfs_centerid_riqi           ON dayjrfs (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS dayjrfsregion_centerid_riqi     ON dayjrfsregion (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS dayjrfstime_centerid_riqi       ON dayjrfstime (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS daylastaction_centerid_riqi     ON daylastaction (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS dayleftpage_centerid_riqi       ON dayleftpage (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS daylldr_centerid_riqi           ON daylldr (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS daylldrpage_centerid_riqi       ON daylldrpage (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS daypage_centerid_riqi           ON daypage (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS daypagefl_centerid_riqi         ON daypagefl (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS daypageregion_centerid_riqi     ON daypageregion (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS daypagetime_centerid_riqi       ON daypagetime (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS dayprovider_centerid_riqi       ON dayprovider (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS dayproviderregion_centerid_riqi ON dayproviderregion (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS dayprovidertime_centerid_riqi   ON dayprovidertime (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS dayregion_centerid_riqi         ON dayregion (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS daysearch_centerid_riqi         ON daysearch (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS daysearchdetail_centerid_riqi   ON daysearchdetail (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS daytime_centerid_riqi           ON daytime (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS daytotal_centerid_riqi          ON daytotal (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS dayuseragent_centerid_riqi      ON dayuseragent (CENTERID, RIQI);
+CREATE INDEX IF NOT EXISTS dayusersystem_centerid_riqi     ON dayusersystem (CENTERID, RIQI);
+
+-- The visit records page in order of time: their index walks a day's records in that order, so
+-- a page of a month is read without sorting the month. It replaces the site-and-day index that
+-- earlier versions made for them.
+CREATE INDEX IF NOT EXISTS dayvisitorrcd_centerid_riqi_fwsj ON dayvisitorrcd (CENTERID, RIQI, FWSJ);
+DROP INDEX IF EXISTS dayvisitorrcd_centerid_riqi;
 
 -- The channel tables are also written and read one channel at a time.
-CREATE INDEX daycolumnpage_centerid_columnid_riqi   ON daycolumnpage (CENTERID, COLUMNID, RIQI);
-CREATE INDEX daycolumnregion_centerid_columnid_riqi ON daycolumnregion (CENTERID, COLUMNID, RIQI);
-CREATE INDEX daycolumntime_centerid_columnid_riqi   ON daycolumntime (CENTERID, COLUMNID, RIQI);
-CREATE INDEX daycolumntotal_centerid_columnid_riqi  ON daycolumntotal (CENTERID, COLUMNID, RIQI);
+CREATE INDEX IF NOT EXISTS daycolumnpage_centerid_columnid_riqi   ON daycolumnpage (CENTERID, COLUMNID, RIQI);
+CREATE INDEX IF NOT EXISTS daycolumnregion_centerid_columnid_riqi ON daycolumnregion (CENTERID, COLUMNID, RIQI);
+CREATE INDEX IF NOT EXISTS daycolumntime_centerid_columnid_riqi   ON daycolumntime (CENTERID, COLUMNID, RIQI);
+CREATE INDEX IF NOT EXISTS daycolumntotal_centerid_columnid_riqi  ON daycolumntotal (CENTERID, COLUMNID, RIQI);
 
 -- Fixed rows --------------------------------------------------------------------------------
 

@@ -75,6 +75,26 @@ void CreateDatabaseFromSchema(const std::string& dbPath, const std::string& sche
   }
 }
 
+void UpdateIndexes(Database& db, const std::string& schemaPath) {
+  std::ifstream in(schemaPath, std::ios::binary);
+  if (!in) return;
+  static const std::string kCreate = "CREATE INDEX IF NOT EXISTS ", kDrop = "DROP INDEX IF EXISTS ";
+  std::string line, statements;
+  while (std::getline(in, line))
+    if (line.compare(0, kCreate.size(), kCreate) == 0 || line.compare(0, kDrop.size(), kDrop) == 0)
+      statements += line + "\n";
+  if (statements.empty()) return;
+  try {
+    db.Exec("BEGIN;\n" + statements + "COMMIT;");
+  } catch (const DbError&) {
+    // A database that cannot take them (read-only, locked) still reads, only slower.
+    try {
+      db.Exec("ROLLBACK;");
+    } catch (const DbError&) {
+    }
+  }
+}
+
 std::string DatabaseFailureText(const DbError& error) {
   switch (error.Code() & 0xff) {
     case SQLITE_BUSY:
@@ -117,6 +137,7 @@ void TDataModule1::ConnectDatabase() {
     std::string path = DatabasePath();
     if (!FileExists(path)) CreateDatabaseFromSchema(path, ProgramFolder() + "schema.sql");
     DatabaseKovra.Open(path, false);
+    UpdateIndexes(DatabaseKovra, ProgramFolder() + "schema.sql");
   } catch (const DbError& e) {
     DatabaseKovra.Close();
     reporter_(ConnectFailureText(e.what()), kConnectFailureCaption);

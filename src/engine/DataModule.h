@@ -45,6 +45,11 @@ inline constexpr const char* kConnectFailureCaption = "系统初始化...";
 
 // Creates a database file at the path from the schema script (tables and fixed rows).
 void CreateDatabaseFromSchema(const std::string& dbPath, const std::string& schemaPath);
+// Brings the indexes of a database made by an earlier version up to the schema script's: runs
+// every line of the script that starts "CREATE INDEX IF NOT EXISTS" or "DROP INDEX IF EXISTS"
+// (an index that a wider one replaced), in one transaction. A database that cannot take them
+// (read-only, locked) is left as it is and only reads slower.
+void UpdateIndexes(Database& db, const std::string& schemaPath);
 
 // What a database failure means to the user: "数据库被其他程序锁定" for a lock held past the
 // busy time-out, "数据库文件已损坏" for a damaged file, "数据库文件是只读的" for one that

@@ -139,6 +139,17 @@ double Statement::Real(int i) const { return sqlite3_column_double(stmt_, i); }
 
 bool Statement::IsNull(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
 
+std::string_view Statement::TextView(int i) const {
+  const auto* p = sqlite3_column_text(stmt_, i);
+  if (!p) return {};
+  return {reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i))};
+}
+
+bool Statement::IsNumber(int i) const {
+  const int type = sqlite3_column_type(stmt_, i);
+  return type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+}
+
 Database::~Database() { Close(); }
 
 void Database::Open(const std::string& path, bool create, Threading threading) {

@@ -72,6 +72,10 @@ class Statement {
   long long Int(int i) const;
   double Real(int i) const;
   bool IsNull(int i) const;
+  // The text without a copy, valid until the next Step; "" for NULL.
+  std::string_view TextView(int i) const;
+  // Whether the value is a number (INTEGER or REAL) rather than a text, a blob or NULL.
+  bool IsNumber(int i) const;
   // By column name; a missing column throws DbError.
   std::string Text(std::string_view name) const { return Text(Require(name)); }
   long long Int(std::string_view name) const { return Int(Require(name)); }

@@ -3,11 +3,12 @@
 // as horizontal bars. Every member is a row of one table; one routine builds them all.
 #include <algorithm>
 #include <string>
-#include <unordered_map>
+#include <functional>
 #include <vector>
 
 #include "platform/Database.h"
 #include "platform/Text.h"
+#include "reports/GroupedSums.h"
 #include "reports/ReportBuilders.h"
 #include "reports/ReportCells.h"
 #include "reports/VisitClasses.h"
@@ -28,11 +29,12 @@ enum class BarLabel { Column, PageBeforeQuery, RunningNumber, ClassText };
 
 struct RankedMember {
   int index;
-  // select <columns> from <from> where centerid=? and riqi... group by <groupBy> order by <orderBy>.
-  // Columns are numbered from 0 in the order of <columns>.
-  const char* columns;
+  // select <keys>,<sums> from <from> where centerid=? and riqi..., summed by the keys and put in
+  // the order of <orderBy> ("2 desc,1": SQL's column numbers). Cells number the columns from 0
+  // in the order keys, then sums.
+  const char* keys;
+  const char* sums;
   const char* from;
-  const char* groupBy;
   const char* orderBy;
   // "select <total> where centerid=? and riqi..."; nullptr for members without a percent.
   const char* total;
@@ -54,67 +56,66 @@ constexpr auto kLengths = VisitClassTable::Lengths;
 // Ties among equal values list by the key text, the same order on every machine.
 const std::vector<RankedMember>& Members() {
   static const std::vector<RankedMember> members = {
-      {3, "columnname,sum(pageview),sum(VISITOR),sum(VIEWTIMES)", "daycolumntotal", "columnname", "2 desc,1",
+      {3, "columnname", "pageview,VISITOR,VIEWTIMES", "daycolumntotal", "2 desc,1",
        "sum(pageview) from daytotal", {{C::Text, 0}, {C::Count, 1}, {C::Count, 2}, {C::Seconds, 3}, {C::Percent}}, 1,
        L::Column, 0, false, kCounts, "daycolumn", "频道浏览数前十名"},
-      {5, "errorid,errordesc,sum(pageview)", "dayerror", "errorid,errordesc", "3 desc,1,2",
+      {5, "errorid,errordesc", "pageview", "dayerror", "3 desc,1,2",
        "sum(pageview) from dayerror", {{C::Text, 0}, {C::Text, 1}, {C::Count, 2}, {C::Percent}}, 2, L::Column, 0,
        false, kCounts, "dayerror", "错误发生次数前十名"},
       // Codes that status lacks are not listed, but count in the total.
-      {6, "a.code,b.STATUSDESC,sum(pageview)", "dayhttptype a join status b on a.code=b.code", "a.code,b.STATUSDESC",
-       "3 desc,1,2", "sum(pageview) from dayhttptype", {{C::Text, 0}, {C::Text, 1}, {C::Count, 2}, {C::Percent}}, 2,
+      {6, "a.code,b.STATUSDESC", "pageview", "dayhttptype a join status b on a.code=b.code", "3 desc,1,2", "sum(pageview) from dayhttptype", {{C::Text, 0}, {C::Text, 1}, {C::Count, 2}, {C::Percent}}, 2,
        L::Column, 0, false, kCounts, "dayhttptype", "访问状态发生次数前十名"},
-      {8, "region,sum(pageview)", "dayregion", "region", "2 desc,1", "sum(pageview) from daytotal",
+      {8, "region", "pageview", "dayregion", "2 desc,1", "sum(pageview) from daytotal",
        {{C::Text, 0}, {C::Count, 1}, {C::Percent}}, 1, L::Column, 0, false, kCounts, "dayregion", "浏览数地区前十名"},
-      {11, "region,sum(session1)", "dayregion", "region", "2 desc,1", "sum(session1) from daytotal",
+      {11, "region", "session1", "dayregion", "2 desc,1", "sum(session1) from daytotal",
        {{C::Text, 0}, {C::Count, 1}, {C::Percent}}, 1, L::Column, 0, false, kCounts, "dayregion", "访问数地区前十名"},
-      {14, "region,sum(visitor)", "dayregion", "region", "2 desc,1", "sum(visitor) from daytotal",
+      {14, "region", "visitor", "dayregion", "2 desc,1", "sum(visitor) from daytotal",
        {{C::Text, 0}, {C::Count, 1}, {C::Percent}}, 1, L::Column, 0, false, kCounts, "dayregion", "用户数地区前十名"},
-      {16, "ip,region,sum(pageview),sum(VIEWTIME)", "dayip", "ip,region", "3 desc,1,2", nullptr,
+      {16, "ip,region", "pageview,VIEWTIME", "dayip", "3 desc,1,2", nullptr,
        {{C::Text, 0}, {C::Text, 1}, {C::Count, 2}, {C::Seconds, 3}}, 2, L::Column, 0, false, kCounts, "dayip",
        "唯一IP浏览数前十名"},
-      {25, "PAGE,PAGEFUNC,sum(pageview)", "daypage", "PAGE,PAGEFUNC", "3 desc,1,2", "sum(pageview) from daytotal",
+      {25, "PAGE,PAGEFUNC", "pageview", "daypage", "3 desc,1,2", "sum(pageview) from daytotal",
        {{C::Text, 0}, {C::Text, 1}, {C::Count, 2}, {C::Percent}}, 2, L::PageBeforeQuery, 0, false, kCounts, "daypage",
        "网页浏览数前十名"},
-      {26, "PAGE,PAGEFUNC,sum(viewtime)", "daypage", "PAGE,PAGEFUNC", "3 desc,1,2", "sum(VISITORTIME) from daytotal",
+      {26, "PAGE,PAGEFUNC", "viewtime", "daypage", "3 desc,1,2", "sum(VISITORTIME) from daytotal",
        {{C::Text, 0}, {C::Text, 1}, {C::Seconds, 2}, {C::Percent}}, 2, L::PageBeforeQuery, 0, false, kCounts,
        "daypage", "网页停留时间前十名"},
-      {27, "PAGE,sum(pageview)", "daypagefl", "PAGE", "2 desc,1", "sum(pageview) from daytotal",
+      {27, "PAGE", "pageview", "daypagefl", "2 desc,1", "sum(pageview) from daytotal",
        {{C::Text, 0}, {C::Count, 1}, {C::Percent}}, 1, L::PageBeforeQuery, 0, false, kCounts, "daypage",
        "网页类型浏览数前十名"},
-      {29, "PAGE,PAGEFUNC,sum(pageview)", "dayfirstpage", "PAGE,PAGEFUNC", "3 desc,1,2",
+      {29, "PAGE,PAGEFUNC", "pageview", "dayfirstpage", "3 desc,1,2",
        "sum(pageview) from dayfirstpage", {{C::Text, 0}, {C::Text, 1}, {C::Count, 2}, {C::Percent}}, 2, L::Column, 0,
        false, kCounts, "dayaction", "进入网页前十名"},
-      {30, "PAGE,PAGEFUNC,sum(pageview)", "dayleftpage", "PAGE,PAGEFUNC", "3 desc,1,2",
+      {30, "PAGE,PAGEFUNC", "pageview", "dayleftpage", "3 desc,1,2",
        "sum(pageview) from dayleftpage", {{C::Text, 0}, {C::Text, 1}, {C::Count, 2}, {C::Percent}}, 2, L::Column, 0,
        false, kCounts, "dayaction", "离开网页前十名"},
-      {31, "fwcs,sum(pageview),sum(VISITOR),sum(VIEWTIME)", "dayfwcs", "fwcs", "1", "sum(pageview) from daytotal",
+      {31, "fwcs", "pageview,VISITOR,VIEWTIME", "dayfwcs", "1", "sum(pageview) from daytotal",
        {{C::ClassText, 0}, {C::Count, 1}, {C::Count, 2}, {C::Seconds, 3}, {C::Percent}}, 1, L::ClassText, 0, false,
        kCounts, "daycolumn", "访问次数浏览数趋势图"},
-      {32, "fwsc,sum(pageview),sum(VISITOR),sum(VIEWTIME)", "dayfwsc", "fwsc", "1", "sum(pageview) from daytotal",
+      {32, "fwsc", "pageview,VISITOR,VIEWTIME", "dayfwsc", "1", "sum(pageview) from daytotal",
        {{C::ClassText, 0}, {C::Count, 1}, {C::Count, 2}, {C::Seconds, 3}, {C::Percent}}, 1, L::ClassText, 0, false,
        kLengths, "daycolumn", "访问时长浏览数趋势图"},
-      {35, "drwz,sum(pageview)", "daylldr", "drwz", "2 desc,1", "sum(pageview) from daylldr",
+      {35, "drwz", "pageview", "daylldr", "2 desc,1", "sum(pageview) from daylldr",
        {{C::Text, 0}, {C::Count, 1}, {C::Percent}}, 1, L::Column, 0, false, kCounts, "daylldr", "来源网站前十名"},
-      {36, "SEARCHENGINES,sum(SSCS)", "daysearch", "SEARCHENGINES", "2 desc,1", "sum(sscs) from daysearch",
+      {36, "SEARCHENGINES", "SSCS", "daysearch", "2 desc,1", "sum(sscs) from daysearch",
        {{C::Text, 0}, {C::Count, 1}, {C::Percent}}, 1, L::Column, 0, false, kCounts, "daylldr", "搜索引擎前十名"},
       // Keywords are shares of all searches counted by engine, not of the keyword rows.
-      {37, "SEARCHDETAIL,sum(SSCS)", "daysearchdetail", "SEARCHDETAIL", "2 desc,1", "sum(sscs) from daysearch",
+      {37, "SEARCHDETAIL", "SSCS", "daysearchdetail", "2 desc,1", "sum(sscs) from daysearch",
        {{C::Text, 0}, {C::Count, 1}, {C::Percent}}, 1, L::Column, 0, false, kCounts, "daylldr", "搜索关键字前十名"},
-      {39, "JRFS,sum(pageview),sum(VISITOR),sum(VIEWTIME)", "dayjrfs", "JRFS", "2 desc,1", nullptr,
+      {39, "JRFS", "pageview,VISITOR,VIEWTIME", "dayjrfs", "2 desc,1", nullptr,
        {{C::Text, 0}, {C::Count, 1}, {C::Count, 2}, {C::Seconds, 3}}, 1, L::Column, 0, false, kCounts, "dayprovider",
        "接入方式浏览数前十名"},
-      {40, "PROVIDER,sum(pageview),sum(VISITOR),sum(VIEWTIME)", "dayprovider", "PROVIDER", "2 desc,1", nullptr,
+      {40, "PROVIDER", "pageview,VISITOR,VIEWTIME", "dayprovider", "2 desc,1", nullptr,
        {{C::Text, 0}, {C::Count, 1}, {C::Count, 2}, {C::Seconds, 3}}, 1, L::Column, 0, false, kCounts, "dayprovider",
        "运营商浏览数前十名"},
-      {41, "USERAGENT,sum(pageview)", "dayuseragent", "USERAGENT", "2 desc,1", "sum(pageview) from dayuseragent",
+      {41, "USERAGENT", "pageview", "dayuseragent", "2 desc,1", "sum(pageview) from dayuseragent",
        {{C::Text, 0}, {C::Count, 1}, {C::Percent}}, 1, L::Column, 0, false, kCounts, "dayuseragent",
        "用户浏览器类型前十名"},
-      {42, "USERSYSTEM,sum(pageview)", "dayusersystem", "USERSYSTEM", "2 desc,1", "sum(pageview) from dayusersystem",
+      {42, "USERSYSTEM", "pageview", "dayusersystem", "2 desc,1", "sum(pageview) from dayusersystem",
        {{C::Text, 0}, {C::Count, 1}, {C::Percent}}, 1, L::Column, 0, false, kCounts, "dayuseragent",
        "用户操作系统类型前十名"},
       // Received bytes ("流入") show before sent bytes ("流出"); the bar is the total in megabytes.
-      {44, "region,sum(JSBYTES),sum(FSBYTES),sum(FSBYTES+JSBYTES)", "dayregion", "region", "4 desc,1",
+      {44, "region", "JSBYTES,FSBYTES,FSBYTES+JSBYTES", "dayregion", "4 desc,1",
        "sum(FSBYTES+JSBYTES) from daytotal",
        {{C::Text, 0}, {C::Megabytes, 1}, {C::Megabytes, 2}, {C::Megabytes, 3}, {C::Percent}}, 3, L::Column, 0, true,
        kCounts, "dayregionll", "流量地区前十名"},
@@ -226,22 +227,40 @@ void ReadColumns(const Statement& st, std::vector<std::string>& texts, std::vect
   }
 }
 
+// The rows of a group as RankedTable::Add takes them: texts of the keys (trimmed) and
+// numbers of the keys and sums.
+void GroupColumns(GroupedRow& row, std::vector<std::string>& texts, std::vector<double>& numbers) {
+  texts.clear();
+  numbers.clear();
+  for (GroupKey& key : row.keys) {
+    if (TrimView(key.text).size() != key.text.size()) key.text = Trim(key.text);
+    texts.push_back(std::move(key.text));
+    numbers.push_back(key.number);
+  }
+  for (double sum : row.sums) {
+    texts.emplace_back();
+    numbers.push_back(sum);
+  }
+}
+
 ReportTable BuildMember(Database& db, const RankedMember& m, const ReportRequest& request) {
   std::string error;
   RankedTable ranked(m, MemberTotal(db, m, request, error));
+  const std::string keys = m.keys;
+  GroupedSums groups(static_cast<int>(std::count(keys.begin(), keys.end(), ',')) + 1);
   try {
-    Statement st = db.Prepare(std::string("select ") + m.columns + " from " + m.from + kPeriodCondition + " group by " +
-                              m.groupBy + " order by " + m.orderBy);
+    Statement st = db.Prepare("select " + keys + "," + m.sums + " from " + m.from + kPeriodCondition);
     BindPeriod(st, request);
-    std::vector<std::string> texts;
-    std::vector<double> numbers;
-    while (st.Step()) {
-      ReadColumns(st, texts, numbers);
-      ranked.Add(texts, numbers);
-    }
+    while (st.Step()) groups.Add(st);
   } catch (const DbError& e) {
-    // The rows listed so far stay; the status bar says why the list may be short.
+    // The groups summed so far stay listed; the status bar says why the list may be short.
     error = ReadError(e);
+  }
+  std::vector<std::string> texts;
+  std::vector<double> numbers;
+  for (GroupedRow& row : groups.Sorted(ParseGroupOrder(m.orderBy))) {
+    GroupColumns(row, texts, numbers);
+    ranked.Add(texts, numbers);
   }
   ReportTable table = ranked.Finish();
   table.status = error;
@@ -251,7 +270,7 @@ ReportTable BuildMember(Database& db, const RankedMember& m, const ReportRequest
 // Report 33: a day lists its paths as stored; a period merges the days' rows by path without
 // regard to case (an empty path is skipped), keeping the first row's texts and step count.
 ReportTable BuildPathMember(Database& db, const ReportRequest& request) {
-  static const RankedMember member = {33, "path,apath,pcount,fscs", "dayaction", "", "", nullptr,
+  static const RankedMember member = {33, "path,apath,pcount,fscs", "", "dayaction", "", nullptr,
                                       {{C::Text, 0}, {C::Text, 1}, {C::Count, 2}, {C::Count, 3}}, 3,
                                       L::RunningNumber, 0, false, kCounts, "dayaction", "访问轨迹发生次数前十名"};
   struct PathEntry {
@@ -263,26 +282,33 @@ ReportTable BuildPathMember(Database& db, const ReportRequest& request) {
   RankedTable ranked(member, 0);
   std::vector<PathEntry> entries;
   try {
+    // A range reads day by day in the order written, so "first" is the same on every run.
     Statement st = db.Prepare(std::string("select path,apath,pcount,fscs from dayaction") + kPeriodCondition +
-                              (request.IsDay() ? " order by fscs desc,path" : ""));
+                              (request.IsDay() ? " order by fscs desc,path" : " order by riqi,rowid"));
     BindPeriod(st, request);
     std::vector<std::string> texts;
     std::vector<double> numbers;
-    std::unordered_map<std::string, std::size_t> byKey;  // entry position by folded path
+    KeySlots byKey;  // entry position by folded path
+    std::string key;
     while (st.Step()) {
-      ReadColumns(st, texts, numbers);
       if (request.IsDay()) {
+        ReadColumns(st, texts, numbers);
         ranked.Add(texts, numbers);
         continue;
       }
-      if (texts[0].empty()) continue;
-      std::string key = ToLower(texts[0]);
-      const auto [at, added] = byKey.try_emplace(key, entries.size());
-      if (!added) {
-        entries[at->second].count += numbers[3];
+      // A month holds hundreds of thousands of long paths: each is folded in place and
+      // copied only when it is new.
+      const std::string_view path = TrimView(st.TextView(0));
+      if (path.empty()) continue;
+      key.assign(path);
+      for (char& c : key) c = AsciiLower(c);
+      const std::size_t at = byKey.FindOrAdd(std::hash<std::string>()(key), entries.size(),
+                                              [&](std::size_t position) { return entries[position].key == key; });
+      if (at < entries.size()) {
+        entries[at].count += st.Real(3);
         continue;
       }
-      entries.push_back({texts[0], texts[1], std::move(key), numbers[2], numbers[3], entries.size()});
+      entries.push_back({std::string(path), Trim(st.TextView(1)), key, st.Real(2), st.Real(3), entries.size()});
     }
   } catch (const DbError& e) {
     error = ReadError(e);

@@ -3,11 +3,14 @@
 // workbooks read, so the rows come from tables here and nowhere else.
 #include <cmath>
 #include <functional>
+#include <future>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "platform/Database.h"
 #include "platform/Text.h"
+#include "reports/GroupedSums.h"
 #include "reports/ReportBuilders.h"
 #include "reports/ReportCells.h"
 #include "reports/ReportPeriod.h"
@@ -38,6 +41,22 @@ void FirstRow(Database& db, const std::string& sql, long long site, const DayRan
   }
 }
 
+// The first group of "select <keys and values> ..." summed by its first keyColumns columns
+// in the order given, as "group by ... order by ... limit 1" would give it; a database error
+// is swallowed and no group is read then.
+void FirstGroup(Database& db, const std::string& select, int keyColumns, const char* order, long long site,
+                const DayRange& days, const std::function<void(const GroupedRow&)>& read) {
+  GroupedSums groups(keyColumns);
+  try {
+    Statement st = db.Prepare("select " + select);
+    st.BindAll(site, days.start, days.end);
+    while (st.Step()) groups.Add(st);
+  } catch (const DbError&) {
+    return;
+  }
+  if (const GroupedRow* first = groups.First(ParseGroupOrder(order))) read(*first);
+}
+
 // A day is the range from the day to itself, so one set of statements serves every kind.
 // Ties among equal counts list by their key, the same on every machine.
 SummaryFigures ReadSummaryFigures(Database& db, long long site, const DayRange& days) {
@@ -56,37 +75,55 @@ SummaryFigures ReadSummaryFigures(Database& db, long long site, const DayRange& 
              f.sent = st.Real(6);
              f.received = st.Real(7);
            });
-  FirstRow(db, "select period,sum(pageview) from daytime" + where + " group by period order by 2 desc,period", site,
-           days, [&](const Statement& st) {
-             f.hourOfViews = st.Int(0);
-             f.hourViews = st.Int(1);
-           });
-  FirstRow(db, "select period,sum(visitor) from daytime" + where + " group by period order by 2 desc,period", site,
-           days, [&](const Statement& st) {
-             f.hourOfVisitors = st.Int(0);
-             f.hourVisitors = st.Int(1);
-           });
-  FirstRow(db, "select region,sum(pageview) from dayregion" + where + " group by region order by 2 desc,region", site,
-           days, [&](const Statement& st) {
-             f.regionOfViews = Trim(st.Text(0));
-             f.regionViews = st.Int(1);
-           });
-  FirstRow(db, "select region,sum(session1) from dayregion" + where + " group by region order by 2 desc,region", site,
-           days, [&](const Statement& st) {
-             f.regionOfVisits = Trim(st.Text(0));
-             f.regionVisits = st.Int(1);
-           });
-  FirstRow(db,
-           "select errorid,errordesc,sum(pageview) from dayerror" + where +
-               " group by errorid,errordesc order by 3 desc,errorid,errordesc",
-           site, days, [&](const Statement& st) { f.error = Trim(st.Text(0)) + " " + Trim(st.Text(1)); });
-  const auto topPage = [&](const char* table, std::string& page) {
-    FirstRow(db, std::string("select page,sum(pageview) from ") + table + where + " group by page order by 2 desc,page",
-             site, days, [&](const Statement& st) { page = Trim(st.Text(0)); });
+  FirstGroup(db, "period,pageview from daytime" + where, 1, "2 desc,1", site, days, [&](const GroupedRow& g) {
+    f.hourOfViews = static_cast<long long>(g.keys[0].number);
+    f.hourViews = static_cast<long long>(g.sums[0]);
+  });
+  FirstGroup(db, "period,visitor from daytime" + where, 1, "2 desc,1", site, days, [&](const GroupedRow& g) {
+    f.hourOfVisitors = static_cast<long long>(g.keys[0].number);
+    f.hourVisitors = static_cast<long long>(g.sums[0]);
+  });
+  FirstGroup(db, "region,pageview from dayregion" + where, 1, "2 desc,1", site, days, [&](const GroupedRow& g) {
+    f.regionOfViews = Trim(g.keys[0].text);
+    f.regionViews = static_cast<long long>(g.sums[0]);
+  });
+  FirstGroup(db, "region,session1 from dayregion" + where, 1, "2 desc,1", site, days, [&](const GroupedRow& g) {
+    f.regionOfVisits = Trim(g.keys[0].text);
+    f.regionVisits = static_cast<long long>(g.sums[0]);
+  });
+  FirstGroup(db, "errorid,errordesc,pageview from dayerror" + where, 2, "3 desc,1,2", site, days,
+             [&](const GroupedRow& g) { f.error = Trim(g.keys[0].text) + " " + Trim(g.keys[1].text); });
+  // The three page tables hold most of a month's rows: each is read on a connection of its own
+  // at the same time. A day is read at once (opening connections would cost more than it saves);
+  // so is a connection inside a transaction (the others would not see its changes) and a
+  // database without a file.
+  const std::pair<const char*, std::string*> pages[] = {
+      {"daypage", &f.page}, {"dayleftpage", &f.exitPage}, {"dayfirstpage", &f.entryPage}};
+  const auto topPage = [&](Database& from, const char* table, std::string& page) {
+    FirstGroup(from, std::string("page,pageview from ") + table + where, 1, "2 desc,1", site, days,
+               [&](const GroupedRow& g) { page = Trim(g.keys[0].text); });
   };
-  topPage("daypage", f.page);
-  topPage("dayleftpage", f.exitPage);
-  topPage("dayfirstpage", f.entryPage);
+  const bool ownConnections =
+      days.start != days.end && !db.InTransaction() && !db.Path().empty() && db.Path() != ":memory:";
+  std::vector<std::future<bool>> readers;
+  for (const auto& [table, page] : pages) {
+    if (!ownConnections) {
+      topPage(db, table, *page);
+      continue;
+    }
+    readers.push_back(std::async(std::launch::async, [&, table = table, page = page] {
+      try {
+        Database own;
+        own.Open(db.Path());
+        topPage(own, table, *page);
+        return true;
+      } catch (const DbError&) {
+        return false;
+      }
+    }));
+  }
+  for (std::size_t i = 0; i < readers.size(); ++i)
+    if (!readers[i].get()) topPage(db, pages[i].first, *pages[i].second);
   return f;
 }
 

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "engine/DataModule.h"
 
@@ -60,6 +62,44 @@ TEST_F(DataModuleTest, ExistingDatabaseIsOpenedAsIs) {
   ASSERT_TRUE(dm.Connected());
   EXPECT_TRUE(dm.DatabaseKovra.TableExists("marker"));
   EXPECT_FALSE(dm.DatabaseKovra.TableExists("webservice"));
+}
+
+// A database made before the visit records were indexed by time gets that index at open, in
+// place of the one it replaces, and keeps its rows; opening it again changes nothing.
+TEST_F(DataModuleTest, DatabaseOfAnEarlierVersionGetsThePresentIndexes) {
+  fs::copy_file(fs::path(KOVRA_DATA_SOURCE) / "schema.sql", home_ / "schema.sql");
+  const std::string path = (home_ / "kovra.db").string();
+  CreateDatabaseFromSchema(path, (home_ / "schema.sql").string());
+  {
+    Database old;
+    old.Open(path);
+    old.Exec("drop index dayvisitorrcd_centerid_riqi_fwsj; drop index daypage_centerid_riqi;"
+             "create index dayvisitorrcd_centerid_riqi on dayvisitorrcd (CENTERID, RIQI);"
+             "insert into dayvisitorrcd(CENTERID,RIQI,FWSJ) values (0,'2007/09/01','08:00:00');");
+  }
+  const auto indexes = [](Database& db) {
+    std::vector<std::string> names;
+    Statement st = db.Prepare("select name from sqlite_master where type='index' and tbl_name in "
+                              "('dayvisitorrcd','daypage') order by name");
+    while (st.Step()) names.push_back(st.Text(0));
+    return names;
+  };
+  const std::vector<std::string> present = {"daypage_centerid_riqi", "dayvisitorrcd_centerid_riqi_fwsj"};
+  for (int open = 0; open < 2; ++open) {
+    TDataModule1 dm([](const std::string&, const std::string&) {});
+    ASSERT_TRUE(dm.Connected());
+    EXPECT_EQ(indexes(dm.DatabaseKovra), present) << "open " << open;
+    EXPECT_EQ(dm.DatabaseKovra.ScalarInt("select count(*) from dayvisitorrcd", 0), 1);
+  }
+  // The records' page order is read from the index, not sorted.
+  Database db;
+  db.Open(path);
+  Statement plan = db.Prepare("explain query plan select * from dayvisitorrcd where centerid=? and riqi>=? and "
+                              "riqi<=? order by riqi,fwsj,rowid limit 100");
+  std::string steps;
+  while (plan.Step()) steps += plan.Text(3) + "\n";
+  EXPECT_NE(steps.find("dayvisitorrcd_centerid_riqi_fwsj"), std::string::npos) << steps;
+  EXPECT_EQ(steps.find("TEMP B-TREE"), std::string::npos) << steps;
 }
 
 TEST_F(DataModuleTest, FailureIsReportedWithAdviceAndLeavesModuleUnconnected) {

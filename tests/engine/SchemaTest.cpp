@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -212,7 +213,11 @@ TEST_F(SchemaTest, DayTablesAreIndexedBySiteAndDayWithoutUniqueKeys) {
       shapes.insert(cols);
       EXPECT_FALSE(unique) << table;
     }
-    EXPECT_TRUE(shapes.count({"CENTERID", "RIQI"})) << table;
+    // Site and day lead an index (the visit records' goes on to the time, their page order).
+    const bool bySiteAndDay = std::any_of(shapes.begin(), shapes.end(), [](const std::vector<std::string>& cols) {
+      return cols.size() >= 2 && cols[0] == "CENTERID" && cols[1] == "RIQI";
+    });
+    EXPECT_TRUE(bySiteAndDay) << table;
     if (IsChannelDayTable(table)) {
       EXPECT_TRUE(shapes.count({"CENTERID", "COLUMNID", "RIQI"})) << table;
     }

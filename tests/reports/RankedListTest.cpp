@@ -153,6 +153,17 @@ TEST_F(RankedListTest, PagesAreChartedUpToTheirQueryAndTimesAsHours) {
   EXPECT_EQ(time.rows[0].subItems, (Cells{"/list.asp?id=1", "列表", "1:00:00", "50.00"}));
 }
 
+// Shares of the day total are left empty on a day that has no total, as are the megabytes'.
+TEST_F(RankedListTest, NoDayTotalGivesEmptyPercents) {
+  const ReportTable views = Build(DayPeriod(kNextDay), 8);
+  ASSERT_EQ(views.rows.size(), 1u);
+  EXPECT_EQ(views.rows[0].subItems, (Cells{"地区12", "20", ""}));
+  db.Run("insert into dayregion(CENTERID,RIQI,REGION,FSBYTES,JSBYTES) values (7,?,'地区1',1048576,0)", kNextDay);
+  const ReportTable traffic = Build(DayPeriod(kNextDay), 44);
+  ASSERT_EQ(traffic.rows.size(), 2u);
+  EXPECT_EQ(traffic.rows[0].subItems, (Cells{"地区1", "0.00", "1.00", "1.00", ""}));
+}
+
 TEST_F(RankedListTest, ADatabaseErrorKeepsWhatWasReadAndSaysWhy) {
   db.Exec("drop table dayip");
   const ReportTable t = Build(DayPeriod(kDay), 16);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -35,12 +37,21 @@ class RawRecordsTest : public ::testing::Test {
     t.Commit();
   }
 
-  ReportTable Page(const ReportPeriod& period, int page, std::vector<std::string> filters = {}) {
+  ReportTable Page(const ReportPeriod& period, int page, std::vector<std::string> filters = {},
+                   long long knownCount = -1) {
     ReportRequest r = MakeReportRequest(period, "7", "站点", 4, "/nowhere/");
     filters.resize(5);
     r.filters = filters;
     r.page = page;
+    r.knownCount = knownCount;
     return BuildReport(db, r);
+  }
+
+  // "day time ip" of every row of a page.
+  static std::vector<std::string> Keys(const ReportTable& t) {
+    std::vector<std::string> keys;
+    for (const ReportRow& row : t.rows) keys.push_back(row.caption + " " + row.subItems[0] + " " + row.subItems[1]);
+    return keys;
   }
 
   static std::string Label(const ReportTable& t, const std::string& name) {
@@ -117,6 +128,70 @@ TEST_F(RawRecordsTest, FiltersAreBoundAndTakeWildcardsLiterally) {
     const ReportTable t = Page(DayPeriod("2007/09/01"), 1, c.filters);
     EXPECT_EQ(t.jlzs, std::to_string(c.rows)) << ::testing::PrintToString(c.filters);
     EXPECT_TRUE(t.status.empty()) << t.status;
+  }
+}
+
+// Pages past the middle are read from the end backwards; every page must still be the same
+// slice of one order (day, time, then as written), equal times included, whether the count
+// comes with the request (paging) or is taken afresh.
+TEST_F(RawRecordsTest, EveryPageIsItsSliceOfOneOrderFromEitherEnd) {
+  {
+    Transaction t(db);
+    for (int i = 0; i < 257; ++i) {
+      // Three days, written out of order, with runs of equal times.
+      const std::string day = i % 3 == 0 ? "2007/09/02" : (i % 3 == 1 ? "2007/09/01" : "2007/09/30");
+      char time[16];
+      std::snprintf(time, sizeof time, "08:%02d:00", (i * 7) % 13);
+      db.Run("insert into dayvisitorrcd(CENTERID,RIQI,FWSJ,IP,PAGE,PAGEFUNC,REGION,DRYM,CODE) values (7,?,?,?,'/a',"
+             "'','北京','','200')",
+             day, std::string(time), "10.0.0." + std::to_string(i));
+    }
+    t.Commit();
+  }
+  AddViews("2007/10/01", 5);  // outside the month
+  std::vector<std::string> all;
+  Statement st = db.Prepare("select riqi,fwsj,ip from dayvisitorrcd where riqi<='2007/09/31' order by riqi,fwsj,rowid");
+  while (st.Step()) all.push_back(st.Text(0) + " " + st.Text(1) + " " + st.Text(2));
+  ASSERT_EQ(all.size(), 257u);
+  for (int page = 1; page <= 3; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const std::vector<std::string> slice(all.begin() + (page - 1) * 100, all.begin() + std::min(257, page * 100));
+    EXPECT_EQ(Keys(Page(MonthPeriod("2007", "09"), page)), slice);
+    EXPECT_EQ(Keys(Page(MonthPeriod("2007", "09"), page, {}, 257)), slice);
+  }
+  // A day pages the same way.
+  std::vector<std::string> day;
+  for (const std::string& k : all)
+    if (k.compare(0, 10, "2007/09/01") == 0) day.push_back(k);
+  EXPECT_EQ(Keys(Page(DayPeriod("2007/09/01"), 1, {}, 86)), day);
+  EXPECT_TRUE(Page(MonthPeriod("2007", "09"), 4, {}, 257).rows.empty());
+}
+
+// A time filter over a range is looked up day by day; the days are the range's, across month
+// ends and in a month of 30 days, and the order stays that of the whole range.
+TEST_F(RawRecordsTest, TimeFilterOverARangeTakesExactlyItsDays) {
+  for (const char* day : {"2007/09/28", "2007/09/29", "2007/09/30", "2007/10/01", "2007/10/02", "2007/10/03"})
+    AddViews(day, 3);
+  struct Case {
+    ReportPeriod period;
+    std::vector<std::string> filters;
+    std::vector<std::string> rows;
+  };
+  const std::vector<Case> cases = {
+      {RangePeriod("2007/09/29", "2007/10/02"), {"08:00:01", "08:00:01"},
+       {"2007/09/29 08:00:01 10.0.0.1", "2007/09/30 08:00:01 10.0.0.1", "2007/10/01 08:00:01 10.0.0.1",
+        "2007/10/02 08:00:01 10.0.0.1"}},
+      {MonthPeriod("2007", "09"), {"08:00:02"}, {"2007/09/28 08:00:02 10.0.0.1", "2007/09/29 08:00:02 10.0.0.1",
+                                                  "2007/09/30 08:00:02 10.0.0.1"}},
+      {RangePeriod("2007/10/03", "2007/10/03"), {"", "08:00:00"}, {"2007/10/03 08:00:00 10.0.0.1"}},
+      {RangePeriod("2007/10/04", "2007/10/09"), {"08:00:00"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.period.start + ".." + c.period.end);
+    const ReportTable first = Page(c.period, 1, c.filters);
+    EXPECT_EQ(Keys(first), c.rows);
+    EXPECT_EQ(first.jlzs, std::to_string(c.rows.size()));
+    EXPECT_TRUE(first.status.empty()) << first.status;
   }
 }
 

@@ -126,8 +126,16 @@ TEST_F(ReportFixture, SummaryOfAMonthSumsItsDaysAndComparesWithTheMonthBefore) {
   AddTotal("2007/09/30", {.pageview = 20});
   AddTotal("2007/11/01", {.pageview = 1000});
   AddTotal("2007/10/15", {.pageview = 1000}, 8);  // another site
+  // The most viewed, left and entered pages of the month are those of the month's sums (read
+  // side by side on connections of their own), not of any one day; a page counts over its
+  // functions.
+  for (const char* table : {"daypage", "dayleftpage", "dayfirstpage"})
+    db.Run(std::string("insert into ") + table + "(CENTERID,RIQI,PAGE,PAGEFUNC,PAGEVIEW) values "
+               "(7,'2007/10/01','/a.htm','甲',5),(7,'2007/10/01','/b.htm','',6),(7,'2007/10/31','/a.htm','乙',4),"
+               "(7,'2007/10/31','/c.htm','',7),(7,'2007/09/30','/old.htm','',1),(7,'2007/11/01','/b.htm','',50)");
   const ReportTable t = Build(MonthPeriod("2007", "10"), 1);
   EXPECT_EQ(t.rows[2].subItems, (Cells{"40", "20", "20", "100.00"}));
+  for (std::size_t row = 19; row <= 21; ++row) EXPECT_EQ(t.rows[row].subItems, (Cells{"/a.htm", "/old.htm", "", ""}));
 }
 
 TEST_F(ReportFixture, IndicatorRatiosAndTheirZeroGuards) {
