@@ -14,10 +14,13 @@ when it is missing, and prints one table per comparison:
   shares  the default run against `--shares 1` on the W3C log, paired the same way.
   bigday  one day of each --big-lines size: lines per second against the 7-day W3C log.
 
+Build the benchmark in Release first:
+    cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build-rel --target analyse_log
+
 Times are wall-clock seconds from /usr/bin/time -v (medians), with its peak resident memory
 and the CPU seconds (user + system) of the whole process. The
 machine should be quiet: other work on it shows as noise in the ratios (repeat with more
-pairs when the spread is wide).
+pairs when the spread is wide). The load average is printed before and after the runs.
 """
 import argparse
 import os
@@ -46,6 +49,11 @@ def timed(cmd, cwd=None):
     cpu = float(re.search(r"User time \(seconds\): (\S+)", text).group(1)) + \
         float(re.search(r"System time \(seconds\): (\S+)", text).group(1))
     return seconds, peak, cpu
+
+
+def load():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
 
 
 def ensure_webalizer():
@@ -118,6 +126,7 @@ def main():
     lines = a.lines
     w3c = ensure_log(os.path.join(a.work, "w3c-%d-7days.log" % lines), "--lines", str(lines), "--days", "7")
     rows = []
+    print("load average before: %s (%d processors)" % (load(), os.cpu_count() or 0), flush=True)
 
     if "peer" in only:
         ensure_webalizer()
@@ -149,6 +158,7 @@ def main():
                          med(results, 2), med(base, 2)))
 
     print()
+    print("load average after: %s (%d processors)" % (load(), os.cpu_count() or 0))
     print("%-7s %-14s %9s %9s %7s %11s %9s %9s %9s %9s" % ("", "log", "ours s", "other s", "ratio", "lines/s",
                                                            "ours MiB", "other MiB", "ours CPU", "other CPU"))
     for kind, name, ours, other, ratio, rate, mem, other_mem, cpu, other_cpu in rows:

@@ -114,23 +114,27 @@ void DaySql::WriteRows(PendingRows& rows) {
     return;
   }
   if (!rows.many.Valid()) {
-    // "insert into T(...) values (?,...)" repeated to many rows.
+    // "insert or fail into T(...) values (?,...)" repeated to many rows.
     const std::size_t tuple = rows.sql.rfind('(');
     std::string sql = rows.sql;
     for (int i = 1; i < kRowsPerStatement; ++i) sql.append(",").append(rows.sql, tuple, std::string::npos);
     rows.many = db_.Prepare(sql);
   }
   const int perRow = rows.columns + 2;
-  rows.many.Reset();
+  rows.many.Rewind();
   for (int row = 0; row < kRowsPerStatement; ++row) BindRow(rows.many, 1 + row * perRow, rows, row);
   try {
     rows.many.Run();
     return;
   } catch (const DbError& e) {
     if (!e.RefusedRow() || (inTransaction && !db_.InTransaction())) throw;
+    // Only a constraint stops the statement at its failing row with a changes count of the
+    // rows before it; after a value of the wrong kind or size inside a transaction the rows
+    // kept are unknown, and the family's savepoint undoes the statement instead.
+    if (inTransaction && !e.RefusedByConstraint()) throw;
   }
-  // A statement that aborts keeps none of its rows; one that stops at a failing row keeps
-  // the rows before it, and the changes count says how many.
+  // A statement that aborts (a trigger's abort) keeps none of its rows; one that stops at a
+  // failing row keeps the rows before it, and the changes count says how many.
   const int kept = std::clamp(db_.Changes(), 0, kRowsPerStatement);
   WriteOneByOne(rows, kept, inTransaction);
 }
@@ -138,7 +142,7 @@ void DaySql::WriteRows(PendingRows& rows) {
 void DaySql::WriteOneByOne(PendingRows& rows, int first, bool inTransaction) {
   if (!rows.one.Valid()) rows.one = db_.Prepare(rows.sql);
   for (int row = first; row < rows.rows; ++row) {
-    rows.one.Reset();
+    rows.one.Rewind();
     BindRow(rows.one, 1, rows, row);
     try {
       rows.one.Run();
@@ -188,7 +192,10 @@ Statement DaySql::PrepareDeleteDay(std::string_view table, std::string_view extr
 }
 
 Statement DaySql::PrepareInsert(std::string_view table, std::string_view columns) {
-  std::string sql = "insert into ";
+  // "or fail": a refused row stops the statement and keeps the rows before it, so a statement
+  // needs no journal of its own inside the family's savepoint; with one, SQLite walks the
+  // savepoint's journal at the end of every statement.
+  std::string sql = "insert or fail into ";
   sql.append(table).append("(CENTERID,RIQI,").append(columns).append(") values (?,?");
   const auto count = std::count(columns.begin(), columns.end(), ',') + 1;
   for (long i = 0; i < count; ++i) sql.append(",?");

@@ -119,7 +119,7 @@ class DayTally {
       if (Node* mine = FindNode(view, hash)) {
         combine(static_cast<Record&>(mine->second), static_cast<const Record&>(ref.node->second));
       } else {
-        nodes_.Add(hash, ref.node->first, std::move(ref.node->second));
+        nodes_.Add(hash, std::move(ref.node->first), std::move(ref.node->second));
       }
     }
     for (DayTally* part : parts) part->Clear();
@@ -153,7 +153,8 @@ class DayTally {
   struct Stamped : Record {
     std::uint64_t stamp = 0;
   };
-  using Node = std::pair<const Key, Stamped>;
+  // The key is not const so that Absorb can move it out of a part that it empties.
+  using Node = std::pair<Key, Stamped>;
 
   Node* FindNode(const KeyView& view, std::size_t hash) const {
     return nodes_.Find(hash, [&](const Node& node) { return tally_detail::EqualParts(node.first, view); });

@@ -1,6 +1,9 @@
 #include "engine/CountingShards.h"
 
 #include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -134,6 +137,7 @@ void CountingShards::Route(LOGFIELDS& record, std::uint64_t hitNumber) {
   Batch& batch = *share.filling;
   std::swap(batch.records[batch.count], record);
   batch.numbers[batch.count] = hitNumber;
+  hitsEnd_ = std::max(hitsEnd_, hitNumber + 1);
   if (++batch.count == kBatchRecords) Hand(share);
   if (++routedSinceGather_ >= rowsEvery_) GatherRows();
 }
@@ -161,17 +165,56 @@ void CountingShards::GatherRows() {
   }
 }
 
+void CountingShards::EndDayInShares() {
+  struct Closing {
+    const std::string* ip;
+    std::unique_ptr<IPHISTORY>* visitor;
+    std::size_t share;
+  };
+  std::vector<Closing> all;
+  for (std::size_t s = 0; s < shares_.size(); ++s)
+    for (auto& [ip, visitor] : shares_[s]->ctx.visitors) all.push_back(Closing{&ip, &visitor, s});
+  // The order of SortedEntries(): a share's visitors never share a key with another's.
+  SortByFoldedParts<1>(all, [](const Closing& c) { return std::array<std::string_view, 1>{*c.ip}; });
+  std::vector<std::vector<std::pair<std::uint64_t, std::unique_ptr<IPHISTORY>*>>> ranked(shares_.size());
+  for (std::size_t rank = 0; rank < all.size(); ++rank)
+    ranked[all[rank].share].emplace_back(rank, all[rank].visitor);
+  all = {};
+
+  auto close = [&](std::size_t s) {
+    RunContext& ctx = shares_[s]->ctx;
+    RunGuarded(ctx, [&] {
+      for (const auto& [rank, visitor] : ranked[s]) {
+        BeginDayEndStamps(hitsEnd_, rank);
+        EndDayOfVisitor(ctx, **visitor);
+        visitor->reset();  // its pages and paths are in the tallies now
+      }
+    });
+    FreeVisitors(ctx);
+    if (ctx.fatalError) failed_ = true;
+  };
+  std::vector<std::thread> helpers;
+  std::size_t next = 1;
+  try {
+    for (; next < shares_.size(); ++next) helpers.emplace_back(close, next);
+  } catch (const std::system_error&) {
+    // no more threads: this one closes the rest
+  }
+  close(0);
+  for (std::size_t s = next; s < shares_.size(); ++s) close(s);
+  for (std::thread& helper : helpers) helper.join();
+}
+
 void CountingShards::GatherDay() {
   WaitForShares();
   // The shares are idle until the next batch: their contexts are this thread's now.
+  EndDayInShares();
   std::vector<DayStatsSink*> stats;
   for (auto& share : shares_) {
     RunContext& ctx = share->ctx;
     run_.dayTotal.Add(ctx.dayTotal);
     ctx.dayTotal = DAYTOTALREPORT{};
     run_.columnTally.Absorb(ctx.columnTally);
-    for (auto& [ip, visitor] : ctx.visitors) run_.visitors.Add(ip, std::move(visitor));
-    ctx.visitors.Clear();
     stats.push_back(share->stats.get());
   }
   run_.dayStats->AbsorbShards(stats);

@@ -41,8 +41,9 @@ class CountingShards {
   // Hands the record to the share of its client address; its texts are swapped with those of
   // a spent record. hitNumber grows with every record of the run.
   void Route(LOGFIELDS& record, std::uint64_t hitNumber);
-  // Waits until every hit handed over was counted, then adds the shares' day (day totals,
-  // channels, visitors, statistics) to the run's context. Throws std::bad_alloc.
+  // Waits until every hit handed over was counted, lets the shares close their visitors' day,
+  // then adds the shares' day (day totals, channels, statistics) to the run's context, whose
+  // own visitor list stays empty. Throws std::bad_alloc.
   void GatherDay();
   // A share ran out of memory (it said so); the run ends.
   bool Failed() const { return failed_.load(); }
@@ -79,6 +80,10 @@ class CountingShards {
   void Stop();
   // Waits until every hit handed over was counted (the shares are idle afterwards).
   void WaitForShares();
+  // Each share closes its own visitors' day on a thread of its own, numbering the additions
+  // of each visitor by its place in the order of all the day's visitors, as one thread would
+  // close them; the visitors are freed.
+  void EndDayInShares();
   // Hands the shares' rows for the writer over.
   void GatherRows();
   // Hands the batch being filled to its share.
@@ -89,6 +94,7 @@ class CountingShards {
   std::atomic<bool> failed_{false};
   const std::uint64_t rowsEvery_;
   std::uint64_t routedSinceGather_ = 0;
+  std::uint64_t hitsEnd_ = 0;  // after the number of the last hit routed
 };
 
 }  // namespace kovra

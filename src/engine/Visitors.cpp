@@ -187,18 +187,22 @@ void LocateVisitor(const RunContext& ctx, IPHISTORY& v) {
 
 void FreeVisitors(RunContext& ctx) { ctx.visitors.Clear(); }
 
+void EndDayOfVisitor(RunContext& ctx, IPHISTORY& v) {
+  ++ctx.dayTotal.VISITOR;
+  CloseVisit(ctx, v);
+  RunGuarded(ctx, [&] {
+    if (ctx.dayStats) ctx.dayStats->DispatchVisitor(v);
+  });
+  RunGuarded(ctx, [&] {
+    if (ctx.dayStats) ctx.dayStats->CountIpVisitor(v);
+  });
+}
+
 void EndDayVisitors(RunContext& ctx) {
   RunGuarded(ctx, [&] {
     for (auto& [ip, visitor] : ctx.visitors.SortedEntries()) {
-      IPHISTORY& v = **visitor;
-      ++ctx.dayTotal.VISITOR;
-      CloseVisit(ctx, v);
-      RunGuarded(ctx, [&] {
-        if (ctx.dayStats) ctx.dayStats->DispatchVisitor(v);
-      });
-      RunGuarded(ctx, [&] {
-        if (ctx.dayStats) ctx.dayStats->CountIpVisitor(v);
-      });
+      EndDayOfVisitor(ctx, **visitor);
+      visitor->reset();  // its pages and paths are in the tallies now: not held twice
     }
   });
   FreeVisitors(ctx);

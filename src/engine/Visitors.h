@@ -33,8 +33,11 @@ void CloseVisit(RunContext& ctx, IPHISTORY& visitor);
 void LocateVisitor(const RunContext& ctx, IPHISTORY& visitor);
 // Deletes every visitor of the day.
 void FreeVisitors(RunContext& ctx);
+// The day's end for one visitor: counted in VISITOR, its open visit closed, and handed to
+// DispatchVisitor and CountIpVisitor.
+void EndDayOfVisitor(RunContext& ctx, IPHISTORY& visitor);
 // End of a day (or of the log): every visitor in list order is counted in VISITOR, its open
-// visit closed, and handed to DispatchVisitor and CountIpVisitor; then the visitors are freed.
+// visit closed, and handed to DispatchVisitor and CountIpVisitor, then freed.
 void EndDayVisitors(RunContext& ctx);
 
 // Memory ran out: posts the text once and marks the run to end at the next record.

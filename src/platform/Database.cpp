@@ -11,6 +11,8 @@ bool DbError::RefusedRow() const {
   return primary == SQLITE_CONSTRAINT || primary == SQLITE_MISMATCH || primary == SQLITE_TOOBIG;
 }
 
+bool DbError::RefusedByConstraint() const { return (code_ & 0xff) == SQLITE_CONSTRAINT; }
+
 Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
   if (!db) throw DbError("database is not open");
   int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
@@ -95,6 +97,11 @@ void Statement::Run() {
 void Statement::Reset() {
   sqlite3_reset(stmt_);
   sqlite3_clear_bindings(stmt_);
+  hasRow_ = false;
+}
+
+void Statement::Rewind() {
+  sqlite3_reset(stmt_);
   hasRow_ = false;
 }
 

@@ -22,6 +22,9 @@ class DbError : public std::runtime_error {
   // The database refused the values of the row (a constraint, a trigger, a value of the
   // wrong kind or size), as opposed to a statement or database that cannot work at all.
   bool RefusedRow() const;
+  // The refusal came from a constraint (or a trigger), which an "or fail" statement obeys by
+  // stopping at the row; a value of the wrong kind or size aborts it whatever it says.
+  bool RefusedByConstraint() const;
 
  private:
   int code_ = 0;
@@ -62,6 +65,8 @@ class Statement {
   void Run();
   // Ready to run again with new bindings (bindings are cleared).
   void Reset();
+  // Ready to run again, keeping the bindings: for a caller that binds every parameter anew.
+  void Rewind();
 
   int ColumnCount() const;
   std::string ColumnName(int i) const;

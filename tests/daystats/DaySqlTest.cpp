@@ -116,12 +116,14 @@ TEST_F(DaySqlTest, AFailingStatementThrowsAndItsRowsAreNotTriedAgain) {
 
 namespace {
 
-// A trigger refuses the rows whose NAME starts with "x"; every other row must stand, in
-// its order, whether the refused ones fall in a full statement or in the rest, and however
-// the trigger refuses (undoing its statement, or stopping it and keeping the rows before).
+// A trigger or a CHECK constraint refuses the rows whose NAME starts with "x"; every other
+// row must stand, in its order, whether the refused ones fall in a full statement or in the
+// rest, and however they are refused (a trigger undoing its statement, or stopping it and
+// keeping the rows before; a constraint, which stops the statement at the row and needs no
+// journal of the statement to do so).
 struct RefusalCase {
   const char* name;
-  const char* raise;             // the trigger's RAISE action
+  const char* raise;             // the trigger's RAISE action; nullptr: a CHECK constraint
   std::vector<int> refused;      // rows (of 40) that the trigger refuses
 };
 
@@ -131,8 +133,13 @@ class DaySqlRefusal : public DaySqlTest, public ::testing::WithParamInterface<Re
 
 TEST_P(DaySqlRefusal, ARefusedRowCostsOnlyThatRow) {
   const RefusalCase& c = GetParam();
-  db_.Exec(std::string("create trigger refuse before insert on dayx when new.NAME like 'x%' begin select raise(") +
-           c.raise + ", 'refused'); end");
+  if (c.raise) {
+    db_.Exec(std::string("create trigger refuse before insert on dayx when new.NAME like 'x%' begin select raise(") +
+             c.raise + ", 'refused'); end");
+  } else {
+    db_.Exec("drop table dayx; create table dayx (CENTERID INTEGER NOT NULL, RIQI TEXT NOT NULL, "
+             "NAME TEXT CHECK (NAME NOT LIKE 'x%'), N INTEGER, R REAL)");
+  }
   std::vector<std::string> expected;
   Transaction tx(db_);
   RunContext run;
@@ -162,6 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusalCase{"AbortInFullStatements", "abort", {0, 5, 15, 16, 31}},
                       RefusalCase{"AbortInTheRest", "abort", {33, 39}},
                       RefusalCase{"FailKeepsTheRowsBeforeIt", "fail", {3, 20, 21, 35}},
+                      RefusalCase{"ConstraintInFullStatementsAndTheRest", nullptr, {0, 15, 16, 20, 21, 39}},
                       RefusalCase{"EveryRowOfAStatement", "abort",
                                   {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31}}),
     [](const auto& info) { return std::string(info.param.name); });
