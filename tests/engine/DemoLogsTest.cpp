@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
-#include <random>
 #include <fstream>
+#include <map>
+#include <random>
+#include <set>
 #include <sstream>
 
 #include "daystats/DayReports.h"
@@ -138,21 +140,26 @@ class DemoLogsTest : public RunHomeTest {
     return out.str();
   }
 
+  // The rows of one day table, sorted, one line each.
+  std::string TableRows(const char* table) {
+    Statement q = db_.Prepare(std::string("select * from ") + table);
+    std::vector<std::string> rows;
+    while (q.Step()) {
+      std::string row = table;
+      for (int i = 0; i < q.ColumnCount(); ++i) row += "|" + q.Text(i);
+      rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    std::string out;
+    for (const auto& r : rows) out += r + "\n";
+    return out;
+  }
+
   // Every row of every day table, sorted, one line each.
   std::string Dump() {
-    std::ostringstream out;
-    for (const char* table : kDayTables) {
-      Statement q = db_.Prepare(std::string("select * from ") + table);
-      std::vector<std::string> rows;
-      while (q.Step()) {
-        std::string row = table;
-        for (int i = 0; i < q.ColumnCount(); ++i) row += "|" + q.Text(i);
-        rows.push_back(row);
-      }
-      std::sort(rows.begin(), rows.end());
-      for (const auto& r : rows) out << r << "\n";
-    }
-    return out.str();
+    std::string out;
+    for (const char* table : kDayTables) out += TableRows(table);
+    return out;
   }
 
   TextPoster poster_;
@@ -226,6 +233,23 @@ TEST_F(DemoLogsTest, GoldenRowsOfTheW3cLog) {
   EXPECT_EQ(differences, 0);
 }
 
+// The W3C and the IIS comma-separated demonstration logs hold the same 320 hits, read along
+// two different paths of the log reader. The IIS format carries no referrer and no user agent;
+// every table that needs neither gets the same rows from both logs.
+TEST_F(DemoLogsTest, TheSameHitsInTwoFormatsWriteTheSameRows) {
+  const std::set<std::string> needReferrerOrAgent = {"daylldr",      "daylldrpage",   "daysearch",    "daysearchdetail",
+                                                     "dayuseragent", "dayusersystem", "dayvisitorrcd"};
+  std::map<std::string, std::string> w3c;
+  ASSERT_TRUE(Analyse("ex261102.log").analysed);
+  for (const char* table : kDayTables) w3c[table] = TableRows(table);
+  ClearDays();
+  ASSERT_TRUE(Analyse("in261102.log").analysed);
+  for (const char* table : kDayTables)
+    if (!needReferrerOrAgent.count(table)) EXPECT_EQ(TableRows(table), w3c[table]) << table;
+  EXPECT_NE(w3c["daypage"], "");
+  EXPECT_NE(w3c["dayvisitorrcd"], TableRows("dayvisitorrcd")) << "the W3C log's referrers and user agents are kept";
+}
+
 // A day of twelve lines whose rows are worked out by hand, for the families whose figures
 // the golden rows above only repeat from the program itself.
 //   A 202.96.128.86 (广州市, 广东省): two visits, 08:00:00-08:05:00 (300 s: /index.htm from a
@@ -297,6 +321,17 @@ TEST_F(DemoLogsTest, HandCheckedDay) {
         {site + "/news/b.htm", "新闻页", "0", "1", "0.0"},
         {site + "/products/download/setup.php", "下载页", "0", "1", "0.0"},
         {site + "/products/p.asp?v=1.5", "产品页", "0", "1", "0.0"}}},
+      // Hour by hour: page views and bytes as the hits fell, and every visit counted in the
+      // hours it spans and begun in its first. B's 3000 seconds split at 11:00:00 into 600
+      // and 2400; D's image makes hour 14 a record without page views.
+      {"select PERIOD,VISITOR,PAGEVIEW,SESSION1,VISITORTIME,FSBYTES,JSBYTES from daytime order by PERIOD",
+       {{"8", "1", "3", "1", "300.0", "5500", "350"},
+        {"9", "1", "1", "1", "0.0", "3000", "100"},
+        {"10", "1", "1", "1", "600.0", "1500", "200"},
+        {"11", "1", "2", "0", "2400.0", "3000", "400"},
+        {"13", "1", "2", "1", "40.0", "3000", "200"},
+        {"14", "1", "0", "1", "0.0", "400", "40"},
+        {"15", "1", "1", "1", "0.0", "5000", "300"}}},
       // The type is the extension of the path: /products/p.asp?v=1.5 is ASP.
       {"select PAGE,PAGEVIEW from daypagefl order by PAGE",
        {{"ASP", "1"}, {"HTM", "6"}, {"HTML", "1"}, {"JSP", "1"}, {"PHP", "1"}}},

@@ -295,7 +295,10 @@ TEST(LogReaderTest, QuotesAndHashesInsideFieldsKeepTheLine) {
                                              "2007-09-17 10:00:01 1.2.3.4 /b.htm - Mo\"zi\"lla 200\r\n"
                                              "2007-09-17 10:00:02 1.2.3.4 /c.htm - \"Mozilla 200\r\n"
                                              "2007-09-17 10:00:03 1.2.3.4 /d.htm# x# Mozilla 200\r\n"
-                                             "2007-09-17 10:00:04 1.2.3.4 /e.htm - \"Mozilla/4.0+(x)\" 200\r\n");
+                                             "2007-09-17 10:00:04 1.2.3.4 /e.htm - \"Mozilla/4.0+(x)\" 200\r\n"
+                                             // A quote inside a field opens nothing, also when a
+                                             // quoted field with a blank follows.
+                                             "2007-09-17 10:00:05 1.2.3.4 /f.htm a\"b \"Mozilla 4.0\" 200\r\n");
   logreclas reader;
   Records got = ReadRecords(path, 655350, &reader);
   const Records expected = {
@@ -304,6 +307,7 @@ TEST(LogReaderTest, QuotesAndHashesInsideFieldsKeepTheLine) {
       "2007/09/17|10:00:02|10|1.2.3.4||/c.htm|-|200|0|0|0||\"Mozilla|",
       "2007/09/17|10:00:03|10|1.2.3.4||/d.htm#|x#|200|0|0|0||Mozilla|",
       "2007/09/17|10:00:04|10|1.2.3.4||/e.htm|-|200|0|0|0||\"Mozilla/4.0+(x)\"|",
+      "2007/09/17|10:00:05|10|1.2.3.4||/f.htm|a\"b|200|0|0|0||\"Mozilla 4.0\"|",
   };
   EXPECT_EQ(got, expected);
   EXPECT_EQ(reader.DroppedLines(), 0);

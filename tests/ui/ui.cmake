@@ -17,4 +17,7 @@ if(KOVRA_XVFB_RUN AND KOVRA_IMPORT)
             ${CMAKE_BINARY_DIR}/tests/ui_screenshot)
   # Alone, so a loaded machine does not starve the program of its first paint.
   set_tests_properties(ui_screenshot PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+  if(KOVRA_SANITIZE)
+    set_property(TEST ui_screenshot APPEND PROPERTY ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
+  endif()
 endif()
