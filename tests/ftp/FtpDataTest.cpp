@@ -4,8 +4,10 @@
 #include "ftp/FtpClient.h"
 
 #include "ftp/FtpProbe.h"
+#include "ftp/ListingCache.h"
 #include "ftp/ScriptedFtpServer.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -18,7 +20,9 @@
 
 #include <csignal>
 #include <memory>
+#include <fstream>
 #include <sys/resource.h>
+#include <sys/time.h>
 
 namespace kovra {
 namespace {
@@ -546,6 +550,128 @@ TEST(FtpData, SiteToSiteStopsTheTargetWhenTheSourceRefusesAndBothGoOn) {
   ASSERT_GE(sent.size(), 4);
   EXPECT_TRUE(sent[3].endsWith("ABOR"));
   EXPECT_TRUE(sent[3].startsWith("\xff\xf4"));
+}
+
+
+// Refresh reads the folder's copies in the listing cache when both are there and fresh, and
+// lists from the server otherwise. The cache lives under the user's cache folder, moved into
+// a temporary folder here.
+class RefreshFromCache : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(home_.isValid());
+    hadCache_ = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
+    oldCache_ = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", home_.path().toUtf8());
+  }
+  void TearDown() override {
+    if (hadCache_) qputenv("XDG_CACHE_HOME", oldCache_);
+    else qunsetenv("XDG_CACHE_HOME");
+  }
+
+  // Writes the copy of the client's current folder; daysOld moves its last write back.
+  static void WriteCopy(const TMFtp& ftp, bool folderList, const std::string& text, int daysOld = 0) {
+    const ListingCache cache;
+    ASSERT_NE(cache.CacheFolder().find(QDir(qgetenv("XDG_CACHE_HOME")).path().toStdString()), std::string::npos);
+    const std::string file = cache.GetCacheFilename(ftp.Server().toStdString(), ftp.Username.toStdString(),
+                                                    ftp.Directory().toStdString(), ftp.Port, folderList);
+    std::ofstream(file, std::ios::binary) << text;
+    if (daysOld > 0) {
+      const time_t then = QDateTime::currentDateTime().addDays(-daysOld).toSecsSinceEpoch();
+      const timeval times[2] = {{then, 0}, {then, 0}};
+      ASSERT_EQ(::utimes(file.c_str(), times), 0);
+    }
+  }
+
+  QTemporaryDir home_;
+  bool hadCache_ = false;
+  QByteArray oldCache_;
+};
+
+const std::string kCachedFolders = "1\r\ncached-dir\r\ndrwxr-xr-x\r\n2024/01/01 00:00\r\n0\r\n\r\nu\r\ng\r\n\r\n";
+const std::string kCachedFiles =
+    "2\r\ncached1.log\r\n-rw-r--r--\r\n2024/01/01 00:00\r\n10\r\n\r\nu\r\ng\r\n\r\n"
+    "cached2.log\r\n-rw-r--r--\r\n2024/01/02 00:00\r\n20\r\n\r\nu\r\ng\r\n\r\n";
+
+TEST_F(RefreshFromCache, FreshCopiesFillTheListsWithoutListing) {
+  // Any command after the login is a mismatch: the server is never asked.
+  Session s({});
+  ASSERT_TRUE(s.LogIn());
+  s.ftp.Cache = true;
+  s.ftp.CacheExpire = 7;
+  WriteCopy(s.ftp, true, kCachedFolders, 6);
+  WriteCopy(s.ftp, false, kCachedFiles);
+  s.ftp.Files.Add("old", "", "", "1", "", "", "", "");
+  s.ftp.Refresh();
+  ASSERT_TRUE(s.WaitDone());
+  EXPECT_TRUE(s.lastSuccess);
+  EXPECT_EQ(s.lastAction, ftplaLIST);
+  EXPECT_TRUE(s.ftp.FromCache);
+  EXPECT_EQ(Names(s.ftp.Folders), QStringList{"cached-dir"});
+  EXPECT_EQ(Names(s.ftp.Files), (QStringList{"cached1.log", "cached2.log"}));
+  EXPECT_EQ(s.ftp.Files.gsSize(1), "20");
+  EXPECT_EQ(s.probe.Count(FtpEvent::Notify, lkListingDone), 1);
+  WaitUntil([] { return false; }, 200);
+  EXPECT_FALSE(s.server.Commands().contains("LIST"));
+  EXPECT_FALSE(s.server.Commands().contains("PASV"));
+  EXPECT_TRUE(s.Mismatches().isEmpty()) << s.Mismatches().toStdString();
+  EXPECT_FALSE(s.ftp.Busy());
+}
+
+TEST_F(RefreshFromCache, MissingOrOldCopiesListFromTheServer) {
+  struct Case {
+    const char* name;
+    bool cache;         // the client's Cache
+    int foldersCopy;    // -1: no copy; otherwise its age in days
+    int filesCopy;
+  } const cases[] = {
+      {"cache off", false, 0, 0},
+      {"no folder list copy", true, -1, 0},
+      {"no file list copy", true, 0, -1},
+      {"file list copy too old", true, 0, 7},
+      {"folder list copy too old", true, 30, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir caseHome;
+    qputenv("XDG_CACHE_HOME", caseHome.path().toUtf8());
+    DataPeer peer;
+    Session s({On("TYPE A", "200 ok\r\n"), On("PASV", peer.PasvReply()),
+               DataRow("LIST", peer, kListing, FinalReply::AfterClose)});
+    ASSERT_TRUE(s.LogIn());
+    s.ftp.Cache = c.cache;
+    s.ftp.CacheExpire = 7;
+    if (c.foldersCopy >= 0) WriteCopy(s.ftp, true, kCachedFolders, c.foldersCopy);
+    if (c.filesCopy >= 0) WriteCopy(s.ftp, false, kCachedFiles, c.filesCopy);
+    s.ftp.Refresh();
+    ASSERT_TRUE(s.WaitDone()) << s.Mismatches().toStdString();
+    EXPECT_TRUE(s.lastSuccess);
+    EXPECT_FALSE(s.ftp.FromCache);
+    EXPECT_TRUE(s.server.Commands().contains("LIST"));
+    EXPECT_EQ(Names(s.ftp.Folders), QStringList{"logs"});
+    EXPECT_EQ(Names(s.ftp.Files), (QStringList{"ex240101.log", "ex240102.log"}));
+    EXPECT_EQ(s.probe.Count(FtpEvent::Notify, lkListingDone), 1);
+  }
+}
+
+// A listing from the server after one from the cache clears FromCache, so its lists are taken.
+TEST_F(RefreshFromCache, ServerListingAfterACachedOneTakesTheNewLists) {
+  DataPeer peer;
+  Session s({On("TYPE A", "200 ok\r\n"), On("PASV", peer.PasvReply()),
+             DataRow("LIST", peer, kListing, FinalReply::AfterClose)});
+  ASSERT_TRUE(s.LogIn());
+  s.ftp.Cache = true;
+  WriteCopy(s.ftp, true, kCachedFolders);
+  WriteCopy(s.ftp, false, kCachedFiles);
+  s.ftp.Refresh();
+  ASSERT_TRUE(s.WaitDone());
+  ASSERT_TRUE(s.ftp.FromCache);
+  s.completions = 0;
+  s.ftp.Cache = false;
+  s.ftp.Refresh();
+  ASSERT_TRUE(s.WaitDone()) << s.Mismatches().toStdString();
+  EXPECT_FALSE(s.ftp.FromCache);
+  EXPECT_EQ(Names(s.ftp.Files), (QStringList{"ex240101.log", "ex240102.log"}));
 }
 
 }  // namespace

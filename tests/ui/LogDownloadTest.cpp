@@ -121,6 +121,24 @@ TEST_F(LogDownloadTest, TheLoginTestGrowsIntoTheBrowserAndClosingMakesItAPanelAg
     EXPECT_EQ(b.MFtpTreeView1->topLevelItem(0)->text(0), "ftp://127.0.0.1/");
     EXPECT_EQ(b.MFtpTreeView1->currentItem()->text(0), "logs");
     EXPECT_TRUE(b.MFtpMessenger1->Lines().contains("Login successful"));
+    // Cursors while a refresh runs and after it: the message log and the toolbar show the
+    // hourglass only while the client is busy; the list and the tree always show the hand.
+    std::vector<Qt::CursorShape> whileBusy;
+    const auto bound = b.MFtp1.OnFtpBusy;
+    b.MFtp1.OnFtpBusy = [&](TMFtp* ftp) {
+      bound(ftp);
+      whileBusy = {b.BusyCursor, b.MFtpMessenger1->viewport()->cursor().shape(), b.ToolBar1->cursor().shape(),
+                   b.MFtpListView1->cursor().shape(), b.MFtpTreeView1->viewport()->cursor().shape()};
+    };
+    b.ToolButton13Click();
+    EXPECT_TRUE(WaitFor([&] { return !b.MFtp1.Busy() && b.ToolBar1->isEnabled(); }, 20000));
+    b.MFtp1.OnFtpBusy = bound;
+    EXPECT_EQ(whileBusy, (std::vector<Qt::CursorShape>{Qt::WaitCursor, Qt::WaitCursor, Qt::WaitCursor,
+                                                       Qt::PointingHandCursor, Qt::PointingHandCursor}));
+    EXPECT_EQ(b.BusyCursor, Qt::ArrowCursor);
+    EXPECT_EQ(b.MFtpMessenger1->viewport()->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(b.ToolBar1->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(b.MFtpListView1->cursor().shape(), Qt::PointingHandCursor);
     b.ToolButton5Click();
     return d.result();
   };
@@ -132,6 +150,27 @@ TEST_F(LogDownloadTest, TheLoginTestGrowsIntoTheBrowserAndClosingMakesItAPanelAg
   EXPECT_FALSE(DownLogfileFrm->Browsing());
   EXPECT_EQ(DownLogfileFrm->MFtpTreeView1->topLevelItemCount(), 0);
   EXPECT_TRUE(DownLogfileFrm->DownloadedFile.empty());
+}
+
+// An error ends the busy state as readiness does: the hourglass goes.
+TEST(LogBrowserCursors, BusyShowsTheHourglassUntilReadyOrAnError) {
+  TDownLogfileFrm b;
+  const auto shapes = [&] {
+    return std::vector<Qt::CursorShape>{b.BusyCursor, b.MFtpMessenger1->viewport()->cursor().shape(),
+                                        b.ToolBar1->cursor().shape(), b.MFtpListView1->cursor().shape(),
+                                        b.MFtpTreeView1->viewport()->cursor().shape()};
+  };
+  using V = std::vector<Qt::CursorShape>;
+  const V idle{Qt::ArrowCursor, Qt::ArrowCursor, Qt::ArrowCursor, Qt::PointingHandCursor, Qt::PointingHandCursor};
+  const V busy{Qt::WaitCursor, Qt::WaitCursor, Qt::WaitCursor, Qt::PointingHandCursor, Qt::PointingHandCursor};
+  EXPECT_EQ(shapes(), idle);
+  b.MFtp1.OnFtpBusy(&b.MFtp1);
+  EXPECT_EQ(shapes(), busy);
+  b.MFtp1.OnFtpReady(&b.MFtp1);
+  EXPECT_EQ(shapes(), idle);
+  b.MFtp1.OnFtpBusy(&b.MFtp1);
+  b.MFtp1.OnFtpError(&b.MFtp1, ftpProtocolError, QString());
+  EXPECT_EQ(shapes(), idle);
 }
 
 TEST_F(LogDownloadTest, AWrongPasswordLeavesTheFailedPanelWhoseButtonCancels) {

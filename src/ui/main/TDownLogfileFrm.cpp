@@ -173,26 +173,29 @@ void TDownLogfileFrm::BindClient() {
   MFtpListView1->SortType = stName;
   MFtpMessenger1->SetClient(&MFtp1);
   MFtpMessenger1->SetStyle(msgMFtp);
+  MFtpListView1MouseMove();
+  MFtpTreeView1MouseMove();
+  SetBusyCursor(Qt::ArrowCursor);
 
   MFtp1.OnFtpBusy = [this](TMFtp*) {
-    setCursor(Qt::WaitCursor);
+    SetBusyCursor(Qt::WaitCursor);
     SetToolBarEnabled(false);
     MFtpListView1->SetAccept(false);
   };
   MFtp1.OnFtpReady = [this](TMFtp*) {
     SetToolBarEnabled(true);
-    unsetCursor();
+    SetBusyCursor(Qt::ArrowCursor);
     MFtpListView1->SetAccept(true);
   };
   MFtp1.OnFtpError = [this](TMFtp*, FtpError, const QString&) {
     SetToolBarEnabled(true);
-    unsetCursor();
+    SetBusyCursor(Qt::ArrowCursor);
     Label1->setText(QString::fromUtf8(kTestFailed));
     BitBtn1->setText("返回");
   };
   MFtp1.OnLoggedIn = [this](TMFtp*) {
     SetToolBarEnabled(true);
-    unsetCursor();
+    SetBusyCursor(Qt::ArrowCursor);
     MFtp1.Refresh();
     Label1->setText(QString::fromUtf8(kTestPassed));
     BitBtn1->setText("进入");
@@ -244,6 +247,28 @@ std::string TDownLogfileFrm::InitialDirectory() const { return MFtp1.InitialDire
 
 void TDownLogfileFrm::SetToolBarEnabled(bool enabled) { ToolBar1->setEnabled(enabled); }
 
+void TDownLogfileFrm::SetBusyCursor(Qt::CursorShape shape) {
+  BusyCursor = shape;
+  MFtpMessenger1MouseMove();
+  ToolBar1MouseMove();
+}
+
+void TDownLogfileFrm::MFtpListView1MouseMove() { MFtpListView1->setCursor(Qt::PointingHandCursor); }
+
+void TDownLogfileFrm::MFtpTreeView1MouseMove() {
+  MFtpTreeView1->setCursor(Qt::PointingHandCursor);
+  // The scroll area's viewport is what lies under the mouse.
+  MFtpTreeView1->viewport()->setCursor(Qt::PointingHandCursor);
+}
+
+void TDownLogfileFrm::MFtpMessenger1MouseMove() {
+  MFtpMessenger1->setCursor(BusyCursor);
+  // The text area keeps a cursor of its own on its viewport; it follows the control's.
+  MFtpMessenger1->viewport()->setCursor(BusyCursor);
+}
+
+void TDownLogfileFrm::ToolBar1MouseMove() { ToolBar1->setCursor(BusyCursor); }
+
 bool TDownLogfileFrm::Browsing() const { return Browser->isVisibleTo(this) && !PanelTryFtp->isVisibleTo(this); }
 
 void TDownLogfileFrm::showEvent(QShowEvent* event) {
@@ -269,7 +294,7 @@ void TDownLogfileFrm::FormShow() {
 void TDownLogfileFrm::ToolButton1Click() {
   if (MFtp1.ControlConnected()) return;
   SetToolBarEnabled(false);
-  setCursor(Qt::WaitCursor);
+  SetBusyCursor(Qt::WaitCursor);
   MFtp1.SetServer(QString::fromStdString(FtpHost));
   // The port takes the low 16 bits, as the client's port is 16 bits wide.
   MFtp1.Port = quint16(FtpPort);
@@ -356,13 +381,13 @@ void TDownLogfileFrm::ToolButton4Click() {
   const std::string local = save.selectedFiles().front().toStdString();
 
   SetToolBarEnabled(false);
-  setCursor(Qt::WaitCursor);
+  SetBusyCursor(Qt::WaitCursor);
   if (!TLogdownload) TLogdownload = new TTLogdownload;
   TLogdownload->FileSizeKB = FirstSelectedSizeKB();
   currentFtpLog = ftplog{FtpHost, FtpUser, FtpPassword, FtpPort, "", 0, MFtp1.Directory().toStdString(), remote, local};
   const int result = RunModal(*TLogdownload);
   SetToolBarEnabled(true);
-  unsetCursor();
+  SetBusyCursor(Qt::ArrowCursor);
   if (result == QDialog::Accepted) {
     ShowMessageBox("日志文件成功下载到..." + local, "日志文件下载...", BoxIcon::Information, kBoxOk, this);
     DownloadedFile = local;

@@ -46,6 +46,9 @@ class TDownLogfileFrm : public QDialog {
   // Local path of the file downloaded in this visit; "" without one.
   std::string DownloadedFile;
   std::vector<std::string> FilesToDelete;
+  // The hourglass while the client is busy, the default cursor otherwise; the message log and
+  // the toolbar show it.
+  Qt::CursorShape BusyCursor = Qt::ArrowCursor;
 
   // The remote folder the FTP client starts in.
   void SetInitialDirectory(const std::string& folder);
@@ -89,6 +92,13 @@ class TDownLogfileFrm : public QDialog {
   void ToolButton4Click();
   void ToolButton3Click();
   void ToolButton5Click();
+  // The cursors of the controls: the hand over the file list and the tree, BusyCursor over
+  // the message log and the toolbar. Applied when the window is built and whenever
+  // BusyCursor changes, so the shape is there before the mouse arrives.
+  void MFtpListView1MouseMove();
+  void MFtpTreeView1MouseMove();
+  void MFtpMessenger1MouseMove();
+  void ToolBar1MouseMove();
   // The panel shows the browser (false while connecting, failed or closed).
   bool Browsing() const;
 
@@ -100,6 +110,7 @@ class TDownLogfileFrm : public QDialog {
  private:
   void BindClient();
   void SetToolBarEnabled(bool enabled);
+  void SetBusyCursor(Qt::CursorShape shape);
   void ShowPanel();
   void RefreshAfterChange();
   // The size the list shows for the first selected row, in KB (0 when it shows none).
