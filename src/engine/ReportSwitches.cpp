@@ -30,7 +30,7 @@ int FlagOf(int entry) {
 }
 
 std::string TwoDigits(int n) {
-  char buf[8];
+  char buf[16];  // wide enough for any int: nothing is ever cut
   std::snprintf(buf, sizeof buf, "%02d", n);
   return buf;
 }

@@ -46,7 +46,7 @@ std::vector<std::string> DayTextsOf(const std::string& first, const std::string&
   if (year < 0 || month < 1 || month > 12 || lastYear < 0 || lastMonth < 1 || lastMonth > 12) return days;
   for (; year < lastYear || (year == lastYear && month <= lastMonth); month == 12 ? (++year, month = 1) : ++month) {
     for (int day = 1; day <= 31; ++day) {
-      char text[16];
+      char text[32];  // wide enough for any int year: nothing is ever cut
       std::snprintf(text, sizeof text, "%04d/%02d/%02d", year, month, day);
       if (first <= text && text <= last) days.emplace_back(text);
       if (days.size() > most) return {};

@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string>
 
+#include "CaseName.h"
 #include "daystats/PageStats.h"
 #include "daystats/SearchStats.h"
 
@@ -102,9 +103,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, CutKeywords,
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct TypeCase {
+  const char* description;
   const char* url;
   const char* type;
 };
+
+void PrintTo(const TypeCase& c, std::ostream* os) { *os << '"' << c.url << "\" -> " << c.type; }
 
 class PageTypes : public ::testing::TestWithParam<TypeCase> {};
 
@@ -112,13 +116,21 @@ TEST_P(PageTypes, TypeOfTheUrlsPath) { EXPECT_EQ(PageTypeOf(GetParam().url), Get
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PageTypes,
-    ::testing::Values(TypeCase{"http://www.demo.com/", "/"}, TypeCase{"/news/", "/"}, TypeCase{"/index.htm", "HTM"},
-                      TypeCase{"/a.asp;x=1", "ASP"}, TypeCase{"/dir.old/page", "/"}, TypeCase{"", "/"},
-                      TypeCase{"-", "/"}, TypeCase{"/Report.PDF", "PDF"}, TypeCase{"/a.asp?id=1", "ASP"},
+    ::testing::Values(TypeCase{"site root", "http://www.demo.com/", "/"},
+                      TypeCase{"folder", "/news/", "/"},
+                      TypeCase{"htm page", "/index.htm", "HTM"},
+                      TypeCase{"parameter after a semicolon", "/a.asp;x=1", "ASP"},
+                      TypeCase{"dot in a folder name", "/dir.old/page", "/"},
+                      TypeCase{"empty url", "", "/"},
+                      TypeCase{"dash url", "-", "/"},
+                      TypeCase{"upper case extension", "/Report.PDF", "PDF"},
+                      TypeCase{"query after the page", "/a.asp?id=1", "ASP"},
                       // Dots and slashes of a query are not the page's.
-                      TypeCase{"/a.asp?v=1.5", "ASP"}, TypeCase{"/a.htm?u=http://x.com/", "HTM"},
-                      TypeCase{"/news?f=a.pdf", "/"}, TypeCase{"http://www.demo.com/news", "/"}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+                      TypeCase{"dot in the query", "/a.asp?v=1.5", "ASP"},
+                      TypeCase{"slashes in the query", "/a.htm?u=http://x.com/", "HTM"},
+                      TypeCase{"extension only in the query", "/news?f=a.pdf", "/"},
+                      TypeCase{"full url without an extension", "http://www.demo.com/news", "/"}),
+    [](const auto& info) { return test::CaseName(info.param.description); });
 
 }  // namespace
 }  // namespace kovra

@@ -14,7 +14,9 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <string>
 
+#include "CaseName.h"
 #include "daystats/DayReports.h"
 #include "engine/AnalysisRun.h"
 #include "engine/DataModule.h"
@@ -376,10 +378,13 @@ struct SharesCase {
   std::uint64_t rowsEvery = 0;
 };
 
-void PrintTo(const SharesCase& c, std::ostream* os) {
-  *os << (*c.log ? c.log : "synthetic log") << " in " << c.shares << " shares";
-  if (c.rowsEvery) *os << ", visitor records handed over every " << c.rowsEvery << " hits";
+std::string Described(const SharesCase& c) {
+  std::string text = std::string(*c.log ? c.log : "synthetic log") + " in " + std::to_string(c.shares) + " shares";
+  if (c.rowsEvery) text += ", visitor records handed over every " + std::to_string(c.rowsEvery) + " hits";
+  return text;
 }
+
+void PrintTo(const SharesCase& c, std::ostream* os) { *os << Described(c); }
 
 class SharedCountingTest : public DemoLogsTest, public ::testing::WithParamInterface<SharesCase> {};
 
@@ -415,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(Logs, SharedCountingTest,
                                            SharesCase{"", 3, 1}, SharesCase{"", 4, 777},
                                            SharesCase{"ex261102.log", 3}, SharesCase{"ns261102.log", 3},
                                            SharesCase{"in261102.log", 3}, SharesCase{"access261102.log", 4}),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& info) { return test::CaseName(Described(info.param)); });
 
 // A stop in the middle of a day counted in shares: every day the run recorded is whole and
 // no other day left a row.

@@ -2,6 +2,7 @@
 // errors, time-outs, retries, keep-alive and the listener registry.
 #include "ftp/FtpClient.h"
 
+#include "CaseName.h"
 #include "ftp/FtpProbe.h"
 #include "ftp/ScriptedFtpServer.h"
 
@@ -284,6 +285,8 @@ struct SilenceCase {
   QStringList Sent;
 };
 
+void PrintTo(const SilenceCase& c, std::ostream* os) { *os << c.Name; }
+
 class ReplyTimeOutTest : public ::testing::TestWithParam<SilenceCase> {};
 
 TEST_P(ReplyTimeOutTest, AServerThatSaysNothingTimesOut) {
@@ -310,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
     Silences, ReplyTimeOutTest,
     ::testing::Values(SilenceCase{"NoWelcome", {}, {}},
                       SilenceCase{"NoReplyToUser", {Send("220 Ready\r\n"), OnSilence("USER tester")}, {"USER tester"}}),
-    [](const ::testing::TestParamInfo<SilenceCase>& info) { return std::string(info.param.Name); });
+    [](const ::testing::TestParamInfo<SilenceCase>& info) { return test::CaseName(info.param.Name); });
 
 TEST(FtpClientTest, PreliminaryReplyKeepsTheReplyTimeOutRunning) {
   ScriptedFtpServer server(LoginRows({On("LIST", "150 Here it comes\r\n")}));
@@ -356,6 +359,8 @@ struct LossCase {
   ScriptRow Row;
 };
 
+void PrintTo(const LossCase& c, std::ostream* os) { *os << c.Name; }
+
 ScriptRow ResetOn(QByteArray command) {
   ScriptRow row = OnSilence(std::move(command));
   row.Then = [](QTcpSocket& control, const QByteArray&) { control.abort(); };
@@ -386,7 +391,7 @@ TEST_P(ConnectionLossTest, ConnectionLostWhileACommandWaitsFailsIt) {
 INSTANTIATE_TEST_SUITE_P(Losses, ConnectionLossTest,
                          ::testing::Values(LossCase{"ClosedByTheServer", OnClose("STAT")},
                                            LossCase{"ResetByTheServer", ResetOn("STAT")}),
-                         [](const ::testing::TestParamInfo<LossCase>& info) { return std::string(info.param.Name); });
+                         [](const ::testing::TestParamInfo<LossCase>& info) { return test::CaseName(info.param.Name); });
 
 TEST(FtpClientTest, SecondCommandWhileBusyIsRefusedWithNothingSent) {
   ScriptedFtpServer server(LoginRows({On("STAT", "211-Status\r\n211 End\r\n")}));
@@ -428,6 +433,8 @@ struct BadCommandCase {
   QByteArray Command;
 };
 
+void PrintTo(const BadCommandCase& c, std::ostream* os) { *os << c.Name << ": " << test::Visible(c.Command); }
+
 class BadCommandTest : public ::testing::TestWithParam<BadCommandCase> {};
 
 TEST_P(BadCommandTest, CommandWithALineBreakOrNulIsRefusedWithNothingSent) {
@@ -458,7 +465,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCommandCase{"LoneLf", "CWD a\nb"},
                       BadCommandCase{"LoneCr", "CWD a\rb"},
                       BadCommandCase{"Nul", QByteArray("CWD a\0b", 7)}),
-    [](const ::testing::TestParamInfo<BadCommandCase>& info) { return std::string(info.param.Name); });
+    [](const ::testing::TestParamInfo<BadCommandCase>& info) { return test::CaseName(info.param.Name); });
 
 TEST(FtpClientTest, LineBreakInALoginValueEndsTheLoginWithoutRetry) {
   ScriptedFtpServer server(LoginRows());
@@ -516,6 +523,8 @@ struct NoopCase {
   bool StillSupported;
 };
 
+void PrintTo(const NoopCase& c, std::ostream* os) { *os << c.Name << ": " << test::Visible(c.Reply); }
+
 class KeepAliveTest : public ::testing::TestWithParam<NoopCase> {};
 
 TEST_P(KeepAliveTest, NoopRepliesDecideWhetherKeepAlivesGoOn) {
@@ -541,7 +550,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, KeepAliveTest,
                          ::testing::Values(NoopCase{"Answered200", "200 NOOP ok\r\n", true},
                                            NoopCase{"Answered502", "502 Command not implemented\r\n", false},
                                            NoopCase{"Answered500", "500 Unknown command\r\n", false}),
-                         [](const ::testing::TestParamInfo<NoopCase>& info) { return std::string(info.param.Name); });
+                         [](const ::testing::TestParamInfo<NoopCase>& info) { return test::CaseName(info.param.Name); });
 
 TEST(FtpClientTest, KeepAliveTimerTicksOnlyWhileIdleAndLoggedIn) {
   ScriptedFtpServer server(LoginRows({On("NOOP", "200 ok\r\n")}));
@@ -591,6 +600,8 @@ struct SocketErrorCase {
   QString Text;
 };
 
+void PrintTo(const SocketErrorCase& c, std::ostream* os) { *os << c.Name << ": code " << c.Code; }
+
 class SocketErrorTest : public ::testing::TestWithParam<SocketErrorCase> {};
 
 TEST_P(SocketErrorTest, WinSockCodesBecomeErrorsWithTheirTexts) {
@@ -620,7 +631,7 @@ INSTANTIATE_TEST_SUITE_P(
         SocketErrorCase{"LookupTryAgain", 11002, ftpAddressResolutionError, "Address resolution error"},
         SocketErrorCase{"OutsideTheTable", 10047, ftpInternalError,
                         "Unexpected internal error in component (WinSock Error Code: 10047)"}),
-    [](const ::testing::TestParamInfo<SocketErrorCase>& info) { return std::string(info.param.Name); });
+    [](const ::testing::TestParamInfo<SocketErrorCase>& info) { return test::CaseName(info.param.Name); });
 
 TEST(FtpClientTest, SetTransferModeSendsTypeOnlyWhenItChanges) {
   ScriptedFtpServer server(LoginRows({On("TYPE I", "200 Type set to I\r\n"), On("TYPE A", "200 Type set to A\r\n")}));
@@ -642,6 +653,8 @@ struct TraceCase {
   QString Shown;
 };
 
+void PrintTo(const TraceCase& c, std::ostream* os) { *os << test::Visible(c.Line) << " shown as " << test::Visible(c.Shown.toUtf8()); }
+
 class TraceTest : public ::testing::TestWithParam<TraceCase> {};
 
 TEST_P(TraceTest, PasswordsAndAccountsNeverReachATrace) {
@@ -657,7 +670,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TraceCase{"AcctInLowerCase", "acct billing\r\n", "ACCT (want to know) :-P\r\n"},
                       TraceCase{"UserStays", "USER tester\r\n", "USER tester\r\n"},
                       TraceCase{"WordBeginningWithPassStays", "PASSIVE\r\n", "PASSIVE\r\n"}),
-    [](const ::testing::TestParamInfo<TraceCase>& info) { return std::string(info.param.Name); });
+    [](const ::testing::TestParamInfo<TraceCase>& info) { return test::CaseName(info.param.Name); });
 
 TEST(FtpClientTest, TracesHideThePasswordAndAccountTheServerReceives) {
   ScriptedFtpServer server({
@@ -690,6 +703,8 @@ struct ReplyTextCase {
   QByteArray Parenthesized;
 };
 
+void PrintTo(const ReplyTextCase& c, std::ostream* os) { *os << test::Visible(c.Reply); }
+
 class ReplyTextTest : public ::testing::TestWithParam<ReplyTextCase> {};
 
 TEST_P(ReplyTextTest, FoldersAndParenthesesAreCutFromReplies) {
@@ -706,7 +721,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyTextCase{"Passive", "227 Entering Passive Mode (10,0,0,7,1,44).", "", "10,0,0,7,1,44"},
         ReplyTextCase{"NoClosingParenthesis", "227 Entering (10,0,0,7", "", ""},
         ReplyTextCase{"NoParenthesesButAClosingOne", "227 10,0,0,7,1,44)", "", "227 10,0,0,7,1,44"}),
-    [](const ::testing::TestParamInfo<ReplyTextCase>& info) { return std::string(info.param.Name); });
+    [](const ::testing::TestParamInfo<ReplyTextCase>& info) { return test::CaseName(info.param.Name); });
 
 }  // namespace
 }  // namespace kovra

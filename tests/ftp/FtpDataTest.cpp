@@ -3,6 +3,7 @@
 // strict PASV reply, and the part file that replaces a local file only on success.
 #include "ftp/FtpClient.h"
 
+#include "CaseName.h"
 #include "ftp/FtpProbe.h"
 #include "ftp/ListingCache.h"
 #include "ftp/ScriptedFtpServer.h"
@@ -84,6 +85,12 @@ class DataPeer {
 // A row that answers the data command and plays the data connection.
 enum class FinalReply { BeforeClose, AfterClose };
 
+const char* Described(FinalReply order) {
+  return order == FinalReply::BeforeClose ? "final reply before the data closes" : "final reply after the data closes";
+}
+
+void PrintTo(FinalReply order, std::ostream* os) { *os << Described(order); }
+
 ScriptRow DataRow(QByteArray command, DataPeer& peer, QByteArray data, FinalReply order,
                   QByteArray final = "226 Transfer complete\r\n") {
   ScriptRow row = On(std::move(command), "150 Opening data connection\r\n");
@@ -164,7 +171,10 @@ TEST_P(ListingOrder, CompletesOnceAfterBothTheReplyAndTheDataClose) {
   EXPECT_TRUE(s.Mismatches().isEmpty()) << s.Mismatches().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(FtpData, ListingOrder, ::testing::Values(FinalReply::BeforeClose, FinalReply::AfterClose));
+INSTANTIATE_TEST_SUITE_P(FtpData, ListingOrder, ::testing::Values(FinalReply::BeforeClose, FinalReply::AfterClose),
+                         [](const ::testing::TestParamInfo<FinalReply>& info) {
+                           return test::CaseName(Described(info.param));
+                         });
 
 TEST(FtpData, PassiveConnectionGoesToTheControlPeerWhateverAddressIsAnnounced) {
   DataPeer peer;

@@ -2,6 +2,7 @@
 // credentials, the proxies, the initial folder and the lookup of the server's name.
 #include "ftp/FtpClient.h"
 
+#include "CaseName.h"
 #include "ftp/FtpProbe.h"
 #include "ftp/ScriptedFtpServer.h"
 
@@ -40,6 +41,8 @@ struct SystemCase {
   QByteArray Reply;
   TMFtpServerType Kind;
 };
+
+void PrintTo(const SystemCase& c, std::ostream* os) { *os << test::Visible(c.Reply); }
 
 class SystemTypeTest : public ::testing::TestWithParam<SystemCase> {};
 
@@ -84,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SystemCase{"CodeOnlyIsNotRead", "215 ", ftpstDefault},
                       SystemCase{"Refused", "502 SYST not implemented", ftpstDefault},
                       SystemCase{"UnixBeforeTheCodeIsNotRead", "UNIX", ftpstDefault}),
-    [](const ::testing::TestParamInfo<SystemCase>& info) { return std::string(info.param.Name); });
+    [](const ::testing::TestParamInfo<SystemCase>& info) { return test::CaseName(info.param.Name); });
 
 TEST(FtpLoginTest, NetTermWelcomeSetsTheKindSkipsSystAndReadsDrivePaths) {
   ScriptedFtpServer server({
@@ -159,6 +162,8 @@ struct RefusalCase {
   FtpError Kind;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.Name; }
+
 class LoginRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(LoginRefusalTest, RefusedStepEndsTheAttemptWithItsError) {
@@ -193,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ClosedInsteadOfAReply",
                     {Send("220 Ready\r\n"), test::OnClose("USER tester")},
                     ftpPrematureDisconnect}),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.Name); });
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return test::CaseName(info.param.Name); });
 
 struct FolderCase {
   const char* Name;
@@ -201,6 +206,8 @@ struct FolderCase {
   std::vector<ScriptRow> Tail;  // after the restart probe
   QByteArray Directory;
 };
+
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.Name << ": folder " << test::Visible(c.Initial.toUtf8()); }
 
 class InitialFolderTest : public ::testing::TestWithParam<FolderCase> {};
 
@@ -241,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "missing",
                    {On("CWD missing", "550 No such directory\r\n"), On("PWD", "257 \"/\"\r\n")},
                    "/"}),
-    [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.Name); });
+    [](const ::testing::TestParamInfo<FolderCase>& info) { return test::CaseName(info.param.Name); });
 
 struct ProxyCase {
   const char* Name;
@@ -249,6 +256,8 @@ struct ProxyCase {
   quint16 TargetPort;
   std::vector<ScriptRow> Rows;  // after the proxy's welcome, up to the real login's PASS
 };
+
+void PrintTo(const ProxyCase& c, std::ostream* os) { *os << c.Name << " to port " << c.TargetPort; }
 
 std::vector<ScriptRow> AfterPassword() {
   return {
@@ -321,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
                   proxyUserSite,
                   2121,
                   {On("USER tester@target.example:2121", "331 Password\r\n"), On("PASS secret", "230 ok\r\n")}}),
-    [](const ::testing::TestParamInfo<ProxyCase>& info) { return std::string(info.param.Name); });
+    [](const ::testing::TestParamInfo<ProxyCase>& info) { return test::CaseName(info.param.Name); });
 
 TEST(FtpLoginTest, RefusedProxySiteIsAProtocolError) {
   ScriptedFtpServer proxy({Send("220 Proxy ready\r\n"), On("USER puser", "230 ok\r\n"),

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <ostream>
+#include <string>
 #include <vector>
 
 // Texts print as texts in test failures.
@@ -17,6 +18,31 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 inline void PrintTo(const QByteArray& bytes, std::ostream* os) { *os << '"' << bytes.toStdString() << '"'; }
 
 namespace kovra::test {
+
+// Bytes as one printable line: CR, LF, NUL and other control bytes are spelt out, so a
+// printed case stays on its line and reads the same in every build.
+inline std::string Visible(const QByteArray& bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\r') {
+      out += "<CR>";
+    } else if (c == '\n') {
+      out += "<LF>";
+    } else if (c == '\0') {
+      out += "<NUL>";
+    } else if (u < 0x20 || u == 0x7f) {
+      static const char kHex[] = "0123456789ABCDEF";
+      out += '<';
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+      out += '>';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
 
 // Runs the event loop until done() holds or the time is up; false on time-out.
 bool WaitUntil(const std::function<bool()>& done, int milliseconds = 15000);

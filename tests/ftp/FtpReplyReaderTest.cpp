@@ -1,7 +1,10 @@
 #include "ftp/FtpReplyReader.h"
 
+#include "CaseName.h"
+
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,8 @@ struct ReadCase {
   std::vector<QByteArray> Finals;  // what reaches a step, in order
   QByteArray Partial;              // what waits for its CR LF
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.Name; }
 
 class ReplyLinesTest : public ::testing::TestWithParam<ReadCase> {};
 
@@ -59,13 +64,15 @@ INSTANTIATE_TEST_SUITE_P(
                  ""},
         ReadCase{"EmptyLinesAreIgnored", {"\r\n\r\n200 ok\r\n"}, {"200 ok"}, ""},
         ReadCase{"NulBytesAreDropped", {QByteArray("200 o\0k\r\n", 9)}, {"200 ok"}, ""}),
-    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.Name); });
+    [](const ::testing::TestParamInfo<ReadCase>& info) { return test::CaseName(info.param.Name); });
 
 struct LengthCase {
   const char* Name;
   QByteArray Bytes;
   FtpReplyReader::Take First;
 };
+
+void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.Name << ": " << c.Bytes.size() << " bytes"; }
 
 class ReplyLengthTest : public ::testing::TestWithParam<LengthCase> {};
 
@@ -83,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         LengthCase{"LineOf4097", QByteArray(4097, 'x') + "\r\n", FtpReplyReader::Take::TooLong},
         LengthCase{"UnfinishedLineOf4096AndItsCr", QByteArray(4096, 'x') + "\r", FtpReplyReader::Take::None},
         LengthCase{"UnfinishedLineOver4096", QByteArray(5000, 'x'), FtpReplyReader::Take::TooLong}),
-    [](const ::testing::TestParamInfo<LengthCase>& info) { return std::string(info.param.Name); });
+    [](const ::testing::TestParamInfo<LengthCase>& info) { return test::CaseName(info.param.Name); });
 
 TEST(ReplyReaderTest, ResetForgetsAnOpenMultiLineReply) {
   FtpReplyReader reader;

@@ -1,5 +1,6 @@
 #include "ftp/FtpSocket.h"
 
+#include "CaseName.h"
 #include "ftp/FtpProbe.h"
 
 #include <QHostAddress>
@@ -22,6 +23,8 @@ struct ServerCase {
   QString HostName;
 };
 
+void PrintTo(const ServerCase& c, std::ostream* os) { *os << c.Name << ": " << test::Visible(c.Text.toUtf8()); }
+
 class SetServerTest : public ::testing::TestWithParam<ServerCase> {};
 
 TEST_P(SetServerTest, NumericAddressFirstOtherwiseHostName) {
@@ -38,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ServerCase{"HostName", "ftp.example.com", "", "ftp.example.com"},
                       ServerCase{"NameBeginningWithADigit", "163.com", "", "163.com"},
                       ServerCase{"AddressWithTooManyParts", "1.2.3.4.5", "", "1.2.3.4.5"}),
-    [](const ::testing::TestParamInfo<ServerCase>& info) { return std::string(info.param.Name); });
+    [](const ::testing::TestParamInfo<ServerCase>& info) { return test::CaseName(info.param.Name); });
 
 TEST(SocketTest, EmptyServerKeepsTheLastAddress) {
   TMSocket socket;

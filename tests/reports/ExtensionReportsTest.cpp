@@ -98,7 +98,9 @@ class ExtensionReportsTest : public ::testing::Test {
     for (int i = 0; i < count; ++i) marks += i ? ",?" : "?";
     Statement st = db.Prepare(std::string("insert into ") + d.table + "(" + columns + ") values (" + marks + ")");
     int n = 0;
-    st.Bind(++n, site).Bind(++n, day).Bind(++n, d.key);
+    st.Bind(++n, site);
+    st.Bind(++n, day);
+    st.Bind(++n, d.key);
     for (const std::string& name : names) st.Bind(++n, name);
     st.Bind(++n, pageViews);
     if (d.extras >= 1) st.Bind(++n, pageViews);

@@ -10,8 +10,11 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <optional>
+#include <ostream>
+#include <string>
 #include <tuple>
 
+#include "CaseName.h"
 #include "reports/chart/FormChart.h"
 #include "ui/FakeWorker.h"
 #include "ui/UiFixture.h"
@@ -243,8 +246,16 @@ TEST_F(RunTabTest, AStopQuestionThatOutlivesTheRunLeavesItACompletedRun) {
   EXPECT_TRUE(HasBox("分析程序已经人工停止运行！"));
 }
 
+// A stop question: what a case prints, and the text its box shows.
+struct HeldQuestion {
+  const char* description;
+  const char* text;
+};
+
+void PrintTo(const HeldQuestion& q, std::ostream* os) { *os << q.description; }
+
 // The worker asks about a day analysed before while one of the stop questions is open.
-class HeldQuestionTest : public RunTabTest, public ::testing::WithParamInterface<std::tuple<const char*, bool>> {
+class HeldQuestionTest : public RunTabTest, public ::testing::WithParamInterface<std::tuple<HeldQuestion, bool>> {
  protected:
   void SetUp() override {
     RunTabTest::SetUp();
@@ -266,7 +277,7 @@ class HeldQuestionTest : public RunTabTest, public ::testing::WithParamInterface
     };
   }
 
-  static std::string Question() { return std::get<0>(GetParam()); }
+  static std::string Question() { return std::get<0>(GetParam()).text; }
   static bool Yes() { return std::get<1>(GetParam()); }
   static int TimesAsked() {
     return int(std::count(RecordedServices().modals.begin(), RecordedServices().modals.end(), "Tfrmanalybz"));
@@ -296,14 +307,13 @@ TEST_P(HeldQuestionTest, IsShownAfterANoAndDroppedAfterAYes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StopQuestions, HeldQuestionTest,
-                         ::testing::Combine(::testing::Values("确认停止分析吗？",
-                                                              "分析程序正在运行，确认停止分析并退出系统吗？"),
+                         ::testing::Combine(::testing::Values(HeldQuestion{"stop question", "确认停止分析吗？"},
+                                                              HeldQuestion{"close question",
+                                                                           "分析程序正在运行，确认停止分析并退出系统吗？"}),
                                             ::testing::Bool()),
                          [](const auto& info) {
-                           std::string which = std::string(std::get<0>(info.param)) == "确认停止分析吗？"
-                                                   ? "StopQuestion"
-                                                   : "CloseQuestion";
-                           return which + (std::get<1>(info.param) ? "AnsweredYes" : "AnsweredNo");
+                           return test::CaseName(std::get<0>(info.param).description) +
+                                  (std::get<1>(info.param) ? "AnsweredYes" : "AnsweredNo");
                          });
 
 TEST_F(RunTabTest, AStopEndsAWaitForAnAnswer) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,11 +27,16 @@ std::string Slurp(const std::string& path) {
 // --- Texts that become numbers -------------------------------------------------------------
 
 struct NumberCase {
+  const char* description;
   const char* text;
   bool number;
   double value;
   int decimals;
 };
+
+void PrintTo(const NumberCase& c, std::ostream* os) {
+  *os << '[' << c.text << "] " << (c.number ? "is a number" : "stays a text");
+}
 
 class CellNumberTest : public ::testing::TestWithParam<NumberCase> {};
 
@@ -46,23 +52,32 @@ TEST_P(CellNumberTest, PlainDecimalsOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, CellNumberTest,
-    ::testing::Values(NumberCase{"120", true, 120, 0}, NumberCase{"0", true, 0, 0}, NumberCase{"-3", true, -3, 0},
-                      NumberCase{"45.50", true, 45.5, 2}, NumberCase{"0.07", true, 0.07, 2},
-                      NumberCase{"-3.50", true, -3.5, 2}, NumberCase{"123456789012345", true, 123456789012345.0, 0},
+    ::testing::Values(NumberCase{"a whole number", "120", true, 120, 0},
+                      NumberCase{"zero", "0", true, 0, 0},
+                      NumberCase{"a negative whole number", "-3", true, -3, 0},
+                      NumberCase{"two decimals", "45.50", true, 45.5, 2},
+                      NumberCase{"a fraction below one", "0.07", true, 0.07, 2},
+                      NumberCase{"a negative with decimals", "-3.50", true, -3.5, 2},
+                      NumberCase{"fifteen digits", "123456789012345", true, 123456789012345.0, 0},
                       // Stay texts: codes with leading zeros, times, shares with a sign, addresses,
                       // what a double cannot hold exactly, and a minus zero.
-                      NumberCase{"007", false, 0, 0}, NumberCase{"00.5", false, 0, 0},
-                      NumberCase{"1:02:05", false, 0, 0}, NumberCase{"12%", false, 0, 0},
-                      NumberCase{"202.96.128.86", false, 0, 0}, NumberCase{"1234567890123456", false, 0, 0},
-                      NumberCase{"", false, 0, 0}, NumberCase{"-", false, 0, 0}, NumberCase{".5", false, 0, 0},
-                      NumberCase{"5.", false, 0, 0}, NumberCase{"1e5", false, 0, 0}, NumberCase{" 12", false, 0, 0},
-                      NumberCase{"+12", false, 0, 0}, NumberCase{"-0", false, 0, 0}, NumberCase{"-0.00", false, 0, 0},
-                      NumberCase{"10-11", false, 0, 0}),
-    [](const auto& info) {
-      std::string name;
-      for (const char* p = info.param.text; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-      return "T" + std::to_string(info.index) + "_" + name;
-    });
+                      NumberCase{"a code with leading zeros", "007", false, 0, 0},
+                      NumberCase{"leading zeros before the point", "00.5", false, 0, 0},
+                      NumberCase{"a time", "1:02:05", false, 0, 0},
+                      NumberCase{"a share with its sign", "12%", false, 0, 0},
+                      NumberCase{"an address", "202.96.128.86", false, 0, 0},
+                      NumberCase{"sixteen digits", "1234567890123456", false, 0, 0},
+                      NumberCase{"an empty text", "", false, 0, 0},
+                      NumberCase{"a lone minus", "-", false, 0, 0},
+                      NumberCase{"no digit before the point", ".5", false, 0, 0},
+                      NumberCase{"no digit after the point", "5.", false, 0, 0},
+                      NumberCase{"an exponent", "1e5", false, 0, 0},
+                      NumberCase{"a leading blank", " 12", false, 0, 0},
+                      NumberCase{"a plus sign", "+12", false, 0, 0},
+                      NumberCase{"minus zero", "-0", false, 0, 0},
+                      NumberCase{"minus zero with decimals", "-0.00", false, 0, 0},
+                      NumberCase{"a range", "10-11", false, 0, 0}),
+    [](const auto& info) { return test::CaseName(info.param.description); });
 
 TEST(CellString, LongTextsAreCutAtACharacterAndForeignBytesRead) {
   EXPECT_EQ(CellString("北京"), "北京");
@@ -160,6 +175,8 @@ struct ListSheetCase {
   bool subject;
   std::string file;
 };
+
+void PrintTo(const ListSheetCase& c, std::ostream* os) { *os << c.name << " sheet into " << c.file; }
 
 class ListSheetTest : public SheetTest, public ::testing::WithParamInterface<ListSheetCase> {};
 
@@ -291,6 +308,8 @@ struct FailureCase {
   std::function<void(SheetSource&)> change;
   const char* message;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class ExportSequenceTest : public SheetTest, public ::testing::WithParamInterface<FailureCase> {
  protected:
