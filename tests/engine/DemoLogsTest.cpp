@@ -246,8 +246,11 @@ TEST_F(DemoLogsTest, TheSameHitsInTwoFormatsWriteTheSameRows) {
   for (const char* table : kDayTables) w3c[table] = TableRows(table);
   ClearDays();
   ASSERT_TRUE(Analyse("in261102.log").analysed);
-  for (const char* table : kDayTables)
-    if (!needReferrerOrAgent.count(table)) EXPECT_EQ(TableRows(table), w3c[table]) << table;
+  for (const char* table : kDayTables) {
+    if (!needReferrerOrAgent.count(table)) {
+      EXPECT_EQ(TableRows(table), w3c[table]) << table;
+    }
+  }
   EXPECT_NE(w3c["daypage"], "");
   EXPECT_NE(w3c["dayvisitorrcd"], TableRows("dayvisitorrcd")) << "the W3C log's referrers and user agents are kept";
 }
