@@ -353,6 +353,11 @@ class TMFtp : public TMSocket {
   void fpUpload5b(const QByteArray& reply);
   void DataStorFile(TMSocket* sender);
   void CloseLocalFiles(bool keepDownload);
+  // A transfer's command was refused: the data connection and the local file close, the
+  // error is reported with its text, and the client is ready again.
+  void FailTransferStep(const char* message, FtpError kind);
+  // The reply to the transfer's PORT or PASV was not a success: the operation ends failed.
+  void FailTransferSetup();
   void fpAbortDrain(const QByteArray& reply);
   void EndSkipped(bool success);
   void Progress();

@@ -206,10 +206,7 @@ void TMFtp::DecideDownloadStart() {
 void TMFtp::fpDownload4(const QByteArray& reply) {
   if (StopRequested()) return;
   if (!reply.startsWith('2')) {
-    DoFtpError(ftpProtocolError);
-    CloseData();
-    CloseLocalFiles(false);
-    EndDataOperation(false);
+    FailTransferSetup();
     return;
   }
   WireData(DataKind::Retr);
@@ -226,12 +223,7 @@ void TMFtp::fpDownload5a(const QByteArray& reply) {
     SendDataCommand("RETR " + RemoteFile, Step(&TMFtp::fpDownload5b));
     return;
   }
-  CloseData();
-  Data = DataKind::None;
-  ErrorText = QString::fromLatin1(msgFResumeD);
-  DoFtpError(ftpResumeFailed);
-  CloseLocalFiles(false);
-  Ready();
+  FailTransferStep(msgFResumeD, ftpResumeFailed);
 }
 
 void TMFtp::fpDownload5b(const QByteArray& reply) {
@@ -251,12 +243,7 @@ void TMFtp::fpDownload5b(const QByteArray& reply) {
     if (DataClosed) DataDone();
     return;
   }
-  CloseData();
-  Data = DataKind::None;
-  ErrorText = QString::fromLatin1(msgDenied);
-  DoFtpError(ftpPermissionDenied);
-  CloseLocalFiles(false);
-  Ready();
+  FailTransferStep(msgDenied, ftpPermissionDenied);
 }
 
 void TMFtp::DataRetrFile(TMSocket*) {
@@ -384,10 +371,7 @@ void TMFtp::fpUpload2(const QByteArray& reply) {
 void TMFtp::fpUpload4(const QByteArray& reply) {
   if (StopRequested()) return;
   if (!reply.startsWith('2')) {
-    DoFtpError(ftpProtocolError);
-    CloseData();
-    CloseLocalFiles(false);
-    EndDataOperation(false);
+    FailTransferSetup();
     return;
   }
   WireData(DataKind::Stor);
@@ -404,12 +388,7 @@ void TMFtp::fpUpload5a(const QByteArray& reply) {
     SendDataCommand("STOR " + RemoteFile, Step(&TMFtp::fpUpload5b));
     return;
   }
-  CloseData();
-  Data = DataKind::None;
-  ErrorText = QString::fromLatin1(msgFResumeU);
-  DoFtpError(ftpResumeFailed);
-  CloseLocalFiles(false);
-  Ready();
+  FailTransferStep(msgFResumeU, ftpResumeFailed);
 }
 
 void TMFtp::fpUpload5b(const QByteArray& reply) {
@@ -423,12 +402,7 @@ void TMFtp::fpUpload5b(const QByteArray& reply) {
     if (DataClosed) DataDone();
     return;
   }
-  CloseData();
-  Data = DataKind::None;
-  ErrorText = QString::fromLatin1(msgDenied);
-  DoFtpError(ftpPermissionDenied);
-  CloseLocalFiles(false);
-  Ready();
+  FailTransferStep(msgDenied, ftpPermissionDenied);
 }
 
 void TMFtp::DataStorFile(TMSocket*) {
@@ -552,6 +526,22 @@ void TMFtp::Abort() {
     default:
       return;
   }
+}
+
+void TMFtp::FailTransferStep(const char* message, FtpError kind) {
+  CloseData();
+  Data = DataKind::None;
+  ErrorText = QString::fromLatin1(message);
+  DoFtpError(kind);
+  CloseLocalFiles(false);
+  Ready();
+}
+
+void TMFtp::FailTransferSetup() {
+  DoFtpError(ftpProtocolError);
+  CloseData();
+  CloseLocalFiles(false);
+  EndDataOperation(false);
 }
 
 }  // namespace kovra

@@ -220,32 +220,42 @@ void CopyTemplateCompanions(const std::string& programFolder, const std::string&
   }
 }
 
-HtmlExportResult ExportReportHtml(const ShownReport& r) {
+HtmlExportResult ExportHtmlPage(bool hasRows, const std::string& programFolder, const std::string& reportFolder,
+                                const std::string& templateName,
+                                const std::function<FilledPage(const std::string& templateText)>& fill) {
   HtmlExportResult result;
-  if (r.rows.empty()) {
+  if (!hasRows) {
     result.message = kNoData;
     return result;
   }
   std::error_code ec;
-  if (!std::filesystem::is_directory(std::filesystem::u8path(r.programFolder + "reportmodels"), ec)) {
+  if (!std::filesystem::is_directory(std::filesystem::u8path(programFolder + "reportmodels"), ec)) {
     result.message = kNoTemplates;
     return result;
   }
-  const std::string templateText = ReadFileText(r.programFolder + "reportmodels/" + PageTemplateName(r.index));
+  const std::string templateText = ReadFileText(programFolder + "reportmodels/" + templateName);
   if (templateText.empty()) {
     result.message = kBadTemplate;
     return result;
   }
-  std::filesystem::create_directories(std::filesystem::u8path(r.reportFolder), ec);
-  CopyTemplateCompanions(r.programFolder, r.reportFolder);
-  const HtmlPage page = FillReportPage(r, templateText);
-  if (!WriteFileReplacing(page.outputPath, page.text)) {
+  std::filesystem::create_directories(std::filesystem::u8path(reportFolder), ec);
+  CopyTemplateCompanions(programFolder, reportFolder);
+  const FilledPage page = fill(templateText);
+  if (!WriteFileReplacing(page.path, page.text)) {
     result.message = kCannotWrite;
     return result;
   }
   result.ok = true;
-  result.pagePath = page.outputPath;
+  result.pagePath = page.path;
   return result;
+}
+
+HtmlExportResult ExportReportHtml(const ShownReport& r) {
+  return ExportHtmlPage(!r.rows.empty(), r.programFolder, r.reportFolder, PageTemplateName(r.index),
+                        [&r](const std::string& templateText) {
+                          HtmlPage page = FillReportPage(r, templateText);
+                          return FilledPage{std::move(page.outputPath), std::move(page.text)};
+                        });
 }
 
 }  // namespace kovra

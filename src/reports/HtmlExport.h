@@ -3,6 +3,7 @@
 // window shows. Filling is a pure function of the template text and a snapshot of the shown
 // report; ExportReportHtml does the files. Every text taken from a report is escaped, and all
 // placeholders are replaced in one pass, so a keyword that reads "[data7]" stays as it is.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -76,6 +77,17 @@ struct HtmlExportResult {
   std::string message;
 };
 HtmlExportResult ExportReportHtml(const ShownReport& report);
+
+// The steps every page's export shares: refuses a list without rows, a missing reportmodels
+// folder or an empty template; otherwise makes the report folder, copies the template's
+// companions, fills the page from the template's text and writes it.
+struct FilledPage {
+  std::string path;
+  std::string text;
+};
+HtmlExportResult ExportHtmlPage(bool hasRows, const std::string& programFolder, const std::string& reportFolder,
+                                const std::string& templateName,
+                                const std::function<FilledPage(const std::string& templateText)>& fill);
 
 // Copies the files a template refers to (style sheet, pictures) from reportmodels into the
 // report folder, never over a file of the same name and never a template itself.

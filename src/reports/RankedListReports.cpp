@@ -9,6 +9,7 @@
 #include "platform/Database.h"
 #include "platform/Text.h"
 #include "reports/GroupedSums.h"
+#include "reports/PeriodQuery.h"
 #include "reports/ReportBuilders.h"
 #include "reports/ReportCells.h"
 #include "reports/VisitClasses.h"
@@ -129,15 +130,8 @@ const RankedMember* MemberOf(int index) {
   return nullptr;
 }
 
-constexpr const char* kPeriodCondition = " where centerid=? and riqi>=? and riqi<=?";
 constexpr std::size_t kChartBars = 10;
 constexpr std::size_t kLongestBarLabel = 9999;
-
-void BindPeriod(Statement& st, const ReportRequest& request) {
-  st.BindAll(request.CenterIdValue(), request.start, request.IsDay() ? request.start : request.end);
-}
-
-std::string ReadError(const DbError& e) { return std::string("读取分析数据时发生错误：") + e.what(); }
 
 // A bar label as long as its buffer allows, cut at a character boundary.
 std::string BarLabelText(std::string text) {
@@ -205,15 +199,7 @@ class RankedTable {
 
 // The member's total over the period; 0 when it fails or finds nothing (percents then empty).
 double MemberTotal(Database& db, const RankedMember& m, const ReportRequest& request, std::string& error) {
-  if (!m.total) return 0;
-  try {
-    Statement st = db.Prepare(std::string("select ") + m.total + kPeriodCondition);
-    BindPeriod(st, request);
-    if (st.Step()) return st.Real(0);
-  } catch (const DbError& e) {
-    error = ReadError(e);
-  }
-  return 0;
+  return PeriodTotal(db, m.total, request, error);
 }
 
 // Reads a row's columns both as trimmed texts and as numbers; each cell takes what it needs.

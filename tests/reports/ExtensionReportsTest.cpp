@@ -9,6 +9,7 @@
 
 #include "engine/DataModule.h"
 #include "platform/Database.h"
+#include "reports/SchemaDatabaseTest.h"
 #include "reports/ReportPeriod.h"
 #include "reports/RowActions.h"
 #include "reports/extension/ExtensionReports.h"
@@ -63,13 +64,11 @@ const std::vector<Detail>& Details() {
   return details;
 }
 
-class ExtensionReportsTest : public ::testing::Test {
+class ExtensionReportsTest : public SchemaDatabaseTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    const std::string path = dir.filePath("kovra.db").toStdString();
-    CreateDatabaseFromSchema(path, KOVRA_DATA_SOURCE "/schema.sql");
-    db.Open(path);
+    SchemaDatabaseTest::SetUp();
+    if (HasFatalFailure()) return;
     db.Run("insert into webcolumn(COLUMNID,CENTERID,NAME,DEEPTH,PARENTID) values (5,7,'新闻',1,-1),(6,8,'体育',1,-1)");
     for (const char* total : {"daytotal(CENTERID,RIQI,PAGEVIEW)", "dayerror(CENTERID,RIQI,PAGEVIEW)",
                               "daylldr(CENTERID,RIQI,PAGEVIEW)", "daysearch(CENTERID,RIQI,SSCS)"})
@@ -114,9 +113,6 @@ class ExtensionReportsTest : public ::testing::Test {
   ReportTable Build(int parent, const std::string& dimension, const std::string& item, const ReportPeriod& p) {
     return BuildExtReport(db, Request(parent, dimension, item, p));
   }
-
-  QTemporaryDir dir;
-  Database db;
 };
 
 Rows Without(const Rows& rows, std::size_t column) {

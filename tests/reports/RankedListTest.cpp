@@ -8,6 +8,7 @@
 
 #include "engine/DataModule.h"
 #include "platform/Database.h"
+#include "reports/SchemaDatabaseTest.h"
 #include "reports/BuildReport.h"
 #include "reports/ReportPeriod.h"
 #include "reports/VisitClasses.h"
@@ -19,13 +20,11 @@ using Cells = std::vector<std::string>;
 constexpr const char* kDay = "2007/09/01";
 constexpr const char* kNextDay = "2007/09/02";
 
-class RankedListTest : public ::testing::Test {
+class RankedListTest : public SchemaDatabaseTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    const std::string path = dir.filePath("kovra.db").toStdString();
-    CreateDatabaseFromSchema(path, KOVRA_DATA_SOURCE "/schema.sql");
-    db.Open(path);
+    SchemaDatabaseTest::SetUp();
+    if (HasFatalFailure()) return;
     // Day 1: twelve regions, a total of 100 page views; day 2: no day total.
     db.Run("insert into daytotal(CENTERID,RIQI,PAGEVIEW,VISITORTIME,FSBYTES,JSBYTES) values (7,?,100,7200,?,?)", kDay,
            4 * 1048576.0, 4 * 1048576.0);
@@ -60,9 +59,6 @@ class RankedListTest : public ::testing::Test {
   ReportTable Build(const ReportPeriod& period, int index) {
     return BuildReport(db, MakeReportRequest(period, "7", "站点", index, "/nowhere/"));
   }
-
-  QTemporaryDir dir;
-  Database db;
 };
 
 struct RankedCase {

@@ -9,19 +9,18 @@
 
 #include "engine/DataModule.h"
 #include "platform/Database.h"
+#include "reports/SchemaDatabaseTest.h"
 #include "reports/BuildReport.h"
 #include "reports/ReportPeriod.h"
 
 namespace kovra {
 namespace {
 
-class RawRecordsTest : public ::testing::Test {
+class RawRecordsTest : public SchemaDatabaseTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    const std::string path = dir.filePath("kovra.db").toStdString();
-    CreateDatabaseFromSchema(path, KOVRA_DATA_SOURCE "/schema.sql");
-    db.Open(path);
+    SchemaDatabaseTest::SetUp();
+    if (HasFatalFailure()) return;
   }
 
   // n page views on the day, one a second from 08:00:00, written newest first.
@@ -59,9 +58,6 @@ class RawRecordsTest : public ::testing::Test {
       if (n == name) return text;
     return "?";
   }
-
-  QTemporaryDir dir;
-  Database db;
 };
 
 TEST_F(RawRecordsTest, PagesOfAHundred) {

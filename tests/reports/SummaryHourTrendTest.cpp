@@ -7,6 +7,7 @@
 
 #include "engine/DataModule.h"
 #include "platform/Database.h"
+#include "reports/SchemaDatabaseTest.h"
 #include "reports/BuildReport.h"
 #include "reports/ReportPeriod.h"
 
@@ -15,15 +16,8 @@ namespace {
 
 using Cells = std::vector<std::string>;
 
-class ReportFixture : public ::testing::Test {
+class ReportFixture : public SchemaDatabaseTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    const std::string path = dir.filePath("kovra.db").toStdString();
-    CreateDatabaseFromSchema(path, KOVRA_DATA_SOURCE "/schema.sql");
-    db.Open(path);
-  }
-
   // A day total with the figures the reports read; the others 0.
   struct Total {
     long long home = 0, visitor = 0, pageview = 0, hits = 0, session = 0;
@@ -45,9 +39,6 @@ class ReportFixture : public ::testing::Test {
   ReportTable Build(const ReportPeriod& period, int index) {
     return BuildReport(db, MakeReportRequest(period, "7", "站点", index, "/nowhere/"));
   }
-
-  QTemporaryDir dir;
-  Database db;
 };
 
 ReportRequest RequestOf(const ReportPeriod& period) { return MakeReportRequest(period, "7", "站点", 1, "/nowhere/"); }

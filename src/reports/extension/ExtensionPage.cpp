@@ -42,31 +42,10 @@ std::string FillExtensionPage(const ShownExtension& r, const std::string& templa
 }
 
 HtmlExportResult ExportExtensionHtml(const ShownExtension& r) {
-  HtmlExportResult result;
-  if (r.rows.empty()) {
-    result.message = kNoData;
-    return result;
-  }
-  std::error_code ec;
-  if (!std::filesystem::is_directory(std::filesystem::u8path(r.programFolder + "reportmodels"), ec)) {
-    result.message = kNoTemplates;
-    return result;
-  }
-  const std::string templateText = ReadFileText(r.programFolder + "reportmodels/" + kExtensionTemplate);
-  if (templateText.empty()) {
-    result.message = kBadTemplate;
-    return result;
-  }
-  std::filesystem::create_directories(std::filesystem::u8path(r.reportFolder), ec);
-  CopyTemplateCompanions(r.programFolder, r.reportFolder);
-  const std::string path = ExtensionPagePath(r);
-  if (!WriteFileReplacing(path, FillExtensionPage(r, templateText))) {
-    result.message = kCannotWrite;
-    return result;
-  }
-  result.ok = true;
-  result.pagePath = path;
-  return result;
+  return ExportHtmlPage(!r.rows.empty(), r.programFolder, r.reportFolder, kExtensionTemplate,
+                        [&r](const std::string& templateText) {
+                          return FilledPage{ExtensionPagePath(r), FillExtensionPage(r, templateText)};
+                        });
 }
 
 }  // namespace kovra

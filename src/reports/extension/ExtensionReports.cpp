@@ -7,6 +7,7 @@
 #include "engine/SiteRecords.h"
 #include "platform/Database.h"
 #include "platform/Text.h"
+#include "reports/PeriodQuery.h"
 #include "reports/ReportCells.h"
 #include "reports/VisitClasses.h"
 
@@ -130,16 +131,9 @@ const ExtMember* MemberFor(int parent, const std::string& dimension) {
   return nullptr;
 }
 
-constexpr const char* kPeriodCondition = " where centerid=? and riqi>=? and riqi<=?";
 constexpr std::size_t kChartBars = 10;
 constexpr int kHoursOfDay = 24;
 
-std::string ReadError(const DbError& e) { return std::string("读取分析数据时发生错误：") + e.what(); }
-
-int BindPeriod(Statement& st, const ReportRequest& r) {
-  st.BindAll(r.CenterIdValue(), r.start, r.IsDay() ? r.start : r.end);
-  return 4;
-}
 
 // The value bound to the filter column; false when the item names nothing of the site.
 struct Key {
@@ -183,15 +177,7 @@ Key ResolveKey(Database& db, const ExtMember& m, const ExtensionRequest& r, std:
 }
 
 double MemberTotal(Database& db, const ExtMember& m, const ReportRequest& r, std::string& error) {
-  if (!m.total) return 0;
-  try {
-    Statement st = db.Prepare(std::string("select ") + m.total + kPeriodCondition);
-    BindPeriod(st, r);
-    if (st.Step()) return st.Real(0);
-  } catch (const DbError& e) {
-    error = ReadError(e);
-  }
-  return 0;
+  return PeriodTotal(db, m.total, r, error);
 }
 
 std::string CountText(double value) { return std::to_string(static_cast<long long>(value)); }

@@ -18,6 +18,7 @@
 #include "reports/ReportChart.h"
 #include "reports/ReportPeriod.h"
 #include "reports/chart/FormChart.h"
+#include "reports/window/ReportList.h"
 
 namespace kovra {
 
@@ -96,17 +97,12 @@ Tkovraview31t::Tkovraview31t(QWidget* parent) : QDialog(parent) {
   ListView1 = new QTreeWidget(this);
   ListView1->setObjectName("ListView1");
   ListView1->setGeometry(4, 78, 528, 200);
-  ListView1->setRootIsDecorated(false);
-  ListView1->setUniformRowHeights(true);
-  ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-  ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  StyleReportList(ListView1);
   ListView1->setColumnCount(0);
   ListView1->header()->setStretchLastSection(false);
   ListView1->header()->setSectionsClickable(true);
   ListView1->setSortingEnabled(false);
   ListView1->setCursor(Qt::PointingHandCursor);
-  ListView1->setStyleSheet("QTreeView::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }");
 
   auto* Panel7 = new QWidget(this);
   Panel7->setObjectName("Panel7");
@@ -194,10 +190,7 @@ bool Tkovraview31t::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void Tkovraview31t::SetLinkColour(bool hover) {
-  Label1->setStyleSheet(hover ? "color: #ff0000; text-decoration: underline;"
-                              : "color: #0000ff; text-decoration: underline;");
-}
+void Tkovraview31t::SetLinkColour(bool hover) { kovra::SetLinkColour(Label1, hover); }
 
 std::string Tkovraview31t::StatusText() const { return S(StatusBar1->currentMessage()); }
 
@@ -234,14 +227,7 @@ void Tkovraview31t::BuildExtReport() {
     table = kovra::BuildExtReport(*db, request);
   }
   ListView1->clear();
-  QList<QTreeWidgetItem*> items;
-  for (const ReportRow& row : table.rows) {
-    auto* item = new QTreeWidgetItem;
-    item->setText(0, Q(row.caption));
-    for (std::size_t k = 0; k < row.subItems.size(); ++k) item->setText(static_cast<int>(k + 1), Q(row.subItems[k]));
-    items.append(item);
-  }
-  ListView1->addTopLevelItems(items);
+  AppendListRows(ListView1, table.rows);
   if (!table.built) return;
   jlzs->setText(Q(table.jlzs));
   if (!table.status.empty()) StatusBar1->showMessage(Q(table.status));
@@ -261,22 +247,12 @@ void Tkovraview31t::BuildExtReport() {
   }
 }
 
-std::vector<ReportRow> Tkovraview31t::ShownRows() const {
-  std::vector<ReportRow> rows;
-  for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
-    const QTreeWidgetItem* item = ListView1->topLevelItem(i);
-    ReportRow row{S(item->text(0)), {}};
-    for (int c = 1; c < ListView1->columnCount(); ++c) row.subItems.push_back(S(item->text(c)));
-    rows.push_back(std::move(row));
-  }
-  return rows;
-}
+std::vector<ReportRow> Tkovraview31t::ShownRows() const { return ListRows(ListView1); }
 
 bool Tkovraview31t::SelectedRow(ReportRow& row) const {
   const QTreeWidgetItem* item = ListView1->currentItem();
   if (!item || !item->isSelected()) return false;
-  row = {S(item->text(0)), {}};
-  for (int c = 1; c < ListView1->columnCount(); ++c) row.subItems.push_back(S(item->text(c)));
+  row = RowOfItem(ListView1, item);
   return true;
 }
 
@@ -310,19 +286,10 @@ void Tkovraview31t::ListView1DblClick() {
 
 void Tkovraview31t::ListView1ColumnClick(int column) {
   extSortColumn = column;
-  std::vector<ReportRow> rows;
-  QList<QTreeWidgetItem*> items;
-  while (ListView1->topLevelItemCount() > 0) {
-    QTreeWidgetItem* item = ListView1->takeTopLevelItem(0);
-    ReportRow row{S(item->text(0)), {}};
-    for (int c = 1; c < ListView1->columnCount(); ++c) row.subItems.push_back(S(item->text(c)));
-    rows.push_back(std::move(row));
-    items.append(item);
-  }
   const SortKind kind = ExtColumnSortKind(extReportIndex, TextOf(bbmc), column);
-  QList<QTreeWidgetItem*> sorted;
-  for (std::size_t i : SortedOrderAs(rows, kind, column, extSortFlag)) sorted.append(items[static_cast<int>(i)]);
-  ListView1->addTopLevelItems(sorted);
+  ReorderListRows(ListView1, [&](const std::vector<ReportRow>& rows) {
+    return SortedOrderAs(rows, kind, column, extSortFlag);
+  });
   extSortFlag = 1 - extSortFlag;
 }
 

@@ -17,6 +17,7 @@
 #include "reports/ReportCatalog.h"
 #include "reports/ReportPeriod.h"
 #include "reports/window/ExcelButton.h"
+#include "reports/window/ReportList.h"
 
 namespace kovra {
 
@@ -68,12 +69,7 @@ Tkovraview2t::Tkovraview2t(QWidget* parent) : QDialog(parent) {
 
   ListView1 = new QTreeWidget(this);
   ListView1->setObjectName("ListView1");
-  ListView1->setRootIsDecorated(false);
-  ListView1->setUniformRowHeights(true);
-  ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-  ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  ListView1->setStyleSheet("QTreeView::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }");
+  StyleReportList(ListView1);
   ListView1->setColumnCount(0);
   layout->addWidget(ListView1, 1);
 
@@ -139,11 +135,7 @@ void Tkovraview2t::FormShow() {
   ListView1->clear();
   ListView1->setColumnCount(int(columns.size()));
   ListView1->setHeaderLabels(captions);
-  for (const ReportRow& row : table.rows) {
-    auto* item = new QTreeWidgetItem(ListView1);
-    item->setText(0, Q(row.caption));
-    for (std::size_t k = 0; k < row.subItems.size(); ++k) item->setText(int(k) + 1, Q(row.subItems[k]));
-  }
+  AppendListRows(ListView1, table.rows);
   if (!table.status.empty()) StatusBar1->showMessage(Q(table.status));
 }
 
@@ -155,12 +147,7 @@ void Tkovraview2t::BitBtn2Click() {
   source.dateLine = TextOf(nn);
   const QTreeWidgetItem* header = ListView1->headerItem();
   for (int c = 0; c < ListView1->columnCount(); ++c) source.columns.push_back(S(header->text(c)));
-  for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
-    const QTreeWidgetItem* item = ListView1->topLevelItem(i);
-    ReportRow row{S(item->text(0)), {}};
-    for (int c = 1; c < ListView1->columnCount(); ++c) row.subItems.push_back(S(item->text(c)));
-    source.rows.push_back(std::move(row));
-  }
+  source.rows = ListRows(ListView1);
   source.reportFolder = ReportFolderOf(ProgramFolder(), source.siteName);
   const SheetBuilder builder =
       reportIndex == 1 ? ExportSummaryXls : reportIndex == 2 ? ExportIndicatorXls : nullptr;

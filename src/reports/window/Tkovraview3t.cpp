@@ -34,6 +34,7 @@
 #include "reports/ReportPeriod.h"
 #include "reports/chart/FormChart.h"
 #include "reports/window/ExcelButton.h"
+#include "reports/window/ReportList.h"
 #include "reports/window/Tkovraview5t.h"
 #include "reports/window/ReportTreeView.h"
 
@@ -253,15 +254,9 @@ Tkovraview3t::Tkovraview3t(QWidget* parent) : QDialog(parent) {
 
   ListView1 = new QTreeWidget(this);
   ListView1->setObjectName("ListView1");
-  ListView1->setRootIsDecorated(false);
-  ListView1->setUniformRowHeights(true);
-  ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-  ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  StyleReportList(ListView1);
   ListView1->setColumnCount(0);
   ListView1->header()->setStretchLastSection(false);
-  // Grid lines between the cells, as the report lists have always shown them.
-  ListView1->setStyleSheet("QTreeView::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }");
   ListView1->setGeometry(243, 57, 601, 190);
 
   Panel5 = new QWidget(this);
@@ -440,10 +435,7 @@ bool Tkovraview3t::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void Tkovraview3t::SetLinkColour(bool hover) {
-  Label6->setStyleSheet(hover ? "color: #ff0000; text-decoration: underline;"
-                              : "color: #0000ff; text-decoration: underline;");
-}
+void Tkovraview3t::SetLinkColour(bool hover) { kovra::SetLinkColour(Label6, hover); }
 
 std::string Tkovraview3t::StatusText() const { return S(StatusBar1->currentMessage()); }
 
@@ -790,9 +782,7 @@ void Tkovraview3t::BitBtn10Click() {
 std::optional<ReportRow> Tkovraview3t::SelectedRow() const {
   const QTreeWidgetItem* item = ListView1->currentItem();
   if (!item || !item->isSelected()) return std::nullopt;
-  ReportRow row{S(item->text(0)), {}};
-  for (int c = 1; c < ListView1->columnCount(); ++c) row.subItems.push_back(S(item->text(c)));
-  return row;
+  return RowOfItem(ListView1, item);
 }
 
 void Tkovraview3t::CarryOut(const RowAction& action) {
@@ -879,18 +869,9 @@ void Tkovraview3t::ListView1Click() {
 void Tkovraview3t::ListView1ColumnClick(int column) {
   if (!IsSortable(reportIndex)) return;
   sort.sortColumn = column;
-  std::vector<ReportRow> rows;
-  QList<QTreeWidgetItem*> items;
-  while (ListView1->topLevelItemCount() > 0) {
-    QTreeWidgetItem* item = ListView1->takeTopLevelItem(0);
-    ReportRow row{S(item->text(0)), {}};
-    for (int c = 1; c < ListView1->columnCount(); ++c) row.subItems.push_back(S(item->text(c)));
-    rows.push_back(std::move(row));
-    items.append(item);
-  }
-  QList<QTreeWidgetItem*> sorted;
-  for (std::size_t i : SortedOrder(rows, reportIndex, column, sort.sortFlip)) sorted.append(items[static_cast<int>(i)]);
-  ListView1->addTopLevelItems(sorted);
+  ReorderListRows(ListView1, [&](const std::vector<ReportRow>& rows) {
+    return SortedOrder(rows, reportIndex, column, sort.sortFlip);
+  });
   sort.sortFlip = 1 - sort.sortFlip;
 }
 
@@ -931,14 +912,7 @@ void Tkovraview3t::ApplyTable(const ReportTable& table) {
   if (const ReportNode* node = ReportNodeAt(reportIndex); node && shownTable_.columns.empty())
     for (const ReportColumn& c : node->columns) shownTable_.columns.push_back(c.caption);
   ListView1->clear();
-  QList<QTreeWidgetItem*> items;
-  for (const ReportRow& row : table.rows) {
-    auto* item = new QTreeWidgetItem;
-    item->setText(0, Q(row.caption));
-    for (std::size_t k = 0; k < row.subItems.size(); ++k) item->setText(static_cast<int>(k + 1), Q(row.subItems[k]));
-    items.append(item);
-  }
-  ListView1->addTopLevelItems(items);
+  AppendListRows(ListView1, table.rows);
   for (const auto& [position, caption] : table.captionOverrides)
     if (position >= 0 && position < ListView1->columnCount()) ListView1->headerItem()->setText(position, Q(caption));
   jlzs->setText(Q(table.jlzs));
@@ -977,12 +951,7 @@ ShownReport Tkovraview3t::Snapshot() const {
   r.jlzs = TextOf(jlzs);
   const QTreeWidgetItem* header = ListView1->headerItem();
   for (int c = 0; c < ListView1->columnCount(); ++c) r.columns.push_back(S(header->text(c)));
-  for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
-    const QTreeWidgetItem* item = ListView1->topLevelItem(i);
-    ReportRow row{S(item->text(0)), {}};
-    for (int c = 1; c < ListView1->columnCount(); ++c) row.subItems.push_back(S(item->text(c)));
-    r.rows.push_back(std::move(row));
-  }
+  r.rows = ListRows(ListView1);
   std::error_code ec;
   if (!reportJpegPath.empty() && std::filesystem::exists(std::filesystem::u8path(reportJpegPath), ec))
     r.chartPath = reportJpegPath;
