@@ -2,12 +2,14 @@
 // order), with the item's texts, counts, times and share of a total, and the first ten rows
 // as horizontal bars. Every member is a row of one table; one routine builds them all.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <functional>
 #include <vector>
 
 #include "platform/Database.h"
 #include "platform/Text.h"
+#include "reports/DayParts.h"
 #include "reports/GroupedSums.h"
 #include "reports/PeriodQuery.h"
 #include "reports/ReportBuilders.h"
@@ -151,12 +153,26 @@ class RankedTable {
     chart_.title = m.title;
   }
 
-  void Add(const std::vector<std::string>& texts, const std::vector<double>& numbers) {
-    const std::string running = std::to_string(table.rows.size() + 1);
+  // Adds a row of these column texts (moved into its cells) and numbers.
+  void Add(std::vector<std::string>& texts, const std::vector<double>& numbers) {
+    std::string running = std::to_string(table.rows.size() + 1);
+    if (chart_.labels.size() < kChartBars) AddBar(running, texts, numbers);
     std::vector<std::string> cells;
+    cells.reserve(member_.cells.size());
     for (const Cell& cell : member_.cells) cells.push_back(CellText(cell, texts, numbers));
-    table.AddRow(running, std::move(cells));
-    if (chart_.labels.size() >= kChartBars) return;
+    table.AddRow(std::move(running), std::move(cells));
+  }
+
+  ReportTable Finish() {
+    table.jlzs = std::to_string(table.rows.size());
+    table.chart = std::move(chart_);
+    return std::move(table);
+  }
+
+  ReportTable table;
+
+ private:
+  void AddBar(const std::string& running, const std::vector<std::string>& texts, const std::vector<double>& numbers) {
     const double value = numbers[static_cast<std::size_t>(member_.valueColumn)];
     chart_.values.push_back(member_.barInMegabytes ? value / 1048576.0 : value);
     const std::string& labelText = texts[static_cast<std::size_t>(member_.labelColumn)];
@@ -170,19 +186,11 @@ class RankedTable {
     }
   }
 
-  ReportTable Finish() {
-    table.jlzs = std::to_string(table.rows.size());
-    table.chart = std::move(chart_);
-    return std::move(table);
-  }
-
-  ReportTable table;
-
- private:
-  std::string CellText(const Cell& cell, const std::vector<std::string>& texts, const std::vector<double>& numbers) {
+  // A text cell takes its column's text; no member shows a text column twice.
+  std::string CellText(const Cell& cell, std::vector<std::string>& texts, const std::vector<double>& numbers) {
     const auto column = static_cast<std::size_t>(cell.column);
     switch (cell.kind) {
-      case CellKind::Text: return texts[column];
+      case CellKind::Text: return std::move(texts[column]);
       case CellKind::Count: return std::to_string(static_cast<long long>(numbers[column]));
       case CellKind::Seconds: return FormatSeconds(numbers[column]);
       case CellKind::Megabytes: return FormatMB(numbers[column]);
@@ -215,37 +223,70 @@ void ReadColumns(const Statement& st, std::vector<std::string>& texts, std::vect
 
 // The rows of a group as RankedTable::Add takes them: texts of the keys (trimmed) and
 // numbers of the keys and sums.
-void GroupColumns(GroupedRow& row, std::vector<std::string>& texts, std::vector<double>& numbers) {
-  texts.clear();
-  numbers.clear();
-  for (GroupKey& key : row.keys) {
-    if (TrimView(key.text).size() != key.text.size()) key.text = Trim(key.text);
-    texts.push_back(std::move(key.text));
-    numbers.push_back(key.number);
+void GroupColumns(const GroupedRow& row, std::size_t keyColumns, std::size_t sumColumns,
+                  std::vector<std::string>& texts, std::vector<double>& numbers) {
+  texts.resize(keyColumns + sumColumns);
+  numbers.resize(keyColumns + sumColumns);
+  for (std::size_t i = 0; i < keyColumns; ++i) {
+    const GroupKey key = row.Key(i);
+    texts[i].assign(TrimView(key.text));
+    numbers[i] = key.number;
   }
-  for (double sum : row.sums) {
-    texts.emplace_back();
-    numbers.push_back(sum);
-  }
+  for (std::size_t s = 0; s < sumColumns; ++s) numbers[keyColumns + s] = row.Sum(s);
+}
+
+// The site and days of the request, and the parts its days are read in: a day at once, a
+// longer period cut by SplitDays.
+struct PeriodParts {
+  long long site;
+  std::vector<DayRange> parts;
+};
+PeriodParts PartsOf(Database& db, const ReportRequest& request) {
+  const long long site = request.CenterIdValue();
+  const DayRange days{request.start, request.IsDay() ? request.start : request.end};
+  if (request.IsDay()) return {site, {days}};
+  return {site, SplitDays(db, site, days, DayPartReaders())};
+}
+
+// The first error among the parts' errors, and how many parts count: those up to and
+// including the first that failed, as one reader of the whole period would have stopped there.
+std::size_t PartsToKeep(const std::vector<std::string>& errors, std::string& error) {
+  for (std::size_t i = 0; i < errors.size(); ++i)
+    if (!errors[i].empty()) {
+      error = errors[i];
+      return i + 1;
+    }
+  return errors.size();
 }
 
 ReportTable BuildMember(Database& db, const RankedMember& m, const ReportRequest& request) {
   std::string error;
   RankedTable ranked(m, MemberTotal(db, m, request, error));
   const std::string keys = m.keys;
-  GroupedSums groups(static_cast<int>(std::count(keys.begin(), keys.end(), ',')) + 1);
-  try {
-    Statement st = db.Prepare("select " + keys + "," + m.sums + " from " + m.from + kPeriodCondition);
-    BindPeriod(st, request);
-    while (st.Step()) groups.Add(st);
-  } catch (const DbError& e) {
-    // The groups summed so far stay listed; the status bar says why the list may be short.
-    error = ReadError(e);
-  }
+  const int keyColumns = static_cast<int>(std::count(keys.begin(), keys.end(), ',')) + 1;
+  const std::string sql = "select " + keys + "," + m.sums + " from " + m.from + kPeriodCondition;
+  const PeriodParts period = PartsOf(db, request);
+  std::vector<GroupedSums> groups(period.parts.size(), GroupedSums(keyColumns));
+  std::vector<std::string> errors(period.parts.size());
+  ReadDayParts(db, period.parts, [&](Database& from, const DayRange& days, std::size_t part) {
+    try {
+      Statement st = from.Prepare(sql);
+      st.BindAll(period.site, days.start, days.end);
+      while (st.Step()) groups[part].Add(st);
+    } catch (const DbError& e) {
+      // The groups summed so far stay listed; the status bar says why the list may be short.
+      errors[part] = ReadError(e);
+    }
+  });
+  std::string readError;
+  const std::size_t kept = PartsToKeep(errors, readError);
+  if (!readError.empty()) error = readError;
+  GroupedSums& all = groups[0];
+  for (std::size_t part = 1; part < kept; ++part) all.Merge(std::move(groups[part]));
   std::vector<std::string> texts;
   std::vector<double> numbers;
-  for (GroupedRow& row : groups.Sorted(ParseGroupOrder(m.orderBy))) {
-    GroupColumns(row, texts, numbers);
+  for (std::size_t group : all.Order(ParseGroupOrder(m.orderBy))) {
+    GroupColumns(all.Row(group), all.KeyColumns(), all.SumColumns(), texts, numbers);
     ranked.Add(texts, numbers);
   }
   ReportTable table = ranked.Finish();
@@ -253,59 +294,136 @@ ReportTable BuildMember(Database& db, const RankedMember& m, const ReportRequest
   return table;
 }
 
-// Report 33: a day lists its paths as stored; a period merges the days' rows by path without
-// regard to case (an empty path is skipped), keeping the first row's texts and step count.
+// Report 33 over a period: the rows merged by their path without regard to case (an empty
+// path is skipped), each entry keeping the texts and step count of the first row met.
+class PathMerge {
+ public:
+  struct Entry {
+    std::string path, apath, key;  // key: the path folded to lower case
+    double steps = 0, count = 0;
+  };
+
+  void Add(const Statement& st) {
+    // A month holds hundreds of thousands of long paths: each is folded in place and copied
+    // only when it is new.
+    const std::string_view path = TrimView(st.TextView(0));
+    if (path.empty()) return;
+    key_.resize(path.size());
+    std::size_t i = 0;
+    for (; i + 8 <= path.size(); i += 8) {
+      const std::uint64_t folded = AsciiLower8(text_detail::LoadWord(path.data() + i));
+      std::memcpy(key_.data() + i, &folded, 8);
+    }
+    for (; i < path.size(); ++i) key_[i] = AsciiLower(path[i]);
+    const std::size_t at = Find(std::hash<std::string>()(key_), key_);
+    if (at < entries_.size()) {
+      entries_[at].count += st.Real(3);
+      return;
+    }
+    entries_.push_back({std::string(path), Trim(st.TextView(1)), key_, st.Real(2), st.Real(3)});
+  }
+
+  // Adds later's entries as if its rows had come after this one's; later is left empty.
+  void Merge(PathMerge&& later) {
+    for (std::size_t i = 0; i < later.entries_.size(); ++i) {
+      Entry& e = later.entries_[i];
+      const std::size_t at = Find(later.byKey_.HashAt(i), e.key);
+      if (at < entries_.size())
+        entries_[at].count += e.count;
+      else
+        entries_.push_back(std::move(e));
+    }
+    later = PathMerge();
+  }
+
+  // The entries by count, largest first; equal counts by path, then as first met.
+  std::vector<Entry> Sorted() {
+    struct Item {
+      double count;
+      TextHead head;
+      std::size_t entry;
+    };
+    std::vector<std::string_view> keys;
+    keys.reserve(entries_.size());
+    for (const Entry& e : entries_) keys.push_back(e.key);
+    const std::size_t skip = CommonPrefixLength(keys);
+    std::vector<Item> items(entries_.size());
+    for (std::size_t i = 0; i < items.size(); ++i) items[i] = {entries_[i].count, TextHead(keys[i], skip), i};
+    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+      if (a.count != b.count) return a.count > b.count;
+      int c = TextHead::Compare(a.head, b.head);
+      if (c == TextHead::kUndecided) c = keys[a.entry].compare(keys[b.entry]);
+      return c != 0 ? c < 0 : a.entry < b.entry;
+    });
+    std::vector<Entry> sorted;
+    sorted.reserve(items.size());
+    for (const Item& item : items) sorted.push_back(std::move(entries_[item.entry]));
+    *this = PathMerge();
+    return sorted;
+  }
+
+ private:
+  // The entry of the folded path; entries_.size() when it is new (its hash is then kept).
+  std::size_t Find(std::uint64_t hash, const std::string& key) {
+    return byKey_.FindOrAdd(hash, entries_.size(), [&](std::size_t position) { return entries_[position].key == key; });
+  }
+
+  std::vector<Entry> entries_;
+  KeySlots byKey_;  // entry position by folded path
+  std::string key_;
+};
+
+// Report 33: a day lists its paths as stored; a period merges the days' rows by path.
 ReportTable BuildPathMember(Database& db, const ReportRequest& request) {
   static const RankedMember member = {33, "path,apath,pcount,fscs", "", "dayaction", "", nullptr,
                                       {{C::Text, 0}, {C::Text, 1}, {C::Count, 2}, {C::Count, 3}}, 3,
                                       L::RunningNumber, 0, false, kCounts, "dayaction", "访问轨迹发生次数前十名"};
-  struct PathEntry {
-    std::string path, apath, key;
-    double steps = 0, count = 0;
-    std::size_t first = 0;
-  };
-  std::string error;
   RankedTable ranked(member, 0);
-  std::vector<PathEntry> entries;
-  try {
-    // A range reads day by day in the order written, so "first" is the same on every run.
-    Statement st = db.Prepare(std::string("select path,apath,pcount,fscs from dayaction") + kPeriodCondition +
-                              (request.IsDay() ? " order by fscs desc,path" : " order by riqi,rowid"));
-    BindPeriod(st, request);
-    std::vector<std::string> texts;
-    std::vector<double> numbers;
-    KeySlots byKey;  // entry position by folded path
-    std::string key;
-    while (st.Step()) {
-      if (request.IsDay()) {
+  std::vector<std::string> texts;
+  std::vector<double> numbers;
+  std::string error;
+  if (request.IsDay()) {
+    try {
+      Statement st = db.Prepare(std::string("select path,apath,pcount,fscs from dayaction") + kPeriodCondition +
+                                " order by fscs desc,path");
+      BindPeriod(st, request);
+      while (st.Step()) {
         ReadColumns(st, texts, numbers);
         ranked.Add(texts, numbers);
-        continue;
       }
-      // A month holds hundreds of thousands of long paths: each is folded in place and
-      // copied only when it is new.
-      const std::string_view path = TrimView(st.TextView(0));
-      if (path.empty()) continue;
-      key.assign(path);
-      for (char& c : key) c = AsciiLower(c);
-      const std::size_t at = byKey.FindOrAdd(std::hash<std::string>()(key), entries.size(),
-                                              [&](std::size_t position) { return entries[position].key == key; });
-      if (at < entries.size()) {
-        entries[at].count += st.Real(3);
-        continue;
-      }
-      entries.push_back({std::string(path), Trim(st.TextView(1)), key, st.Real(2), st.Real(3), entries.size()});
+    } catch (const DbError& e) {
+      error = ReadError(e);
     }
-  } catch (const DbError& e) {
-    error = ReadError(e);
+    ReportTable table = ranked.Finish();
+    table.status = error;
+    return table;
   }
-  // Equal counts list by path, then as first met.
-  std::sort(entries.begin(), entries.end(), [](const PathEntry& a, const PathEntry& b) {
-    if (a.count != b.count) return a.count > b.count;
-    if (a.key != b.key) return a.key < b.key;
-    return a.first < b.first;
+  // A range reads day by day in the order written, so "first" is the same on every run.
+  const std::string sql = std::string("select path,apath,pcount,fscs from dayaction") + kPeriodCondition +
+                          " order by riqi,rowid";
+  const PeriodParts period = PartsOf(db, request);
+  std::vector<PathMerge> merges(period.parts.size());
+  std::vector<std::string> errors(period.parts.size());
+  ReadDayParts(db, period.parts, [&](Database& from, const DayRange& days, std::size_t part) {
+    try {
+      Statement st = from.Prepare(sql);
+      st.BindAll(period.site, days.start, days.end);
+      while (st.Step()) merges[part].Add(st);
+    } catch (const DbError& e) {
+      errors[part] = ReadError(e);
+    }
   });
-  for (const PathEntry& e : entries) ranked.Add({e.path, e.apath, "", ""}, {0, 0, e.steps, e.count});
+  const std::size_t kept = PartsToKeep(errors, error);
+  for (std::size_t part = 1; part < kept; ++part) merges[0].Merge(std::move(merges[part]));
+  texts.resize(4);
+  numbers.assign(4, 0.0);
+  for (PathMerge::Entry& e : merges[0].Sorted()) {
+    texts[0] = std::move(e.path);
+    texts[1] = std::move(e.apath);
+    numbers[2] = e.steps;
+    numbers[3] = e.count;
+    ranked.Add(texts, numbers);
+  }
   ReportTable table = ranked.Finish();
   table.status = error;
   return table;
