@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "platform/Database.h"
+#include "reports/RankOrder.h"
 
 namespace kovra {
 namespace {
@@ -22,17 +23,6 @@ int CompareKeys(const GroupKey& a, const GroupKey& b) {
   }
   return 0;
 }
-
-// A group's sum and key for a sort by "<sum>, <key>, ..." worked out before sorting: a month's
-// groups then compare by a few numbers in nearly every step instead of following each group
-// to its keys.
-struct SortItem {
-  double sum;
-  double number;  // a number key
-  TextHead text;  // a text key
-  std::uint32_t group;
-  int rank;  // the key's kind
-};
 
 }  // namespace
 
@@ -57,39 +47,6 @@ void KeySlots::Grow() {
     while (slots_[at] != 0) at = (at + 1) & mask;
     slots_[at] = static_cast<std::uint32_t>(p + 1);
   }
-}
-
-TextHead::TextHead(std::string_view text, std::size_t skip) {
-  text.remove_prefix(std::min(skip, text.size()));
-  length = text.size();
-  const std::size_t n = std::min<std::size_t>(text.size(), 16);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint64_t byte = static_cast<unsigned char>(text[i]);
-    if (i < 8)
-      high |= byte << (56 - 8 * i);
-    else
-      low |= byte << (120 - 8 * i);
-  }
-}
-
-int TextHead::Compare(const TextHead& a, const TextHead& b) {
-  if (a.high != b.high) return a.high < b.high ? -1 : 1;
-  if (a.low != b.low) return a.low < b.low ? -1 : 1;
-  // The shorter text lies whole in its head, and the longer one begins with it.
-  if (std::min(a.length, b.length) <= 16) return a.length < b.length ? -1 : (b.length < a.length ? 1 : 0);
-  return kUndecided;
-}
-
-std::size_t CommonPrefixLength(const std::vector<std::string_view>& texts) {
-  if (texts.empty()) return 0;
-  std::size_t common = texts[0].size();
-  for (const std::string_view text : texts) {
-    common = std::min(common, text.size());
-    std::size_t i = 0;
-    while (i < common && text[i] == texts[0][i]) ++i;
-    common = i;
-  }
-  return common;
 }
 
 bool GroupedSums::SameKeys(std::size_t group, const GroupKey* keys) const {
@@ -176,38 +133,26 @@ int GroupedSums::Compare(std::size_t a, std::size_t b, const std::vector<GroupOr
 std::vector<std::size_t> GroupedSums::OrderBySumThenKey(const std::vector<GroupOrder>& order) const {
   const auto sumColumn = static_cast<std::size_t>(order[0].column - keyColumns_);
   const auto keyColumn = static_cast<std::size_t>(order[1].column);
-  std::vector<SortItem> items(count_);
+  std::vector<RankItem> items(count_);
   for (std::size_t g = 0; g < count_; ++g) {
-    const GroupKey key = KeyAt(g, keyColumn);
-    items[g] = {SumAt(g, sumColumn), key.number, TextHead(), static_cast<std::uint32_t>(g), key.kind};
+    const HeldKey& key = keys_[g * KeyCount() + keyColumn];
+    items[g].value = SumAt(g, sumColumn);
+    items[g].kind = static_cast<RankItem::KeyKind>(key.kind);
+    items[g].number = key.number;
+    items[g].index = static_cast<std::uint32_t>(g);
   }
-  std::vector<std::string_view> texts;
-  for (std::size_t g = 0; g < count_; ++g)
-    if (const GroupKey key = KeyAt(g, keyColumn); key.kind == GroupKey::Text) texts.push_back(key.text);
-  const std::size_t skip = CommonPrefixLength(texts);
-  for (SortItem& item : items)
-    if (item.rank == GroupKey::Text) item.text = TextHead(KeyAt(item.group, keyColumn).text, skip);
-  const bool sumDescending = order[0].descending;
-  const bool keyDescending = order[1].descending;
-  std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
-    int c = Sign(a.sum, b.sum);
-    if (c != 0) return sumDescending ? c > 0 : c < 0;
-    c = a.rank < b.rank ? -1 : (b.rank < a.rank ? 1 : 0);
-    if (c == 0 && a.rank == GroupKey::Number) c = Sign(a.number, b.number);
-    std::size_t from = 2;
-    if (c == 0 && a.rank == GroupKey::Text) {
-      c = TextHead::Compare(a.text, b.text);
-      if (c == TextHead::kUndecided) {
-        c = 0;
-        from = 1;
-      }
-    }
-    if (c != 0) return keyDescending ? c > 0 : c < 0;
-    c = Compare(a.group, b.group, order, from);
-    return c != 0 ? c < 0 : a.group < b.group;
-  });
+  RankOrder rank;
+  rank.valueDescending = order[0].descending;
+  rank.keyDescending = order[1].descending;
+  rank.text = [&](std::uint32_t g) { return KeyAt(g, keyColumn).text; };
+  // Groups equal in the first two terms go by the rest, then as first met.
+  rank.tie = [&](std::uint32_t a, std::uint32_t b) {
+    const int c = Compare(a, b, order, 2);
+    return c != 0 ? c < 0 : a < b;
+  };
+  SortRanked(items, rank);
   std::vector<std::size_t> groups(count_);
-  for (std::size_t i = 0; i < count_; ++i) groups[i] = items[i].group;
+  for (std::size_t i = 0; i < count_; ++i) groups[i] = items[i].index;
   return groups;
 }
 

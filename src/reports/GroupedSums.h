@@ -54,22 +54,6 @@ struct GroupKey {
 
 class GroupedSums;
 
-// Sixteen bytes of a text, from the `skip`th on, as two numbers that order as memcmp orders
-// the texts (missing bytes count as zero), and the length of the rest. A sort of many texts
-// that share a beginning (the site's address) compares these in nearly every step.
-struct TextHead {
-  TextHead() = default;
-  TextHead(std::string_view text, std::size_t skip);
-  static constexpr int kUndecided = 2;
-  // -1, 0 or 1 as the texts (which share their first `skip` bytes) order; kUndecided when
-  // only their whole texts can tell.
-  static int Compare(const TextHead& a, const TextHead& b);
-
-  std::uint64_t high = 0, low = 0;
-  std::size_t length = 0;
-};
-// The number of leading bytes that all the texts share.
-std::size_t CommonPrefixLength(const std::vector<std::string_view>& texts);
 
 // One group's keys and sums as the GroupedSums that holds them has them; valid until it changes.
 class GroupedRow {

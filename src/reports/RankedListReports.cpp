@@ -11,7 +11,9 @@
 #include "platform/Text.h"
 #include "reports/DayParts.h"
 #include "reports/GroupedSums.h"
+#include "reports/ParallelSteps.h"
 #include "reports/PeriodQuery.h"
+#include "reports/RankOrder.h"
 #include "reports/ReportBuilders.h"
 #include "reports/ReportCells.h"
 #include "reports/VisitClasses.h"
@@ -157,10 +159,26 @@ class RankedTable {
   void Add(std::vector<std::string>& texts, const std::vector<double>& numbers) {
     std::string running = std::to_string(table.rows.size() + 1);
     if (chart_.labels.size() < kChartBars) AddBar(running, texts, numbers);
-    std::vector<std::string> cells;
-    cells.reserve(member_.cells.size());
-    for (const Cell& cell : member_.cells) cells.push_back(CellText(cell, texts, numbers));
-    table.AddRow(std::move(running), std::move(cells));
+    table.rows.push_back(MakeRow(std::move(running), texts, numbers));
+  }
+
+  // Fills an empty table with rows 1..count, row i + 1 of the texts and numbers that
+  // columns(i, texts, numbers) gives, ranges of them at the same time; the first ten rows are
+  // charted in order. columns must only touch what belongs to row i.
+  template <typename Columns>
+  void Fill(std::size_t count, Columns columns) {
+    table.rows.resize(count);
+    ForEachRange(count, [&](std::size_t begin, std::size_t end) {
+      std::vector<std::string> texts;
+      std::vector<double> numbers;
+      for (std::size_t i = begin; i < end; ++i) {
+        columns(i, texts, numbers);
+        std::string running = std::to_string(i + 1);
+        // The first range, run on this thread, holds the first ten rows.
+        if (i < kChartBars) AddBar(running, texts, numbers);
+        table.rows[i] = MakeRow(std::move(running), texts, numbers);
+      }
+    });
   }
 
   ReportTable Finish() {
@@ -172,6 +190,13 @@ class RankedTable {
   ReportTable table;
 
  private:
+  ReportRow MakeRow(std::string running, std::vector<std::string>& texts, const std::vector<double>& numbers) const {
+    std::vector<std::string> cells;
+    cells.reserve(member_.cells.size());
+    for (const Cell& cell : member_.cells) cells.push_back(CellText(cell, texts, numbers));
+    return {std::move(running), std::move(cells)};
+  }
+
   void AddBar(const std::string& running, const std::vector<std::string>& texts, const std::vector<double>& numbers) {
     const double value = numbers[static_cast<std::size_t>(member_.valueColumn)];
     chart_.values.push_back(member_.barInMegabytes ? value / 1048576.0 : value);
@@ -187,7 +212,7 @@ class RankedTable {
   }
 
   // A text cell takes its column's text; no member shows a text column twice.
-  std::string CellText(const Cell& cell, std::vector<std::string>& texts, const std::vector<double>& numbers) {
+  std::string CellText(const Cell& cell, std::vector<std::string>& texts, const std::vector<double>& numbers) const {
     const auto column = static_cast<std::size_t>(cell.column);
     switch (cell.kind) {
       case CellKind::Text: return std::move(texts[column]);
@@ -281,14 +306,13 @@ ReportTable BuildMember(Database& db, const RankedMember& m, const ReportRequest
   std::string readError;
   const std::size_t kept = PartsToKeep(errors, readError);
   if (!readError.empty()) error = readError;
-  GroupedSums& all = groups[0];
-  for (std::size_t part = 1; part < kept; ++part) all.Merge(std::move(groups[part]));
-  std::vector<std::string> texts;
-  std::vector<double> numbers;
-  for (std::size_t group : all.Order(ParseGroupOrder(m.orderBy))) {
-    GroupColumns(all.Row(group), all.KeyColumns(), all.SumColumns(), texts, numbers);
-    ranked.Add(texts, numbers);
-  }
+  groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(kept), groups.end());
+  MergeInOrder(groups, [](GroupedSums& into, GroupedSums&& later) { into.Merge(std::move(later)); });
+  const GroupedSums& all = groups[0];
+  const std::vector<std::size_t> order = all.Order(ParseGroupOrder(m.orderBy));
+  ranked.Fill(order.size(), [&](std::size_t i, std::vector<std::string>& texts, std::vector<double>& numbers) {
+    GroupColumns(all.Row(order[i]), all.KeyColumns(), all.SumColumns(), texts, numbers);
+  });
   ReportTable table = ranked.Finish();
   table.status = error;
   return table;
@@ -297,6 +321,12 @@ ReportTable BuildMember(Database& db, const RankedMember& m, const ReportRequest
 // Report 33 over a period: the rows merged by their path without regard to case (an empty
 // path is skipped), each entry keeping the texts and step count of the first row met.
 class PathMerge {
+  // One round of a multiply-xorshift hash: every bit of the word reaches the high bits.
+  static std::uint64_t Mix(std::uint64_t h) {
+    h *= 0xbf58476d1ce4e5b9ULL;
+    return h ^ (h >> 31);
+  }
+
  public:
   struct Entry {
     std::string path, apath, key;  // key: the path folded to lower case
@@ -304,18 +334,22 @@ class PathMerge {
   };
 
   void Add(const Statement& st) {
-    // A month holds hundreds of thousands of long paths: each is folded in place and copied
-    // only when it is new.
+    // A month holds hundreds of thousands of long paths: each is folded and hashed eight bytes
+    // at a time in one pass, and kept only when it is new.
     const std::string_view path = TrimView(st.TextView(0));
     if (path.empty()) return;
-    key_.resize(path.size());
+    key_.assign(path);
+    std::uint64_t hash = 0x9e3779b97f4a7c15ULL ^ path.size();
     std::size_t i = 0;
-    for (; i + 8 <= path.size(); i += 8) {
-      const std::uint64_t folded = AsciiLower8(text_detail::LoadWord(path.data() + i));
+    for (; i + 8 <= key_.size(); i += 8) {
+      const std::uint64_t folded = AsciiLower8(text_detail::LoadWord(key_.data() + i));
       std::memcpy(key_.data() + i, &folded, 8);
+      hash = Mix(hash ^ folded);
     }
-    for (; i < path.size(); ++i) key_[i] = AsciiLower(path[i]);
-    const std::size_t at = Find(std::hash<std::string>()(key_), key_);
+    const std::uint64_t tail = AsciiLower8(text_detail::LoadTail(key_.data() + i, key_.size() - i));
+    std::memcpy(key_.data() + i, &tail, key_.size() - i);
+    hash = Mix(hash ^ tail);
+    const std::size_t at = Find(hash, key_);
     if (at < entries_.size()) {
       entries_[at].count += st.Real(3);
       return;
@@ -336,31 +370,25 @@ class PathMerge {
     later = PathMerge();
   }
 
-  // The entries by count, largest first; equal counts by path, then as first met.
-  std::vector<Entry> Sorted() {
-    struct Item {
-      double count;
-      TextHead head;
-      std::size_t entry;
-    };
-    std::vector<std::string_view> keys;
-    keys.reserve(entries_.size());
-    for (const Entry& e : entries_) keys.push_back(e.key);
-    const std::size_t skip = CommonPrefixLength(keys);
-    std::vector<Item> items(entries_.size());
-    for (std::size_t i = 0; i < items.size(); ++i) items[i] = {entries_[i].count, TextHead(keys[i], skip), i};
-    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-      if (a.count != b.count) return a.count > b.count;
-      int c = TextHead::Compare(a.head, b.head);
-      if (c == TextHead::kUndecided) c = keys[a.entry].compare(keys[b.entry]);
-      return c != 0 ? c < 0 : a.entry < b.entry;
-    });
-    std::vector<Entry> sorted;
-    sorted.reserve(items.size());
-    for (const Item& item : items) sorted.push_back(std::move(entries_[item.entry]));
-    *this = PathMerge();
-    return sorted;
+  // The positions of the entries by count, largest first; equal counts by path, then as
+  // first met.
+  std::vector<std::uint32_t> Order() const {
+    std::vector<RankItem> items(entries_.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      items[i].value = entries_[i].count;
+      items[i].kind = RankItem::Text;
+      items[i].index = static_cast<std::uint32_t>(i);
+    }
+    RankOrder rank;
+    rank.text = [&](std::uint32_t i) { return std::string_view(entries_[i].key); };
+    rank.tie = [](std::uint32_t a, std::uint32_t b) { return a < b; };
+    SortRanked(items, rank);
+    std::vector<std::uint32_t> order(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) order[i] = items[i].index;
+    return order;
   }
+
+  Entry& At(std::size_t position) { return entries_[position]; }
 
  private:
   // The entry of the folded path; entries_.size() when it is new (its hash is then kept).
@@ -379,10 +407,10 @@ ReportTable BuildPathMember(Database& db, const ReportRequest& request) {
                                       {{C::Text, 0}, {C::Text, 1}, {C::Count, 2}, {C::Count, 3}}, 3,
                                       L::RunningNumber, 0, false, kCounts, "dayaction", "访问轨迹发生次数前十名"};
   RankedTable ranked(member, 0);
-  std::vector<std::string> texts;
-  std::vector<double> numbers;
   std::string error;
   if (request.IsDay()) {
+    std::vector<std::string> texts;
+    std::vector<double> numbers;
     try {
       Statement st = db.Prepare(std::string("select path,apath,pcount,fscs from dayaction") + kPeriodCondition +
                                 " order by fscs desc,path");
@@ -413,17 +441,17 @@ ReportTable BuildPathMember(Database& db, const ReportRequest& request) {
       errors[part] = ReadError(e);
     }
   });
-  const std::size_t kept = PartsToKeep(errors, error);
-  for (std::size_t part = 1; part < kept; ++part) merges[0].Merge(std::move(merges[part]));
-  texts.resize(4);
-  numbers.assign(4, 0.0);
-  for (PathMerge::Entry& e : merges[0].Sorted()) {
+  merges.resize(PartsToKeep(errors, error));
+  MergeInOrder(merges, [](PathMerge& into, PathMerge&& later) { into.Merge(std::move(later)); });
+  PathMerge& all = merges[0];
+  const std::vector<std::uint32_t> order = all.Order();
+  ranked.Fill(order.size(), [&](std::size_t i, std::vector<std::string>& texts, std::vector<double>& numbers) {
+    PathMerge::Entry& e = all.At(order[i]);
+    texts.resize(4);
     texts[0] = std::move(e.path);
     texts[1] = std::move(e.apath);
-    numbers[2] = e.steps;
-    numbers[3] = e.count;
-    ranked.Add(texts, numbers);
-  }
+    numbers.assign({0, 0, e.steps, e.count});
+  });
   ReportTable table = ranked.Finish();
   table.status = error;
   return table;

@@ -11,6 +11,7 @@
 #include "platform/Text.h"
 #include "reports/DayParts.h"
 #include "reports/GroupedSums.h"
+#include "reports/ParallelSteps.h"
 #include "reports/ReportBuilders.h"
 #include "reports/ReportCells.h"
 #include "reports/ReportPeriod.h"
@@ -105,26 +106,24 @@ SummaryFigures ReadSummaryFigures(Database& db, long long site, const DayRange& 
   });
 
   SummaryFigures f;
-  SummaryPart& all = parts[0];
-  for (std::size_t i = 1; i < parts.size(); ++i) {
-    SummaryPart& later = parts[i];
-    all.home += later.home;
-    all.users += later.users;
-    all.pageviews += later.pageviews;
-    all.hits += later.hits;
-    all.visits += later.visits;
-    all.stay += later.stay;
-    all.sent += later.sent;
-    all.received += later.received;
-    for (std::size_t g = 0; g < all.groups.size(); ++g) {
-      all.failed[g] |= later.failed[g];
-      all.groups[g].Merge(std::move(later.groups[g]));
+  MergeInOrder(parts, [](SummaryPart& into, SummaryPart&& later) {
+    into.home += later.home;
+    into.users += later.users;
+    into.pageviews += later.pageviews;
+    into.hits += later.hits;
+    into.visits += later.visits;
+    into.stay += later.stay;
+    into.sent += later.sent;
+    into.received += later.received;
+    into.totalsRead = into.totalsRead && later.totalsRead;
+    for (std::size_t g = 0; g < into.groups.size(); ++g) {
+      into.failed[g] |= later.failed[g];
+      into.groups[g].Merge(std::move(later.groups[g]));
     }
-  }
+  });
+  SummaryPart& all = parts[0];
   // The sums always give a row; a part without one failed, and the sums then stay 0.
-  bool totalsRead = true;
-  for (const SummaryPart& part : parts) totalsRead = totalsRead && part.totalsRead;
-  if (totalsRead) {
+  if (all.totalsRead) {
     f.home = all.home;
     f.users = all.users;
     f.pageviews = all.pageviews;
