@@ -77,10 +77,24 @@ void SortFrom(RankItem* first, RankItem* last, std::size_t skip, const RankOrder
       }
     }
   };
-  if (top)
-    ForEachRange(runs.size(), sortRuns, 1);
-  else
+  std::size_t tied = 0;
+  for (const auto& [run, runEnd] : runs) tied += static_cast<std::size_t>(runEnd - run);
+  if (!top || tied < kItemsPerThread) {
     sortRuns(0, runs.size());
+    return;
+  }
+  // Groups of neighbouring runs with about the same number of items each, sorted at the same time.
+  const std::size_t groups = StepThreads();
+  std::vector<std::size_t> bounds = {0};
+  std::size_t seen = 0;
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    seen += static_cast<std::size_t>(runs[r].second - runs[r].first);
+    if (seen * groups >= tied * bounds.size() && bounds.size() < groups) bounds.push_back(r + 1);
+  }
+  if (bounds.back() != runs.size()) bounds.push_back(runs.size());
+  ForEachRange(bounds.size() - 1, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t g = begin; g < end; ++g) sortRuns(bounds[g], bounds[g + 1]);
+  }, 1);
 }
 
 }  // namespace

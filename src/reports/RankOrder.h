@@ -52,7 +52,7 @@ struct RankOrder {
   std::function<bool(std::uint32_t, std::uint32_t)> tie;
 };
 
-// Sorts the items by value, key and tie as the order says.
+// Sorts the items (whose indices differ) by value, key and tie as the order says.
 void SortRanked(std::vector<RankItem>& items, const RankOrder& order);
 
 }  // namespace kovra
