@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/Database.h"
+#include "reports/ParallelSteps.h"
 
 namespace kovra {
 namespace {
@@ -56,7 +57,7 @@ std::vector<DayRange> SplitDays(Database& db, long long site, const DayRange& da
   return cut;
 }
 
-std::size_t DayPartReaders() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4); }
+std::size_t DayPartReaders() { return StepThreads(); }
 
 void ReadDayParts(Database& db, const std::vector<DayRange>& parts,
                   const std::function<void(Database&, const DayRange&, std::size_t)>& read) {

@@ -192,7 +192,7 @@ TEST_F(DayPartsTest, PartsWhoseConnectionCannotOpenAreReadOnTheCallersConnection
 // whole period (inside a transaction the period is not cut).
 TEST_F(DayPartsTest, ReportsReadInPartsEqualReportsReadAtOnce) {
   ASSERT_GT(SplitDays(db, 7, {kFirst, kLast}, DayPartReaders()).size(), 1u) << "the period is not cut";
-  for (int index : {1, 16, 25, 26, 29, 30, 33, 8}) {
+  for (int index : {1, 5, 8, 11, 16, 25, 26, 29, 30, 33, 44}) {
     SCOPED_TRACE(index);
     const ReportTable inParts = Build(index);
     Transaction t(db);
