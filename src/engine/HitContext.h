@@ -4,6 +4,7 @@
 // channel records, the day totals and the per-hit results. Everything per run lives in one
 // RunContext on the worker; nothing here is process-wide.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -14,6 +15,7 @@
 #include "engine/ReportSwitches.h"
 #include "engine/SiteRecords.h"
 #include "engine/SiteSettings.h"
+#include "platform/HashedStore.h"
 #include "platform/KeyedList.h"
 
 namespace kovra {
@@ -58,17 +60,92 @@ struct PathDesc {
   std::string name;  // page function of that page view
 };
 
+// The steps of an open visit, held as the visit's end hands them on: the steps' URLs joined
+// by "->" and their page functions joined the same way. A visit of a whole busy day has
+// thousands of steps; two texts cost a few bytes a step, where a pair of strings each cost
+// dozens and an allocation or two.
+class VisitPath {
+ public:
+  VisitPath() = default;
+  VisitPath(std::initializer_list<PathDesc> steps) {
+    for (const PathDesc& step : steps) push_back(step);
+  }
+
+  void Add(std::string_view url, std::string_view name);
+  void push_back(const PathDesc& step) { Add(step.url, step.name); }
+  // Forgets the steps; the room stays for the visitor's next visit.
+  void clear();
+  std::size_t size() const { return urlEnds_.size(); }
+  bool empty() const { return urlEnds_.empty(); }
+  std::string_view Url(std::size_t i) const { return Part(urls_, urlEnds_, i); }
+  std::string_view Name(std::size_t i) const { return Part(names_, nameEnds_, i); }
+  PathDesc operator[](std::size_t i) const { return PathDesc{std::string(Url(i)), std::string(Name(i))}; }
+  // The URLs of the steps joined by "->", and their page functions joined the same way.
+  const std::string& Urls() const { return urls_; }
+  const std::string& Names() const { return names_; }
+  std::vector<PathDesc> Steps() const;
+
+ private:
+  static std::string_view Part(const std::string& joined, const std::vector<std::uint32_t>& ends, std::size_t i) {
+    const std::size_t begin = i == 0 ? 0 : ends[i - 1] + 2;
+    return std::string_view(joined).substr(begin, ends[i] - begin);
+  }
+
+  std::string urls_;
+  std::string names_;
+  std::vector<std::uint32_t> urlEnds_;  // where each step's text ends in urls_
+  std::vector<std::uint32_t> nameEnds_;
+};
+
 // One page of a visitor's day.
 struct IPPage {
-  std::string url;
-  std::string func;  // "-" when the page function equals the URL
+  std::string_view url;
+  std::string_view func;  // "-" when the page function equals the URL
   int count = 0;
+};
+
+// A visitor's pages of the day by URL, compared without regard to case; each keeps the texts
+// of its first view. The texts live in one buffer of the visitor, a page in a few numbers:
+// a busy day holds a million of these (thousands of visitors over hundreds of pages each).
+class VisitorPages {
+ public:
+  // One more view of the URL; a page seen first now keeps the texts given.
+  void Count(std::string_view url, std::string_view func);
+  // The page of the URL (without regard to case); count 0 when the visitor has none.
+  IPPage Find(std::string_view url) const;
+  std::size_t Size() const { return pages_.Size(); }
+  bool Empty() const { return pages_.Size() == 0; }
+  void Clear();
+  // Calls f(const IPPage&) for every page in the order they were first seen.
+  template <typename F>
+  void ForEach(F&& f) const {
+    for (const Page& page : pages_) f(View(page));
+  }
+
+ private:
+  struct Page {
+    std::uint32_t url = 0;  // offsets and sizes in texts_
+    std::uint32_t urlSize = 0;
+    std::uint32_t func = 0;
+    std::uint32_t funcSize = 0;
+    int count = 0;
+  };
+  std::string_view Text(std::uint32_t at, std::uint32_t size) const { return std::string_view(texts_).substr(at, size); }
+  IPPage View(const Page& page) const {
+    return IPPage{Text(page.url, page.urlSize), Text(page.func, page.funcSize), page.count};
+  }
+  Page* FindPage(std::string_view url, std::size_t hash) const;
+
+  std::string texts_;
+  HashedStore<Page> pages_;
+  std::uint32_t lastFunc_ = 0;  // the page function of the page added last
+  std::uint32_t lastFuncSize_ = 0;
 };
 
 // One visitor (client address) of the analysed day with its open visit. Times are
 // "hh:mm:ss" texts as the log reader delivers them.
 struct IPHISTORY {
-  std::vector<PathDesc> pathList;  // steps of the open visit in visiting order
+  VisitPath pathList;              // steps of the open visit in visiting order
   int pageState = -1;              // -1 until the open visit's first page view, then 0
   int firstHour = 0;
   int lastHour = 0;
@@ -93,7 +170,7 @@ struct IPHISTORY {
   std::uint8_t homeEntry = 0;
   int pathSteps = 0;
   std::string userAgent;   // of the open visit's first hit
-  KeyedList<IPPage> pageList;  // by URL; walk with SortedEntries() for the list order
+  VisitorPages pageList;   // every page of the day by URL
 };
 
 struct ColumnRegionRcd {

@@ -5,6 +5,7 @@
 
 #include "engine/ChannelStats.h"
 #include "engine/LogReader.h"
+#include "platform/Text.h"
 
 namespace kovra {
 
@@ -56,6 +57,87 @@ long long WholeSecondsBetween(std::string_view a, std::string_view b) {
   return std::abs(ma - mb) / 1000;
 }
 
+void VisitPath::Add(std::string_view url, std::string_view name) {
+  const std::size_t urlsBefore = urls_.size(), namesBefore = names_.size();
+  try {
+    if (urlEnds_.size() == urlEnds_.capacity()) urlEnds_.reserve(2 * urlEnds_.size() + 8);
+    if (nameEnds_.size() == nameEnds_.capacity()) nameEnds_.reserve(2 * nameEnds_.size() + 8);
+    if (!urlEnds_.empty()) {
+      urls_ += "->";
+      names_ += "->";
+    }
+    urls_ += url;
+    names_ += name;
+  } catch (...) {
+    urls_.resize(urlsBefore);
+    names_.resize(namesBefore);
+    throw;
+  }
+  urlEnds_.push_back(static_cast<std::uint32_t>(urls_.size()));
+  nameEnds_.push_back(static_cast<std::uint32_t>(names_.size()));
+}
+
+void VisitPath::clear() {
+  urls_.clear();
+  names_.clear();
+  urlEnds_.clear();
+  nameEnds_.clear();
+}
+
+std::vector<PathDesc> VisitPath::Steps() const {
+  std::vector<PathDesc> steps;
+  steps.reserve(size());
+  for (std::size_t i = 0; i < size(); ++i) steps.push_back((*this)[i]);
+  return steps;
+}
+
+VisitorPages::Page* VisitorPages::FindPage(std::string_view url, std::size_t hash) const {
+  return pages_.Find(hash, [&](const Page& page) { return EqualsNoCase(Text(page.url, page.urlSize), url); });
+}
+
+void VisitorPages::Count(std::string_view url, std::string_view func) {
+  const std::size_t hash = HashNoCase(url);
+  if (Page* page = FindPage(url, hash)) {
+    ++page->count;
+    return;
+  }
+  Page page;
+  page.count = 1;
+  // Most pages of a visitor share their page function with the page added before.
+  const bool sameFunc = Text(lastFunc_, lastFuncSize_) == func;
+  const std::size_t before = texts_.size();
+  try {
+    page.url = static_cast<std::uint32_t>(texts_.size());
+    page.urlSize = static_cast<std::uint32_t>(url.size());
+    texts_ += url;
+    if (sameFunc) {
+      page.func = lastFunc_;
+      page.funcSize = lastFuncSize_;
+    } else {
+      page.func = static_cast<std::uint32_t>(texts_.size());
+      page.funcSize = static_cast<std::uint32_t>(func.size());
+      texts_ += func;
+    }
+    pages_.Add(hash, page);
+  } catch (...) {
+    texts_.resize(before);
+    throw;
+  }
+  lastFunc_ = page.func;
+  lastFuncSize_ = page.funcSize;
+}
+
+IPPage VisitorPages::Find(std::string_view url) const {
+  const Page* page = FindPage(url, HashNoCase(url));
+  return page ? View(*page) : IPPage{};
+}
+
+void VisitorPages::Clear() {
+  pages_.Clear();
+  std::string().swap(texts_);
+  lastFunc_ = lastFuncSize_ = 0;
+}
+
 RunContext::~RunContext() = default;
 
 void RunContext::Post(int kind, const std::string& text) {
@@ -90,7 +172,7 @@ void StartVisit(RunContext& ctx, IPHISTORY& v) {
     v.lastColumnId = row.columnId;
     v.columnIds.clear();
     AddColumnItems(v.columnIds, row.columnId);
-    v.pathList.push_back(PathDesc{hit.uriStem, row.pageFunc});
+    v.pathList.Add(hit.uriStem, row.pageFunc);
     v.visitPages = 1;
     v.pathSteps = 1;
     v.lastPageTime = hit.time;
@@ -150,7 +232,7 @@ void ContinueVisit(RunContext& ctx, IPHISTORY& v) {
   RunGuarded(ctx, [&] {
     if (ctx.pageViewHit && v.pageState == -1) {
       v.pageState = 0;
-      v.pathList.push_back(PathDesc{hit.uriStem, ctx.hitContext.pageFunc});
+      v.pathList.Add(hit.uriStem, ctx.hitContext.pageFunc);
       v.pathSteps = 1;
       v.visitStart = hit.time;
       v.visitEnd = hit.time;
@@ -159,7 +241,7 @@ void ContinueVisit(RunContext& ctx, IPHISTORY& v) {
     } else if (ctx.pageViewHit && v.pageState == 0) {
       if (IsOtherPage(ctx, v)) {
         ++v.pathSteps;
-        v.pathList.push_back(PathDesc{hit.uriStem, ctx.hitContext.pageFunc});
+        v.pathList.Add(hit.uriStem, ctx.hitContext.pageFunc);
       }
       v.visitEnd = hit.time;
       CountPreviousPageTime(ctx, v);
