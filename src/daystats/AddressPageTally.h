@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "daystats/TextPool.h"
-#include "platform/HashedStore.h"
 
 namespace kovra {
 
@@ -35,7 +34,7 @@ class AddressPageTally {
   void Absorb(std::span<AddressPageTally* const> parts);
 
   const std::string& Text(std::uint32_t id) const { return texts_.Text(id); }
-  std::size_t Size() const { return records_.Size(); }
+  std::size_t Size() const { return records_.size(); }
   void Clear();
 
   // The records grouped by address for the writer: each address's pages from the last to
@@ -62,13 +61,23 @@ class AddressPageTally {
   auto end() const { return records_.end(); }
 
  private:
-  static std::size_t Hash(std::uint32_t ipFold, std::uint32_t pageFold) {
-    return (std::size_t{ipFold} << 32) | pageFold;
+  static constexpr std::uint32_t kEmpty = UINT32_MAX;
+
+  // The first slot to probe for the key.
+  std::size_t Home(std::uint32_t ipFold, std::uint32_t pageFold) const {
+    const std::uint64_t key = (std::uint64_t{ipFold} << 32) | pageFold;
+    return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15ull) >> shift_);
   }
-  Record* Find(std::uint32_t ipFold, std::uint32_t pageFold) const;
+  Record* Find(std::uint32_t ipFold, std::uint32_t pageFold);
+  // Makes the index whole again after records were taken in without it, or grows it.
+  void Index(std::size_t records);
+  void Place(std::uint32_t record);
 
   TextPool texts_;
-  HashedStore<Record> records_;  // records never move while the tally lives
+  std::vector<Record> records_;    // in the order they were added
+  std::vector<std::uint32_t> slots_;  // records by key: a power of two in size, at most half full
+  int shift_ = 64;
+  bool indexed_ = true;  // false after records were taken in without the index
 };
 
 }  // namespace kovra

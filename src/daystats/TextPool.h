@@ -27,6 +27,7 @@ class TextPool {
   // holds none.
   std::uint32_t FoldOf(std::string_view text) const;
   std::size_t FoldCount() const { return foldCount_; }
+  std::size_t Size() const { return texts_.size(); }
   // Each case class's place in the order of its texts folded to lower case (bytes unsigned,
   // a prefix first), indexed by class.
   std::vector<std::uint32_t> FoldRanks() const;

@@ -38,9 +38,9 @@ class RunWriter {
  public:
   // Submit waits while maxWaiting jobs wait, so a writer that falls behind bounds the memory
   // of what waits for it. A job of a day's visitor records holds some tens of megabytes, and
-  // the writer is the slowest stage of a big day: a few jobs keep it busy, more only wait.
+  // the writer is the slowest stage of a big day: two jobs keep it busy, more only wait.
   explicit RunWriter(Database& db, std::size_t maxWaiting = kMaxWaiting);
-  static constexpr std::size_t kMaxWaiting = 4;
+  static constexpr std::size_t kMaxWaiting = 2;
   // Runs everything submitted, then ends the thread.
   ~RunWriter();
   RunWriter(const RunWriter&) = delete;

@@ -9,6 +9,7 @@
 #include "daystats/DayTally.h"
 #include "daystats/TextPool.h"
 #include "engine/HitContext.h"
+#include "platform/Text.h"
 
 namespace kovra {
 namespace {
@@ -85,6 +86,24 @@ TEST(AddressPageTally, AbsorbKeepsTheEarliestAdditionAndSums) {
   EXPECT_EQ(RowsOf(into, groups, "2.2.2.2"), (std::vector<Row>{{"2.2.2.2", "/b.htm", "-", 2}}));
 }
 
+TEST(AddressPageTally, StoredRowsAddToRecordsTakenFromSharesOfTheirOwnAddresses) {
+  // Parts whose addresses differ are taken in without their index; a stored row merged
+  // afterwards (appending to a day) must still find its record.
+  AddressPageTally first, second, into;
+  BeginHitStamps(1);
+  first.Add("1.1.1.1", "/a.htm", "-", 1);
+  BeginHitStamps(2);
+  second.Add("2.2.2.2", "/a.htm", "-", 2);
+  std::vector<AddressPageTally*> parts{&first, &second};
+  into.Absorb(parts);
+  into.Add("2.2.2.2", "/A.HTM", "stored", 5);
+  into.Add("3.3.3.3", "/a.htm", "stored", 1);
+  ASSERT_EQ(into.Size(), 3u);
+  const AddressPageTally::Groups groups = into.GroupsLastToFirst();
+  EXPECT_EQ(RowsOf(into, groups, "2.2.2.2"), (std::vector<Row>{{"2.2.2.2", "/a.htm", "-", 7}}));
+  EXPECT_EQ(RowsOf(into, groups, "3.3.3.3"), (std::vector<Row>{{"3.3.3.3", "/a.htm", "stored", 1}}));
+}
+
 // The (address, page) records as the generic two-part tally kept them, for comparison.
 struct PageRecord {
   std::string IP, PAGE, PAGEFUNC;
@@ -98,9 +117,13 @@ void AddTo(DayTally<PageRecord, 2>& tally, const std::string& ip, const std::str
   r->PAGEVIEW += views;
 }
 
-TEST(AddressPageTally, WritesWhatTheTwoPartTallyWrote) {
+class AddressPageTallyLikeTwoParts : public ::testing::TestWithParam<bool> {};
+
+TEST_P(AddressPageTallyLikeTwoParts, WritesWhatTheTwoPartTallyWrote) {
   // Random additions over addresses and pages that differ in case, in several parts whose
   // additions interleave; both tallies must give every address the same rows in the same order.
+  // Parts either share addresses or, as the shares of a day, each count addresses of their own.
+  const bool ownAddresses = GetParam();
   std::mt19937 random(7);
   const std::vector<std::string> ips{"10.0.0.1", "10.0.0.10", "::ffff:ab", "::FFFF:AB", "::ffff:Ab", "9.9.9.9"};
   const std::vector<std::string> pages{"/a.htm", "/A.htm", "/a.htm?x", "/b/", "/B/", "/_x", "/é.htm", "/", ""};
@@ -108,8 +131,9 @@ TEST(AddressPageTally, WritesWhatTheTwoPartTallyWrote) {
   DayTally<PageRecord, 2> oldParts[3];
   AddressPageTally newParts[3];
   for (int hit = 0; hit < 3000; ++hit) {
-    const int part = static_cast<int>(random() % 3);
     const std::string& ip = ips[random() % ips.size()];
+    // Addresses that differ only in case belong to one share, as the router hashes them.
+    const int part = ownAddresses ? static_cast<int>(HashNoCase(ip) % 3) : static_cast<int>(random() % 3);
     const std::string& page = pages[random() % pages.size()];
     const std::string& func = funcs[random() % funcs.size()];
     const int views = static_cast<int>(random() % 4) + 1;
@@ -136,6 +160,8 @@ TEST(AddressPageTally, WritesWhatTheTwoPartTallyWrote) {
     EXPECT_EQ(RowsOf(newTally, newGroups, ip), expected) << ip;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, AddressPageTallyLikeTwoParts, ::testing::Values(false, true));
 
 }  // namespace
 }  // namespace kovra
