@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "daystats/TextPool.h"
+#include "engine/TextPool.h"
 
 namespace kovra {
 

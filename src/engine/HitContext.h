@@ -15,6 +15,7 @@
 #include "engine/ReportSwitches.h"
 #include "engine/SiteRecords.h"
 #include "engine/SiteSettings.h"
+#include "engine/TextPool.h"
 #include "platform/HashedStore.h"
 #include "platform/KeyedList.h"
 
@@ -60,41 +61,36 @@ struct PathDesc {
   std::string name;  // page function of that page view
 };
 
-// The steps of an open visit, held as the visit's end hands them on: the steps' URLs joined
-// by "->" and their page functions joined the same way. A visit of a whole busy day has
-// thousands of steps; two texts cost a few bytes a step, where a pair of strings each cost
-// dozens and an allocation or two.
+// The steps of an open visit in visiting order. A visit of a whole busy day has thousands of
+// steps and a day thousands of such visits over a few thousand pages, so a step is two
+// numbers of texts kept once in a pool that the visitors of a counting thread share (a path
+// made without one keeps a pool of its own).
 class VisitPath {
  public:
   VisitPath() = default;
   VisitPath(std::initializer_list<PathDesc> steps) {
     for (const PathDesc& step : steps) push_back(step);
   }
+  // Takes its texts from this pool from now on; only while the path is empty.
+  void UseTexts(std::shared_ptr<TextPool> texts);
 
   void Add(std::string_view url, std::string_view name);
   void push_back(const PathDesc& step) { Add(step.url, step.name); }
   // Forgets the steps; the room stays for the visitor's next visit.
-  void clear();
-  std::size_t size() const { return urlEnds_.size(); }
-  bool empty() const { return urlEnds_.empty(); }
-  std::string_view Url(std::size_t i) const { return Part(urls_, urlEnds_, i); }
-  std::string_view Name(std::size_t i) const { return Part(names_, nameEnds_, i); }
+  void clear() { steps_.clear(); }
+  std::size_t size() const { return steps_.size() / 2; }
+  bool empty() const { return steps_.empty(); }
+  std::string_view Url(std::size_t i) const { return texts_->Text(steps_[2 * i]); }
+  std::string_view Name(std::size_t i) const { return texts_->Text(steps_[2 * i + 1]); }
   PathDesc operator[](std::size_t i) const { return PathDesc{std::string(Url(i)), std::string(Name(i))}; }
   // The URLs of the steps joined by "->", and their page functions joined the same way.
-  const std::string& Urls() const { return urls_; }
-  const std::string& Names() const { return names_; }
+  std::string Urls() const;
+  std::string Names() const;
   std::vector<PathDesc> Steps() const;
 
  private:
-  static std::string_view Part(const std::string& joined, const std::vector<std::uint32_t>& ends, std::size_t i) {
-    const std::size_t begin = i == 0 ? 0 : ends[i - 1] + 2;
-    return std::string_view(joined).substr(begin, ends[i] - begin);
-  }
-
-  std::string urls_;
-  std::string names_;
-  std::vector<std::uint32_t> urlEnds_;  // where each step's text ends in urls_
-  std::vector<std::uint32_t> nameEnds_;
+  std::shared_ptr<TextPool> texts_;
+  std::vector<std::uint32_t> steps_;  // each step's URL and page function in the pool
 };
 
 // One page of a visitor's day.
@@ -105,17 +101,20 @@ struct IPPage {
 };
 
 // A visitor's pages of the day by URL, compared without regard to case; each keeps the texts
-// of its first view. The texts live in one buffer of the visitor, a page in a few numbers:
-// a busy day holds a million of these (thousands of visitors over hundreds of pages each).
+// of its first view. A busy day holds a million of these (thousands of visitors over
+// hundreds of pages each): a page is a few numbers, its texts kept once in a pool that the
+// visitors of a counting thread share (pages made without one keep a pool of their own).
 class VisitorPages {
  public:
+  // Takes its texts from this pool from now on; only while there are no pages.
+  void UseTexts(std::shared_ptr<TextPool> texts);
   // One more view of the URL; a page seen first now keeps the texts given.
   void Count(std::string_view url, std::string_view func);
   // The page of the URL (without regard to case); count 0 when the visitor has none.
   IPPage Find(std::string_view url) const;
   std::size_t Size() const { return pages_.Size(); }
   bool Empty() const { return pages_.Size() == 0; }
-  void Clear();
+  void Clear() { pages_.Clear(); }
   // Calls f(const IPPage&) for every page in the order they were first seen.
   template <typename F>
   void ForEach(F&& f) const {
@@ -124,22 +123,15 @@ class VisitorPages {
 
  private:
   struct Page {
-    std::uint32_t url = 0;  // offsets and sizes in texts_
-    std::uint32_t urlSize = 0;
+    std::uint32_t url = 0;  // texts in the pool
     std::uint32_t func = 0;
-    std::uint32_t funcSize = 0;
     int count = 0;
   };
-  std::string_view Text(std::uint32_t at, std::uint32_t size) const { return std::string_view(texts_).substr(at, size); }
-  IPPage View(const Page& page) const {
-    return IPPage{Text(page.url, page.urlSize), Text(page.func, page.funcSize), page.count};
-  }
+  IPPage View(const Page& page) const { return IPPage{texts_->Text(page.url), texts_->Text(page.func), page.count}; }
   Page* FindPage(std::string_view url, std::size_t hash) const;
 
-  std::string texts_;
+  std::shared_ptr<TextPool> texts_;
   HashedStore<Page> pages_;
-  std::uint32_t lastFunc_ = 0;  // the page function of the page added last
-  std::uint32_t lastFuncSize_ = 0;
 };
 
 // One visitor (client address) of the analysed day with its open visit. Times are
@@ -340,6 +332,9 @@ class RunContext {
 
   // The visitors of the day by client address; walk with SortedEntries() for list order.
   KeyedList<std::unique_ptr<IPHISTORY>> visitors;
+  // The page texts of the visitors' paths and page lists, each kept once; a new pool when
+  // the visitors are freed.
+  std::shared_ptr<TextPool> visitorTexts;
 
   // Channels: the site's channels by COLUMNID, their day records, and the home channel.
   KeyedList<std::unique_ptr<WebColumn>> columnList;

@@ -57,31 +57,34 @@ long long WholeSecondsBetween(std::string_view a, std::string_view b) {
   return std::abs(ma - mb) / 1000;
 }
 
-void VisitPath::Add(std::string_view url, std::string_view name) {
-  const std::size_t urlsBefore = urls_.size(), namesBefore = names_.size();
-  try {
-    if (urlEnds_.size() == urlEnds_.capacity()) urlEnds_.reserve(2 * urlEnds_.size() + 8);
-    if (nameEnds_.size() == nameEnds_.capacity()) nameEnds_.reserve(2 * nameEnds_.size() + 8);
-    if (!urlEnds_.empty()) {
-      urls_ += "->";
-      names_ += "->";
-    }
-    urls_ += url;
-    names_ += name;
-  } catch (...) {
-    urls_.resize(urlsBefore);
-    names_.resize(namesBefore);
-    throw;
-  }
-  urlEnds_.push_back(static_cast<std::uint32_t>(urls_.size()));
-  nameEnds_.push_back(static_cast<std::uint32_t>(names_.size()));
+void VisitPath::UseTexts(std::shared_ptr<TextPool> texts) {
+  if (steps_.empty() && texts) texts_ = std::move(texts);
 }
 
-void VisitPath::clear() {
-  urls_.clear();
-  names_.clear();
-  urlEnds_.clear();
-  nameEnds_.clear();
+void VisitPath::Add(std::string_view url, std::string_view name) {
+  if (!texts_) texts_ = std::make_shared<TextPool>();
+  const std::uint32_t u = texts_->Intern(url), n = texts_->Intern(name);
+  if (steps_.size() + 2 > steps_.capacity()) steps_.reserve(2 * steps_.size() + 16);
+  steps_.push_back(u);
+  steps_.push_back(n);
+}
+
+std::string VisitPath::Urls() const {
+  std::string joined;
+  for (std::size_t i = 0; i < size(); ++i) {
+    if (i > 0) joined += "->";
+    joined += Url(i);
+  }
+  return joined;
+}
+
+std::string VisitPath::Names() const {
+  std::string joined;
+  for (std::size_t i = 0; i < size(); ++i) {
+    if (i > 0) joined += "->";
+    joined += Name(i);
+  }
+  return joined;
 }
 
 std::vector<PathDesc> VisitPath::Steps() const {
@@ -91,8 +94,13 @@ std::vector<PathDesc> VisitPath::Steps() const {
   return steps;
 }
 
+void VisitorPages::UseTexts(std::shared_ptr<TextPool> texts) {
+  if (pages_.Size() == 0 && texts) texts_ = std::move(texts);
+}
+
 VisitorPages::Page* VisitorPages::FindPage(std::string_view url, std::size_t hash) const {
-  return pages_.Find(hash, [&](const Page& page) { return EqualsNoCase(Text(page.url, page.urlSize), url); });
+  if (!texts_) return nullptr;
+  return pages_.Find(hash, [&](const Page& page) { return EqualsNoCase(texts_->Text(page.url), url); });
 }
 
 void VisitorPages::Count(std::string_view url, std::string_view func) {
@@ -101,41 +109,13 @@ void VisitorPages::Count(std::string_view url, std::string_view func) {
     ++page->count;
     return;
   }
-  Page page;
-  page.count = 1;
-  // Most pages of a visitor share their page function with the page added before.
-  const bool sameFunc = Text(lastFunc_, lastFuncSize_) == func;
-  const std::size_t before = texts_.size();
-  try {
-    page.url = static_cast<std::uint32_t>(texts_.size());
-    page.urlSize = static_cast<std::uint32_t>(url.size());
-    texts_ += url;
-    if (sameFunc) {
-      page.func = lastFunc_;
-      page.funcSize = lastFuncSize_;
-    } else {
-      page.func = static_cast<std::uint32_t>(texts_.size());
-      page.funcSize = static_cast<std::uint32_t>(func.size());
-      texts_ += func;
-    }
-    pages_.Add(hash, page);
-  } catch (...) {
-    texts_.resize(before);
-    throw;
-  }
-  lastFunc_ = page.func;
-  lastFuncSize_ = page.funcSize;
+  if (!texts_) texts_ = std::make_shared<TextPool>();
+  pages_.Add(hash, Page{texts_->Intern(url), texts_->Intern(func), 1});
 }
 
 IPPage VisitorPages::Find(std::string_view url) const {
   const Page* page = FindPage(url, HashNoCase(url));
   return page ? View(*page) : IPPage{};
-}
-
-void VisitorPages::Clear() {
-  pages_.Clear();
-  std::string().swap(texts_);
-  lastFunc_ = lastFuncSize_ = 0;
 }
 
 RunContext::~RunContext() = default;
@@ -156,7 +136,10 @@ void NoteOutOfMemory(RunContext& ctx) noexcept {
 void StartVisit(RunContext& ctx, IPHISTORY& v) {
   const LOGFIELDS& hit = *ctx.hitContext.hit;
   const LogrcdRow& row = ctx.hitContext;
+  if (!ctx.visitorTexts) ctx.visitorTexts = std::make_shared<TextPool>();
   v.pathList.clear();
+  v.pathList.UseTexts(ctx.visitorTexts);
+  v.pageList.UseTexts(ctx.visitorTexts);
   v.homeEntry = 0;
   v.ip = hit.clientIp;
   v.pages += v.visitPages;
@@ -267,7 +250,10 @@ void LocateVisitor(const RunContext& ctx, IPHISTORY& v) {
   v.accessType = std::move(place.accessType);
 }
 
-void FreeVisitors(RunContext& ctx) { ctx.visitors.Clear(); }
+void FreeVisitors(RunContext& ctx) {
+  ctx.visitors.Clear();
+  ctx.visitorTexts.reset();
+}
 
 void EndDayOfVisitor(RunContext& ctx, IPHISTORY& v) {
   ++ctx.dayTotal.VISITOR;

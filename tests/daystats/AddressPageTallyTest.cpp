@@ -7,7 +7,7 @@
 
 #include "daystats/AddressPageTally.h"
 #include "daystats/DayTally.h"
-#include "daystats/TextPool.h"
+#include "engine/TextPool.h"
 #include "engine/HitContext.h"
 #include "platform/Text.h"
 

@@ -1,4 +1,4 @@
-#include "daystats/TextPool.h"
+#include "engine/TextPool.h"
 
 #include <algorithm>
 #include <numeric>
