@@ -73,8 +73,15 @@ void ContainsFunction(sqlite3_context* context, int, sqlite3_value** args) {
   sqlite3_result_int(context, 0);
 }
 
-// Makes kovra_contains known to the connection; false when it would not take it.
+// Makes kovra_contains known to the connection; false when it would not take it. A
+// connection that knows it already keeps it: replacing a function expires every statement
+// that the connection has prepared.
 bool AddContainsFunction(Database& db) {
+  try {
+    db.Prepare("select kovra_contains('','')");
+    return true;
+  } catch (const DbError&) {
+  }
   return sqlite3_create_function_v2(db.Handle(), "kovra_contains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                     ContainsFunction, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
@@ -122,6 +129,7 @@ struct RawSelection {
   std::string filterTerms;                 // " and ..." after a stretch's days
   std::vector<std::string> filterValues;   // bound after the stretch's days
   bool byFunction = false;
+  bool byContents = false;  // an address, region or page filter: the rows themselves are read
 };
 
 // The selection's statements; "contains" is asked of kovra_contains when the connections
@@ -137,6 +145,7 @@ RawSelection SelectionOf(const ReportRequest& request, bool byFunction) {
   for (std::size_t i = 0; i < 5; ++i) {
     const std::string t = filter(i);
     if (t.empty()) continue;
+    s.byContents = s.byContents || i >= 2;
     if (i < 2) {
       s.filterTerms += kTerms[i];
       s.filterValues.push_back(t);
@@ -222,23 +231,24 @@ class StretchReader {
   StretchReader(Database& db, const ReportRequest& request, const RawSelection& s)
       : db_(db), request_(request), s_(s) {}
 
-  // Without a filter the index alone counts a stretch; with one, the stretch's rows are
-  // walked once, counted and the first kept.
+  // Without a "contains" filter the index alone counts a stretch and leads to its first rows;
+  // with one, every row of the stretch is read, so it is walked once, counted and the first
+  // kept.
   StretchRows Read(const DayStretch& stretch) {
     StretchRows rows;
     Statements& st = statements_[stretch.kind];
-    const bool filtered = !s_.filterTerms.empty();
+    const bool walked = s_.byContents;
     if (!st.rowids.Valid()) {
       const std::string where = StretchWhere(stretch.kind, s_);
       st.rowids = db_.Prepare("select rowid from dayvisitorrcd" + where + " order by riqi,fwsj,rowid" +
-                              (filtered ? "" : " limit " + std::to_string(kRowsPerPage)));
-      if (!filtered) st.count = db_.Prepare("select count(*) from dayvisitorrcd" + where);
+                              (walked ? "" : " limit " + std::to_string(kRowsPerPage)));
+      if (!walked) st.count = db_.Prepare("select count(*) from dayvisitorrcd" + where);
     }
     BindStretch(st.rowids, request_, s_, stretch);
     while (st.rowids.Step()) {
       if (rows.count++ < kRowsPerPage) rows.first.push_back(st.rowids.Int(0));
     }
-    if (!filtered) {
+    if (!walked) {
       BindStretch(st.count, request_, s_, stretch);
       rows.count = st.count.Step() ? st.count.Int(0) : 0;
       st.count.Rewind();
