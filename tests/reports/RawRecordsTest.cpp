@@ -229,10 +229,12 @@ class RawRecordsMonthTest : public RawRecordsTest {
       char day[16], time[16];
       std::snprintf(day, sizeof day, "2007/09/%02d", dayOf[i % 5]);
       std::snprintf(time, sizeof time, "%02d:%02d:00", 8 + i % 7, (i * 11) % 17);
-      AddView(day, time, "10.0." + std::to_string(i % 9) + "." + std::to_string(i), regions[i % 4], pages[i % 3 + (i % 11 == 0)]);
+      AddView(day, time, "10.0." + std::to_string(i % 9) + "." + std::to_string(i), regions[i % 4],
+              pages[i % 3 + (i % 11 == 0)]);
     }
-    AddView("2007/09/1", "09:00:00", "10.9.9.1", "美国", "/a.htm");     // between the 9th and the 10th
-    AddView("2007/09/10x", "09:00:00", "10.9.9.2", "美国", "/a.htm");   // between the 10th and the 11th
+    // Outside the times that the cases filter by: a time filter looks days up by their texts.
+    AddView("2007/09/1", "07:00:00", "10.9.9.1", "美国", "/a.htm");     // between the 9th and the 10th
+    AddView("2007/09/10x", "07:00:00", "10.9.9.2", "美国", "/a.htm");   // between the 10th and the 11th
     AddView("2007/10/01", "09:00:00", "10.9.9.3", "美国", "/a.htm");    // after the month
     AddView("2007/08/31", "09:00:00", "10.9.9.4", "美国", "/a.htm");    // before it
     t.Commit();
@@ -252,8 +254,13 @@ TEST_F(RawRecordsMonthTest, CountsAndPagesAreThoseOfOneStatement) {
       {{"", "", "", "", "news"}, " and page like ?", {"%news%"}},  // ASCII letters in either case
       {{"", "", "", "", "100%"}, " and page like ? escape '\\'", {"%100\\%%"}},
       {{"", "", "", "", "d_e"}, " and page like ? escape '\\'", {"%d\\_e%"}},
-      {{"", "", "10.0.1.", "北京", "/a"}, " and ip like ? and region like ? and page like ?", {"%10.0.1.%", "%北京%", "%/a%"}},
-      {{"09:00:00", "10:59:59", "", "上海"}, " and fwsj>=? and fwsj<=? and region like ?", {"09:00:00", "10:59:59", "%上海%"}},
+      {{"", "", "10.0.1.", "北京", "/a"},
+       " and ip like ? and region like ? and page like ?",
+       {"%10.0.1.%", "%北京%", "%/a%"}},
+      {{"09:00:00", "10:59:59"}, " and fwsj>=? and fwsj<=?", {"09:00:00", "10:59:59"}},
+      {{"09:00:00", "10:59:59", "", "上海"},
+       " and fwsj>=? and fwsj<=? and region like ?",
+       {"09:00:00", "10:59:59", "%上海%"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.filters));
