@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -282,29 +284,35 @@ std::vector<StretchRows> ReadStretches(Database& db, const ReportRequest& reques
       done[i] = 1;
     }
   };
-  std::vector<std::thread> readers;
-  if (spread) {
-    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-    const std::size_t wanted = std::min<std::size_t>(std::min(cores, kMostReaders), n);
-    for (std::size_t r = 1; r < wanted; ++r) {
-      try {
-        readers.emplace_back([&] {
-          try {
-            Database own;
-            own.Open(db.Path());
-            // These connections only read: through a map of the file the walk does not copy
-            // every page it passes.
-            own.Exec("PRAGMA mmap_size=" + std::to_string(kReaderMapBytes));
-            if (s.byFunction && !AddContainsFunction(own)) return;
-            readOn(own);
-          } catch (const std::exception&) {
-          }
-        });
-      } catch (const std::system_error&) {
-        break;  // no more threads: those started and the caller's read it all
-      }
+  // Each connection, once open, starts two more while stretches are left, so a count that
+  // the caller's connection soon ends alone opens few of them.
+  const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+  const std::size_t wanted = spread ? std::min<std::size_t>(std::min(cores, kMostReaders), n) : 1;
+  std::mutex readersLock;
+  std::vector<std::thread> readers;  // guarded by readersLock
+  std::function<void()> startReader = [&] {
+    std::lock_guard<std::mutex> lock(readersLock);
+    if (readers.size() + 1 >= wanted || next.load() >= n) return;
+    try {
+      readers.emplace_back([&] {
+        try {
+          Database own;
+          own.Open(db.Path());
+          // These connections only read: through a map of the file the walk does not copy
+          // every page it passes.
+          own.Exec("PRAGMA mmap_size=" + std::to_string(kReaderMapBytes));
+          if (s.byFunction && !AddContainsFunction(own)) return;
+          startReader();
+          startReader();
+          readOn(own);
+        } catch (const std::exception&) {
+        }
+      });
+    } catch (const std::system_error&) {
+      // No more threads: those started and the caller's read it all.
     }
-  }
+  };
+  startReader();
   std::exception_ptr failure;
   try {
     readOn(db);
@@ -312,7 +320,13 @@ std::vector<StretchRows> ReadStretches(Database& db, const ReportRequest& reques
     failure = std::current_exception();
     next = n;
   }
-  for (std::thread& t : readers) t.join();
+  // Every stretch is taken now, so no reader starts another.
+  std::vector<std::thread> started;
+  {
+    std::lock_guard<std::mutex> lock(readersLock);
+    started.swap(readers);
+  }
+  for (std::thread& t : started) t.join();
   if (failure) std::rethrow_exception(failure);
   StretchReader reader(db, request, s);
   for (std::size_t i = 0; i < n; ++i)
