@@ -79,6 +79,7 @@ void ContainsFunction(sqlite3_context* context, int, sqlite3_value** args) {
 // connection that knows it already keeps it: replacing a function expires every statement
 // that the connection has prepared.
 bool AddContainsFunction(Database& db) {
+  if (!db.IsOpen()) return false;
   try {
     db.Prepare("select kovra_contains('','')");
     return true;

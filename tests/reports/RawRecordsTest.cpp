@@ -388,5 +388,23 @@ TEST_F(RawRecordsMonthTest, TheCallersConnectionReadsAloneWhenItMust) {
   EXPECT_TRUE(moved.status.empty()) << moved.status;
 }
 
+// Without a connection nothing is read: the query shows no rows and counts 0, a page keeps the
+// count it was given; neither fails.
+TEST_F(RawRecordsMonthTest, NoConnectionReadsNothing) {
+  db.Close();
+  for (const std::vector<std::string>& filters : {std::vector<std::string>{}, {"", "", "", "美"}}) {
+    SCOPED_TRACE(::testing::PrintToString(filters));
+    const ReportTable query = Page(MonthPeriod("2007", "09"), 1, filters);
+    EXPECT_TRUE(query.rows.empty());
+    EXPECT_EQ(query.jlzs, "0");
+    EXPECT_EQ(Label(query, "zys"), "0");
+    EXPECT_EQ(Label(query, "dqy"), "1");
+    const ReportTable page = Page(MonthPeriod("2007", "09"), 2, filters, 250);
+    EXPECT_TRUE(page.rows.empty());
+    EXPECT_EQ(page.jlzs, "250");
+    EXPECT_EQ(Label(page, "dqy"), "2");
+  }
+}
+
 }  // namespace
 }  // namespace kovra
