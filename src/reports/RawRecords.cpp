@@ -62,15 +62,34 @@ void ContainsFunction(sqlite3_context* context, int, sqlite3_value** args) {
   }
   const std::size_t n = std::strlen(reinterpret_cast<const char*>(value));
   const std::size_t m = std::strlen(reinterpret_cast<const char*>(text));
-  const unsigned char first = AsciiLower(text[0]);
-  for (std::size_t i = 0; i + m <= n; ++i) {
-    if (AsciiLower(value[i]) != first) continue;
+  if (m == 0 || m > n) {
+    sqlite3_result_int(context, m == 0);
+    return;
+  }
+  // The places where the text's first character stands, in either case, are found by memchr;
+  // only there is the rest compared.
+  const unsigned char lower = AsciiLower(text[0]);
+  const unsigned char upper = lower >= 'a' && lower <= 'z' ? static_cast<unsigned char>(lower - 32) : lower;
+  const unsigned char* const last = value + (n - m);  // the last place where the text fits
+  const auto find = [last](const unsigned char* from, unsigned char c) -> const unsigned char* {
+    if (from > last) return nullptr;
+    return static_cast<const unsigned char*>(std::memchr(from, c, static_cast<std::size_t>(last - from) + 1));
+  };
+  const unsigned char* atLower = find(value, lower);
+  const unsigned char* atUpper = upper == lower ? nullptr : find(value, upper);
+  while (atLower || atUpper) {
+    const bool lowerFirst = !atUpper || (atLower && atLower < atUpper);
+    const unsigned char* at = lowerFirst ? atLower : atUpper;
     std::size_t k = 1;
-    while (k < m && AsciiLower(value[i + k]) == AsciiLower(text[k])) ++k;
-    if (k >= m) {
+    while (k < m && AsciiLower(at[k]) == AsciiLower(text[k])) ++k;
+    if (k == m) {
       sqlite3_result_int(context, 1);
       return;
     }
+    if (lowerFirst)
+      atLower = find(at + 1, lower);
+    else
+      atUpper = find(at + 1, upper);
   }
   sqlite3_result_int(context, 0);
 }
@@ -132,7 +151,6 @@ struct RawSelection {
   std::string filterTerms;                 // " and ..." after a stretch's days
   std::vector<std::string> filterValues;   // bound after the stretch's days
   bool byFunction = false;
-  bool byContents = false;  // an address, region or page filter: the rows themselves are read
 };
 
 // The selection's statements; "contains" is asked of kovra_contains when the connections
@@ -148,7 +166,6 @@ RawSelection SelectionOf(const ReportRequest& request, bool byFunction) {
   for (std::size_t i = 0; i < 5; ++i) {
     const std::string t = filter(i);
     if (t.empty()) continue;
-    s.byContents = s.byContents || i >= 2;
     if (i < 2) {
       s.filterTerms += kTerms[i];
       s.filterValues.push_back(t);
@@ -234,24 +251,22 @@ class StretchReader {
   StretchReader(Database& db, const ReportRequest& request, const RawSelection& s)
       : db_(db), request_(request), s_(s) {}
 
-  // Without a "contains" filter the index alone counts a stretch and leads to its first rows;
-  // with one, every row of the stretch is read, so it is walked once, counted and the first
-  // kept.
+  // The walk to a stretch's first rows stops at a page; when it ends before that, it has
+  // counted the stretch too. Otherwise count(*) walks the stretch without handing back
+  // every row.
   StretchRows Read(const DayStretch& stretch) {
     StretchRows rows;
     Statements& st = statements_[stretch.kind];
-    const bool walked = s_.byContents;
     if (!st.rowids.Valid()) {
       const std::string where = StretchWhere(stretch.kind, s_);
-      st.rowids = db_.Prepare("select rowid from dayvisitorrcd" + where + " order by riqi,fwsj,rowid" +
-                              (walked ? "" : " limit " + std::to_string(kRowsPerPage)));
-      if (!walked) st.count = db_.Prepare("select count(*) from dayvisitorrcd" + where);
+      st.rowids = db_.Prepare("select rowid from dayvisitorrcd" + where + " order by riqi,fwsj,rowid limit " +
+                              std::to_string(kRowsPerPage));
+      st.count = db_.Prepare("select count(*) from dayvisitorrcd" + where);
     }
     BindStretch(st.rowids, request_, s_, stretch);
-    while (st.rowids.Step()) {
-      if (rows.count++ < kRowsPerPage) rows.first.push_back(st.rowids.Int(0));
-    }
-    if (!walked) {
+    while (st.rowids.Step()) rows.first.push_back(st.rowids.Int(0));
+    rows.count = static_cast<long long>(rows.first.size());
+    if (rows.count >= kRowsPerPage) {
       BindStretch(st.count, request_, s_, stretch);
       rows.count = st.count.Step() ? st.count.Int(0) : 0;
       st.count.Rewind();
