@@ -338,6 +338,7 @@ TEST_F(RawRecordsTest, ContainsMatchesAsLikeDoes) {
       {"/a_b", "a_b", true},              {"/axb", "a_b", false},        {"/a\\b", "a\\b", true},
       {"/it's", "it's", true},            {"北京市", "京", true},        {"北京市", "东京", false},
       {nullptr, "a", false},              {"ab", "abc", false},          {"abc", "abc", true},
+      {"/Nope/news", "NEWS", true},       {"xAbaBAbC", "abc", true},     {"xAbaBAbD", "abc", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.value ? c.value : "NULL") + " / " + c.filter);
