@@ -171,6 +171,9 @@ int main(int argc, char** argv) {
   byHour.filters[0] = "12:00:00";
   byHour.filters[1] = "12:59:59";
   TimeRawPages(db, chart, byHour, runs, "records of an hour");
+  ReportRequest byPage = raw;
+  byPage.filters[4] = "news";
+  TimeRawPages(db, chart, byPage, runs, "records of a page");
   ReportRequest none = raw;
   none.filters[2] = "no such address";
   TimeRawPages(db, chart, none, runs, "records matching none");

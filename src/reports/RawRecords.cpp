@@ -1,9 +1,23 @@
 // Report 4: the single page views of the site and period in order of time, narrowed by five
 // filters and shown 100 to a page. The filters are bound values: the times as texts, the
 // address, region and page as "contains this text" with the LIKE wildcards taken literally.
+//
+// The query counts the selection and shows its first page. A range of days is counted day by
+// day on several connections at once (WAL lets readers run side by side), and each day keeps
+// the rowids of its first rows, so the first page is read by rowid instead of walking the
+// selection again. A page of an already counted selection is read in one statement.
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/Database.h"
@@ -16,6 +30,12 @@ namespace {
 constexpr long long kRowsPerPage = 100;
 // Up to this many day texts are bound one by one (well below SQLite's limit on parameters).
 constexpr std::size_t kMostDaysLookedUp = 4000;
+// Connections that count a range at once, the caller's included.
+constexpr unsigned kMostReaders = 8;
+// SQLite's own default ceiling for a memory map of the file.
+constexpr long long kReaderMapBytes = 0x7fff0000;
+
+constexpr const char* kColumns = "select RIQI,FWSJ,IP,REGION,PAGE,PAGEFUNC,DRYM,CODE from dayvisitorrcd";
 
 // "%text%" with '%', '_' and the escape character itself escaped.
 std::string ContainsPattern(const std::string& text) {
@@ -25,6 +45,67 @@ std::string ContainsPattern(const std::string& text) {
     pattern += c;
   }
   return pattern + "%";
+}
+
+unsigned char AsciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
+
+// kovra_contains(value, text): whether the value holds the text, what "value like '%text%'"
+// with the wildcards escaped answers, at a fraction of its cost: ASCII letters match in
+// either case, every other byte only itself, both texts end at their first NUL, and NULL
+// gives NULL.
+void ContainsFunction(sqlite3_context* context, int, sqlite3_value** args) {
+  const auto* value = sqlite3_value_text(args[0]);
+  const auto* text = sqlite3_value_text(args[1]);
+  if (!value || !text) {
+    sqlite3_result_null(context);
+    return;
+  }
+  const std::size_t n = std::strlen(reinterpret_cast<const char*>(value));
+  const std::size_t m = std::strlen(reinterpret_cast<const char*>(text));
+  if (m == 0 || m > n) {
+    sqlite3_result_int(context, m == 0);
+    return;
+  }
+  // The places where the text's first character stands, in either case, are found by memchr;
+  // only there is the rest compared.
+  const unsigned char lower = AsciiLower(text[0]);
+  const unsigned char upper = lower >= 'a' && lower <= 'z' ? static_cast<unsigned char>(lower - 32) : lower;
+  const unsigned char* const last = value + (n - m);  // the last place where the text fits
+  const auto find = [last](const unsigned char* from, unsigned char c) -> const unsigned char* {
+    if (from > last) return nullptr;
+    return static_cast<const unsigned char*>(std::memchr(from, c, static_cast<std::size_t>(last - from) + 1));
+  };
+  const unsigned char* atLower = find(value, lower);
+  const unsigned char* atUpper = upper == lower ? nullptr : find(value, upper);
+  while (atLower || atUpper) {
+    const bool lowerFirst = !atUpper || (atLower && atLower < atUpper);
+    const unsigned char* at = lowerFirst ? atLower : atUpper;
+    std::size_t k = 1;
+    while (k < m && AsciiLower(at[k]) == AsciiLower(text[k])) ++k;
+    if (k == m) {
+      sqlite3_result_int(context, 1);
+      return;
+    }
+    if (lowerFirst)
+      atLower = find(at + 1, lower);
+    else
+      atUpper = find(at + 1, upper);
+  }
+  sqlite3_result_int(context, 0);
+}
+
+// Makes kovra_contains known to the connection; false when it would not take it. A
+// connection that knows it already keeps it: replacing a function expires every statement
+// that the connection has prepared.
+bool AddContainsFunction(Database& db) {
+  if (!db.IsOpen()) return false;
+  try {
+    db.Prepare("select kovra_contains('','')");
+    return true;
+  } catch (const DbError&) {
+  }
+  return sqlite3_create_function_v2(db.Handle(), "kovra_contains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                    ContainsFunction, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 // Every "yyyy/mm/dd" text from the first to the last, month by month with days 01..31 whatever
@@ -55,39 +136,82 @@ std::vector<std::string> DayTextsOf(const std::string& first, const std::string&
   return days;
 }
 
-struct RawSelection {
-  std::string where;                // after "from dayvisitorrcd"
-  std::vector<std::string> values;  // bound after the site, in order
+// A stretch of the selection's days: the rows of the day text `low`, or of the day texts from
+// `low` up to `high`, with `high` itself or before it. Stretches in order of day, one after
+// another, hold the selection in its order.
+struct DayStretch {
+  enum Kind { Day, UpTo, Before } kind;
+  std::string low, high;
 };
 
-RawSelection SelectionOf(const ReportRequest& request) {
+struct RawSelection {
+  std::string where;                // after "from dayvisitorrcd", the whole selection
+  std::vector<std::string> values;  // bound after the site, in order
+  std::vector<DayStretch> stretches;
+  std::string filterTerms;                 // " and ..." after a stretch's days
+  std::vector<std::string> filterValues;   // bound after the stretch's days
+  bool byFunction = false;
+};
+
+// The selection's statements; "contains" is asked of kovra_contains when the connections
+// know it (`byFunction`), else of LIKE.
+RawSelection SelectionOf(const ReportRequest& request, bool byFunction) {
   RawSelection s;
+  s.byFunction = byFunction;
   const auto filter = [&](std::size_t i) { return i < request.filters.size() ? Trim(request.filters[i]) : ""; };
+  static const char* const kTerms[] = {" and fwsj>=?", " and fwsj<=?", " and ip like ? escape '\\'",
+                                       " and REGION like ? escape '\\'", " and page like ? escape '\\'"};
+  static const char* const kFunctionTerms[] = {" and kovra_contains(ip,?)", " and kovra_contains(REGION,?)",
+                                               " and kovra_contains(page,?)"};
+  for (std::size_t i = 0; i < 5; ++i) {
+    const std::string t = filter(i);
+    if (t.empty()) continue;
+    if (i < 2) {
+      s.filterTerms += kTerms[i];
+      s.filterValues.push_back(t);
+    } else if (byFunction) {
+      s.filterTerms += kFunctionTerms[i - 2];
+      s.filterValues.push_back(t);
+    } else {
+      s.filterTerms += kTerms[i];
+      s.filterValues.push_back(ContainsPattern(t));
+    }
+  }
+  const bool byTime = !filter(0).empty() || !filter(1).empty();
+  std::vector<std::string> days;
+  if (!request.IsDay()) days = DayTextsOf(request.start, request.end, kMostDaysLookedUp);
+
   // A time filter over a range is looked up day by day ("riqi in"), where the index leads
   // straight to the filtered times of each day instead of reading every record of the range.
-  std::vector<std::string> days;
-  if (!request.IsDay() && (!filter(0).empty() || !filter(1).empty()))
-    days = DayTextsOf(request.start, request.end, kMostDaysLookedUp);
   if (request.IsDay()) {
     s.where = " where centerid=? and riqi=?";
     s.values = {request.start};
-  } else if (!days.empty()) {
+    s.stretches = {{DayStretch::Day, request.start, ""}};
+  } else if (days.empty()) {
+    s.where = " where centerid=? and riqi>=? and riqi<=?";
+    s.values = {request.start, request.end};
+    s.stretches = {{DayStretch::UpTo, request.start, request.end}};
+  } else if (byTime) {
     s.where = " where centerid=? and riqi in (?";
     for (std::size_t i = 1; i < days.size(); ++i) s.where += ",?";
     s.where += ")";
+    for (const std::string& day : days) s.stretches.push_back({DayStretch::Day, day, ""});
     s.values = std::move(days);
   } else {
     s.where = " where centerid=? and riqi>=? and riqi<=?";
     s.values = {request.start, request.end};
+    // Texts between two day texts (not of the form, say) go with the day before them, so
+    // the stretches hold exactly the range.
+    for (std::size_t i = 0; i < days.size(); ++i) {
+      const std::string& low = i == 0 ? request.start : days[i];
+      if (i + 1 < days.size())
+        s.stretches.push_back({DayStretch::Before, low, days[i + 1]});
+      else
+        s.stretches.push_back({DayStretch::UpTo, low, request.end});
+    }
   }
-  static const char* const kTerms[] = {" and fwsj>=?", " and fwsj<=?", " and ip like ? escape '\\'",
-                                       " and REGION like ? escape '\\'", " and page like ? escape '\\'"};
-  for (std::size_t i = 0; i < 5; ++i) {
-    const std::string t = filter(i);
-    if (t.empty()) continue;
-    s.where += kTerms[i];
-    s.values.push_back(i < 2 ? t : ContainsPattern(t));
-  }
+  s.where += s.filterTerms;
+  s.values.insert(s.values.end(), s.filterValues.begin(), s.filterValues.end());
   return s;
 }
 
@@ -98,39 +222,214 @@ int BindSelection(Statement& st, const ReportRequest& request, const RawSelectio
   return n;
 }
 
+std::string StretchWhere(DayStretch::Kind kind, const RawSelection& s) {
+  static const char* const kDays[] = {" where centerid=? and riqi=?", " where centerid=? and riqi>=? and riqi<=?",
+                                      " where centerid=? and riqi>=? and riqi<?"};
+  return kDays[kind] + s.filterTerms;
+}
+
+int BindStretch(Statement& st, const ReportRequest& request, const RawSelection& s, const DayStretch& stretch) {
+  int n = 1;
+  st.Reset();
+  st.Bind(n++, request.CenterIdValue());
+  st.Bind(n++, stretch.low);
+  if (stretch.kind != DayStretch::Day) st.Bind(n++, stretch.high);
+  for (const std::string& v : s.filterValues) st.Bind(n++, v);
+  return n;
+}
+
+// What a stretch holds: its number of rows and the rowids of its first rows (a page at most)
+// in the selection's order.
+struct StretchRows {
+  long long count = 0;
+  std::vector<long long> first;
+};
+
+// Reads stretches on one connection, each kind of stretch with statements prepared once.
+class StretchReader {
+ public:
+  StretchReader(Database& db, const ReportRequest& request, const RawSelection& s)
+      : db_(db), request_(request), s_(s) {}
+
+  // The walk to a stretch's first rows stops at a page; when it ends before that, it has
+  // counted the stretch too. Otherwise count(*) walks the stretch without handing back
+  // every row.
+  StretchRows Read(const DayStretch& stretch) {
+    StretchRows rows;
+    Statements& st = statements_[stretch.kind];
+    if (!st.rowids.Valid()) {
+      const std::string where = StretchWhere(stretch.kind, s_);
+      st.rowids = db_.Prepare("select rowid from dayvisitorrcd" + where + " order by riqi,fwsj,rowid limit " +
+                              std::to_string(kRowsPerPage));
+      st.count = db_.Prepare("select count(*) from dayvisitorrcd" + where);
+    }
+    BindStretch(st.rowids, request_, s_, stretch);
+    while (st.rowids.Step()) rows.first.push_back(st.rowids.Int(0));
+    rows.count = static_cast<long long>(rows.first.size());
+    if (rows.count >= kRowsPerPage) {
+      BindStretch(st.count, request_, s_, stretch);
+      rows.count = st.count.Step() ? st.count.Int(0) : 0;
+      st.count.Rewind();
+    }
+    return rows;
+  }
+
+ private:
+  struct Statements {
+    Statement rowids, count;
+  };
+  Database& db_;
+  const ReportRequest& request_;
+  const RawSelection& s_;
+  Statements statements_[3];
+};
+
+// Reads every stretch: on the caller's connection and, when `spread`, on connections of their
+// own at the same time. A stretch that another connection could not read (it would not open,
+// a statement failed) is read again on the caller's; a failure there ends the report.
+std::vector<StretchRows> ReadStretches(Database& db, const ReportRequest& request, const RawSelection& s,
+                                       bool spread) {
+  const std::size_t n = s.stretches.size();
+  std::vector<StretchRows> parts(n);
+  std::vector<char> done(n, 0);  // each element written by the thread that read its stretch
+  std::atomic<std::size_t> next{0};
+  const auto readOn = [&](Database& from) {
+    StretchReader reader(from, request, s);
+    for (std::size_t i; (i = next.fetch_add(1)) < n;) {
+      parts[i] = reader.Read(s.stretches[i]);
+      done[i] = 1;
+    }
+  };
+  // Each connection, once open, starts two more while stretches are left, so a count that
+  // the caller's connection soon ends alone opens few of them.
+  const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+  const std::size_t wanted = spread ? std::min<std::size_t>(std::min(cores, kMostReaders), n) : 1;
+  std::mutex readersLock;
+  std::vector<std::thread> readers;  // guarded by readersLock
+  std::function<void()> startReader = [&] {
+    std::lock_guard<std::mutex> lock(readersLock);
+    if (readers.size() + 1 >= wanted || next.load() >= n) return;
+    try {
+      readers.emplace_back([&] {
+        try {
+          Database own;
+          own.Open(db.Path());
+          // These connections only read: through a map of the file the walk does not copy
+          // every page it passes.
+          own.Exec("PRAGMA mmap_size=" + std::to_string(kReaderMapBytes));
+          if (s.byFunction && !AddContainsFunction(own)) return;
+          startReader();
+          startReader();
+          readOn(own);
+        } catch (const std::exception&) {
+        }
+      });
+    } catch (const std::system_error&) {
+      // No more threads: those started and the caller's read it all.
+    }
+  };
+  startReader();
+  std::exception_ptr failure;
+  try {
+    readOn(db);
+  } catch (...) {
+    failure = std::current_exception();
+    next = n;
+  }
+  // Every stretch is taken now, so no reader starts another.
+  std::vector<std::thread> started;
+  {
+    std::lock_guard<std::mutex> lock(readersLock);
+    started.swap(readers);
+  }
+  for (std::thread& t : started) t.join();
+  if (failure) std::rethrow_exception(failure);
+  StretchReader reader(db, request, s);
+  for (std::size_t i = 0; i < n; ++i)
+    if (!done[i]) parts[i] = reader.Read(s.stretches[i]);
+  return parts;
+}
+
+void AddRecord(ReportTable& table, const Statement& st) {
+  std::vector<std::string> cells;
+  for (int c = 1; c < 8; ++c) cells.push_back(Trim(st.Text(c)));
+  table.AddRow(Trim(st.Text(0)), std::move(cells));
+}
+
+// Adds the rows after the first `skipped` of the counted stretches, a page at most: by the
+// rowids a stretch kept of its first rows, or, where the rows wanted lie beyond them, from
+// the stretch itself.
+void AddCountedPage(Database& db, const ReportRequest& request, const RawSelection& s,
+                    const std::vector<StretchRows>& parts, long long skipped, ReportTable& table) {
+  Statement byRowid, fromStretch;
+  long long before = 0, wanted = kRowsPerPage;
+  for (std::size_t i = 0; i < parts.size() && wanted > 0; ++i) {
+    const long long from = std::max(0LL, skipped - before), count = parts[i].count;
+    before += count;
+    if (from >= count) continue;
+    const long long take = std::min(wanted, count - from);
+    wanted -= take;
+    if (from + take <= static_cast<long long>(parts[i].first.size())) {
+      if (!byRowid.Valid()) byRowid = db.Prepare(std::string(kColumns) + " where rowid=?");
+      for (long long k = from; k < from + take; ++k) {
+        byRowid.Reset();
+        byRowid.Bind(1, parts[i].first[static_cast<std::size_t>(k)]);
+        if (byRowid.Step()) AddRecord(table, byRowid);
+      }
+      byRowid.Rewind();
+      continue;
+    }
+    const DayStretch& stretch = s.stretches[i];
+    fromStretch = db.Prepare(kColumns + StretchWhere(stretch.kind, s) + " order by riqi,fwsj,rowid limit ? offset ?");
+    const int next = BindStretch(fromStretch, request, s, stretch);
+    fromStretch.Bind(next, take);
+    fromStretch.Bind(next + 1, from);
+    while (fromStretch.Step()) AddRecord(table, fromStretch);
+  }
+}
+
+// Adds a page of a selection whose count the last query gave. A page past the middle is read
+// from the end backwards, so the last page costs no more than the first; a page beyond the
+// count reads nothing.
+void AddPageOfKnownCount(Database& db, const ReportRequest& request, const RawSelection& s, long long count,
+                         long long skipped, ReportTable& table) {
+  const long long wanted = std::min(kRowsPerPage, count - skipped);
+  if (wanted <= 0) return;
+  // rowid last: equal times keep one order from page to page.
+  const bool fromEnd = skipped > count / 2;
+  const char* order = request.IsDay() ? (fromEnd ? " order by fwsj desc,rowid desc" : " order by fwsj,rowid")
+                                      : (fromEnd ? " order by riqi desc,fwsj desc,rowid desc"
+                                                 : " order by riqi,fwsj,rowid");
+  Statement st = db.Prepare(kColumns + s.where + order + " limit ? offset ?");
+  const int next = BindSelection(st, request, s);
+  st.Bind(next, wanted);
+  st.Bind(next + 1, fromEnd ? count - skipped - wanted : skipped);
+  const std::size_t first = table.rows.size();
+  while (st.Step()) AddRecord(table, st);
+  if (fromEnd) std::reverse(table.rows.begin() + static_cast<std::ptrdiff_t>(first), table.rows.end());
+}
+
 }  // namespace
 
 ReportTable BuildRawRecordReport(Database& db, const ReportRequest& request) {
   ReportTable table;
-  const RawSelection selection = SelectionOf(request);
+  const RawSelection selection = SelectionOf(request, AddContainsFunction(db));
   const long long page = request.page < 1 ? 1 : request.page;
+  const long long skipped = (page - 1) * kRowsPerPage;
   long long count = request.knownCount;
   try {
     if (count < 0) {
-      Statement st = db.Prepare("select count(*) from dayvisitorrcd" + selection.where);
-      BindSelection(st, request, selection);
-      count = st.Step() ? st.Int(0) : 0;
+      // Other connections are of no use to a single stretch, would not see the changes of a
+      // connection inside a transaction, and cannot open a database without a file.
+      const bool spread = selection.stretches.size() > 1 && !db.InTransaction() && !db.Path().empty() &&
+                          db.Path() != ":memory:";
+      const std::vector<StretchRows> parts = ReadStretches(db, request, selection, spread);
+      count = 0;
+      for (const StretchRows& part : parts) count += part.count;
+      AddCountedPage(db, request, selection, parts, skipped, table);
+    } else {
+      AddPageOfKnownCount(db, request, selection, count, skipped, table);
     }
-    // rowid last: equal times keep one order from page to page. A page past the middle of a
-    // counted selection is read from its end backwards, so the last page costs no more than
-    // the first.
-    const long long skipped = (page - 1) * kRowsPerPage;
-    const long long wanted = std::min(kRowsPerPage, count - skipped);
-    const bool fromEnd = wanted > 0 && skipped > count / 2;
-    const char* order = request.IsDay() ? (fromEnd ? " order by fwsj desc,rowid desc" : " order by fwsj,rowid")
-                                        : (fromEnd ? " order by riqi desc,fwsj desc,rowid desc"
-                                                   : " order by riqi,fwsj,rowid");
-    Statement st = db.Prepare("select RIQI,FWSJ,IP,REGION,PAGE,PAGEFUNC,DRYM,CODE from dayvisitorrcd" +
-                              selection.where + order + " limit ? offset ?");
-    const int next = BindSelection(st, request, selection);
-    st.Bind(next, fromEnd ? wanted : kRowsPerPage);
-    st.Bind(next + 1, fromEnd ? count - skipped - wanted : skipped);
-    while (st.Step()) {
-      std::vector<std::string> cells;
-      for (int c = 1; c < 8; ++c) cells.push_back(Trim(st.Text(c)));
-      table.AddRow(Trim(st.Text(0)), std::move(cells));
-    }
-    if (fromEnd) std::reverse(table.rows.begin(), table.rows.end());
   } catch (const DbError& e) {
     table.status = std::string("读取分析数据时发生错误：") + e.what();
     if (count < 0) count = 0;

@@ -1,6 +1,7 @@
 // The raw visit records: paging, order and the filters as bound values.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -44,6 +45,25 @@ class RawRecordsTest : public SchemaDatabaseTest {
     r.page = page;
     r.knownCount = knownCount;
     return BuildReport(db, r);
+  }
+
+  // One page view with the values the filters look at.
+  void AddView(const std::string& day, const std::string& time, const std::string& ip, const std::string& region,
+               const std::string& page) {
+    db.Run("insert into dayvisitorrcd(CENTERID,RIQI,FWSJ,IP,PAGE,PAGEFUNC,REGION,DRYM,CODE) values (7,?,?,?,?,'',?,"
+           "'','200')",
+           day, time, ip, page, region);
+  }
+
+  // "day time ip" of the rows that one statement over the month selects, in the report's order.
+  std::vector<std::string> MonthRows(const std::string& condition, const std::vector<std::string>& values) {
+    Statement st = db.Prepare(
+        "select riqi,fwsj,ip from dayvisitorrcd where centerid=7 and riqi>='2007/09/01' and riqi<='2007/09/31'" +
+        condition + " order by riqi,fwsj,rowid");
+    for (std::size_t i = 0; i < values.size(); ++i) st.Bind(static_cast<int>(i + 1), values[i]);
+    std::vector<std::string> rows;
+    while (st.Step()) rows.push_back(st.Text(0) + " " + st.Text(1) + " " + st.Text(2));
+    return rows;
   }
 
   // "day time ip" of every row of a page.
@@ -188,6 +208,202 @@ TEST_F(RawRecordsTest, TimeFilterOverARangeTakesExactlyItsDays) {
     EXPECT_EQ(Keys(first), c.rows);
     EXPECT_EQ(first.jlzs, std::to_string(c.rows.size()));
     EXPECT_TRUE(first.status.empty()) << first.status;
+  }
+}
+
+
+// A month is counted day by day on several connections and its first page read by the rowids
+// each day kept; counts and pages must be those of one statement over the month, whatever the
+// filter, including day texts between two days (they belong to the range all the same).
+class RawRecordsMonthTest : public RawRecordsTest {
+ protected:
+  void SetUp() override {
+    RawRecordsTest::SetUp();
+    if (HasFatalFailure()) return;
+    Transaction t(db);
+    const char* const regions[] = {"北京市", "上海市", "美国", "Beijing"};
+    const char* const pages[] = {"/a.htm", "/News/b.htm", "/c.htm?q=100%", "/d_e.htm"};
+    for (int i = 0; i < 1400; ++i) {
+      // Days 1, 2, 3, 10 and 30 in turns, written out of order, with runs of equal times.
+      const int dayOf[] = {3, 1, 10, 2, 30};
+      char day[16], time[16];
+      std::snprintf(day, sizeof day, "2007/09/%02d", dayOf[i % 5]);
+      std::snprintf(time, sizeof time, "%02d:%02d:00", 8 + i % 7, (i * 11) % 17);
+      AddView(day, time, "10.0." + std::to_string(i % 9) + "." + std::to_string(i), regions[i % 4],
+              pages[i % 3 + (i % 11 == 0)]);
+    }
+    // Outside the times that the cases filter by: a time filter looks days up by their texts.
+    AddView("2007/09/1", "07:00:00", "10.9.9.1", "美国", "/a.htm");     // between the 9th and the 10th
+    AddView("2007/09/10x", "07:00:00", "10.9.9.2", "美国", "/a.htm");   // between the 10th and the 11th
+    AddView("2007/10/01", "09:00:00", "10.9.9.3", "美国", "/a.htm");    // after the month
+    AddView("2007/08/31", "09:00:00", "10.9.9.4", "美国", "/a.htm");    // before it
+    t.Commit();
+  }
+};
+
+TEST_F(RawRecordsMonthTest, CountsAndPagesAreThoseOfOneStatement) {
+  struct Case {
+    std::vector<std::string> filters;
+    std::string condition;  // the same selection for the statement over the month
+    std::vector<std::string> values;
+  };
+  const std::vector<Case> cases = {
+      {{}, "", {}},
+      {{"", "", "10.0.3."}, " and ip like ?", {"%10.0.3.%"}},
+      {{"", "", "", "美"}, " and region like ?", {"%美%"}},
+      {{"", "", "", "", "news"}, " and page like ?", {"%news%"}},  // ASCII letters in either case
+      {{"", "", "", "", "100%"}, " and page like ? escape '\\'", {"%100\\%%"}},
+      {{"", "", "", "", "d_e"}, " and page like ? escape '\\'", {"%d\\_e%"}},
+      {{"", "", "10.0.1.", "北京", "/a"},
+       " and ip like ? and region like ? and page like ?",
+       {"%10.0.1.%", "%北京%", "%/a%"}},
+      {{"09:00:00", "10:59:59"}, " and fwsj>=? and fwsj<=?", {"09:00:00", "10:59:59"}},
+      {{"09:00:00", "10:59:59", "", "上海"},
+       " and fwsj>=? and fwsj<=? and region like ?",
+       {"09:00:00", "10:59:59", "%上海%"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.filters));
+    const std::vector<std::string> all = MonthRows(c.condition, c.values);
+    const auto slice = [&](std::size_t from, std::size_t to) {
+      return std::vector<std::string>(all.begin() + std::min(from, all.size()), all.begin() + std::min(to, all.size()));
+    };
+    const ReportTable first = Page(MonthPeriod("2007", "09"), 1, c.filters);
+    EXPECT_EQ(first.jlzs, std::to_string(all.size()));
+    EXPECT_TRUE(first.status.empty()) << first.status;
+    EXPECT_EQ(Keys(first), slice(0, 100));
+    const std::vector<std::string> second = slice(100, 200);
+    EXPECT_EQ(Keys(Page(MonthPeriod("2007", "09"), 2, c.filters)), second);
+    EXPECT_EQ(Keys(Page(MonthPeriod("2007", "09"), 2, c.filters, static_cast<long long>(all.size()))), second);
+  }
+}
+
+// The first page takes what the days hold in turn: the rest of one day, then the next, and a
+// later page starts inside a day's rows, past those the day kept for a first page.
+TEST_F(RawRecordsTest, APageRunsAcrossDays) {
+  AddViews("2007/09/01", 60, "10.0.0.1");
+  AddViews("2007/09/02", 250, "10.0.0.2");
+  AddViews("2007/09/04", 30, "10.0.0.4");
+  struct Case {
+    int page;
+    std::string first, last;  // "day time ip" of the first and the last row
+    std::size_t shown;
+  };
+  const std::vector<Case> cases = {
+      {1, "2007/09/01 08:00:00 10.0.0.1", "2007/09/02 08:00:39 10.0.0.2", 100},
+      {2, "2007/09/02 08:00:40 10.0.0.2", "2007/09/02 08:02:19 10.0.0.2", 100},
+      {3, "2007/09/02 08:02:20 10.0.0.2", "2007/09/02 08:03:59 10.0.0.2", 100},
+      {4, "2007/09/02 08:04:00 10.0.0.2", "2007/09/04 08:00:29 10.0.0.4", 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("page " + std::to_string(c.page));
+    const ReportTable t = Page(MonthPeriod("2007", "09"), c.page);
+    ASSERT_EQ(t.rows.size(), c.shown);
+    EXPECT_EQ(t.jlzs, "340");
+    EXPECT_EQ(Keys(t).front(), c.first);
+    EXPECT_EQ(Keys(t).back(), c.last);
+  }
+}
+
+// A filter that matches nothing: no rows, no pages, and paging to "the last page" of nothing
+// reads nothing and shows nothing.
+TEST_F(RawRecordsMonthTest, AFilterMatchingNothing) {
+  for (const std::vector<std::string>& filters :
+       {std::vector<std::string>{"", "", "no such address"}, {"", "", "", "火星"}, {"", "", "", "", "/zzz"},
+        {"23:00:00"}}) {
+    SCOPED_TRACE(::testing::PrintToString(filters));
+    const ReportTable t = Page(MonthPeriod("2007", "09"), 1, filters);
+    EXPECT_TRUE(t.rows.empty());
+    EXPECT_EQ(t.jlzs, "0");
+    EXPECT_EQ(Label(t, "zys"), "0");
+    EXPECT_EQ(Label(t, "dqy"), "1");
+    EXPECT_TRUE(t.status.empty()) << t.status;
+    const ReportTable last = Page(MonthPeriod("2007", "09"), 1, filters, 0);
+    EXPECT_TRUE(last.rows.empty());
+    EXPECT_EQ(last.jlzs, "0");
+  }
+}
+
+// "Contains" matches as LIKE does with the wildcards escaped: ASCII letters in either case,
+// every other character only itself, and a value that is NULL never.
+TEST_F(RawRecordsTest, ContainsMatchesAsLikeDoes) {
+  struct Case {
+    const char* value;  // nullptr: NULL
+    const char* filter;
+    bool matches;
+  };
+  const std::vector<Case> cases = {
+      {"/Index.HTM", "index.htm", true}, {"/index.htm", "INDEX", true},  {"/ÄBC", "äbc", false},
+      {"/äbc", "äbc", true},              {"/100%", "100%", true},       {"/1000", "100%", false},
+      {"/a_b", "a_b", true},              {"/axb", "a_b", false},        {"/a\\b", "a\\b", true},
+      {"/it's", "it's", true},            {"北京市", "京", true},        {"北京市", "东京", false},
+      {nullptr, "a", false},              {"ab", "abc", false},          {"abc", "abc", true},
+      {"/Nope/news", "NEWS", true},       {"xAbaBAbC", "abc", true},     {"xAbaBAbD", "abc", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.value ? c.value : "NULL") + " / " + c.filter);
+    db.Exec("delete from dayvisitorrcd");
+    for (const char* day : {"2007/09/01", "2007/09/02"}) {
+      Statement st = db.Prepare(
+          "insert into dayvisitorrcd(CENTERID,RIQI,FWSJ,IP,PAGE,PAGEFUNC,REGION,DRYM,CODE) "
+          "values (7,?,'08:00:00',?,?,'',?,'','200')");
+      st.Bind(1, day);
+      for (int column = 2; column <= 4; ++column) c.value ? st.Bind(column, c.value) : st.BindNull(column);
+      st.Run();
+    }
+    const long long like = db.ScalarInt("select count(*) from dayvisitorrcd where page like ? escape '\\'", -1,
+                                        "%" + std::string(c.filter) + "%");
+    for (std::size_t box = 2; box < 5; ++box) {
+      std::vector<std::string> filters(5);
+      filters[box] = c.filter;
+      const ReportTable month = Page(MonthPeriod("2007", "09"), 1, filters);
+      EXPECT_EQ(month.jlzs, c.matches ? "2" : "0") << "box " << box;
+      EXPECT_EQ(Page(DayPeriod("2007/09/01"), 1, filters).jlzs, c.matches ? "1" : "0") << "box " << box;
+    }
+    if (std::string(c.filter).find_first_of("%_\\") == std::string::npos) {
+      EXPECT_EQ(like, c.matches ? 2 : 0);  // SQLite's own LIKE agrees
+    }
+  }
+}
+
+// The caller's connection reads everything itself when other connections would not see what
+// it sees (its open transaction) or cannot open the database (the file is gone from its
+// name); the result is the same.
+TEST_F(RawRecordsMonthTest, TheCallersConnectionReadsAloneWhenItMust) {
+  const std::vector<std::string> filters = {"", "", "", "美"};
+  const std::vector<std::string> all = MonthRows(" and region like ?", {"%美%"});
+  {
+    Transaction t(db);
+    AddView("2007/09/15", "07:00:00", "10.8.8.8", "美国", "/a.htm");  // not committed
+    const ReportTable inside = Page(MonthPeriod("2007", "09"), 1, filters);
+    EXPECT_EQ(inside.jlzs, std::to_string(all.size() + 1));
+    EXPECT_TRUE(inside.status.empty()) << inside.status;
+    const ReportTable unfiltered = Page(MonthPeriod("2007", "09"), 1);
+    EXPECT_EQ(unfiltered.jlzs, std::to_string(MonthRows("", {}).size()));
+    t.Rollback();
+  }
+  ASSERT_TRUE(QFile::rename(dir.filePath("kovra.db"), dir.filePath("moved.db")));
+  const ReportTable moved = Page(MonthPeriod("2007", "09"), 1, filters);
+  EXPECT_EQ(moved.jlzs, std::to_string(all.size()));
+  EXPECT_EQ(Keys(moved), std::vector<std::string>(all.begin(), all.begin() + 100));
+  EXPECT_TRUE(moved.status.empty()) << moved.status;
+}
+
+// Without a connection nothing is read: the query shows no rows and counts 0, a page keeps the
+// count it was given; neither fails.
+TEST_F(RawRecordsMonthTest, NoConnectionReadsNothing) {
+  db.Close();
+  for (const std::vector<std::string>& filters : {std::vector<std::string>{}, {"", "", "", "美"}}) {
+    SCOPED_TRACE(::testing::PrintToString(filters));
+    const ReportTable query = Page(MonthPeriod("2007", "09"), 1, filters);
+    EXPECT_TRUE(query.rows.empty());
+    EXPECT_EQ(query.jlzs, "0");
+    EXPECT_EQ(Label(query, "zys"), "0");
+    EXPECT_EQ(Label(query, "dqy"), "1");
+    const ReportTable page = Page(MonthPeriod("2007", "09"), 2, filters, 250);
+    EXPECT_TRUE(page.rows.empty());
+    EXPECT_EQ(page.jlzs, "250");
+    EXPECT_EQ(Label(page, "dqy"), "2");
   }
 }
 
