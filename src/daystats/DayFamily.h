@@ -192,10 +192,10 @@ class DaySql {
   int LostRows() const { return lostRows_; }
 
  private:
-  static constexpr int kRowsPerStatement = 16;
-  // Rows handed to the sending thread at once: a hand-over costs a wake-up, which sixteen
+  static constexpr int kRowsPerStatement = 64;
+  // Rows handed to the sending thread at once: a hand-over costs a wake-up, which several
   // statements carry better than one.
-  static constexpr int kRowsPerSend = 16 * kRowsPerStatement;
+  static constexpr int kRowsPerSend = 4 * kRowsPerStatement;
 
   struct Value {
     enum Kind : unsigned char { kInt, kReal, kText } kind = kInt;

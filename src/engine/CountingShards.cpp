@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -205,19 +206,64 @@ void CountingShards::EndDayInShares() {
   for (std::thread& helper : helpers) helper.join();
 }
 
-void CountingShards::GatherDay() {
+void CountingShards::CloseDay() {
   WaitForShares();
   // The shares are idle until the next batch: their contexts are this thread's now.
   EndDayInShares();
-  std::vector<DayStatsSink*> stats;
   for (auto& share : shares_) {
     RunContext& ctx = share->ctx;
     run_.dayTotal.Add(ctx.dayTotal);
     ctx.dayTotal = DAYTOTALREPORT{};
     run_.columnTally.Absorb(ctx.columnTally);
-    stats.push_back(share->stats.get());
   }
-  run_.dayStats->AbsorbShards(stats);
+}
+
+CountingShards::SharesDay CountingShards::TakeDays() {
+  SharesDay day;
+  for (auto& share : shares_) {
+    auto ctx = std::make_unique<RunContext>();
+    ctx->site = share->ctx.site;
+    ctx->currentCenterId = share->ctx.currentCenterId;
+    ctx->needReport = share->ctx.needReport;
+    ctx->currentRiqi = share->ctx.currentRiqi;
+    ctx->overwriteMode = share->ctx.overwriteMode;
+    ctx->countingShard = true;
+    std::unique_ptr<DayStatsSink> stats = share->stats->TakeDay(*ctx);
+    if (!stats) throw std::logic_error("counting shares: statistics that cannot hand a day over");
+    day.contexts.push_back(std::move(ctx));
+    day.stats.push_back(std::move(stats));
+  }
+  return day;
+}
+
+ShareDayAbsorb::ShareDayAbsorb(DayStatsSink& day, CountingShards::SharesDay shares)
+    : day_(day), shares_(std::move(shares)) {
+  try {
+    thread_ = std::thread([this] { Absorb(); });
+  } catch (const std::system_error&) {
+    Absorb();  // no thread to be had: taken in here
+  }
+}
+
+ShareDayAbsorb::~ShareDayAbsorb() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void ShareDayAbsorb::Absorb() noexcept {
+  std::vector<DayStatsSink*> parts;
+  try {
+    for (auto& stats : shares_.stats) parts.push_back(stats.get());
+    day_.AbsorbShards(parts);
+  } catch (...) {
+    outOfMemory_ = true;  // AbsorbShards only allocates
+  }
+  // The shares' emptied tallies are freed here rather than on the writer.
+  shares_.stats.clear();
+}
+
+bool ShareDayAbsorb::Wait() {
+  if (thread_.joinable()) thread_.join();
+  return !outOfMemory_;
 }
 
 }  // namespace kovra

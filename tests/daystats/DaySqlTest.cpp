@@ -39,7 +39,7 @@ class DaySqlTest : public ::testing::Test {
 TEST_F(DaySqlTest, RowsAreWrittenInOrderWhateverTheirNumber) {
   // Fewer than one statement's worth, exactly one, one more than two, and enough to be sent
   // ahead to the writing thread once, and several times with a rest.
-  for (int count : {1, 15, 16, 33, 256, 1000}) {
+  for (int count : {1, 63, 64, 129, 256, 1000}) {
     db_.Exec("delete from dayx");
     std::vector<std::string> expected;
     {
@@ -92,8 +92,9 @@ TEST_F(DaySqlTest, InsertsOfTwoTablesKeepTheirOwnRows) {
 
 TEST_F(DaySqlTest, AWriterThatFailsLeavesItsWaitingRowsUnwritten) {
   // The rows that fill whole statements are written, as if each statement had run when its
-  // last row came; the rest wait and are dropped. 600 rows are sent ahead in part.
-  for (auto [count, written] : {std::pair{20, 16}, std::pair{600, 592}}) {
+  // last row came (64 rows a statement); the rest wait and are dropped. 600 rows are sent
+  // ahead in part.
+  for (auto [count, written] : {std::pair{20, 0}, std::pair{70, 64}, std::pair{600, 576}}) {
     db_.Exec("delete from dayx");
     try {
       DaySql sql(db_, "7", "2026/11/02");
@@ -132,8 +133,14 @@ struct RefusalCase {
   const char* name;
   const char* raise;             // the trigger's RAISE action; nullptr: a CHECK constraint
   std::vector<int> refused;      // rows that the trigger refuses
-  int rows = 40;                 // 600: rows sent ahead to the writing thread as well
+  int rows = 160;                // two full statements and a rest; 600: sent ahead as well
 };
+
+std::vector<int> EveryRow(int from, int to) {
+  std::vector<int> rows;
+  for (int i = from; i < to; ++i) rows.push_back(i);
+  return rows;
+}
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
@@ -174,12 +181,11 @@ TEST_P(DaySqlRefusal, ARefusedRowCostsOnlyThatRow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Triggers, DaySqlRefusal,
-    ::testing::Values(RefusalCase{"AbortInFullStatements", "abort", {0, 5, 15, 16, 31}},
-                      RefusalCase{"AbortInTheRest", "abort", {33, 39}},
-                      RefusalCase{"FailKeepsTheRowsBeforeIt", "fail", {3, 20, 21, 35}},
-                      RefusalCase{"ConstraintInFullStatementsAndTheRest", nullptr, {0, 15, 16, 20, 21, 39}},
-                      RefusalCase{"EveryRowOfAStatement", "abort",
-                                  {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31}},
+    ::testing::Values(RefusalCase{"AbortInFullStatements", "abort", {0, 5, 63, 64, 127}},
+                      RefusalCase{"AbortInTheRest", "abort", {130, 159}},
+                      RefusalCase{"FailKeepsTheRowsBeforeIt", "fail", {3, 70, 71, 150}},
+                      RefusalCase{"ConstraintInFullStatementsAndTheRest", nullptr, {0, 63, 64, 100, 101, 159}},
+                      RefusalCase{"EveryRowOfAStatement", "abort", EveryRow(64, 128)},
                       RefusalCase{"AbortInRowsSentAhead", "abort", {0, 255, 256, 300, 599}, 600},
                       RefusalCase{"ConstraintInRowsSentAhead", nullptr, {17, 511, 512, 590}, 600}),
     [](const auto& info) { return std::string(info.param.name); });
