@@ -56,6 +56,7 @@ CountingShards::CountingShards(RunContext& run, const DayStatsFactory& makeDaySt
     }
     shares_.push_back(std::move(share));
   }
+  routed_.assign(shares_.size(), 0);
   try {
     for (auto& share : shares_) share->thread = std::thread([this, s = share.get()] { Count(*s); });
   } catch (const std::system_error&) {
@@ -104,7 +105,15 @@ void CountingShards::Count(Share& share) {
   }
 }
 
+std::size_t CountingShards::AddressHash::operator()(const std::string& s) const { return HashNoCase(s); }
+
+bool CountingShards::AddressEqual::operator()(const std::string& a, const std::string& b) const {
+  return EqualsNoCase(a, b);
+}
+
 void CountingShards::StartDay() {
+  shareOf_.clear();
+  routed_.assign(shares_.size(), 0);
   for (auto& share : shares_) {
     RunContext& ctx = share->ctx;
     ctx.currentRiqi = run_.currentRiqi;
@@ -127,8 +136,13 @@ void CountingShards::Hand(Share& share) {
 }
 
 void CountingShards::Route(LOGFIELDS& record, std::uint64_t hitNumber) {
-  // Addresses compare without regard to case as the visitors do, so they are hashed so.
-  Share& share = *shares_[HashNoCase(record.clientIp) % shares_.size()];
+  auto owner = shareOf_.find(record.clientIp);
+  if (owner == shareOf_.end()) {
+    const auto least = std::min_element(routed_.begin(), routed_.end()) - routed_.begin();
+    owner = shareOf_.emplace(record.clientIp, static_cast<std::uint32_t>(least)).first;
+  }
+  ++routed_[owner->second];
+  Share& share = *shares_[owner->second];
   if (!share.filling) {
     std::unique_lock<std::mutex> lock(share.mutex);
     share.spent.wait(lock, [&] { return !share.free.empty(); });

@@ -11,7 +11,9 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/AnalysisRun.h"
@@ -98,8 +100,20 @@ class CountingShards {
   // Hands the batch being filled to its share.
   void Hand(Share& share);
 
+  struct AddressHash {
+    std::size_t operator()(const std::string& s) const;
+  };
+  struct AddressEqual {
+    bool operator()(const std::string& a, const std::string& b) const;
+  };
+
   RunContext& run_;
   std::vector<std::unique_ptr<Share>> shares_;
+  // The share of each client address of the day: a new address goes to the share that was
+  // handed the fewest hits so far, so one busy address does not leave a share behind the
+  // others. Addresses compare without regard to case, as the visitors do.
+  std::unordered_map<std::string, std::uint32_t, AddressHash, AddressEqual> shareOf_;
+  std::vector<std::uint64_t> routed_;  // hits of the day handed to each share
   std::atomic<bool> failed_{false};
   const std::uint64_t rowsEvery_;
   std::uint64_t routedSinceGather_ = 0;
