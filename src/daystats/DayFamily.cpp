@@ -51,8 +51,8 @@ DaySql::DaySql(Database& db, std::string_view centerId, std::string riqi)
       riqi_(std::move(riqi)),
       uncaught_(std::uncaught_exceptions()) {}
 
-// The thread that runs a DaySql's full statements in the order they were sent. A statement
-// that fails is kept to be thrown by Wait(); what was sent after it is dropped unrun.
+// The thread that runs a DaySql's rows in the order they were sent. A statement that fails
+// is kept to be thrown by Wait(); what was sent after it is dropped unrun.
 class DaySql::Sender {
  public:
   explicit Sender(DaySql& sql) : sql_(sql), thread_([this] { Loop(); }) {}
