@@ -1,9 +1,10 @@
 // Times every report of the tree on a site's database as the report window builds it
 // (BuildReport, charts included), for a month, a day and optionally a long period, and prints
 // one line per report: index, name, milliseconds (median of the runs), the processor's
-// milliseconds of the same runs (median; on a loaded machine the fairer figure) and rows. The raw visit
-// records of the month follow as the window pages through them: the first page (which counts
-// the selection), the last page (the count known), and filtered first and last pages.
+// milliseconds of the same runs (median; on a loaded machine the fairer figure) and rows, with the
+// load average before and after. The raw visit records of the month follow as the window pages
+// through them: the first page (which counts the selection), the last page (the count known),
+// and filtered first and last pages.
 //
 //   report_timings --home DIR --site ID --month YYYY/MM --day YYYY/MM/DD [--period FROM TO] [--runs N]
 //                  [--only 1,16,33]   (those reports alone; 4 includes the raw-record pages)
@@ -59,6 +60,17 @@ Timing MedianTiming(Database& db, TFormChart& chart, const ReportRequest& reques
   timing.ms = Median(times);
   timing.cpu = Median(cpu);
   return timing;
+}
+
+// The machine's load average over the last minute, as /proc/loadavg gives it ("?" elsewhere):
+// wall figures of a loaded machine are read beside it.
+std::string LoadAverage() {
+  std::FILE* f = std::fopen("/proc/loadavg", "r");
+  if (!f) return "?";
+  char text[32] = {};
+  const int read = std::fscanf(f, "%31s", text);
+  std::fclose(f);
+  return read == 1 ? text : "?";
 }
 
 void PrintTiming(int index, const std::string& name, const std::string& period, const Timing& t) {
@@ -133,6 +145,7 @@ int main(int argc, char** argv) {
   std::vector<std::pair<std::string, ReportPeriod>> periods = {
       {"month", MonthPeriod(month.substr(0, 4), month.substr(5, 2))}, {"day", DayPeriod(day)}};
   if (!from.empty()) periods.push_back({"period", RangePeriod(from, to)});
+  std::printf("load average %s\n", LoadAverage().c_str());
   std::printf("index\treport\tperiod\tms\tcpu ms\trows\n");
   for (const auto& [name, period] : periods) {
     for (int index = 0; index < kReportNodeCount; ++index) {
@@ -145,7 +158,10 @@ int main(int argc, char** argv) {
       PrintTiming(index, node->text, name, MedianTiming(db, chart, request, runs));
     }
   }
-  if (!only.empty() && only.find(",4,") == std::string::npos) return 0;
+  if (!only.empty() && only.find(",4,") == std::string::npos) {
+    std::printf("load average %s\n", LoadAverage().c_str());
+    return 0;
+  }
   ReportRequest raw = MakeReportRequest(periods[0].second, site, "bench", kRawRecordReport, home);
   TimeRawPages(db, chart, raw, runs, "records");
   ReportRequest byRegion = raw;
@@ -158,5 +174,6 @@ int main(int argc, char** argv) {
   ReportRequest none = raw;
   none.filters[2] = "no such address";
   TimeRawPages(db, chart, none, runs, "records matching none");
+  std::printf("load average %s\n", LoadAverage().c_str());
   return 0;
 }

@@ -115,7 +115,6 @@ void ActionFamily::CountAction(const std::string& path, const std::string& names
   if (path.empty()) return;
   auto [r, added] = actionTally.FindOrAdd(path);
   if (added) {
-    r->PATH = path;
     r->APATH = names;
     r->PCOUNT = steps;
   }
@@ -129,7 +128,6 @@ void ActionFamily::LoadActionDay() {
     const std::string path = StoredText(rows, "PATH");
     auto [r, added] = actionTally.FindOrAdd(path);
     if (added) {
-      r->PATH = path;
       r->APATH = StoredText(rows, "APATH");
       r->PCOUNT = StoredCount(rows, "PCOUNT");
     }
@@ -143,7 +141,7 @@ void ActionFamily::WriteActionDay() {
   Statement insert = sql.PrepareInsert("dayaction", "PATH,APATH,PCOUNT,FSCS");
   for (const auto& e : actionTally.Walk(WalkOrder::LastToFirst)) {
     const CASDAYREPORT& r = *e.record;
-    sql.InsertRow(insert, r.PATH, r.APATH, r.PCOUNT, r.FSCS);
+    sql.InsertRow(insert, e.Part(), r.APATH, r.PCOUNT, r.FSCS);
   }
 }
 

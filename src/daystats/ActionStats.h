@@ -16,9 +16,10 @@
 
 namespace kovra {
 
+// PATH, the page URLs of the steps joined by "->", is the record's key: a busy day's paths
+// run to megabytes, so the text is not held twice.
 struct CASDAYREPORT {
-  std::string PATH;   // page URLs of the steps joined by "->"
-  std::string APATH;  // their page functions joined by "->"
+  std::string APATH;  // the steps' page functions joined by "->"
   int PCOUNT = 0;     // steps
   int FSCS = 0;       // finished visits that took the path
 };

@@ -107,18 +107,13 @@ bool WriteFamily(RunContext& run, const DayFamilyRow& row, DayFamily& family) {
 
 FinishedVisit DescribeVisit(IPHISTORY& visitor) {
   FinishedVisit visit(visitor);
-  for (const PathDesc& step : visitor.pathList) {
-    if (visit.steps > 0) {
-      visit.pathUrls += "->";
-      visit.pathNames += "->";
-    }
-    visit.pathUrls += step.url;
-    visit.pathNames += step.name;
-    ++visit.steps;
-  }
-  if (!visitor.pathList.empty()) {
-    visit.firstUrl = visitor.pathList.front().url;
-    visit.firstName = visitor.pathList.front().name;
+  const VisitPath& path = visitor.pathList;
+  visit.pathUrls = path.Urls();
+  visit.pathNames = path.Names();
+  visit.steps = static_cast<int>(path.size());
+  if (!path.empty()) {
+    visit.firstUrl = path.Url(0);
+    visit.firstName = path.Name(0);
   }
   visit.seconds = WholeSecondsBetween(visitor.visitStart, visitor.visitEnd);
   return visit;

@@ -27,18 +27,9 @@ void IpFamily::CountIpVisitor(const IPHISTORY& v) {
 }
 
 void IpFamily::CountIpPages(const IPHISTORY& v) {
-  for (const auto& entry : v.pageList) {
-    const IPPage& page = entry.second;  // clang 14 lets no lambda capture a structured binding
-    RunGuarded(*run_, [&] {
-      auto [r, added] = ipPageTally.FindOrAdd(v.ip, page.url);
-      if (added) {
-        r->IP = v.ip;
-        r->PAGE = page.url;
-        r->PAGEFUNC = page.func;
-      }
-      r->PAGEVIEW += page.count;
-    });
-  }
+  v.pageList.ForEach([&](const IPPage& page) {
+    RunGuarded(*run_, [&] { ipPageTally.Add(v.ip, page.url, page.func, page.count); });
+  });
 }
 
 void IpFamily::LoadIpDay() {
@@ -66,18 +57,11 @@ void IpFamily::LoadIpPageDay() {
   DaySql sql(*run_);
   Statement rows = sql.SelectDay("dayippage");
   while (rows.Step()) {
-    IPNRREPORT stored;
-    stored.IP = StoredText(rows, "IP");
-    stored.PAGE = StoredText(rows, "PAGE");
-    stored.PAGEFUNC = StoredText(rows, "PAGEFUNC");
-    stored.PAGEVIEW = StoredCount(rows, "PAGEVIEW");
-    if (stored.PAGEFUNC == stored.PAGE) stored.PAGEFUNC.assign(1, kSameAsUrl);
-    auto [r, added] = ipPageTally.FindOrAdd(stored.IP, stored.PAGE);
-    if (added) {
-      *r = std::move(stored);
-      continue;
-    }
-    r->PAGEVIEW += stored.PAGEVIEW;
+    const std::string ip = StoredText(rows, "IP");
+    const std::string page = StoredText(rows, "PAGE");
+    std::string func = StoredText(rows, "PAGEFUNC");
+    if (func == page) func.assign(1, kSameAsUrl);
+    ipPageTally.Add(ip, page, func, StoredCount(rows, "PAGEVIEW"));
   }
 }
 
@@ -88,14 +72,13 @@ void IpFamily::WriteIpDay() {
   Statement insert = sql.PrepareInsert("dayip", "IP,REGION,PROVINCE,COUNTRY,PAGEVIEW,VIEWTIME");
   Statement insertPage = sql.PrepareInsert("dayippage", "IP,PAGE,PAGEFUNC,PAGEVIEW");
   const bool pages = On(58);
-  const ChildGroups<IPNRREPORT, 2> pageGroups(ipPageTally, WalkOrder::LastToFirst);
+  const AddressPageTally::Groups pageGroups = ipPageTally.GroupsLastToFirst();
   for (const auto& e : ipTally.Walk(WalkOrder::LastToFirst)) {
     const IPREPORT& ip = *e.record;
     if (pages)
-      for (const auto& c : pageGroups.Of(e.Part())) {
-        const IPNRREPORT& p = *c.record;
-        sql.InsertRow(insertPage, ip.IP, p.PAGE, p.PAGEFUNC, p.PAGEVIEW);
-      }
+      for (const AddressPageTally::Record* p : pageGroups.Of(e.Part()))
+        sql.InsertRow(insertPage, ipPageTally.Text(p->ip), ipPageTally.Text(p->page), ipPageTally.Text(p->func),
+                      p->PAGEVIEW);
     sql.InsertRow(insert, ip.IP, ip.REGION, ip.PROVINCE, ip.COUNTRY, ip.PAGEVIEW, ip.VIEWTIME);
   }
 }
@@ -116,8 +99,9 @@ void IpFamily::Absorb(std::span<DayFamily* const> parts) {
     into.PAGEVIEW += from.PAGEVIEW;
     into.VIEWTIME += from.VIEWTIME;
   });
-  AbsorbTally(*this, &IpFamily::ipPageTally, parts,
-              [](IPNRREPORT& into, const IPNRREPORT& from) { into.PAGEVIEW += from.PAGEVIEW; });
+  std::vector<AddressPageTally*> pages;
+  for (DayFamily* part : parts) pages.push_back(&static_cast<IpFamily&>(*part).ipPageTally);
+  ipPageTally.Absorb(pages);
 }
 
 }  // namespace kovra

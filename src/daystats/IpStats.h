@@ -5,6 +5,7 @@
 // the day (CountIpVisitor), whatever the switches say; byte 57 gates the step.
 #include <string>
 
+#include "daystats/AddressPageTally.h"
 #include "daystats/DayFamily.h"
 #include "daystats/DayTally.h"
 
@@ -17,13 +18,6 @@ struct IPREPORT {
   std::string COUNTRY;
   int PAGEVIEW = 0;
   double VIEWTIME = 0;
-};
-
-struct IPNRREPORT {
-  std::string IP;
-  std::string PAGE;
-  std::string PAGEFUNC;  // "-" when it equals the URL
-  int PAGEVIEW = 0;
 };
 
 class IpFamily final : public DayFamily {
@@ -48,7 +42,7 @@ class IpFamily final : public DayFamily {
   void FreeIpTally() { ipTally.Clear(); }
 
   DayTally<IPREPORT> ipTally;         // address
-  DayTally<IPNRREPORT, 2> ipPageTally;  // address, page URL
+  AddressPageTally ipPageTally;       // address, page URL
 };
 
 DayFamilyRow IpFamilyRow();

@@ -118,11 +118,7 @@ IPHISTORY* VisitorOfHit(RunContext& ctx, LogrcdRow& row, const LOGFIELDS& hit) {
 }
 
 void CountVisitorPage(IPHISTORY& v, const LogrcdRow& row, const std::string& url) {
-  if (IPPage* page = v.pageList.Find(url)) {
-    ++page->count;
-    return;
-  }
-  v.pageList.Add(url, IPPage{url, url == row.pageFunc ? std::string("-") : row.pageFunc, 1});
+  v.pageList.Count(url, url == row.pageFunc ? std::string_view("-") : std::string_view(row.pageFunc));
 }
 
 // Steps from the status count on; a failure abandons the rest of the hit.

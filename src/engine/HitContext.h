@@ -4,6 +4,7 @@
 // channel records, the day totals and the per-hit results. Everything per run lives in one
 // RunContext on the worker; nothing here is process-wide.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -14,6 +15,8 @@
 #include "engine/ReportSwitches.h"
 #include "engine/SiteRecords.h"
 #include "engine/SiteSettings.h"
+#include "engine/TextPool.h"
+#include "platform/HashedStore.h"
 #include "platform/KeyedList.h"
 
 namespace kovra {
@@ -58,17 +61,83 @@ struct PathDesc {
   std::string name;  // page function of that page view
 };
 
+// The steps of an open visit in visiting order. A visit of a whole busy day has thousands of
+// steps and a day thousands of such visits over a few thousand pages, so a step is two
+// numbers of texts kept once in a pool that the visitors of a counting thread share (a path
+// made without one keeps a pool of its own).
+class VisitPath {
+ public:
+  VisitPath() = default;
+  VisitPath(std::initializer_list<PathDesc> steps) {
+    for (const PathDesc& step : steps) push_back(step);
+  }
+  // Takes its texts from this pool from now on; only while the path is empty.
+  void UseTexts(std::shared_ptr<TextPool> texts);
+
+  void Add(std::string_view url, std::string_view name);
+  void push_back(const PathDesc& step) { Add(step.url, step.name); }
+  // Forgets the steps; the room stays for the visitor's next visit.
+  void clear() { steps_.clear(); }
+  std::size_t size() const { return steps_.size() / 2; }
+  bool empty() const { return steps_.empty(); }
+  std::string_view Url(std::size_t i) const { return texts_->Text(steps_[2 * i]); }
+  std::string_view Name(std::size_t i) const { return texts_->Text(steps_[2 * i + 1]); }
+  PathDesc operator[](std::size_t i) const { return PathDesc{std::string(Url(i)), std::string(Name(i))}; }
+  // The URLs of the steps joined by "->", and their page functions joined the same way.
+  std::string Urls() const;
+  std::string Names() const;
+  std::vector<PathDesc> Steps() const;
+
+ private:
+  std::shared_ptr<TextPool> texts_;
+  std::vector<std::uint32_t> steps_;  // each step's URL and page function in the pool
+};
+
 // One page of a visitor's day.
 struct IPPage {
-  std::string url;
-  std::string func;  // "-" when the page function equals the URL
+  std::string_view url;
+  std::string_view func;  // "-" when the page function equals the URL
   int count = 0;
+};
+
+// A visitor's pages of the day by URL, compared without regard to case; each keeps the texts
+// of its first view. A busy day holds a million of these (thousands of visitors over
+// hundreds of pages each): a page is a few numbers, its texts kept once in a pool that the
+// visitors of a counting thread share (pages made without one keep a pool of their own).
+class VisitorPages {
+ public:
+  // Takes its texts from this pool from now on; only while there are no pages.
+  void UseTexts(std::shared_ptr<TextPool> texts);
+  // One more view of the URL; a page seen first now keeps the texts given.
+  void Count(std::string_view url, std::string_view func);
+  // The page of the URL (without regard to case); count 0 when the visitor has none.
+  IPPage Find(std::string_view url) const;
+  std::size_t Size() const { return pages_.Size(); }
+  bool Empty() const { return pages_.Size() == 0; }
+  void Clear() { pages_.Clear(); }
+  // Calls f(const IPPage&) for every page in the order they were first seen.
+  template <typename F>
+  void ForEach(F&& f) const {
+    for (const Page& page : pages_) f(View(page));
+  }
+
+ private:
+  struct Page {
+    std::uint32_t url = 0;  // texts in the pool
+    std::uint32_t func = 0;
+    int count = 0;
+  };
+  IPPage View(const Page& page) const { return IPPage{texts_->Text(page.url), texts_->Text(page.func), page.count}; }
+  Page* FindPage(std::string_view url, std::size_t hash) const;
+
+  std::shared_ptr<TextPool> texts_;
+  HashedStore<Page> pages_;
 };
 
 // One visitor (client address) of the analysed day with its open visit. Times are
 // "hh:mm:ss" texts as the log reader delivers them.
 struct IPHISTORY {
-  std::vector<PathDesc> pathList;  // steps of the open visit in visiting order
+  VisitPath pathList;              // steps of the open visit in visiting order
   int pageState = -1;              // -1 until the open visit's first page view, then 0
   int firstHour = 0;
   int lastHour = 0;
@@ -93,7 +162,7 @@ struct IPHISTORY {
   std::uint8_t homeEntry = 0;
   int pathSteps = 0;
   std::string userAgent;   // of the open visit's first hit
-  KeyedList<IPPage> pageList;  // by URL; walk with SortedEntries() for the list order
+  VisitorPages pageList;   // every page of the day by URL
 };
 
 struct ColumnRegionRcd {
@@ -263,6 +332,9 @@ class RunContext {
 
   // The visitors of the day by client address; walk with SortedEntries() for list order.
   KeyedList<std::unique_ptr<IPHISTORY>> visitors;
+  // The page texts of the visitors' paths and page lists, each kept once; a new pool when
+  // the visitors are freed.
+  std::shared_ptr<TextPool> visitorTexts;
 
   // Channels: the site's channels by COLUMNID, their day records, and the home channel.
   KeyedList<std::unique_ptr<WebColumn>> columnList;

@@ -37,8 +37,10 @@ class FunctionJob final : public WriteJob {
 class RunWriter {
  public:
   // Submit waits while maxWaiting jobs wait, so a writer that falls behind bounds the memory
-  // of what waits for it.
-  explicit RunWriter(Database& db, std::size_t maxWaiting = 64);
+  // of what waits for it. A job of a day's visitor records holds some tens of megabytes, and
+  // the writer is the slowest stage of a big day: two jobs keep it busy, more only wait.
+  explicit RunWriter(Database& db, std::size_t maxWaiting = kMaxWaiting);
+  static constexpr std::size_t kMaxWaiting = 2;
   // Runs everything submitted, then ends the thread.
   ~RunWriter();
   RunWriter(const RunWriter&) = delete;

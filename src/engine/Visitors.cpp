@@ -5,6 +5,7 @@
 
 #include "engine/ChannelStats.h"
 #include "engine/LogReader.h"
+#include "platform/Text.h"
 
 namespace kovra {
 
@@ -56,6 +57,67 @@ long long WholeSecondsBetween(std::string_view a, std::string_view b) {
   return std::abs(ma - mb) / 1000;
 }
 
+void VisitPath::UseTexts(std::shared_ptr<TextPool> texts) {
+  if (steps_.empty() && texts) texts_ = std::move(texts);
+}
+
+void VisitPath::Add(std::string_view url, std::string_view name) {
+  if (!texts_) texts_ = std::make_shared<TextPool>();
+  const std::uint32_t u = texts_->Intern(url), n = texts_->Intern(name);
+  if (steps_.size() + 2 > steps_.capacity()) steps_.reserve(2 * steps_.size() + 16);
+  steps_.push_back(u);
+  steps_.push_back(n);
+}
+
+std::string VisitPath::Urls() const {
+  std::string joined;
+  for (std::size_t i = 0; i < size(); ++i) {
+    if (i > 0) joined += "->";
+    joined += Url(i);
+  }
+  return joined;
+}
+
+std::string VisitPath::Names() const {
+  std::string joined;
+  for (std::size_t i = 0; i < size(); ++i) {
+    if (i > 0) joined += "->";
+    joined += Name(i);
+  }
+  return joined;
+}
+
+std::vector<PathDesc> VisitPath::Steps() const {
+  std::vector<PathDesc> steps;
+  steps.reserve(size());
+  for (std::size_t i = 0; i < size(); ++i) steps.push_back((*this)[i]);
+  return steps;
+}
+
+void VisitorPages::UseTexts(std::shared_ptr<TextPool> texts) {
+  if (pages_.Size() == 0 && texts) texts_ = std::move(texts);
+}
+
+VisitorPages::Page* VisitorPages::FindPage(std::string_view url, std::size_t hash) const {
+  if (!texts_) return nullptr;
+  return pages_.Find(hash, [&](const Page& page) { return EqualsNoCase(texts_->Text(page.url), url); });
+}
+
+void VisitorPages::Count(std::string_view url, std::string_view func) {
+  const std::size_t hash = HashNoCase(url);
+  if (Page* page = FindPage(url, hash)) {
+    ++page->count;
+    return;
+  }
+  if (!texts_) texts_ = std::make_shared<TextPool>();
+  pages_.Add(hash, Page{texts_->Intern(url), texts_->Intern(func), 1});
+}
+
+IPPage VisitorPages::Find(std::string_view url) const {
+  const Page* page = FindPage(url, HashNoCase(url));
+  return page ? View(*page) : IPPage{};
+}
+
 RunContext::~RunContext() = default;
 
 void RunContext::Post(int kind, const std::string& text) {
@@ -74,7 +136,10 @@ void NoteOutOfMemory(RunContext& ctx) noexcept {
 void StartVisit(RunContext& ctx, IPHISTORY& v) {
   const LOGFIELDS& hit = *ctx.hitContext.hit;
   const LogrcdRow& row = ctx.hitContext;
+  if (!ctx.visitorTexts) ctx.visitorTexts = std::make_shared<TextPool>();
   v.pathList.clear();
+  v.pathList.UseTexts(ctx.visitorTexts);
+  v.pageList.UseTexts(ctx.visitorTexts);
   v.homeEntry = 0;
   v.ip = hit.clientIp;
   v.pages += v.visitPages;
@@ -90,7 +155,7 @@ void StartVisit(RunContext& ctx, IPHISTORY& v) {
     v.lastColumnId = row.columnId;
     v.columnIds.clear();
     AddColumnItems(v.columnIds, row.columnId);
-    v.pathList.push_back(PathDesc{hit.uriStem, row.pageFunc});
+    v.pathList.Add(hit.uriStem, row.pageFunc);
     v.visitPages = 1;
     v.pathSteps = 1;
     v.lastPageTime = hit.time;
@@ -150,7 +215,7 @@ void ContinueVisit(RunContext& ctx, IPHISTORY& v) {
   RunGuarded(ctx, [&] {
     if (ctx.pageViewHit && v.pageState == -1) {
       v.pageState = 0;
-      v.pathList.push_back(PathDesc{hit.uriStem, ctx.hitContext.pageFunc});
+      v.pathList.Add(hit.uriStem, ctx.hitContext.pageFunc);
       v.pathSteps = 1;
       v.visitStart = hit.time;
       v.visitEnd = hit.time;
@@ -159,7 +224,7 @@ void ContinueVisit(RunContext& ctx, IPHISTORY& v) {
     } else if (ctx.pageViewHit && v.pageState == 0) {
       if (IsOtherPage(ctx, v)) {
         ++v.pathSteps;
-        v.pathList.push_back(PathDesc{hit.uriStem, ctx.hitContext.pageFunc});
+        v.pathList.Add(hit.uriStem, ctx.hitContext.pageFunc);
       }
       v.visitEnd = hit.time;
       CountPreviousPageTime(ctx, v);
@@ -185,7 +250,10 @@ void LocateVisitor(const RunContext& ctx, IPHISTORY& v) {
   v.accessType = std::move(place.accessType);
 }
 
-void FreeVisitors(RunContext& ctx) { ctx.visitors.Clear(); }
+void FreeVisitors(RunContext& ctx) {
+  ctx.visitors.Clear();
+  ctx.visitorTexts.reset();
+}
 
 void EndDayOfVisitor(RunContext& ctx, IPHISTORY& v) {
   ++ctx.dayTotal.VISITOR;

@@ -7,29 +7,19 @@
 #include <functional>
 
 #include "platform/Database.h"
+#include "reports/RankOrder.h"
 
 namespace kovra {
 namespace {
 
+int Sign(double a, double b) { return a < b ? -1 : (b < a ? 1 : 0); }
+
 int CompareKeys(const GroupKey& a, const GroupKey& b) {
   if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
-  if (a.kind == GroupKey::Number) return a.number < b.number ? -1 : (b.number < a.number ? 1 : 0);
-  if (a.kind == GroupKey::Text) return a.text.compare(b.text) < 0 ? -1 : (a.text == b.text ? 0 : 1);
-  return 0;
-}
-
-// Negative when a lists before b.
-int CompareRows(const GroupedRow& a, const GroupedRow& b, const std::vector<GroupOrder>& order) {
-  const auto keyCount = static_cast<int>(a.keys.size());
-  for (const GroupOrder& term : order) {
-    int c = 0;
-    if (term.column < keyCount) {
-      c = CompareKeys(a.keys[static_cast<std::size_t>(term.column)], b.keys[static_cast<std::size_t>(term.column)]);
-    } else {
-      const auto at = static_cast<std::size_t>(term.column - keyCount);
-      c = a.sums[at] < b.sums[at] ? -1 : (b.sums[at] < a.sums[at] ? 1 : 0);
-    }
-    if (c != 0) return term.descending ? -c : c;
+  if (a.kind == GroupKey::Number) return Sign(a.number, b.number);
+  if (a.kind == GroupKey::Text) {
+    const int c = a.text.compare(b.text);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
   }
   return 0;
 }
@@ -49,17 +39,6 @@ std::vector<GroupOrder> ParseGroupOrder(std::string_view orderBy) {
   return terms;
 }
 
-bool GroupedSums::SameKeys(const GroupedRow& row) const {
-  for (std::size_t i = 0; i < current_.size(); ++i) {
-    const GroupKey& k = row.keys[i];
-    const KeyView& v = current_[i];
-    if (k.kind != v.kind) return false;
-    if (v.kind == GroupKey::Number && k.number != v.number) return false;
-    if (v.kind == GroupKey::Text && std::string_view(k.text) != v.text) return false;
-  }
-  return true;
-}
-
 void KeySlots::Grow() {
   slots_.assign(slots_.empty() ? 1024 : slots_.size() * 2, 0);
   const std::size_t mask = slots_.size() - 1;
@@ -70,11 +49,37 @@ void KeySlots::Grow() {
   }
 }
 
+bool GroupedSums::SameKeys(std::size_t group, const GroupKey* keys) const {
+  for (std::size_t i = 0; i < KeyCount(); ++i) {
+    const HeldKey& k = keys_[group * KeyCount() + i];
+    const GroupKey& v = keys[i];
+    if (k.kind != v.kind) return false;
+    if (v.kind == GroupKey::Number && k.number != v.number) return false;
+    if (v.kind == GroupKey::Text && std::string_view(texts_.data() + k.offset, k.length) != v.text) return false;
+  }
+  return true;
+}
+
+void GroupedSums::AddGroup(const GroupKey* keys) {
+  for (std::size_t i = 0; i < KeyCount(); ++i) {
+    const GroupKey& v = keys[i];
+    keys_.push_back({v.number, static_cast<std::uint32_t>(texts_.size()), static_cast<std::uint32_t>(v.text.size()),
+                     v.kind});
+    texts_.append(v.text);
+  }
+  sums_.resize(sums_.size() + sumColumns_, 0.0);
+  ++count_;
+}
+
 void GroupedSums::Add(const Statement& st) {
-  current_.resize(static_cast<std::size_t>(keyColumns_));
+  if (!sumsKnown_) {
+    sumColumns_ = static_cast<std::size_t>(std::max(0, st.ColumnCount() - keyColumns_));
+    sumsKnown_ = true;
+  }
+  current_.resize(KeyCount());
   std::uint64_t hash = 0x9e3779b97f4a7c15ULL;
   for (int i = 0; i < keyColumns_; ++i) {
-    KeyView& v = current_[static_cast<std::size_t>(i)];
+    GroupKey& v = current_[static_cast<std::size_t>(i)];
     v.kind = st.IsNull(i) ? GroupKey::Null : (st.IsNumber(i) ? GroupKey::Number : GroupKey::Text);
     v.number = v.kind == GroupKey::Number ? st.Real(i) : 0;
     v.text = v.kind == GroupKey::Null ? std::string_view() : st.TextView(i);
@@ -84,32 +89,87 @@ void GroupedSums::Add(const Statement& st) {
     hash = (hash ^ (part + static_cast<std::uint64_t>(v.kind))) * 0x100000001b3ULL;
   }
   const std::size_t at =
-      slots_.FindOrAdd(hash, rows_.size(), [&](std::size_t position) { return SameKeys(rows_[position]); });
-  if (at == rows_.size()) {
-    GroupedRow row;
-    for (const KeyView& v : current_) row.keys.push_back({v.kind, v.number, std::string(v.text)});
-    row.sums.assign(static_cast<std::size_t>(st.ColumnCount() - keyColumns_), 0.0);
-    rows_.push_back(std::move(row));
+      slots_.FindOrAdd(hash, count_, [&](std::size_t group) { return SameKeys(group, current_.data()); });
+  if (at == count_) AddGroup(current_.data());
+  double* sums = sums_.data() + at * sumColumns_;
+  for (std::size_t s = 0; s < sumColumns_; ++s) sums[s] += st.Real(keyColumns_ + static_cast<int>(s));
+}
+
+void GroupedSums::Merge(GroupedSums&& later) {
+  if (!sumsKnown_) {
+    sumColumns_ = later.sumColumns_;
+    sumsKnown_ = later.sumsKnown_;
   }
-  GroupedRow& row = rows_[at];
-  for (std::size_t s = 0; s < row.sums.size(); ++s) row.sums[s] += st.Real(keyColumns_ + static_cast<int>(s));
+  std::vector<GroupKey> keys(KeyCount());
+  for (std::size_t g = 0; g < later.count_; ++g) {
+    for (std::size_t k = 0; k < KeyCount(); ++k) keys[k] = later.KeyAt(g, k);
+    const double* sums = later.sums_.data() + g * later.sumColumns_;
+    const std::size_t at = slots_.FindOrAdd(later.slots_.HashAt(g), count_,
+                                            [&](std::size_t group) { return SameKeys(group, keys.data()); });
+    if (at == count_) AddGroup(keys.data());
+    double* held = sums_.data() + at * sumColumns_;
+    for (std::size_t s = 0; s < sumColumns_; ++s) held[s] += sums[s];
+  }
+  later = GroupedSums(keyColumns_);
 }
 
-std::vector<GroupedRow> GroupedSums::Sorted(const std::vector<GroupOrder>& order) {
-  // The rows themselves are moved, not positions into them: a comparison then reads one
-  // row's keys instead of following a position to them, which matters at a month's size.
-  std::vector<GroupedRow> sorted = std::move(rows_);
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [&](const GroupedRow& a, const GroupedRow& b) { return CompareRows(a, b, order) < 0; });
-  rows_.clear();
-  slots_.Clear();
-  return sorted;
+int GroupedSums::Compare(std::size_t a, std::size_t b, const std::vector<GroupOrder>& order,
+                         std::size_t from) const {
+  for (std::size_t t = from; t < order.size(); ++t) {
+    const GroupOrder& term = order[t];
+    int c = 0;
+    if (term.column < keyColumns_) {
+      const auto k = static_cast<std::size_t>(term.column);
+      c = CompareKeys(KeyAt(a, k), KeyAt(b, k));
+    } else {
+      const auto s = static_cast<std::size_t>(term.column - keyColumns_);
+      c = Sign(SumAt(a, s), SumAt(b, s));
+    }
+    if (c != 0) return term.descending ? -c : c;
+  }
+  return 0;
 }
 
-const GroupedRow* GroupedSums::First(const std::vector<GroupOrder>& order) const {
-  const GroupedRow* first = nullptr;
-  for (const GroupedRow& row : rows_)
-    if (!first || CompareRows(row, *first, order) < 0) first = &row;
+std::vector<std::size_t> GroupedSums::OrderBySumThenKey(const std::vector<GroupOrder>& order) const {
+  const auto sumColumn = static_cast<std::size_t>(order[0].column - keyColumns_);
+  const auto keyColumn = static_cast<std::size_t>(order[1].column);
+  std::vector<RankItem> items(count_);
+  for (std::size_t g = 0; g < count_; ++g) {
+    const HeldKey& key = keys_[g * KeyCount() + keyColumn];
+    items[g].value = SumAt(g, sumColumn);
+    items[g].kind = static_cast<RankItem::KeyKind>(key.kind);
+    items[g].number = key.number;
+    items[g].index = static_cast<std::uint32_t>(g);
+  }
+  RankOrder rank;
+  rank.valueDescending = order[0].descending;
+  rank.keyDescending = order[1].descending;
+  rank.text = [&](std::uint32_t g) { return KeyAt(g, keyColumn).text; };
+  // Groups equal in the first two terms go by the rest, then as first met.
+  rank.tie = [&](std::uint32_t a, std::uint32_t b) {
+    const int c = Compare(a, b, order, 2);
+    return c != 0 ? c < 0 : a < b;
+  };
+  SortRanked(items, rank);
+  std::vector<std::size_t> groups(count_);
+  for (std::size_t i = 0; i < count_; ++i) groups[i] = items[i].index;
+  return groups;
+}
+
+std::vector<std::size_t> GroupedSums::Order(const std::vector<GroupOrder>& order) const {
+  if (order.size() >= 2 && order[0].column >= keyColumns_ && order[1].column < keyColumns_ && order[1].column >= 0)
+    return OrderBySumThenKey(order);
+  std::vector<std::size_t> groups(count_);
+  for (std::size_t g = 0; g < count_; ++g) groups[g] = g;
+  std::stable_sort(groups.begin(), groups.end(),
+                   [&](std::size_t a, std::size_t b) { return Compare(a, b, order, 0) < 0; });
+  return groups;
+}
+
+std::size_t GroupedSums::First(const std::vector<GroupOrder>& order) const {
+  std::size_t first = count_;
+  for (std::size_t g = 0; g < count_; ++g)
+    if (first == count_ || Compare(g, first, order, 0) < 0) first = g;
   return first;
 }
 

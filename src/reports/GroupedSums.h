@@ -4,9 +4,9 @@
 // in a fraction of the time SQLite's sorter takes to group and then order them. Keys group and
 // order as SQLite's do: NULL first, then numbers by value, then texts by their bytes.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <cstdint>
 #include <vector>
 
 namespace kovra {
@@ -33,6 +33,8 @@ class KeySlots {
       if (hashes_[slot - 1] == hash && same(slot - 1)) return slot - 1;
     }
   }
+  // The hash of the key at this position.
+  std::uint64_t HashAt(std::size_t position) const { return hashes_[position]; }
   void Clear() {
     slots_.clear();
     hashes_.clear();
@@ -47,12 +49,22 @@ class KeySlots {
 struct GroupKey {
   enum Kind { Null, Number, Text } kind = Null;
   double number = 0;
-  std::string text;  // as stored, untrimmed; a number's text as SQLite writes it
+  std::string_view text;  // as stored, untrimmed; a number's text as SQLite writes it
 };
 
-struct GroupedRow {
-  std::vector<GroupKey> keys;
-  std::vector<double> sums;  // NULL values add nothing
+class GroupedSums;
+
+
+// One group's keys and sums as the GroupedSums that holds them has them; valid until it changes.
+class GroupedRow {
+ public:
+  GroupedRow(const GroupedSums& sums, std::size_t group) : sums_(&sums), group_(group) {}
+  GroupKey Key(std::size_t column) const;
+  double Sum(std::size_t column) const;  // NULL values add nothing
+
+ private:
+  const GroupedSums* sums_;
+  std::size_t group_;
 };
 
 // One "order by" term over the row's columns numbered from 0: the keys, then the sums.
@@ -70,23 +82,55 @@ class GroupedSums {
 
   // Adds the statement's current row: keyColumns key columns, then the values to sum.
   void Add(const Statement& st);
-  // The groups in the order given; groups equal in every term keep the order first met.
-  std::vector<GroupedRow> Sorted(const std::vector<GroupOrder>& order);
-  // The group that Sorted would list first, or nullptr when there is none.
-  const GroupedRow* First(const std::vector<GroupOrder>& order) const;
+  // Adds the groups of later as if its rows had been added here after this one's: a group
+  // both hold takes later's sums, a group new here is listed after the ones already held, in
+  // later's order. later is left empty.
+  void Merge(GroupedSums&& later);
+
+  std::size_t Count() const { return count_; }
+  std::size_t KeyColumns() const { return KeyCount(); }
+  // The values summed per group; 0 until a row is added.
+  std::size_t SumColumns() const { return sumColumns_; }
+  GroupedRow Row(std::size_t group) const { return GroupedRow(*this, group); }
+  // The positions of the groups in the order given; groups equal in every term keep the
+  // order first met.
+  std::vector<std::size_t> Order(const std::vector<GroupOrder>& order) const;
+  // The position of the group that Order would list first; Count() when there is none.
+  std::size_t First(const std::vector<GroupOrder>& order) const;
 
  private:
-  struct KeyView {
-    GroupKey::Kind kind;
+  friend class GroupedRow;
+  // A key as held: its text lies in texts_ (one buffer for all, not a string per key).
+  struct HeldKey {
     double number;
-    std::string_view text;
+    std::uint32_t offset, length;
+    GroupKey::Kind kind;
   };
-  bool SameKeys(const GroupedRow& row) const;
+  std::size_t KeyCount() const { return static_cast<std::size_t>(keyColumns_); }
+  GroupKey KeyAt(std::size_t group, std::size_t column) const {
+    const HeldKey& k = keys_[group * KeyCount() + column];
+    return {k.kind, k.number, std::string_view(texts_.data() + k.offset, k.length)};
+  }
+  double SumAt(std::size_t group, std::size_t column) const { return sums_[group * sumColumns_ + column]; }
+  bool SameKeys(std::size_t group, const GroupKey* keys) const;
+  void AddGroup(const GroupKey* keys);
+  // Negative when group a lists before group b in the terms from the one numbered `from`.
+  int Compare(std::size_t a, std::size_t b, const std::vector<GroupOrder>& order, std::size_t from) const;
+  // Order for "<a sum> [desc], <a key> [desc], ...", which every ranked list uses.
+  std::vector<std::size_t> OrderBySumThenKey(const std::vector<GroupOrder>& order) const;
 
   int keyColumns_;
-  std::vector<GroupedRow> rows_;
+  std::size_t sumColumns_ = 0;
+  bool sumsKnown_ = false;
+  std::size_t count_ = 0;
+  std::vector<HeldKey> keys_;  // keyColumns_ per group
+  std::string texts_;
+  std::vector<double> sums_;  // sumColumns_ per group
   KeySlots slots_;
-  std::vector<KeyView> current_;
+  std::vector<GroupKey> current_;
 };
+
+inline GroupKey GroupedRow::Key(std::size_t column) const { return sums_->KeyAt(group_, column); }
+inline double GroupedRow::Sum(std::size_t column) const { return sums_->SumAt(group_, column); }
 
 }  // namespace kovra

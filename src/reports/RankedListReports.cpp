@@ -2,14 +2,18 @@
 // order), with the item's texts, counts, times and share of a total, and the first ten rows
 // as horizontal bars. Every member is a row of one table; one routine builds them all.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <functional>
 #include <vector>
 
 #include "platform/Database.h"
 #include "platform/Text.h"
+#include "reports/DayParts.h"
 #include "reports/GroupedSums.h"
+#include "reports/ParallelSteps.h"
 #include "reports/PeriodQuery.h"
+#include "reports/RankOrder.h"
 #include "reports/ReportBuilders.h"
 #include "reports/ReportCells.h"
 #include "reports/VisitClasses.h"
@@ -151,12 +155,49 @@ class RankedTable {
     chart_.title = m.title;
   }
 
-  void Add(const std::vector<std::string>& texts, const std::vector<double>& numbers) {
-    const std::string running = std::to_string(table.rows.size() + 1);
+  // Adds a row of these column texts (moved into its cells) and numbers.
+  void Add(std::vector<std::string>& texts, const std::vector<double>& numbers) {
+    std::string running = std::to_string(table.rows.size() + 1);
+    if (chart_.labels.size() < kChartBars) AddBar(running, texts, numbers);
+    table.rows.push_back(MakeRow(std::move(running), texts, numbers));
+  }
+
+  // Fills an empty table with rows 1..count, row i + 1 of the texts and numbers that
+  // columns(i, texts, numbers) gives, ranges of them at the same time; the first ten rows are
+  // charted in order. columns must only touch what belongs to row i.
+  template <typename Columns>
+  void Fill(std::size_t count, Columns columns) {
+    table.rows.resize(count);
+    ForEachRange(count, [&](std::size_t begin, std::size_t end) {
+      std::vector<std::string> texts;
+      std::vector<double> numbers;
+      for (std::size_t i = begin; i < end; ++i) {
+        columns(i, texts, numbers);
+        std::string running = std::to_string(i + 1);
+        // The first range, run on this thread, holds the first ten rows.
+        if (i < kChartBars) AddBar(running, texts, numbers);
+        table.rows[i] = MakeRow(std::move(running), texts, numbers);
+      }
+    });
+  }
+
+  ReportTable Finish() {
+    table.jlzs = std::to_string(table.rows.size());
+    table.chart = std::move(chart_);
+    return std::move(table);
+  }
+
+  ReportTable table;
+
+ private:
+  ReportRow MakeRow(std::string running, std::vector<std::string>& texts, const std::vector<double>& numbers) const {
     std::vector<std::string> cells;
+    cells.reserve(member_.cells.size());
     for (const Cell& cell : member_.cells) cells.push_back(CellText(cell, texts, numbers));
-    table.AddRow(running, std::move(cells));
-    if (chart_.labels.size() >= kChartBars) return;
+    return {std::move(running), std::move(cells)};
+  }
+
+  void AddBar(const std::string& running, const std::vector<std::string>& texts, const std::vector<double>& numbers) {
     const double value = numbers[static_cast<std::size_t>(member_.valueColumn)];
     chart_.values.push_back(member_.barInMegabytes ? value / 1048576.0 : value);
     const std::string& labelText = texts[static_cast<std::size_t>(member_.labelColumn)];
@@ -170,19 +211,11 @@ class RankedTable {
     }
   }
 
-  ReportTable Finish() {
-    table.jlzs = std::to_string(table.rows.size());
-    table.chart = std::move(chart_);
-    return std::move(table);
-  }
-
-  ReportTable table;
-
- private:
-  std::string CellText(const Cell& cell, const std::vector<std::string>& texts, const std::vector<double>& numbers) {
+  // A text cell takes its column's text; no member shows a text column twice.
+  std::string CellText(const Cell& cell, std::vector<std::string>& texts, const std::vector<double>& numbers) const {
     const auto column = static_cast<std::size_t>(cell.column);
     switch (cell.kind) {
-      case CellKind::Text: return texts[column];
+      case CellKind::Text: return std::move(texts[column]);
       case CellKind::Count: return std::to_string(static_cast<long long>(numbers[column]));
       case CellKind::Seconds: return FormatSeconds(numbers[column]);
       case CellKind::Megabytes: return FormatMB(numbers[column]);
@@ -215,97 +248,210 @@ void ReadColumns(const Statement& st, std::vector<std::string>& texts, std::vect
 
 // The rows of a group as RankedTable::Add takes them: texts of the keys (trimmed) and
 // numbers of the keys and sums.
-void GroupColumns(GroupedRow& row, std::vector<std::string>& texts, std::vector<double>& numbers) {
-  texts.clear();
-  numbers.clear();
-  for (GroupKey& key : row.keys) {
-    if (TrimView(key.text).size() != key.text.size()) key.text = Trim(key.text);
-    texts.push_back(std::move(key.text));
-    numbers.push_back(key.number);
+void GroupColumns(const GroupedRow& row, std::size_t keyColumns, std::size_t sumColumns,
+                  std::vector<std::string>& texts, std::vector<double>& numbers) {
+  texts.resize(keyColumns + sumColumns);
+  numbers.resize(keyColumns + sumColumns);
+  for (std::size_t i = 0; i < keyColumns; ++i) {
+    const GroupKey key = row.Key(i);
+    texts[i].assign(TrimView(key.text));
+    numbers[i] = key.number;
   }
-  for (double sum : row.sums) {
-    texts.emplace_back();
-    numbers.push_back(sum);
-  }
+  for (std::size_t s = 0; s < sumColumns; ++s) numbers[keyColumns + s] = row.Sum(s);
+}
+
+// The site and days of the request, and the parts its days are read in: a day at once, a
+// longer period cut by SplitDays.
+struct PeriodParts {
+  long long site;
+  std::vector<DayRange> parts;
+};
+PeriodParts PartsOf(Database& db, const ReportRequest& request) {
+  const long long site = request.CenterIdValue();
+  const DayRange days{request.start, request.IsDay() ? request.start : request.end};
+  if (request.IsDay()) return {site, {days}};
+  return {site, SplitDays(db, site, days, DayPartReaders())};
+}
+
+// The first error among the parts' errors, and how many parts count: those up to and
+// including the first that failed, as one reader of the whole period would have stopped there.
+std::size_t PartsToKeep(const std::vector<std::string>& errors, std::string& error) {
+  for (std::size_t i = 0; i < errors.size(); ++i)
+    if (!errors[i].empty()) {
+      error = errors[i];
+      return i + 1;
+    }
+  return errors.size();
 }
 
 ReportTable BuildMember(Database& db, const RankedMember& m, const ReportRequest& request) {
   std::string error;
   RankedTable ranked(m, MemberTotal(db, m, request, error));
   const std::string keys = m.keys;
-  GroupedSums groups(static_cast<int>(std::count(keys.begin(), keys.end(), ',')) + 1);
-  try {
-    Statement st = db.Prepare("select " + keys + "," + m.sums + " from " + m.from + kPeriodCondition);
-    BindPeriod(st, request);
-    while (st.Step()) groups.Add(st);
-  } catch (const DbError& e) {
-    // The groups summed so far stay listed; the status bar says why the list may be short.
-    error = ReadError(e);
-  }
-  std::vector<std::string> texts;
-  std::vector<double> numbers;
-  for (GroupedRow& row : groups.Sorted(ParseGroupOrder(m.orderBy))) {
-    GroupColumns(row, texts, numbers);
-    ranked.Add(texts, numbers);
-  }
+  const int keyColumns = static_cast<int>(std::count(keys.begin(), keys.end(), ',')) + 1;
+  const std::string sql = "select " + keys + "," + m.sums + " from " + m.from + kPeriodCondition;
+  const PeriodParts period = PartsOf(db, request);
+  std::vector<GroupedSums> groups(period.parts.size(), GroupedSums(keyColumns));
+  std::vector<std::string> errors(period.parts.size());
+  ReadDayParts(db, period.parts, [&](Database& from, const DayRange& days, std::size_t part) {
+    try {
+      Statement st = from.Prepare(sql);
+      st.BindAll(period.site, days.start, days.end);
+      while (st.Step()) groups[part].Add(st);
+    } catch (const DbError& e) {
+      // The groups summed so far stay listed; the status bar says why the list may be short.
+      errors[part] = ReadError(e);
+    }
+  });
+  std::string readError;
+  const std::size_t kept = PartsToKeep(errors, readError);
+  if (!readError.empty()) error = readError;
+  groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(kept), groups.end());
+  MergeInOrder(groups, [](GroupedSums& into, GroupedSums&& later) { into.Merge(std::move(later)); });
+  const GroupedSums& all = groups[0];
+  const std::vector<std::size_t> order = all.Order(ParseGroupOrder(m.orderBy));
+  ranked.Fill(order.size(), [&](std::size_t i, std::vector<std::string>& texts, std::vector<double>& numbers) {
+    GroupColumns(all.Row(order[i]), all.KeyColumns(), all.SumColumns(), texts, numbers);
+  });
   ReportTable table = ranked.Finish();
   table.status = error;
   return table;
 }
 
-// Report 33: a day lists its paths as stored; a period merges the days' rows by path without
-// regard to case (an empty path is skipped), keeping the first row's texts and step count.
+// Report 33 over a period: the rows merged by their path without regard to case (an empty
+// path is skipped), each entry keeping the texts and step count of the first row met.
+class PathMerge {
+  // One round of a multiply-xorshift hash: every bit of the word reaches the high bits.
+  static std::uint64_t Mix(std::uint64_t h) {
+    h *= 0xbf58476d1ce4e5b9ULL;
+    return h ^ (h >> 31);
+  }
+
+ public:
+  struct Entry {
+    std::string path, apath, key;  // key: the path folded to lower case
+    double steps = 0, count = 0;
+  };
+
+  void Add(const Statement& st) {
+    // A month holds hundreds of thousands of long paths: each is folded and hashed eight bytes
+    // at a time in one pass, and kept only when it is new.
+    const std::string_view path = TrimView(st.TextView(0));
+    if (path.empty()) return;
+    key_.assign(path);
+    std::uint64_t hash = 0x9e3779b97f4a7c15ULL ^ path.size();
+    std::size_t i = 0;
+    for (; i + 8 <= key_.size(); i += 8) {
+      const std::uint64_t folded = AsciiLower8(text_detail::LoadWord(key_.data() + i));
+      std::memcpy(key_.data() + i, &folded, 8);
+      hash = Mix(hash ^ folded);
+    }
+    const std::uint64_t tail = AsciiLower8(text_detail::LoadTail(key_.data() + i, key_.size() - i));
+    std::memcpy(key_.data() + i, &tail, key_.size() - i);
+    hash = Mix(hash ^ tail);
+    const std::size_t at = Find(hash, key_);
+    if (at < entries_.size()) {
+      entries_[at].count += st.Real(3);
+      return;
+    }
+    entries_.push_back({std::string(path), Trim(st.TextView(1)), key_, st.Real(2), st.Real(3)});
+  }
+
+  // Adds later's entries as if its rows had come after this one's; later is left empty.
+  void Merge(PathMerge&& later) {
+    for (std::size_t i = 0; i < later.entries_.size(); ++i) {
+      Entry& e = later.entries_[i];
+      const std::size_t at = Find(later.byKey_.HashAt(i), e.key);
+      if (at < entries_.size())
+        entries_[at].count += e.count;
+      else
+        entries_.push_back(std::move(e));
+    }
+    later = PathMerge();
+  }
+
+  // The positions of the entries by count, largest first; equal counts by path, then as
+  // first met.
+  std::vector<std::uint32_t> Order() const {
+    std::vector<RankItem> items(entries_.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      items[i].value = entries_[i].count;
+      items[i].kind = RankItem::Text;
+      items[i].index = static_cast<std::uint32_t>(i);
+    }
+    RankOrder rank;
+    rank.text = [&](std::uint32_t i) { return std::string_view(entries_[i].key); };
+    rank.tie = [](std::uint32_t a, std::uint32_t b) { return a < b; };
+    SortRanked(items, rank);
+    std::vector<std::uint32_t> order(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) order[i] = items[i].index;
+    return order;
+  }
+
+  Entry& At(std::size_t position) { return entries_[position]; }
+
+ private:
+  // The entry of the folded path; entries_.size() when it is new (its hash is then kept).
+  std::size_t Find(std::uint64_t hash, const std::string& key) {
+    return byKey_.FindOrAdd(hash, entries_.size(), [&](std::size_t position) { return entries_[position].key == key; });
+  }
+
+  std::vector<Entry> entries_;
+  KeySlots byKey_;  // entry position by folded path
+  std::string key_;
+};
+
+// Report 33: a day lists its paths as stored; a period merges the days' rows by path.
 ReportTable BuildPathMember(Database& db, const ReportRequest& request) {
   static const RankedMember member = {33, "path,apath,pcount,fscs", "", "dayaction", "", nullptr,
                                       {{C::Text, 0}, {C::Text, 1}, {C::Count, 2}, {C::Count, 3}}, 3,
                                       L::RunningNumber, 0, false, kCounts, "dayaction", "访问轨迹发生次数前十名"};
-  struct PathEntry {
-    std::string path, apath, key;
-    double steps = 0, count = 0;
-    std::size_t first = 0;
-  };
-  std::string error;
   RankedTable ranked(member, 0);
-  std::vector<PathEntry> entries;
-  try {
-    // A range reads day by day in the order written, so "first" is the same on every run.
-    Statement st = db.Prepare(std::string("select path,apath,pcount,fscs from dayaction") + kPeriodCondition +
-                              (request.IsDay() ? " order by fscs desc,path" : " order by riqi,rowid"));
-    BindPeriod(st, request);
+  std::string error;
+  if (request.IsDay()) {
     std::vector<std::string> texts;
     std::vector<double> numbers;
-    KeySlots byKey;  // entry position by folded path
-    std::string key;
-    while (st.Step()) {
-      if (request.IsDay()) {
+    try {
+      Statement st = db.Prepare(std::string("select path,apath,pcount,fscs from dayaction") + kPeriodCondition +
+                                " order by fscs desc,path");
+      BindPeriod(st, request);
+      while (st.Step()) {
         ReadColumns(st, texts, numbers);
         ranked.Add(texts, numbers);
-        continue;
       }
-      // A month holds hundreds of thousands of long paths: each is folded in place and
-      // copied only when it is new.
-      const std::string_view path = TrimView(st.TextView(0));
-      if (path.empty()) continue;
-      key.assign(path);
-      for (char& c : key) c = AsciiLower(c);
-      const std::size_t at = byKey.FindOrAdd(std::hash<std::string>()(key), entries.size(),
-                                              [&](std::size_t position) { return entries[position].key == key; });
-      if (at < entries.size()) {
-        entries[at].count += st.Real(3);
-        continue;
-      }
-      entries.push_back({std::string(path), Trim(st.TextView(1)), key, st.Real(2), st.Real(3), entries.size()});
+    } catch (const DbError& e) {
+      error = ReadError(e);
     }
-  } catch (const DbError& e) {
-    error = ReadError(e);
+    ReportTable table = ranked.Finish();
+    table.status = error;
+    return table;
   }
-  // Equal counts list by path, then as first met.
-  std::sort(entries.begin(), entries.end(), [](const PathEntry& a, const PathEntry& b) {
-    if (a.count != b.count) return a.count > b.count;
-    if (a.key != b.key) return a.key < b.key;
-    return a.first < b.first;
+  // A range reads day by day in the order written, so "first" is the same on every run.
+  const std::string sql = std::string("select path,apath,pcount,fscs from dayaction") + kPeriodCondition +
+                          " order by riqi,rowid";
+  const PeriodParts period = PartsOf(db, request);
+  std::vector<PathMerge> merges(period.parts.size());
+  std::vector<std::string> errors(period.parts.size());
+  ReadDayParts(db, period.parts, [&](Database& from, const DayRange& days, std::size_t part) {
+    try {
+      Statement st = from.Prepare(sql);
+      st.BindAll(period.site, days.start, days.end);
+      while (st.Step()) merges[part].Add(st);
+    } catch (const DbError& e) {
+      errors[part] = ReadError(e);
+    }
   });
-  for (const PathEntry& e : entries) ranked.Add({e.path, e.apath, "", ""}, {0, 0, e.steps, e.count});
+  merges.resize(PartsToKeep(errors, error));
+  MergeInOrder(merges, [](PathMerge& into, PathMerge&& later) { into.Merge(std::move(later)); });
+  PathMerge& all = merges[0];
+  const std::vector<std::uint32_t> order = all.Order();
+  ranked.Fill(order.size(), [&](std::size_t i, std::vector<std::string>& texts, std::vector<double>& numbers) {
+    PathMerge::Entry& e = all.At(order[i]);
+    texts.resize(4);
+    texts[0] = std::move(e.path);
+    texts[1] = std::move(e.apath);
+    numbers.assign({0, 0, e.steps, e.count});
+  });
   ReportTable table = ranked.Finish();
   table.status = error;
   return table;

@@ -1,38 +1,43 @@
 #include "reports/ReportCells.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace kovra {
 
 std::string FormatFixed2(double value) {
   if (!std::isfinite(value)) return "0.00";
   const bool negative = value < 0;
-  // The shortest decimal text that reads back as the value, without exponent.
-  char buffer[400];
-  const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::fixed);
+  // The shortest decimal text that reads back as the value, without exponent; the rounding
+  // works on its digits in place (a report formats one or two of these per row).
+  char digits[400];
+  const auto written = std::to_chars(digits, digits + sizeof digits, std::fabs(value), std::chars_format::fixed);
   if (written.ec != std::errc()) return "0.00";
-  std::string digits(buffer, written.ptr);
-  std::size_t point = digits.find('.');
-  if (point == std::string::npos) {
-    point = digits.size();
-    digits += '.';
+  const char* end = written.ptr;
+  const char* point = std::find(static_cast<const char*>(digits), end, '.');
+  const auto decimal = [&](std::size_t i) { return point + 1 + i < end ? point[1 + i] : '0'; };
+  // A '0' in front takes the carry of 9.995 and the like; whole digits, then two decimals.
+  char kept[sizeof digits + 3];
+  std::size_t n = 0;
+  kept[n++] = '0';
+  for (const char* d = digits; d < point; ++d) kept[n++] = *d;
+  kept[n++] = decimal(0);
+  kept[n++] = decimal(1);
+  if (decimal(2) >= '5') {
+    std::size_t i = n - 1;
+    while (kept[i] == '9') kept[i--] = '0';
+    ++kept[i];
   }
-  digits.append(3, '0');  // at least three decimals to look at
-  const bool roundUp = digits[point + 3] >= '5';
-  std::string kept = digits.substr(0, point) + digits.substr(point + 1, 2);  // whole digits and two decimals
-  if (roundUp) {
-    int i = static_cast<int>(kept.size()) - 1;
-    while (i >= 0 && kept[static_cast<std::size_t>(i)] == '9') kept[static_cast<std::size_t>(i--)] = '0';
-    if (i < 0)
-      kept.insert(kept.begin(), '1');
-    else
-      ++kept[static_cast<std::size_t>(i)];
-  }
-  std::string result = kept.substr(0, kept.size() - 2) + "." + kept.substr(kept.size() - 2);
-  if (result.find_first_not_of("0.") == std::string::npos) return "0.00";
-  return negative ? "-" + result : result;
+  const std::size_t first = kept[0] == '0' ? 1 : 0;
+  if (std::all_of(kept + first, kept + n, [](char c) { return c == '0'; })) return "0.00";
+  std::string result;
+  result.reserve(n + 2);
+  if (negative) result += '-';
+  result.append(kept + first, n - 2 - first);
+  result += '.';
+  result.append(kept + n - 2, 2);
+  return result;
 }
 
 std::string PercentCell(double value, double total) {
@@ -49,8 +54,15 @@ std::string FormatSeconds(double seconds) {
   if (!std::isfinite(seconds) || seconds > 9.0e18) seconds = 0;
   const long long whole = static_cast<long long>(seconds);
   char text[48];
-  std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
-  return sign + text;
+  char* at = std::to_chars(text, text + 24, whole / 3600).ptr;
+  const auto twoDigits = [&](long long v) {
+    *at++ = ':';
+    *at++ = static_cast<char>('0' + v / 10);
+    *at++ = static_cast<char>('0' + v % 10);
+  };
+  twoDigits(whole / 60 % 60);
+  twoDigits(whole % 60);
+  return sign + std::string(text, at);
 }
 
 std::string FormatMB(double bytes) { return FormatFixed2(bytes / 1048576.0); }

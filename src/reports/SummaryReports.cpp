@@ -3,14 +3,15 @@
 // workbooks read, so the rows come from tables here and nowhere else.
 #include <cmath>
 #include <functional>
-#include <future>
 #include <utility>
 #include <string>
 #include <vector>
 
 #include "platform/Database.h"
 #include "platform/Text.h"
+#include "reports/DayParts.h"
 #include "reports/GroupedSums.h"
+#include "reports/ParallelSteps.h"
 #include "reports/ReportBuilders.h"
 #include "reports/ReportCells.h"
 #include "reports/ReportPeriod.h"
@@ -41,89 +42,125 @@ void FirstRow(Database& db, const std::string& sql, long long site, const DayRan
   }
 }
 
-// The first group of "select <keys and values> ..." summed by its first keyColumns columns
-// in the order given, as "group by ... order by ... limit 1" would give it; a database error
-// is swallowed and no group is read then.
-void FirstGroup(Database& db, const std::string& select, int keyColumns, const char* order, long long site,
-                const DayRange& days, const std::function<void(const GroupedRow&)>& read) {
-  GroupedSums groups(keyColumns);
-  try {
-    Statement st = db.Prepare("select " + select);
-    st.BindAll(site, days.start, days.end);
-    while (st.Step()) groups.Add(st);
-  } catch (const DbError&) {
-    return;
-  }
-  if (const GroupedRow* first = groups.First(ParseGroupOrder(order))) read(*first);
-}
+// The tables of which report 1 shows the first group, as "group by ... order by ... limit 1"
+// would give it: hours, regions and errors by their counts, the page tables by page views.
+// The hours and the regions are read once for both of their counts.
+struct SummaryGroups {
+  const char* select;  // keys, then values, "from" and the table
+  int keyColumns;
+};
+constexpr SummaryGroups kSummaryGroups[] = {
+    {"period,pageview,visitor from daytime", 1},   {"region,pageview,session1 from dayregion", 1},
+    {"errorid,errordesc,pageview from dayerror", 2}, {"page,pageview from daypage", 1},
+    {"page,pageview from dayleftpage", 1},          {"page,pageview from dayfirstpage", 1},
+};
+enum SummaryGroup { kHours, kRegions, kErrors, kPages, kExitPages, kEntryPages, kSummaryGroupCount };
 
-// A day is the range from the day to itself, so one set of statements serves every kind.
-// Ties among equal counts list by their key, the same on every machine.
-SummaryFigures ReadSummaryFigures(Database& db, long long site, const DayRange& days) {
-  SummaryFigures f;
+// What one part of the period's days reads: the sums of daytotal and the groups above. A
+// statement that fails in any part leaves its figures unread, as it would with one reader.
+struct SummaryPart {
+  long long home = 0, pageviews = 0, visits = 0, users = 0, hits = 0;
+  double stay = 0, sent = 0, received = 0;
+  bool totalsRead = false;
+  std::vector<GroupedSums> groups;
+  std::vector<char> failed = std::vector<char>(kSummaryGroupCount, 0);
+};
+
+void ReadSummaryPart(Database& db, long long site, const DayRange& days, SummaryPart& part) {
   const std::string where = " where centerid=? and riqi>=? and riqi<=?";
   FirstRow(db,
            "select sum(HOMEVIEW),sum(VISITOR),sum(PAGEVIEW),sum(HITS),sum(SESSION1),sum(VISITORTIME),"
            "sum(FSBYTES),sum(JSBYTES) from daytotal" + where,
            site, days, [&](const Statement& st) {
-             f.home = st.Int(0);
-             f.users = st.Int(1);
-             f.pageviews = st.Int(2);
-             f.hits = st.Int(3);
-             f.visits = st.Int(4);
-             f.stay = st.Real(5);
-             f.sent = st.Real(6);
-             f.received = st.Real(7);
+             part.home = st.Int(0);
+             part.users = st.Int(1);
+             part.pageviews = st.Int(2);
+             part.hits = st.Int(3);
+             part.visits = st.Int(4);
+             part.stay = st.Real(5);
+             part.sent = st.Real(6);
+             part.received = st.Real(7);
+             part.totalsRead = true;
            });
-  FirstGroup(db, "period,pageview from daytime" + where, 1, "2 desc,1", site, days, [&](const GroupedRow& g) {
-    f.hourOfViews = static_cast<long long>(g.keys[0].number);
-    f.hourViews = static_cast<long long>(g.sums[0]);
-  });
-  FirstGroup(db, "period,visitor from daytime" + where, 1, "2 desc,1", site, days, [&](const GroupedRow& g) {
-    f.hourOfVisitors = static_cast<long long>(g.keys[0].number);
-    f.hourVisitors = static_cast<long long>(g.sums[0]);
-  });
-  FirstGroup(db, "region,pageview from dayregion" + where, 1, "2 desc,1", site, days, [&](const GroupedRow& g) {
-    f.regionOfViews = Trim(g.keys[0].text);
-    f.regionViews = static_cast<long long>(g.sums[0]);
-  });
-  FirstGroup(db, "region,session1 from dayregion" + where, 1, "2 desc,1", site, days, [&](const GroupedRow& g) {
-    f.regionOfVisits = Trim(g.keys[0].text);
-    f.regionVisits = static_cast<long long>(g.sums[0]);
-  });
-  FirstGroup(db, "errorid,errordesc,pageview from dayerror" + where, 2, "3 desc,1,2", site, days,
-             [&](const GroupedRow& g) { f.error = Trim(g.keys[0].text) + " " + Trim(g.keys[1].text); });
-  // The three page tables hold most of a month's rows: each is read on a connection of its own
-  // at the same time. A day is read at once (opening connections would cost more than it saves);
-  // so is a connection inside a transaction (the others would not see its changes) and a
-  // database without a file.
-  const std::pair<const char*, std::string*> pages[] = {
-      {"daypage", &f.page}, {"dayleftpage", &f.exitPage}, {"dayfirstpage", &f.entryPage}};
-  const auto topPage = [&](Database& from, const char* table, std::string& page) {
-    FirstGroup(from, std::string("page,pageview from ") + table + where, 1, "2 desc,1", site, days,
-               [&](const GroupedRow& g) { page = Trim(g.keys[0].text); });
-  };
-  const bool ownConnections =
-      days.start != days.end && !db.InTransaction() && !db.Path().empty() && db.Path() != ":memory:";
-  std::vector<std::future<bool>> readers;
-  for (const auto& [table, page] : pages) {
-    if (!ownConnections) {
-      topPage(db, table, *page);
-      continue;
+  for (const SummaryGroups& g : kSummaryGroups) part.groups.emplace_back(g.keyColumns);
+  for (std::size_t i = 0; i < part.groups.size(); ++i) {
+    try {
+      Statement st = db.Prepare(std::string("select ") + kSummaryGroups[i].select + where);
+      st.BindAll(site, days.start, days.end);
+      while (st.Step()) part.groups[i].Add(st);
+    } catch (const DbError&) {
+      part.failed[i] = 1;
     }
-    readers.push_back(std::async(std::launch::async, [&, table = table, page = page] {
-      try {
-        Database own;
-        own.Open(db.Path());
-        topPage(own, table, *page);
-        return true;
-      } catch (const DbError&) {
-        return false;
-      }
-    }));
   }
-  for (std::size_t i = 0; i < readers.size(); ++i)
-    if (!readers[i].get()) topPage(db, pages[i].first, *pages[i].second);
+}
+
+// A day is the range from the day to itself, so one set of statements serves every kind.
+// Ties among equal counts list by their key, the same on every machine. A longer period is
+// read in parts of its days at the same time (ReadDayParts) and the parts merged in order.
+SummaryFigures ReadSummaryFigures(Database& db, long long site, const DayRange& days) {
+  const std::vector<DayRange> ranges =
+      days.start == days.end ? std::vector<DayRange>{days} : SplitDays(db, site, days, DayPartReaders());
+  std::vector<SummaryPart> parts(ranges.size());
+  ReadDayParts(db, ranges, [&](Database& from, const DayRange& range, std::size_t i) {
+    ReadSummaryPart(from, site, range, parts[i]);
+  });
+
+  SummaryFigures f;
+  MergeInOrder(parts, [](SummaryPart& into, SummaryPart&& later) {
+    into.home += later.home;
+    into.users += later.users;
+    into.pageviews += later.pageviews;
+    into.hits += later.hits;
+    into.visits += later.visits;
+    into.stay += later.stay;
+    into.sent += later.sent;
+    into.received += later.received;
+    into.totalsRead = into.totalsRead && later.totalsRead;
+    for (std::size_t g = 0; g < into.groups.size(); ++g) {
+      into.failed[g] |= later.failed[g];
+      into.groups[g].Merge(std::move(later.groups[g]));
+    }
+  });
+  SummaryPart& all = parts[0];
+  // The sums always give a row; a part without one failed, and the sums then stay 0.
+  if (all.totalsRead) {
+    f.home = all.home;
+    f.users = all.users;
+    f.pageviews = all.pageviews;
+    f.hits = all.hits;
+    f.visits = all.visits;
+    f.stay = all.stay;
+    f.sent = all.sent;
+    f.received = all.received;
+  }
+  // The first group of the table in the order given, handed to read when there is one.
+  const auto first = [&](SummaryGroup table, const char* order, const std::function<void(const GroupedRow&)>& read) {
+    if (all.failed[table]) return;
+    GroupedSums& groups = all.groups[table];
+    const std::size_t at = groups.First(ParseGroupOrder(order));
+    if (at < groups.Count()) read(groups.Row(at));
+  };
+  first(kHours, "2 desc,1", [&](const GroupedRow& g) {
+    f.hourOfViews = static_cast<long long>(g.Key(0).number);
+    f.hourViews = static_cast<long long>(g.Sum(0));
+  });
+  first(kHours, "3 desc,1", [&](const GroupedRow& g) {
+    f.hourOfVisitors = static_cast<long long>(g.Key(0).number);
+    f.hourVisitors = static_cast<long long>(g.Sum(1));
+  });
+  first(kRegions, "2 desc,1", [&](const GroupedRow& g) {
+    f.regionOfViews = Trim(g.Key(0).text);
+    f.regionViews = static_cast<long long>(g.Sum(0));
+  });
+  first(kRegions, "3 desc,1", [&](const GroupedRow& g) {
+    f.regionOfVisits = Trim(g.Key(0).text);
+    f.regionVisits = static_cast<long long>(g.Sum(1));
+  });
+  first(kErrors, "3 desc,1,2",
+        [&](const GroupedRow& g) { f.error = Trim(g.Key(0).text) + " " + Trim(g.Key(1).text); });
+  first(kPages, "2 desc,1", [&](const GroupedRow& g) { f.page = Trim(g.Key(0).text); });
+  first(kExitPages, "2 desc,1", [&](const GroupedRow& g) { f.exitPage = Trim(g.Key(0).text); });
+  first(kEntryPages, "2 desc,1", [&](const GroupedRow& g) { f.entryPage = Trim(g.Key(0).text); });
   return f;
 }
 

@@ -275,7 +275,7 @@ TEST_F(Counting, PathsDifferingOnlyInCaseAreOneAndAVisitWithoutPageViewsNone) {
   feed.EndDay();
   auto& paths = Family<ActionFamily>().actionTally;
   ASSERT_EQ(paths.Size(), 1u);
-  EXPECT_EQ(paths.Find("/a.htm")->PATH, "/A.htm");
+  EXPECT_EQ(paths.Walk(WalkOrder::FirstToLast).front().Part(), "/A.htm");
   EXPECT_EQ(paths.Find("/a.htm")->FSCS, 2);
 }
 

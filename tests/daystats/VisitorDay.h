@@ -72,11 +72,7 @@ class VisitorDay {
         v.lastPage = h.url;
         v.lastPageFunc = h.func;
         if (run_.needReport.On(58)) {
-          if (IPPage* p = v.pageList.Find(h.url)) {
-            ++p->count;
-          } else {
-            v.pageList.Add(h.url, IPPage{h.url, h.url == h.func ? std::string("-") : h.func, 1});
-          }
+          v.pageList.Count(h.url, h.url == h.func ? std::string_view("-") : std::string_view(h.func));
         }
       }
       run_.hitContext.hit = &f;

@@ -246,13 +246,13 @@ TEST_F(HitTest, VisitorPagesByUrl) {
   IPHISTORY* v = Visitor("1.1.1.1");
   ASSERT_NE(v, nullptr);
   ASSERT_EQ(v->pageList.Size(), 2u);
-  const IPPage* a = v->pageList.Find("http://www.kovra.test/a.htm");
-  ASSERT_NE(a, nullptr);
-  EXPECT_EQ(a->count, 2);
-  EXPECT_EQ(a->func, "未定义网页");
-  const IPPage* f = v->pageList.Find("http://www.kovra.test/f.htm");
-  ASSERT_NE(f, nullptr);
-  EXPECT_EQ(f->func, "-");  // the page function equals the URL
+  const IPPage a = v->pageList.Find("http://www.kovra.test/a.htm");
+  EXPECT_EQ(a.count, 2);
+  EXPECT_EQ(a.url, "http://www.kovra.test/a.htm");
+  EXPECT_EQ(a.func, "未定义网页");
+  const IPPage f = v->pageList.Find("http://www.kovra.test/f.htm");
+  EXPECT_EQ(f.count, 1);
+  EXPECT_EQ(f.func, "-");  // the page function equals the URL
 
   ctx.needReport.flags[58] = 0;
   Hit("1.1.1.2", "10:00:00", "/a.htm");

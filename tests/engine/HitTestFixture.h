@@ -46,7 +46,7 @@ class RecordingDayStats : public DayStatsSink {
   void DispatchOtherHit(LogrcdRow& r) override { calls.push_back("OtherHit " + r.hit->uriStem); }
   void DispatchVisitEnd(IPHISTORY& v) override {
     calls.push_back("VisitEnd " + v.ip);
-    visits.push_back(VisitSeen{v.ip, v.pathList, v.visitStart, v.visitEnd, v.visitPages, v.firstHour, v.lastHour,
+    visits.push_back(VisitSeen{v.ip, v.pathList.Steps(), v.visitStart, v.visitEnd, v.visitPages, v.firstHour, v.lastHour,
                                v.columnIds, v.homeEntry, v.userAgent});
     // The channels of the visit, as the daily statistics hand them back.
     ForEachColumnItem(v.columnIds, [&](std::string_view id) {

@@ -11,12 +11,21 @@
 namespace kovra {
 namespace {
 
-std::string Describe(const GroupedRow& row) {
-  std::string text;
-  for (const GroupKey& k : row.keys)
-    text += k.kind == GroupKey::Null ? "NULL|" : (k.kind == GroupKey::Number ? std::to_string(k.number) : k.text) + "|";
-  for (double s : row.sums) text += std::to_string(s) + "|";
-  return text;
+std::string DescribeKey(const GroupKey& k) {
+  return k.kind == GroupKey::Null ? "NULL|"
+                                  : (k.kind == GroupKey::Number ? std::to_string(k.number) : std::string(k.text)) + "|";
+}
+
+// The groups in the order given, one text each: keys, then sums.
+std::vector<std::string> Describe(const GroupedSums& sums, const std::vector<std::size_t>& order) {
+  std::vector<std::string> rows;
+  for (std::size_t group : order) {
+    std::string text;
+    for (std::size_t k = 0; k < sums.KeyColumns(); ++k) text += DescribeKey(sums.Row(group).Key(k));
+    for (std::size_t s = 0; s < sums.SumColumns(); ++s) text += std::to_string(sums.Row(group).Sum(s)) + "|";
+    rows.push_back(text);
+  }
+  return rows;
 }
 
 class GroupedSumsTest : public ::testing::Test {
@@ -32,6 +41,11 @@ class GroupedSumsTest : public ::testing::Test {
         {"a", "x", "2", "1", "1"},     {nullptr, "x", nullptr, "4", "3"}, {nullptr, "x", "2", nullptr, "1"},
         {"10", "x", "2", "7", "1"},    {"9", "x", "2", "7", "1"},     {"b", "x", "3.0", "1", "1"},
         {"é", "x", "2", "7", "0"},     {"", "x", "2", "3", "1"},
+        // Equal sums among texts that share their first sixteen bytes or end within them.
+        {"/a/very/long/common/x", "x", "2", "1", "1"}, {"/a/very/long/common/", "x", "2", "1", "1"},
+        {"/a/very/long/common/A", "x", "2", "1", "1"}, {"/a/very/long/comZ", "x", "2", "1", "1"},
+        {"/a/very/long/com", "x", "2", "1", "1"},      {"/a/very/long/co", "x", "2", "1", "1"},
+        {"/a/very/long/common/xy", "z", "2", "1", "1"},
     };
     Transaction t(db);
     for (const auto& r : rows) {
@@ -55,6 +69,7 @@ TEST_F(GroupedSumsTest, GroupsAndOrdersAsSqliteDoes) {
   const std::vector<Case> cases = {
       {"a", "v", "2 desc,1"},      {"a,b", "v,w", "3 desc,1,2"}, {"n", "v,w", "1"},
       {"a", "v+w", "2 desc,1"},    {"b,a", "w", "3,2 desc,1"},   {"n,a", "v", "1 desc,2"},
+      {"a", "v", "2,1 desc"},      {"n,b", "v", "3 desc,1,2"},   {"b,a", "v", "3 desc,2,1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys + " / " + c.sums + " / " + c.order);
@@ -70,26 +85,24 @@ TEST_F(GroupedSumsTest, GroupsAndOrdersAsSqliteDoes) {
     Statement grouped =
         db.Prepare("select " + c.keys + sumColumns + " from t group by " + c.keys + " order by " + c.order);
     while (grouped.Step()) {
-      GroupedRow row;
+      std::string text;
       for (int k = 0; k < keyCount; ++k) {
         GroupKey key;
         if (!grouped.IsNull(k)) {
           key.kind = grouped.IsNumber(k) ? GroupKey::Number : GroupKey::Text;
           key.number = key.kind == GroupKey::Number ? grouped.Real(k) : 0;
-          key.text = grouped.Text(k);
+          key.text = grouped.TextView(k);
         }
-        row.keys.push_back(key);
+        text += DescribeKey(key);
       }
-      for (int s = 0; s < sumCount; ++s) row.sums.push_back(grouped.Real(keyCount + s));
-      expected.push_back(Describe(row));
+      for (int s = 0; s < sumCount; ++s) text += std::to_string(grouped.Real(keyCount + s)) + "|";
+      expected.push_back(text);
     }
 
     GroupedSums sums(keyCount);
     Statement plain = db.Prepare("select " + c.keys + "," + c.sums + " from t");
     while (plain.Step()) sums.Add(plain);
-    std::vector<std::string> actual;
-    for (const GroupedRow& row : sums.Sorted(ParseGroupOrder(c.order))) actual.push_back(Describe(row));
-    EXPECT_EQ(actual, expected);
+    EXPECT_EQ(Describe(sums, sums.Order(ParseGroupOrder(c.order))), expected);
   }
 }
 
@@ -97,15 +110,40 @@ TEST_F(GroupedSumsTest, FirstIsTheHeadOfTheOrder) {
   GroupedSums sums(1);
   Statement st = db.Prepare("select a,v from t");
   while (st.Step()) sums.Add(st);
-  const GroupedRow* first = sums.First(ParseGroupOrder("2 desc,1"));
-  ASSERT_NE(first, nullptr);
+  const std::size_t first = sums.First(ParseGroupOrder("2 desc,1"));
+  ASSERT_LT(first, sums.Count());
   // a (7 + 1) and b (5 + 2 + 1) tie; the key decides.
-  EXPECT_EQ(first->keys[0].text, "a");
-  EXPECT_EQ(first->sums[0], 8);
+  EXPECT_EQ(sums.Row(first).Key(0).text, "a");
+  EXPECT_EQ(sums.Row(first).Sum(0), 8);
 
   GroupedSums none(1);
-  EXPECT_EQ(none.First(ParseGroupOrder("2 desc,1")), nullptr);
-  EXPECT_TRUE(none.Sorted(ParseGroupOrder("1")).empty());
+  EXPECT_EQ(none.First(ParseGroupOrder("2 desc,1")), none.Count());
+  EXPECT_TRUE(none.Order(ParseGroupOrder("1")).empty());
+  EXPECT_TRUE(none.Order(ParseGroupOrder("2 desc,1")).empty());
+}
+
+// Rows added in two halves and merged give the groups, sums, order and first-met positions of
+// the rows added to one: the halves share keys, and each holds keys the other lacks.
+TEST_F(GroupedSumsTest, MergedHalvesEqualOneWhole) {
+  for (const char* keys : {"a", "a,b", "n,a"}) {
+    SCOPED_TRACE(keys);
+    const int keyCount = std::string(keys).find(',') == std::string::npos ? 1 : 2;
+    GroupedSums whole(keyCount), early(keyCount), late(keyCount);
+    Statement all = db.Prepare(std::string("select ") + keys + ",v,w from t order by rowid");
+    while (all.Step()) whole.Add(all);
+    Statement first = db.Prepare(std::string("select ") + keys + ",v,w from t where rowid<=8 order by rowid");
+    while (first.Step()) early.Add(first);
+    Statement second = db.Prepare(std::string("select ") + keys + ",v,w from t where rowid>8 order by rowid");
+    while (second.Step()) late.Add(second);
+    early.Merge(std::move(late));
+    EXPECT_EQ(late.Count(), 0u);
+    ASSERT_EQ(early.Count(), whole.Count());
+    std::vector<std::size_t> positions(whole.Count());
+    for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = i;
+    EXPECT_EQ(Describe(early, positions), Describe(whole, positions));
+    const std::vector<GroupOrder> order = ParseGroupOrder(keyCount == 1 ? "2 desc,1" : "3 desc,1,2");
+    EXPECT_EQ(Describe(early, early.Order(order)), Describe(whole, whole.Order(order)));
+  }
 }
 
 // Many keys make the table of slots grow several times; every row still finds its group.
@@ -123,16 +161,17 @@ TEST_F(GroupedSumsTest, ManyKeysKeepTheirSums) {
   GroupedSums sums(1);
   Statement st = db.Prepare("select k,v from big");
   while (st.Step()) sums.Add(st);
-  const std::vector<GroupedRow> rows = sums.Sorted(ParseGroupOrder("2 desc,1"));
+  const std::vector<std::size_t> rows = sums.Order(ParseGroupOrder("2 desc,1"));
   ASSERT_EQ(rows.size(), 5000u);
   std::vector<std::string> expected;
   Statement grouped = db.Prepare("select k,sum(v) from big group by k order by 2 desc,1 limit 3");
   while (grouped.Step()) expected.push_back(grouped.Text(0) + "=" + std::to_string(grouped.Int(1)));
   std::vector<std::string> actual;
   for (std::size_t i = 0; i < 3; ++i)
-    actual.push_back(rows[i].keys[0].text + "=" + std::to_string(static_cast<long long>(rows[i].sums[0])));
+    actual.push_back(std::string(sums.Row(rows[i]).Key(0).text) + "=" +
+                     std::to_string(static_cast<long long>(sums.Row(rows[i]).Sum(0))));
   EXPECT_EQ(actual, expected);
-  EXPECT_EQ(rows.back().sums[0], 0);
+  EXPECT_EQ(sums.Row(rows.back()).Sum(0), 0);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@ kovra_add_test(report_core_tests
           ${CMAKE_CURRENT_LIST_DIR}/SummaryHourTrendTest.cpp ${CMAKE_CURRENT_LIST_DIR}/RankedListTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/HtmlExportTest.cpp ${CMAKE_CURRENT_LIST_DIR}/RawRecordsTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/ListSortingTest.cpp ${CMAKE_CURRENT_LIST_DIR}/RowActionsTest.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/GroupedSumsTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/GroupedSumsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/DayPartsTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/RankOrderTest.cpp
   LIBS kovra_reports)
 
 kovra_add_test(show_report_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/ShowReportTest.cpp LIBS kovra_engine)

@@ -1,0 +1,149 @@
+#include "daystats/AddressPageTally.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "engine/HitContext.h"
+
+namespace kovra {
+
+void AddressPageTally::Place(std::uint32_t record) {
+  const Record& r = records_[record];
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = Home(r.ipFold, r.pageFold);
+  while (slots_[i] != kEmpty) i = (i + 1) & mask;
+  slots_[i] = record;
+}
+
+void AddressPageTally::Index(std::size_t records) {
+  std::size_t size = 16;
+  while (size < records * 2) size *= 2;
+  if (indexed_ && size <= slots_.size()) return;
+  std::vector<std::uint32_t> slots(size, kEmpty);
+  slots_.swap(slots);
+  shift_ = 64 - std::countr_zero(size);
+  for (std::uint32_t i = 0; i < records_.size(); ++i) Place(i);
+  indexed_ = true;
+}
+
+AddressPageTally::Record* AddressPageTally::Find(std::uint32_t ipFold, std::uint32_t pageFold) {
+  Index(records_.size());
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = Home(ipFold, pageFold);; i = (i + 1) & mask) {
+    if (slots_[i] == kEmpty) return nullptr;
+    Record& r = records_[slots_[i]];
+    if (r.ipFold == ipFold && r.pageFold == pageFold) return &r;
+  }
+}
+
+void AddressPageTally::Add(std::string_view ip, std::string_view page, std::string_view func, int views) {
+  const std::uint32_t ipId = texts_.Intern(ip);
+  const std::uint32_t pageId = texts_.Intern(page);
+  const std::uint32_t ipFold = texts_.Fold(ipId), pageFold = texts_.Fold(pageId);
+  Record* r = Find(ipFold, pageFold);
+  if (!r) {
+    const std::uint32_t funcId = texts_.Intern(func);
+    Index(records_.size() + 1);
+    records_.push_back(Record{ipFold, pageFold, ipId, pageId, funcId, 0, NextAddStamp()});
+    r = &records_.back();
+    Place(static_cast<std::uint32_t>(records_.size() - 1));
+  }
+  r->PAGEVIEW += views;
+}
+
+void AddressPageTally::Absorb(std::span<AddressPageTally* const> parts) {
+  struct Ref {
+    std::uint64_t stamp;
+    std::uint32_t part;
+    std::uint32_t record;
+  };
+  std::vector<Ref> all;
+  std::size_t total = 0;
+  for (const AddressPageTally* part : parts) total += part->Size();
+  all.reserve(total);
+  for (std::uint32_t p = 0; p < parts.size(); ++p)
+    for (std::uint32_t i = 0; i < parts[p]->records_.size(); ++i)
+      all.push_back(Ref{parts[p]->records_[i].stamp, p, i});
+  std::sort(all.begin(), all.end(), [](const Ref& a, const Ref& b) { return a.stamp < b.stamp; });
+
+  // Each part's texts in this pool, and whether an address's records come from one part
+  // only (the shares of a day never share an address): then no record meets another of
+  // its key, and the records are taken in without looking each one up.
+  std::vector<std::vector<std::uint32_t>> ids(parts.size());
+  std::vector<std::uint32_t> ownerOf;  // by the address's class: 0 none, else part + 1
+  bool disjoint = records_.empty();
+  for (std::uint32_t p = 0; p < parts.size(); ++p) {
+    const TextPool& from = parts[p]->texts_;
+    ids[p].resize(from.Size());
+    for (std::uint32_t id = 0; id < from.Size(); ++id) ids[p][id] = texts_.Intern(from.Text(id));
+    for (const Record& r : parts[p]->records_) {
+      const std::uint32_t fold = texts_.Fold(ids[p][r.ip]);
+      if (ownerOf.size() <= fold) ownerOf.resize(fold + 1, 0);
+      if (ownerOf[fold] != 0 && ownerOf[fold] != p + 1) disjoint = false;
+      ownerOf[fold] = p + 1;
+    }
+  }
+  ownerOf = {};
+
+  records_.reserve(records_.size() + total);
+  if (disjoint) {
+    indexed_ = false;
+    std::vector<std::uint32_t>().swap(slots_);
+  } else {
+    Index(records_.size() + total);
+  }
+  for (const Ref& ref : all) {
+    const Record& from = parts[ref.part]->records_[ref.record];
+    const std::vector<std::uint32_t>& mine = ids[ref.part];
+    const std::uint32_t ip = mine[from.ip], page = mine[from.page];
+    const std::uint32_t ipFold = texts_.Fold(ip), pageFold = texts_.Fold(page);
+    if (!disjoint) {
+      if (Record* into = Find(ipFold, pageFold)) {
+        into->PAGEVIEW += from.PAGEVIEW;
+        continue;
+      }
+    }
+    records_.push_back(Record{ipFold, pageFold, ip, page, mine[from.func], from.PAGEVIEW, from.stamp});
+    if (!disjoint) Place(static_cast<std::uint32_t>(records_.size() - 1));
+  }
+  for (AddressPageTally* part : parts) part->Clear();
+}
+
+void AddressPageTally::Clear() {
+  std::vector<Record>().swap(records_);
+  std::vector<std::uint32_t>().swap(slots_);
+  shift_ = 64;
+  indexed_ = true;
+  texts_.Clear();
+}
+
+AddressPageTally::Groups AddressPageTally::GroupsLastToFirst() const {
+  Groups groups;
+  groups.texts_ = &texts_;
+  groups.records_.reserve(records_.size());
+  for (const Record& r : records_) groups.records_.push_back(&r);
+  // Key order compares the address before the page; one address's records differ in their
+  // page's case class, so that class's place orders them completely.
+  const std::vector<std::uint32_t> rank = texts_.FoldRanks();
+  std::sort(groups.records_.begin(), groups.records_.end(), [&](const Record* a, const Record* b) {
+    if (a->ipFold != b->ipFold) return a->ipFold < b->ipFold;
+    return rank[a->pageFold] > rank[b->pageFold];
+  });
+  groups.byAddress_.assign(texts_.FoldCount(), Groups::Run{});
+  for (std::uint32_t i = 0; i < groups.records_.size();) {
+    std::uint32_t j = i;
+    while (j < groups.records_.size() && groups.records_[j]->ipFold == groups.records_[i]->ipFold) ++j;
+    groups.byAddress_[groups.records_[i]->ipFold] = Groups::Run{i, j};
+    i = j;
+  }
+  return groups;
+}
+
+std::span<const AddressPageTally::Record* const> AddressPageTally::Groups::Of(std::string_view ip) const {
+  const std::uint32_t fold = texts_->FoldOf(ip);
+  if (fold == TextPool::kNone || fold >= byAddress_.size()) return {};
+  const Run run = byAddress_[fold];
+  return std::span<const Record* const>(records_.data() + run.begin, run.end - run.begin);
+}
+
+}  // namespace kovra
