@@ -2,7 +2,8 @@
 """Whole-process figures of an analysis, side by side with Webalizer (Debian's `webalizer`).
 
     bench/peer_compare.py [--build build-rel] [--work DIR] [--pairs 5] [--lines 1000000]
-                          [--only peer,shares,bigday] [--big-lines 1000000,5000000]
+                          [--only peer,shares,bigday,before] [--big-lines 1000000,5000000]
+                          [--before OLD_ANALYSE_LOG]
 
 Generates the logs once into DIR (tests/tools/gen_analysis_log.py: W3C and combined logs of
 --lines lines over 7 days, and one-day W3C logs of --big-lines lines), installs Webalizer
@@ -13,6 +14,9 @@ when it is missing, and prints one table per comparison:
           alternates; the ratio is the median of the pairs' ratios (ours / Webalizer's).
   shares  the default run against `--shares 1` on the W3C log, paired the same way.
   bigday  one day of each --big-lines size: lines per second against the 7-day W3C log.
+  before  with --before (a copy of an earlier analyse_log; it reads the data of --build):
+          this build against that binary on the W3C and the combined log, paired the same
+          way; only when asked for with --only.
 
 Build the benchmark in Release first:
     cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build-rel --target analyse_log
@@ -81,10 +85,10 @@ class Runner:
         self.peer_conf = os.path.join(work, "webalizer.conf")
         open(self.peer_conf, "w").close()  # Webalizer's defaults, not the system's site settings
 
-    def ours(self, log, *extra):
+    def ours(self, log, *extra, binary=None):
         shutil.rmtree(self.home, ignore_errors=True)
         os.makedirs(self.home)
-        return timed([self.analyse, "--home", self.home] + list(extra) + [log])
+        return timed([binary or self.analyse, "--home", self.home] + list(extra) + [log])
 
     def peer(self, log, fmt):
         shutil.rmtree(self.peer_out, ignore_errors=True)
@@ -119,6 +123,7 @@ def main():
     ap.add_argument("--lines", type=int, default=1000000)
     ap.add_argument("--big-lines", default="1000000,5000000")
     ap.add_argument("--only", default="peer,shares,bigday")
+    ap.add_argument("--before", help="an earlier analyse_log binary to pair this build against")
     a = ap.parse_args()
     only = set(a.only.split(","))
     os.makedirs(a.work, exist_ok=True)
@@ -144,6 +149,17 @@ def main():
         rows.append(("shares", "W3C", med(many, 0), med(one, 0), statistics.median(ratios),
                      lines / med(many, 0), med(many, 1), med(one, 1), med(many, 2), med(one, 2)))
 
+    if "before" in only:
+        if not a.before:
+            sys.exit("--only before needs --before OLD_ANALYSE_LOG")
+        combined = ensure_log(os.path.join(a.work, "combined-%d-7days.log" % lines), "--lines", str(lines),
+                              "--days", "7", "--format", "combined")
+        for name, log in (("W3C", w3c), ("combined", combined)):
+            print("%s: this build / --before" % name, flush=True)
+            new, old, ratios = paired(a.pairs, lambda: run.ours(log), lambda: run.ours(log, binary=a.before))
+            rows.append(("before", name, med(new, 0), med(old, 0), statistics.median(ratios),
+                         lines / med(new, 0), med(new, 1), med(old, 1), med(new, 2), med(old, 2)))
+
     if "bigday" in only:
         print("W3C over 7 days, then one day of each size", flush=True)
         base = [run.ours(w3c) for _ in range(max(1, a.pairs // 2))]
@@ -168,6 +184,8 @@ def main():
     print("peer: other = Webalizer, ratio = ours / Webalizer (median of pairs)")
     print("shares: ours = default run, other = --shares 1, ratio = default / --shares 1")
     print("bigday: other = the 7-day log, ratio = lines/s of the day / lines/s over 7 days")
+    if "before" in only:
+        print("before: other = the --before binary, ratio = this build / --before")
 
 
 if __name__ == "__main__":

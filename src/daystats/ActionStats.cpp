@@ -33,6 +33,21 @@ std::array<std::string_view, VisitorRcdBatch::kColumns> VisitorRcdBatch::Row(std
   return texts;
 }
 
+template <class Visit>
+void VisitorRcdBatch::InStampOrder(std::span<const VisitorRcdBatch* const> batches, Visit&& visit) {
+  std::vector<std::size_t> next(batches.size(), 0);
+  while (true) {
+    std::size_t pick = batches.size();
+    for (std::size_t i = 0; i < batches.size(); ++i) {
+      if (next[i] >= batches[i]->Rows()) continue;
+      if (pick == batches.size() || batches[i]->stamps_[next[i]] < batches[pick]->stamps_[next[pick]]) pick = i;
+    }
+    if (pick == batches.size()) break;
+    visit(*batches[pick], next[pick]);
+    ++next[pick];
+  }
+}
+
 VisitorRcdBatch VisitorRcdBatch::Merge(std::span<const VisitorRcdBatch* const> batches) {
   VisitorRcdBatch out;
   std::size_t bytes = 0, rows = 0;
@@ -43,26 +58,21 @@ VisitorRcdBatch VisitorRcdBatch::Merge(std::span<const VisitorRcdBatch* const> b
   out.bytes_.reserve(bytes);
   out.ends_.reserve(rows * kColumns);
   out.stamps_.reserve(rows);
-  std::vector<std::size_t> next(batches.size(), 0);
-  while (true) {
-    std::size_t pick = batches.size();
-    for (std::size_t i = 0; i < batches.size(); ++i) {
-      if (next[i] >= batches[i]->Rows()) continue;
-      if (pick == batches.size() || batches[i]->stamps_[next[i]] < batches[pick]->stamps_[next[pick]]) pick = i;
-    }
-    if (pick == batches.size()) break;
-    out.Add(batches[pick]->Row(next[pick]), batches[pick]->stamps_[next[pick]]);
-    ++next[pick];
-  }
+  InStampOrder(batches, [&](const VisitorRcdBatch& b, std::size_t row) { out.Add(b.Row(row), b.stamps_[row]); });
   return out;
 }
 
 void VisitorRcdBatch::Write(DaySql& sql) const {
+  const VisitorRcdBatch* self[] = {this};
+  WriteMerged(sql, self);
+}
+
+void VisitorRcdBatch::WriteMerged(DaySql& sql, std::span<const VisitorRcdBatch* const> batches) {
   Statement insert = sql.PrepareInsert("dayvisitorrcd", "FWSJ,IP,PAGE,PAGEFUNC,REGION,DRYM,CODE");
-  for (std::size_t i = 0; i < Rows(); ++i) {
-    const std::array<std::string_view, kColumns> row = Row(i);
+  InStampOrder(batches, [&](const VisitorRcdBatch& b, std::size_t i) {
+    const std::array<std::string_view, kColumns> row = b.Row(i);
     sql.InsertRow(insert, row[0], row[1], row[2], row[3], row[4], row[5], row[6]);
-  }
+  });
   sql.Flush();
 }
 
@@ -77,11 +87,17 @@ void ActionFamily::InsertVisitorRcd(const LogrcdRow& hit) {
 }
 
 void ActionFamily::FlushHits() {
-  if (!rcdBatch_ || rcdBatch_->Empty()) return;
-  auto write = [batch = std::move(rcdBatch_), centerId = run_->currentCenterId,
+  std::vector<std::unique_ptr<VisitorRcdBatch>> batches = std::move(taken_);
+  taken_.clear();
+  if (rcdBatch_ && !rcdBatch_->Empty()) batches.push_back(std::move(rcdBatch_));
+  rcdBatch_.reset();
+  if (batches.empty()) return;
+  auto write = [batches = std::move(batches), centerId = run_->currentCenterId,
                 riqi = run_->currentRiqi](Database& db) {
+    std::vector<const VisitorRcdBatch*> parts;
+    for (const auto& b : batches) parts.push_back(b.get());
     DaySql sql(db, centerId, riqi);
-    batch->Write(sql);
+    VisitorRcdBatch::WriteMerged(sql, parts);
   };
   if (run_->writer) {
     run_->writer->Submit([write = std::move(write)](Database& db) {
@@ -151,14 +167,13 @@ void ActionFamily::GatherRows(std::span<DayFamily* const> parts) {
 }
 
 void ActionFamily::TakeRows(std::span<DayFamily* const> parts) {
-  std::vector<const VisitorRcdBatch*> batches;
-  if (rcdBatch_) batches.push_back(rcdBatch_.get());
-  for (DayFamily* part : parts)
-    if (const auto& b = static_cast<ActionFamily&>(*part).rcdBatch_) batches.push_back(b.get());
-  if (batches.empty()) return;
-  auto merged = std::make_unique<VisitorRcdBatch>(VisitorRcdBatch::Merge(batches));
-  rcdBatch_ = std::move(merged);
-  for (DayFamily* part : parts) static_cast<ActionFamily&>(*part).rcdBatch_.reset();
+  if (rcdBatch_ && !rcdBatch_->Empty()) taken_.push_back(std::move(rcdBatch_));
+  rcdBatch_.reset();
+  for (DayFamily* part : parts) {
+    auto& batch = static_cast<ActionFamily&>(*part).rcdBatch_;
+    if (batch && !batch->Empty()) taken_.push_back(std::move(batch));
+    batch.reset();
+  }
 }
 
 }  // namespace kovra

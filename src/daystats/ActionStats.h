@@ -36,12 +36,19 @@ class VisitorRcdBatch {
   bool Empty() const { return ends_.empty(); }
   // Inserts the rows in their order; a row the database refuses is lost alone, silently.
   void Write(DaySql& sql) const;
+  // Inserts the rows of the batches (each in stamp order) in the order of their stamps, as
+  // Write() would insert Merge(batches), without the merged copy.
+  static void WriteMerged(DaySql& sql, std::span<const VisitorRcdBatch* const> batches);
   // The rows of the batches (each in stamp order) in one batch, in the order of their stamps.
   static VisitorRcdBatch Merge(std::span<const VisitorRcdBatch* const> batches);
   // The texts of a row, in column order.
   std::array<std::string_view, kColumns> Row(std::size_t row) const;
 
  private:
+  // Calls visit(batch, row) for every row of the batches in the order of their stamps.
+  template <class Visit>
+  static void InStampOrder(std::span<const VisitorRcdBatch* const> batches, Visit&& visit);
+
   std::string bytes_;
   std::vector<std::uint64_t> ends_;  // end of each text in bytes_
   std::vector<std::uint64_t> stamps_;  // one a row
@@ -73,10 +80,12 @@ class ActionFamily final : public DayFamily {
   DayTally<CASDAYREPORT> actionTally;  // PATH
 
  private:
-  // Takes the visitor records of the parts into this family's batch, in stamp order.
+  // Takes the visitor records of the parts beside this family's own; the writer puts them
+  // in stamp order as it inserts them.
   void TakeRows(std::span<DayFamily* const> parts);
 
   std::unique_ptr<VisitorRcdBatch> rcdBatch_;
+  std::vector<std::unique_ptr<VisitorRcdBatch>> taken_;  // the parts' batches, by TakeRows
 };
 
 DayFamilyRow ActionFamilyRow();

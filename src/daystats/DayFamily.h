@@ -140,7 +140,14 @@ inline DayFamilyRow PendingFamily(const char* label, int switchByte = kNoSwitch)
 // table and its index, where a statement a row seeks both again for every row. Rows wait in
 // order per insert text and are written before any other statement of this object runs,
 // when Flush() is called, and when the object goes out of scope without an exception on the
-// way (a writer that fails leaves them unwritten; its savepoint undoes the rest).
+// way (a writer that fails leaves its waiting rows unwritten; its savepoint undoes the rest).
+//
+// Full statements of rows go to a thread of this object's own, which runs them in the order
+// they were made while the caller goes on walking its tallies and making the next rows; the
+// caller's thread touches the connection only once that thread has run everything sent
+// (before any other statement, at Flush() and at the end). A failure of a statement sent
+// ahead is thrown there, and nothing sent after it runs: the database is left as if the
+// failure had been thrown where the row was inserted.
 //
 // A row that the database refuses (DbError::RefusedRow) costs that row only: when a
 // statement of several rows is refused, the rows it did not keep are inserted one by one and
@@ -172,36 +179,36 @@ class DaySql {
   template <typename... V>
   void InsertRow(Statement& insert, const V&... values) {
     PendingRows& rows = Pending(insert, static_cast<int>(sizeof...(V)));
-    (rows.Add(values), ...);
-    if (++rows.rows == kRowsPerStatement) WriteRows(rows);
+    (rows.waiting.Add(values), ...);
+    if (++rows.waiting.count == kRowsPerSend) Send(rows);
   }
-  // Writes every waiting row.
+  // Writes every waiting row and waits until every row sent ahead is written.
   void Flush();
 
-  Database& Db() { return db_; }
+  // The connection, once every row sent ahead is written.
+  Database& Db();
   const std::string& Riqi() const { return riqi_; }
-  // Rows the database refused so far.
+  // Rows the database refused so far (of the rows written: call Flush() first).
   int LostRows() const { return lostRows_; }
 
  private:
-  static constexpr int kRowsPerStatement = 16;
+  static constexpr int kRowsPerStatement = 64;
+  // Rows handed to the sending thread at once: a hand-over costs a wake-up, which several
+  // statements carry better than one.
+  static constexpr int kRowsPerSend = 4 * kRowsPerStatement;
 
   struct Value {
     enum Kind : unsigned char { kInt, kReal, kText } kind = kInt;
     long long number = 0;
     double real = 0;
-    std::uint32_t begin = 0;  // a text's bytes in PendingRows::texts
+    std::uint32_t begin = 0;  // a text's bytes in Rows::texts
     std::uint32_t end = 0;
   };
-  // The rows waiting for one insert text.
-  struct PendingRows {
-    std::string sql;   // the one-row insert
-    int columns = 0;   // values of a row after the site and day
-    int rows = 0;
+  // Rows of one insert text, in order.
+  struct Rows {
+    int count = 0;
     std::vector<Value> values;
     std::string texts;
-    Statement many;    // kRowsPerStatement rows, prepared on first use
-    Statement one;     // what is left at a flush
 
     void Add(int v) { AddNumber(v); }
     void Add(long long v) { AddNumber(v); }
@@ -220,16 +227,37 @@ class DaySql {
       x.number = v;
       values.push_back(x);
     }
+    void Clear() {
+      count = 0;
+      values.clear();
+      texts.clear();
+    }
   };
+  // One insert text: the rows that wait for it and its statements.
+  struct PendingRows {
+    std::string sql;   // the one-row insert
+    int columns = 0;   // values of a row after the site and day
+    Rows waiting;
+    Statement many;    // kRowsPerStatement rows, prepared on first use
+    Statement one;     // what is left at a flush
+  };
+  class Sender;
 
   PendingRows& Pending(Statement& insert, int columns);
-  // Writes the waiting rows of the insert: full statements of many rows, the rest one by one.
-  void WriteRows(PendingRows& rows);
-  // Inserts the rows from `first` on one by one, counting the refused ones.
-  void WriteOneByOne(PendingRows& rows, int first, bool inTransaction);
+  // Hands the insert's waiting rows to the sending thread (written here when there is none).
+  void Send(PendingRows& insert);
+  // At an exception: the waiting rows that make full statements are written (as they were
+  // when they were sent one statement at a time), the rest are dropped.
+  void SendFullStatements();
+  // Waits until the sending thread has written every row sent; throws its failure.
+  void Drain();
+  // Writes the rows: full statements of many rows, the rest one by one.
+  void WriteRows(PendingRows& insert, const Rows& rows);
+  // Inserts the rows [first, end) one by one, counting the refused ones.
+  void WriteOneByOne(PendingRows& insert, const Rows& rows, int first, int end, bool inTransaction);
   // A refused row; throws when the database ended the transaction it was written in.
   void NoteRefused(bool inTransaction);
-  void BindRow(Statement& st, int first, const PendingRows& rows, int row);
+  void BindRow(Statement& st, int first, const PendingRows& insert, const Rows& rows, int row);
   // inPlace binds the day text without a copy, for a statement run while this object lives.
   void BindSiteDay(Statement& st, bool inPlace = false, int first = 1);
 
@@ -242,6 +270,9 @@ class DaySql {
   int uncaught_;                 // exceptions in flight when this object was made
   int lostRows_ = 0;
   int* runLostRows_ = nullptr;   // the run's count of refused rows, or none
+  std::unique_ptr<Sender> sender_;  // started with the first full statement
+  bool noSender_ = false;           // the system gave no thread: rows are written in place
+  bool failed_ = false;             // a failure of a statement sent ahead was thrown
 };
 
 // The traffic counters of a day that the hour and region families keep per record.

@@ -270,7 +270,7 @@ void CLogFile::EndDay(bool endOfFile) {
   ctx_.Post(StatusPoster::RM_LOG,
             endOfFile ? "正在汇总用户访问信息..." : "正在汇总" + ctx_.currentRiqi + "用户访问信息...");
   if (shards_) {
-    shards_->GatherDay();
+    shards_->CloseDay();
     if (shards_->Failed()) {
       ctx_.fatalError = true;  // the share said so
       throw std::bad_alloc();
@@ -297,18 +297,43 @@ void CLogFile::EndDay(bool endOfFile) {
   if (sink || !ctx_.dayStats) {
     day->columnTally = std::move(ctx_.columnTally);
     ctx_.columnTally = day->columnTally.EmptyCopy();
+    // The shares' statistics are put together beside the writer and the next day's count.
+    std::unique_ptr<ShareDayAbsorb> absorb;
+    if (shards_ && sink) absorb = std::make_unique<ShareDayAbsorb>(*sink, shards_->TakeDays());
     // One day waits for the writer at most: the tallies of two days are all a run holds.
     writer_->WaitForDays(0);
-    writer_->SubmitDay([this, day = std::move(day), sink = std::move(sink)](Database&) mutable {
+    writer_->SubmitDay([this, day = std::move(day), sink = std::move(sink),
+                        absorb = std::move(absorb)](Database&) mutable {
+      if (absorb && !absorb->Wait()) {
+        lastDay_ = static_cast<int>(OutOfMemoryDay(*day));
+        return;
+      }
+      absorb.reset();
       lastDay_ = static_cast<int>(WriteDay(*day, sink.get()));
     });
   } else {
+    if (shards_) {
+      std::vector<DayStatsSink*> parts;
+      CountingShards::SharesDay shares = shards_->TakeDays();
+      for (auto& stats : shares.stats) parts.push_back(stats.get());
+      ctx_.dayStats->AbsorbShards(parts);
+    }
     // Statistics that write only in place are written from the run's context while this
     // thread waits.
     writer_->SubmitDay([this](Database&) { lastDay_ = static_cast<int>(WriteDay(ctx_, ctx_.dayStats)); });
     writer_->Drain();
     ResetColumnTally(ctx_);
   }
+}
+
+CLogFile::DayClose CLogFile::OutOfMemoryDay(RunContext& day) {
+  writerTransaction_.reset();
+  writer_->NoteOutOfMemory();
+  try {
+    ledger_->NotWritten(day.currentRiqi, "系统内存不足");
+  } catch (...) {
+  }
+  return DayClose::kFatal;
 }
 
 CLogFile::DayClose CLogFile::WriteDay(RunContext& day, DayStatsSink* sink) {
@@ -339,13 +364,7 @@ CLogFile::DayClose CLogFile::WriteDay(RunContext& day, DayStatsSink* sink) {
     if (day.fatalError) writer_->NoteOutOfMemory(true);  // a family ran out of memory and said so
     return DayClose::kWritten;
   } catch (const std::bad_alloc&) {
-    writerTransaction_.reset();
-    writer_->NoteOutOfMemory();
-    try {
-      ledger_->NotWritten(day.currentRiqi, "系统内存不足");
-    } catch (...) {
-    }
-    return DayClose::kFatal;
+    return OutOfMemoryDay(day);
   } catch (const DbError& e) {
     const std::string why = DatabaseFailureText(e);
     return notWritten(why, day.currentRiqi + "日的分析数据未能写入：" + why + "...");

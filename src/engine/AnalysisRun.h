@@ -135,6 +135,8 @@ class CLogFile {
   DayClose CloseDay(bool endOfFile);
   // On the writer: the day's reports, its log_file and reportlog rows, the commit.
   DayClose WriteDay(RunContext& day, DayStatsSink* sink);
+  // On the writer: memory ran out for the day; it is rolled back and the run ends.
+  DayClose OutOfMemoryDay(RunContext& day);
   bool DayWasAnalysed();
   // A connection for this thread's own reads while the writer holds the run's connection.
   Database& ReadConnection();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -55,6 +56,7 @@ CountingShards::CountingShards(RunContext& run, const DayStatsFactory& makeDaySt
     }
     shares_.push_back(std::move(share));
   }
+  routed_.assign(shares_.size(), 0);
   try {
     for (auto& share : shares_) share->thread = std::thread([this, s = share.get()] { Count(*s); });
   } catch (const std::system_error&) {
@@ -103,7 +105,15 @@ void CountingShards::Count(Share& share) {
   }
 }
 
+std::size_t CountingShards::AddressHash::operator()(const std::string& s) const { return HashNoCase(s); }
+
+bool CountingShards::AddressEqual::operator()(const std::string& a, const std::string& b) const {
+  return EqualsNoCase(a, b);
+}
+
 void CountingShards::StartDay() {
+  shareOf_.clear();
+  routed_.assign(shares_.size(), 0);
   for (auto& share : shares_) {
     RunContext& ctx = share->ctx;
     ctx.currentRiqi = run_.currentRiqi;
@@ -126,8 +136,13 @@ void CountingShards::Hand(Share& share) {
 }
 
 void CountingShards::Route(LOGFIELDS& record, std::uint64_t hitNumber) {
-  // Addresses compare without regard to case as the visitors do, so they are hashed so.
-  Share& share = *shares_[HashNoCase(record.clientIp) % shares_.size()];
+  auto owner = shareOf_.find(record.clientIp);
+  if (owner == shareOf_.end()) {
+    const auto least = std::min_element(routed_.begin(), routed_.end()) - routed_.begin();
+    owner = shareOf_.emplace(record.clientIp, static_cast<std::uint32_t>(least)).first;
+  }
+  ++routed_[owner->second];
+  Share& share = *shares_[owner->second];
   if (!share.filling) {
     std::unique_lock<std::mutex> lock(share.mutex);
     share.spent.wait(lock, [&] { return !share.free.empty(); });
@@ -205,19 +220,64 @@ void CountingShards::EndDayInShares() {
   for (std::thread& helper : helpers) helper.join();
 }
 
-void CountingShards::GatherDay() {
+void CountingShards::CloseDay() {
   WaitForShares();
   // The shares are idle until the next batch: their contexts are this thread's now.
   EndDayInShares();
-  std::vector<DayStatsSink*> stats;
   for (auto& share : shares_) {
     RunContext& ctx = share->ctx;
     run_.dayTotal.Add(ctx.dayTotal);
     ctx.dayTotal = DAYTOTALREPORT{};
     run_.columnTally.Absorb(ctx.columnTally);
-    stats.push_back(share->stats.get());
   }
-  run_.dayStats->AbsorbShards(stats);
+}
+
+CountingShards::SharesDay CountingShards::TakeDays() {
+  SharesDay day;
+  for (auto& share : shares_) {
+    auto ctx = std::make_unique<RunContext>();
+    ctx->site = share->ctx.site;
+    ctx->currentCenterId = share->ctx.currentCenterId;
+    ctx->needReport = share->ctx.needReport;
+    ctx->currentRiqi = share->ctx.currentRiqi;
+    ctx->overwriteMode = share->ctx.overwriteMode;
+    ctx->countingShard = true;
+    std::unique_ptr<DayStatsSink> stats = share->stats->TakeDay(*ctx);
+    if (!stats) throw std::logic_error("counting shares: statistics that cannot hand a day over");
+    day.contexts.push_back(std::move(ctx));
+    day.stats.push_back(std::move(stats));
+  }
+  return day;
+}
+
+ShareDayAbsorb::ShareDayAbsorb(DayStatsSink& day, CountingShards::SharesDay shares)
+    : day_(day), shares_(std::move(shares)) {
+  try {
+    thread_ = std::thread([this] { Absorb(); });
+  } catch (const std::system_error&) {
+    Absorb();  // no thread to be had: taken in here
+  }
+}
+
+ShareDayAbsorb::~ShareDayAbsorb() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void ShareDayAbsorb::Absorb() noexcept {
+  std::vector<DayStatsSink*> parts;
+  try {
+    for (auto& stats : shares_.stats) parts.push_back(stats.get());
+    day_.AbsorbShards(parts);
+  } catch (...) {
+    outOfMemory_ = true;  // AbsorbShards only allocates
+  }
+  // The shares' emptied tallies are freed here rather than on the writer.
+  shares_.stats.clear();
+}
+
+bool ShareDayAbsorb::Wait() {
+  if (thread_.joinable()) thread_.join();
+  return !outOfMemory_;
 }
 
 }  // namespace kovra

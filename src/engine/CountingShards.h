@@ -2,7 +2,7 @@
 // Counts a day's hits on several threads. Every client address belongs to one share, and a
 // share counts the hits of its addresses in log order, into a context and daily statistics
 // of its own, exactly as the run would on one thread: visitors and visits never cross
-// shares. At the day's end the shares are put together into the run's context and its
+// shares. At the day's end the shares are put together into the run's context and the day's
 // statistics (hits are numbered in log order, so texts and first additions come out as one
 // thread would have made them), and the run closes the day as usual.
 #include <atomic>
@@ -11,7 +11,9 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/AnalysisRun.h"
@@ -42,9 +44,18 @@ class CountingShards {
   // a spent record. hitNumber grows with every record of the run.
   void Route(LOGFIELDS& record, std::uint64_t hitNumber);
   // Waits until every hit handed over was counted, lets the shares close their visitors' day,
-  // then adds the shares' day (day totals, channels, statistics) to the run's context, whose
-  // own visitor list stays empty. Throws std::bad_alloc.
-  void GatherDay();
+  // then adds the shares' day totals and channels to the run's context, whose own visitor
+  // list stays empty. Throws std::bad_alloc.
+  void CloseDay();
+
+  // The shares' counted statistics of a day, taken out of the shares.
+  struct SharesDay {
+    std::vector<std::unique_ptr<RunContext>> contexts;  // what the statistics are bound to
+    std::vector<std::unique_ptr<DayStatsSink>> stats;
+  };
+  // After CloseDay(): the shares' statistics of the day, to be absorbed into the day's
+  // statistics (DayStatsSink::AbsorbShards); the shares hold no day until StartDay().
+  SharesDay TakeDays();
   // A share ran out of memory (it said so); the run ends.
   bool Failed() const { return failed_.load(); }
 
@@ -89,12 +100,47 @@ class CountingShards {
   // Hands the batch being filled to its share.
   void Hand(Share& share);
 
+  struct AddressHash {
+    std::size_t operator()(const std::string& s) const;
+  };
+  struct AddressEqual {
+    bool operator()(const std::string& a, const std::string& b) const;
+  };
+
   RunContext& run_;
   std::vector<std::unique_ptr<Share>> shares_;
+  // The share of each client address of the day: a new address goes to the share that was
+  // handed the fewest hits so far, so one busy address does not leave a share behind the
+  // others. Addresses compare without regard to case, as the visitors do.
+  std::unordered_map<std::string, std::uint32_t, AddressHash, AddressEqual> shareOf_;
+  std::vector<std::uint64_t> routed_;  // hits of the day handed to each share
   std::atomic<bool> failed_{false};
   const std::uint64_t rowsEvery_;
   std::uint64_t routedSinceGather_ = 0;
   std::uint64_t hitsEnd_ = 0;  // after the number of the last hit routed
+};
+
+// Takes the shares' statistics of a day into the day's statistics on a thread of its own,
+// so that the run counts the next day meanwhile; the writer waits for it before it writes
+// the day. Without a thread to be had the statistics are taken in at once.
+class ShareDayAbsorb {
+ public:
+  ShareDayAbsorb(DayStatsSink& day, CountingShards::SharesDay shares);
+  // Waits for the thread.
+  ~ShareDayAbsorb();
+  ShareDayAbsorb(const ShareDayAbsorb&) = delete;
+  ShareDayAbsorb& operator=(const ShareDayAbsorb&) = delete;
+
+  // Waits until the shares' day is in; false when memory ran out on the way.
+  bool Wait();
+
+ private:
+  void Absorb() noexcept;
+
+  DayStatsSink& day_;
+  CountingShards::SharesDay shares_;
+  bool outOfMemory_ = false;  // written by the thread before it ends
+  std::thread thread_;
 };
 
 }  // namespace kovra

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "daystats/DayFamily.h"
@@ -36,8 +37,9 @@ class DaySqlTest : public ::testing::Test {
 };
 
 TEST_F(DaySqlTest, RowsAreWrittenInOrderWhateverTheirNumber) {
-  // Fewer than one statement's worth, exactly one, and one more than two.
-  for (int count : {1, 15, 16, 33}) {
+  // Fewer than one statement's worth, exactly one, one more than two, and enough to be sent
+  // ahead to the writing thread once, and several times with a rest.
+  for (int count : {1, 63, 64, 129, 256, 1000}) {
     db_.Exec("delete from dayx");
     std::vector<std::string> expected;
     {
@@ -89,14 +91,20 @@ TEST_F(DaySqlTest, InsertsOfTwoTablesKeepTheirOwnRows) {
 }
 
 TEST_F(DaySqlTest, AWriterThatFailsLeavesItsWaitingRowsUnwritten) {
-  try {
-    DaySql sql(db_, "7", "2026/11/02");
-    Statement insert = sql.PrepareInsert("dayx", "NAME,N,R");
-    for (int i = 0; i < 20; ++i) sql.InsertRow(insert, "a", i, 0.0);  // 16 written, 4 waiting
-    throw std::runtime_error("the writer fails");
-  } catch (const std::runtime_error&) {
+  // The rows that fill whole statements are written, as if each statement had run when its
+  // last row came (64 rows a statement); the rest wait and are dropped. 600 rows are sent
+  // ahead in part.
+  for (auto [count, written] : {std::pair{20, 0}, std::pair{70, 64}, std::pair{600, 576}}) {
+    db_.Exec("delete from dayx");
+    try {
+      DaySql sql(db_, "7", "2026/11/02");
+      Statement insert = sql.PrepareInsert("dayx", "NAME,N,R");
+      for (int i = 0; i < count; ++i) sql.InsertRow(insert, "a", i, 0.0);
+      throw std::runtime_error("the writer fails");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(Rows().size(), static_cast<std::size_t>(written)) << count;
   }
-  EXPECT_EQ(Rows().size(), 16u);
 }
 
 TEST_F(DaySqlTest, AFailingStatementThrowsAndItsRowsAreNotTriedAgain) {
@@ -124,8 +132,15 @@ namespace {
 struct RefusalCase {
   const char* name;
   const char* raise;             // the trigger's RAISE action; nullptr: a CHECK constraint
-  std::vector<int> refused;      // rows (of 40) that the trigger refuses
+  std::vector<int> refused;      // rows that the trigger refuses
+  int rows = 160;                // two full statements and a rest; 600: sent ahead as well
 };
+
+std::vector<int> EveryRow(int from, int to) {
+  std::vector<int> rows;
+  for (int i = from; i < to; ++i) rows.push_back(i);
+  return rows;
+}
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
@@ -149,7 +164,7 @@ TEST_P(DaySqlRefusal, ARefusedRowCostsOnlyThatRow) {
   {
     DaySql sql(run);
     Statement insert = sql.PrepareInsert("dayx", "NAME,N,R");
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < c.rows; ++i) {
       const bool refused = std::find(c.refused.begin(), c.refused.end(), i) != c.refused.end();
       const std::string name = (refused ? "x" : "n") + std::to_string(i);
       sql.InsertRow(insert, name, i, 1.0);
@@ -166,25 +181,36 @@ TEST_P(DaySqlRefusal, ARefusedRowCostsOnlyThatRow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Triggers, DaySqlRefusal,
-    ::testing::Values(RefusalCase{"AbortInFullStatements", "abort", {0, 5, 15, 16, 31}},
-                      RefusalCase{"AbortInTheRest", "abort", {33, 39}},
-                      RefusalCase{"FailKeepsTheRowsBeforeIt", "fail", {3, 20, 21, 35}},
-                      RefusalCase{"ConstraintInFullStatementsAndTheRest", nullptr, {0, 15, 16, 20, 21, 39}},
-                      RefusalCase{"EveryRowOfAStatement", "abort",
-                                  {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31}}),
+    ::testing::Values(RefusalCase{"AbortInFullStatements", "abort", {0, 5, 63, 64, 127}},
+                      RefusalCase{"AbortInTheRest", "abort", {130, 159}},
+                      RefusalCase{"FailKeepsTheRowsBeforeIt", "fail", {3, 70, 71, 150}},
+                      RefusalCase{"ConstraintInFullStatementsAndTheRest", nullptr, {0, 63, 64, 100, 101, 159}},
+                      RefusalCase{"EveryRowOfAStatement", "abort", EveryRow(64, 128)},
+                      RefusalCase{"AbortInRowsSentAhead", "abort", {0, 255, 256, 300, 599}, 600},
+                      RefusalCase{"ConstraintInRowsSentAhead", nullptr, {17, 511, 512, 590}, 600}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DaySqlTest, ARowThatEndsTheTransactionEndsTheWriter) {
+  db_.Exec("create table dayw (CENTERID INTEGER NOT NULL, RIQI TEXT NOT NULL, NAME TEXT)");
   db_.Exec("create trigger refuse before insert on dayx when new.NAME = 'x' begin select raise(rollback, 'gone'); end");
-  Transaction tx(db_);
-  DaySql sql(db_, "7", "2026/11/02");
-  Statement insert = sql.PrepareInsert("dayx", "NAME,N,R");
-  for (int i = 0; i < 15; ++i) sql.InsertRow(insert, i == 7 ? "x" : "n", i, 0.0);
-  // The sixteenth row sends the statement; its rows are not tried one by one in place of
-  // the day's transaction.
-  EXPECT_THROW(sql.InsertRow(insert, "n", 15, 0.0), DbError);
-  EXPECT_FALSE(db_.InTransaction());
-  EXPECT_TRUE(Rows().empty());
+  // The refused row in the first statement, and in a statement sent ahead with many after it
+  // (of this insert and of another one): its rows are not tried one by one in place of the
+  // day's transaction, and no row after it is written outside it.
+  for (int refused : {7, 300}) {
+    db_.Exec("delete from dayx; delete from dayw");
+    Transaction tx(db_);
+    DaySql sql(db_, "7", "2026/11/02");
+    Statement insert = sql.PrepareInsert("dayx", "NAME,N,R");
+    Statement other = sql.PrepareInsert("dayw", "NAME");
+    for (int i = 0; i < 1000; ++i) {
+      sql.InsertRow(insert, i == refused ? "x" : "n", i, 0.0);
+      sql.InsertRow(other, "w");
+    }
+    EXPECT_THROW(sql.Flush(), DbError) << refused;
+    EXPECT_FALSE(db_.InTransaction()) << refused;
+    EXPECT_TRUE(Rows().empty()) << refused;
+    EXPECT_TRUE(Rows("dayw").empty()) << refused;
+  }
 }
 
 }  // namespace
