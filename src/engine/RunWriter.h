@@ -37,10 +37,12 @@ class FunctionJob final : public WriteJob {
 class RunWriter {
  public:
   // Submit waits while maxWaiting jobs wait, so a writer that falls behind bounds the memory
-  // of what waits for it. A job of a day's visitor records holds some tens of megabytes, and
-  // the writer is the slowest stage of a big day: two jobs keep it busy, more only wait.
+  // of what waits for it. A job of a day's visitor records holds some tens of megabytes. Eight
+  // jobs leave the 5-million-line day's peak where two do (863 MB against 857 MB), while two
+  // held a run counted on one thread back at each day's end (9.4 s against 7.8 s for a
+  // million lines over 7 days).
   explicit RunWriter(Database& db, std::size_t maxWaiting = kMaxWaiting);
-  static constexpr std::size_t kMaxWaiting = 2;
+  static constexpr std::size_t kMaxWaiting = 8;
   // Runs everything submitted, then ends the thread.
   ~RunWriter();
   RunWriter(const RunWriter&) = delete;
