@@ -1,6 +1,7 @@
 #include "reports/PeriodQuery.h"
 
 #include "platform/Database.h"
+#include "platform/Text.h"
 
 namespace kovra {
 
@@ -21,6 +22,16 @@ double PeriodTotal(Database& db, const char* total, const ReportRequest& request
     error = ReadError(e);
   }
   return 0;
+}
+
+void ReadColumns(const Statement& st, std::vector<std::string>& texts, std::vector<double>& numbers) {
+  const int count = st.ColumnCount();
+  texts.resize(static_cast<std::size_t>(count));
+  numbers.resize(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    texts[static_cast<std::size_t>(i)] = Trim(st.Text(i));
+    numbers[static_cast<std::size_t>(i)] = st.Real(i);
+  }
 }
 
 }  // namespace kovra

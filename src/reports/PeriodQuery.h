@@ -2,6 +2,7 @@
 // The steps the ranked lists and the extension reports share when they read a period's rows:
 // the condition on the site and the days, its parameters, the error text and the member's total.
 #include <string>
+#include <vector>
 
 #include "reports/ReportTable.h"
 
@@ -21,5 +22,9 @@ std::string ReadError(const DbError& e);
 // "select <total> <period condition>" as a number; 0 when it finds nothing, when total is null,
 // or when it fails (error then says why).
 double PeriodTotal(Database& db, const char* total, const ReportRequest& request, std::string& error);
+
+// Reads the current row's columns both as trimmed texts and as numbers; each cell takes what
+// it needs.
+void ReadColumns(const Statement& st, std::vector<std::string>& texts, std::vector<double>& numbers);
 
 }  // namespace kovra

@@ -235,17 +235,6 @@ double MemberTotal(Database& db, const RankedMember& m, const ReportRequest& req
   return PeriodTotal(db, m.total, request, error);
 }
 
-// Reads a row's columns both as trimmed texts and as numbers; each cell takes what it needs.
-void ReadColumns(const Statement& st, std::vector<std::string>& texts, std::vector<double>& numbers) {
-  const int count = st.ColumnCount();
-  texts.resize(static_cast<std::size_t>(count));
-  numbers.resize(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    texts[static_cast<std::size_t>(i)] = Trim(st.Text(i));
-    numbers[static_cast<std::size_t>(i)] = st.Real(i);
-  }
-}
-
 // The rows of a group as RankedTable::Add takes them: texts of the keys (trimmed) and
 // numbers of the keys and sums.
 void GroupColumns(const GroupedRow& row, std::size_t keyColumns, std::size_t sumColumns,

@@ -262,13 +262,7 @@ ReportTable BuildExtReport(Database& db, const ExtensionRequest& request) {
       std::vector<std::string> texts;
       std::vector<double> numbers;
       while (st.Step()) {
-        const int count = st.ColumnCount();
-        texts.resize(static_cast<std::size_t>(count));
-        numbers.resize(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i) {
-          texts[static_cast<std::size_t>(i)] = Trim(st.Text(i));
-          numbers[static_cast<std::size_t>(i)] = st.Real(i);
-        }
+        ReadColumns(st, texts, numbers);
         std::vector<std::string> cells;
         for (const Cell& cell : member->cells) cells.push_back(CellText(*member, cell, texts, numbers, total));
         table.AddRow(std::to_string(table.rows.size() + 1), std::move(cells));
