@@ -68,7 +68,7 @@ void VisitorRcdBatch::Write(DaySql& sql) const {
 }
 
 void VisitorRcdBatch::WriteMerged(DaySql& sql, std::span<const VisitorRcdBatch* const> batches) {
-  Statement insert = sql.PrepareInsert("dayvisitorrcd", "FWSJ,IP,PAGE,PAGEFUNC,REGION,DRYM,CODE");
+  DaySql::Insert insert = sql.PrepareInsert("dayvisitorrcd", "FWSJ,IP,PAGE,PAGEFUNC,REGION,DRYM,CODE");
   InStampOrder(batches, [&](const VisitorRcdBatch& b, std::size_t i) {
     const std::array<std::string_view, kColumns> row = b.Row(i);
     sql.InsertRow(insert, row[0], row[1], row[2], row[3], row[4], row[5], row[6]);
@@ -138,7 +138,7 @@ void ActionFamily::LoadActionDay() {
 void ActionFamily::WriteActionDay() {
   DaySql sql(*run_);
   sql.DeleteDay("dayaction");
-  Statement insert = sql.PrepareInsert("dayaction", "PATH,APATH,PCOUNT,FSCS");
+  DaySql::Insert insert = sql.PrepareInsert("dayaction", "PATH,APATH,PCOUNT,FSCS");
   for (const auto& e : actionTally.Walk(WalkOrder::LastToFirst)) {
     const CASDAYREPORT& r = *e.record;
     sql.InsertRow(insert, e.Part(), r.APATH, r.PCOUNT, r.FSCS);

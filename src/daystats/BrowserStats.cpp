@@ -116,7 +116,7 @@ void AgentNameFamily::LoadDay() {
 void AgentNameFamily::WriteDay() {
   DaySql sql(*run_);
   sql.DeleteDay(table_.table);
-  Statement insert = sql.PrepareInsert(table_.table, std::string(table_.nameColumn) + ",PAGEVIEW");
+  DaySql::Insert insert = sql.PrepareInsert(table_.table, std::string(table_.nameColumn) + ",PAGEVIEW");
   for (const auto& e : tally.Walk(WalkOrder::LastToFirst)) sql.InsertRow(insert, e.record->name, e.record->PAGEVIEW);
 }
 

@@ -62,9 +62,7 @@ class StoredIdLookup {
 
 // Deletes the channel's rows of the day from the table.
 void DeleteChannelDay(DaySql& sql, const char* table, const std::string& columnId) {
-  Statement del = sql.PrepareDeleteDay(table, "and columnid=?");
-  WithStoredId(columnId, [&](const auto& id) { del.Bind(3, id); });
-  del.Run();
+  WithStoredId(columnId, [&](const auto& id) { sql.DeleteDay(table, "and columnid=?", id); });
 }
 
 }  // namespace
@@ -140,7 +138,7 @@ void ChannelFamily::LoadColumnPageDay() {
 
 void ChannelFamily::WriteColumnRegionDay(DaySql& sql, ColumnRcd& rcd) {
   DeleteChannelDay(sql, "daycolumnregion", rcd.COLUMNID);
-  Statement insert = sql.PrepareInsert("daycolumnregion", "COLUMNID,REGION,PROVINCE,COUNTRY,VISITOR,PAGEVIEW");
+  DaySql::Insert insert = sql.PrepareInsert("daycolumnregion", "COLUMNID,REGION,PROVINCE,COUNTRY,VISITOR,PAGEVIEW");
   auto entries = rcd.regionRcds.SortedEntries();
   WithStoredId(rcd.COLUMNID, [&](const auto& id) {
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
@@ -152,7 +150,7 @@ void ChannelFamily::WriteColumnRegionDay(DaySql& sql, ColumnRcd& rcd) {
 
 void ChannelFamily::WriteColumnTimeDay(DaySql& sql, ColumnRcd& rcd) {
   DeleteChannelDay(sql, "daycolumntime", rcd.COLUMNID);
-  Statement insert = sql.PrepareInsert("daycolumntime", "COLUMNID,PERIOD,VISITOR,PAGEVIEW");
+  DaySql::Insert insert = sql.PrepareInsert("daycolumntime", "COLUMNID,PERIOD,VISITOR,PAGEVIEW");
   auto entries = rcd.timeRcds.SortedEntries();
   WithStoredId(rcd.COLUMNID, [&](const auto& id) {
     for (const auto& [key, t] : entries) sql.InsertRow(insert, id, t->PERIOD, t->VISITOR, t->PAGEVIEW);
@@ -161,7 +159,7 @@ void ChannelFamily::WriteColumnTimeDay(DaySql& sql, ColumnRcd& rcd) {
 
 void ChannelFamily::WriteColumnPageDay(DaySql& sql, ColumnRcd& rcd) {
   DeleteChannelDay(sql, "daycolumnpage", rcd.COLUMNID);
-  Statement insert = sql.PrepareInsert("daycolumnpage", "COLUMNID,PAGE,PAGEFUNC,FLAG,PAGEVIEW");
+  DaySql::Insert insert = sql.PrepareInsert("daycolumnpage", "COLUMNID,PAGE,PAGEFUNC,FLAG,PAGEVIEW");
   auto entries = rcd.pageRcds.SortedEntries();
   WithStoredId(rcd.COLUMNID, [&](const auto& id) {
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
@@ -173,7 +171,7 @@ void ChannelFamily::WriteColumnPageDay(DaySql& sql, ColumnRcd& rcd) {
 
 void ChannelFamily::WriteColumnTotalDay(DaySql& sql, ColumnRcd& rcd) {
   DeleteChannelDay(sql, "daycolumntotal", rcd.COLUMNID);
-  Statement insert = sql.PrepareInsert("daycolumntotal", "COLUMNID,COLUMNNAME,VISITOR,PAGEVIEW,VIEWTIMES");
+  DaySql::Insert insert = sql.PrepareInsert("daycolumntotal", "COLUMNID,COLUMNNAME,VISITOR,PAGEVIEW,VIEWTIMES");
   WithStoredId(rcd.COLUMNID, [&](const auto& id) {
     sql.InsertRow(insert, id, rcd.NAME, rcd.VISITOR, rcd.PAGEVIEW, rcd.VIEWTIMES);
   });

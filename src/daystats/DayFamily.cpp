@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
+#include <new>
 #include <limits>
 #include <mutex>
 #include <system_error>
@@ -12,6 +14,7 @@
 #include <utility>
 
 #include "engine/LogReader.h"
+#include "engine/Visitors.h"
 #include "platform/Text.h"
 
 namespace kovra {
@@ -36,26 +39,136 @@ void RunAndRewind(Statement& st) {
 
 }  // namespace
 
-DaySql::DaySql(RunContext& run)
-    : db_(RequireDb(run)),
-      centerId_(Trim(run.currentCenterId)),
-      centerNumber_(ToInt64(centerId_, kNotANumber)),
-      riqi_(run.currentRiqi),
-      uncaught_(std::uncaught_exceptions()),
-      runLostRows_(&run.lostRows) {}
+namespace {
 
-DaySql::DaySql(Database& db, std::string_view centerId, std::string riqi)
-    : db_(db),
-      centerId_(Trim(centerId)),
-      centerNumber_(ToInt64(centerId_, kNotANumber)),
-      riqi_(std::move(riqi)),
-      uncaught_(std::uncaught_exceptions()) {}
+constexpr const char* kSavepoint = "SAVEPOINT day_family";
+constexpr const char* kReleaseSavepoint = "RELEASE day_family";
+constexpr const char* kRollbackSavepoint = "ROLLBACK TO day_family";
 
-// The thread that runs a DaySql's rows in the order they were sent. A statement that fails
-// is kept to be thrown by Wait(); what was sent after it is dropped unrun.
+void BindSiteDay(Statement& st, const std::string& centerId, long long centerNumber, const std::string& riqi,
+                 int first = 1) {
+  if (centerNumber != kNotANumber) {
+    st.Bind(first, centerNumber);
+  } else {
+    st.Bind(first, centerId);
+  }
+  st.Bind(first + 1, riqi);
+}
+
+}  // namespace
+
+// Runs statements of one site and day on the connection: rows of inserts, full statements
+// of many rows and the rest one by one, and statements of the day (deletes). The site and
+// day are bound once per prepared insert, as ?1 and ?2 of every row.
+class DaySql::Runner {
+ public:
+  Runner(Database& db, const SiteDay& site, int* runLostRows) : db_(db), site_(site), runLostRows_(runLostRows) {}
+
+  Database& Db() { return db_; }
+  int Lost() const { return lost_; }
+
+  void WriteRows(PendingRows& insert, const Rows& rows) {
+    if (rows.count == 0) return;
+    const bool inTransaction = db_.InTransaction();
+    const int full = rows.count - rows.count % kRowsPerStatement;
+    if (full > 0 && !insert.many.Valid()) {
+      // "insert or fail into T(...) values (?1,?2,?,...)" repeated to many rows.
+      const std::size_t tuple = insert.sql.rfind('(');
+      std::string sql = insert.sql;
+      for (int i = 1; i < kRowsPerStatement; ++i) sql.append(",").append(insert.sql, tuple, std::string::npos);
+      insert.many = Prepared(sql);
+    }
+    for (int first = 0; first < full; first += kRowsPerStatement) {
+      insert.many.Rewind();
+      for (int row = 0; row < kRowsPerStatement; ++row) BindRow(insert.many, 3 + row * insert.columns, insert, rows, first + row);
+      try {
+        RunAndRewind(insert.many);
+        continue;
+      } catch (const DbError& e) {
+        if (!e.RefusedRow() || (inTransaction && !db_.InTransaction())) throw;
+        // Only a constraint stops the statement at its failing row with a changes count of the
+        // rows before it; after a value of the wrong kind or size inside a transaction the rows
+        // kept are unknown, and the family's savepoint undoes the statement instead.
+        if (inTransaction && !e.RefusedByConstraint()) throw;
+      }
+      // A statement that aborts (a trigger's abort) keeps none of its rows; one that stops at a
+      // failing row keeps the rows before it, and the changes count says how many.
+      const int kept = std::clamp(db_.Changes(), 0, kRowsPerStatement);
+      WriteOneByOne(insert, rows, first + kept, first + kRowsPerStatement, inTransaction);
+    }
+    WriteOneByOne(insert, rows, full, rows.count, inTransaction);
+  }
+
+  // "... where centerid=? and riqi=? ..." with the condition's own parameters from 3 on.
+  void RunStatement(const std::string& sql, const Rows& parameters) {
+    Statement st = db_.Prepare(sql);
+    BindSiteDay(st, site_.centerId, site_.centerNumber, site_.riqi);
+    for (int c = 0; c < static_cast<int>(parameters.values.size()); ++c) BindValue(st, 3 + c, parameters, c);
+    st.Run();
+  }
+
+ private:
+  Statement Prepared(const std::string& sql) {
+    Statement st = db_.Prepare(sql);
+    BindSiteDay(st, site_.centerId, site_.centerNumber, site_.riqi);
+    return st;
+  }
+
+  void WriteOneByOne(PendingRows& insert, const Rows& rows, int first, int end, bool inTransaction) {
+    if (first >= end) return;
+    if (!insert.one.Valid()) insert.one = Prepared(insert.sql);
+    for (int row = first; row < end; ++row) {
+      insert.one.Rewind();
+      BindRow(insert.one, 3, insert, rows, row);
+      try {
+        RunAndRewind(insert.one);
+      } catch (const DbError& e) {
+        if (!e.RefusedRow()) throw;
+        NoteRefused(inTransaction);
+      }
+    }
+  }
+
+  // A refused row; throws when the database ended the transaction it was written in.
+  void NoteRefused(bool inTransaction) {
+    if (inTransaction && !db_.InTransaction()) throw DbError("daily statistics: the day's transaction ended");
+    ++lost_;
+    if (runLostRows_) ++*runLostRows_;
+  }
+
+  static void BindValue(Statement& st, int index, const Rows& rows, std::size_t i) {
+    const Value& v = rows.values[i];
+    switch (v.kind) {
+      case Value::kInt:
+        st.Bind(index, v.number);
+        break;
+      case Value::kReal:
+        st.Bind(index, v.real);
+        break;
+      case Value::kText:
+        st.BindInPlace(index, std::string_view(rows.texts).substr(v.begin, v.end - v.begin));
+        break;
+    }
+  }
+
+  static void BindRow(Statement& st, int first, const PendingRows& insert, const Rows& rows, int row) {
+    const std::size_t base = static_cast<std::size_t>(row) * insert.columns;
+    for (int c = 0; c < insert.columns; ++c) BindValue(st, first + c, rows, base + c);
+  }
+
+  Database& db_;
+  const SiteDay& site_;
+  int* runLostRows_;  // the run's count of refused rows, or none
+  int lost_ = 0;
+};
+
+// The thread that runs statements in the order they were sent. Outside a family, a statement
+// that fails is kept to be thrown by Wait() and what was sent after it is dropped unrun.
+// Between Begin and End (a day's line) a failure costs that family only (see DayWriteLine).
 class DaySql::Sender {
  public:
-  explicit Sender(DaySql& sql) : sql_(sql), thread_([this] { Loop(); }) {}
+  Sender(Runner& runner, std::size_t maxWaiting)
+      : runner_(runner), maxWaiting_(maxWaiting), thread_([this] { Loop(); }) {}
   // Runs what was sent (unless a failure came first), then ends the thread.
   ~Sender() {
     {
@@ -68,14 +181,39 @@ class DaySql::Sender {
   Sender(const Sender&) = delete;
   Sender& operator=(const Sender&) = delete;
 
-  // Queues the rows of the insert; waits while kMaxWaiting statements wait, so a caller that
-  // makes rows faster than they are written holds only so many.
-  void Push(PendingRows& insert, Rows rows) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return queue_.size() < kMaxWaiting; });
-    queue_.push_back(Job{&insert, std::move(rows)});
-    lock.unlock();
-    work_.notify_one();
+  // Queues the rows of the insert.
+  void PushRows(PendingRows& insert, Rows rows) {
+    Job job;
+    job.kind = Job::kRows;
+    job.insert = &insert;
+    job.rows = std::move(rows);
+    Push(std::move(job));
+  }
+  // Queues a statement of the day with its own parameters (from 3 on).
+  void PushStatement(std::string sql, Rows parameters) {
+    Job job;
+    job.kind = Job::kStatement;
+    job.sql = std::move(sql);
+    job.rows = std::move(parameters);
+    Push(std::move(job));
+  }
+  void PushBegin() {
+    Job job;
+    job.kind = Job::kBegin;
+    Push(std::move(job));
+  }
+  void PushEnd(bool failedHere, std::function<void(bool)> done) {
+    Job job;
+    job.kind = Job::kEnd;
+    job.failedHere = failedHere;
+    job.done = std::move(done);
+    Push(std::move(job));
+  }
+  void PushCall(std::function<void()> call) {
+    Job job;
+    job.kind = Job::kCall;
+    job.call = std::move(call);
+    Push(std::move(job));
   }
   // Empty rows, with the storage of rows already written when there are any.
   Rows Spare() {
@@ -85,19 +223,37 @@ class DaySql::Sender {
     spare_.pop_back();
     return rows;
   }
-  // Waits until everything sent has run; the failure of a statement, once.
+  // Waits until everything sent has run; the failure of a statement outside a family, once.
   std::exception_ptr Wait() {
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return queue_.empty() && !busy_; });
     return std::exchange(failure_, nullptr);
   }
+  // After Wait(): the database ended the transaction of a family's statements.
+  bool TransactionEnded() const { return transactionEnded_; }
+  // After Wait(): memory ran out in a family's statements.
+  bool OutOfMemory() const { return outOfMemory_; }
 
  private:
-  static constexpr std::size_t kMaxWaiting = 64;
   struct Job {
-    PendingRows* insert;
-    Rows rows;
+    enum Kind { kRows, kStatement, kBegin, kEnd, kCall } kind = kRows;
+    PendingRows* insert = nullptr;
+    Rows rows;  // the rows, or a statement's parameters
+    std::string sql;
+    bool failedHere = false;
+    std::function<void(bool)> done;
+    std::function<void()> call;
   };
+
+  // Waits while maxWaiting jobs wait, so a caller that makes rows faster than they are
+  // written holds only so many.
+  void Push(Job job) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return queue_.size() < maxWaiting_; });
+    queue_.push_back(std::move(job));
+    lock.unlock();
+    work_.notify_one();
+  }
 
   void Loop() {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -110,39 +266,166 @@ class DaySql::Sender {
       const bool dropped = failure_ != nullptr;
       lock.unlock();
       done_.notify_all();  // room for the caller
-      std::exception_ptr failure;
-      if (!dropped) {
-        try {
-          sql_.WriteRows(*job.insert, job.rows);
-        } catch (...) {
-          failure = std::current_exception();
-        }
-      }
+      std::exception_ptr failure = Run(job, dropped);
       job.rows.Clear();
       lock.lock();
       if (failure) failure_ = failure;
-      if (spare_.size() < kMaxWaiting) spare_.push_back(std::move(job.rows));
+      if (job.kind == Job::kRows && spare_.size() < maxWaiting_) spare_.push_back(std::move(job.rows));
       busy_ = false;
       done_.notify_all();
     }
   }
 
-  DaySql& sql_;
+  // Runs one job on this thread; returns a failure outside a family.
+  std::exception_ptr Run(Job& job, bool dropped) {
+    if (transactionEnded_) return nullptr;  // the day is lost; nothing more runs
+    switch (job.kind) {
+      case Job::kBegin:
+        BeginFamily();
+        return nullptr;
+      case Job::kEnd:
+        EndFamily(job);
+        return nullptr;
+      case Job::kCall:
+        try {
+          job.call();
+        } catch (...) {
+        }
+        return nullptr;
+      case Job::kRows:
+      case Job::kStatement:
+        break;
+    }
+    if (inFamily_ ? familyFailed_ : dropped) return nullptr;
+    try {
+      if (job.kind == Job::kRows) {
+        runner_.WriteRows(*job.insert, job.rows);
+      } else {
+        runner_.RunStatement(job.sql, job.rows);
+      }
+      return nullptr;
+    } catch (const std::bad_alloc&) {
+      if (!inFamily_) return std::current_exception();
+      outOfMemory_ = true;
+    } catch (...) {
+      if (!inFamily_) return std::current_exception();
+    }
+    familyFailed_ = true;
+    return nullptr;
+  }
+
+  void BeginFamily() {
+    Database& db = runner_.Db();
+    inFamily_ = true;
+    familyFailed_ = false;
+    lostBefore_ = runner_.Lost();
+    savepoint_ = db.InTransaction();
+    if (!savepoint_) return;  // outside a transaction the statements stand as they ran
+    try {
+      // What earlier writes left in the page cache goes to the log first: pages of theirs
+      // spilled later would be copied into this savepoint's journal.
+      db.FlushCache();
+      db.Exec(kSavepoint);
+    } catch (const std::bad_alloc&) {
+      outOfMemory_ = true;
+      familyFailed_ = true;
+    } catch (...) {
+      familyFailed_ = true;
+    }
+  }
+
+  void EndFamily(Job& job) {
+    Database& db = runner_.Db();
+    inFamily_ = false;
+    bool ok = !familyFailed_ && !job.failedHere;
+    if (savepoint_) {
+      if (ok) {
+        try {
+          db.Exec(kReleaseSavepoint);
+        } catch (...) {
+          ok = false;
+        }
+      }
+      if (!ok) {
+        // The database may have ended the whole transaction; then the day cannot be written.
+        if (!db.InTransaction()) {
+          transactionEnded_ = true;
+          return;
+        }
+        try {
+          db.Exec(kRollbackSavepoint);
+          db.Exec(kReleaseSavepoint);
+        } catch (...) {
+        }
+      }
+    }
+    ok = ok && runner_.Lost() == lostBefore_;
+    if (!job.done) return;
+    try {
+      job.done(ok);
+    } catch (...) {
+    }
+  }
+
+  Runner& runner_;
+  const std::size_t maxWaiting_;
   std::mutex mutex_;
-  std::condition_variable work_;  // the thread: rows or the end
+  std::condition_variable work_;  // the thread: a job or the end
   std::condition_variable done_;  // the caller: room, or everything ran
   std::deque<Job> queue_;
   std::vector<Rows> spare_;
   bool busy_ = false;
   bool closing_ = false;
   std::exception_ptr failure_;
+  // The thread's own, read by the caller after Wait().
+  bool inFamily_ = false;
+  bool familyFailed_ = false;
+  bool savepoint_ = false;
+  int lostBefore_ = 0;
+  bool transactionEnded_ = false;
+  bool outOfMemory_ = false;
   std::thread thread_;  // last: it starts once the rest is made
 };
 
+namespace {
+
+// Jobs a thread of one DaySql holds: enough statements to keep it busy while the caller
+// walks on. A day's line holds more, so that sorting a family's tallies before its first
+// row does not leave the line idle.
+constexpr std::size_t kSenderJobs = 64;
+constexpr std::size_t kLineJobs = 256;
+
+}  // namespace
+
+DaySql::DaySql(RunContext& run)
+    : db_(RequireDb(run)),
+      line_(run.writeLine),
+      site_{Trim(run.currentCenterId), 0, run.currentRiqi},
+      uncaught_(std::uncaught_exceptions()),
+      pending_(line_ ? line_->pending_ : ownPending_) {
+  site_.centerNumber = ToInt64(site_.centerId, kNotANumber);
+  if (!line_) runner_ = std::make_unique<Runner>(db_, site_, &run.lostRows);
+}
+
+DaySql::DaySql(Database& db, std::string_view centerId, std::string riqi)
+    : db_(db),
+      line_(nullptr),
+      site_{Trim(centerId), 0, std::move(riqi)},
+      uncaught_(std::uncaught_exceptions()),
+      pending_(ownPending_) {
+  site_.centerNumber = ToInt64(site_.centerId, kNotANumber);
+  runner_ = std::make_unique<Runner>(db_, site_, nullptr);
+}
+
 DaySql::~DaySql() noexcept(false) {
-  // Leaving by an exception: the writer failed and its waiting rows are not wanted; rows
-  // sent ahead are written, as they would have been in place.
   if (std::uncaught_exceptions() != uncaught_) {
+    if (line_) {
+      // The family fails and its savepoint undoes what went ahead; its waiting rows go.
+      for (auto& insert : pending_) insert->waiting.Clear();
+      return;
+    }
+    // Leaving by an exception: the writer failed and its waiting rows are not wanted; rows
+    // sent ahead are written, as they would have been in place.
     SendFullStatements();
     sender_.reset();
     return;
@@ -156,19 +439,6 @@ DaySql::~DaySql() noexcept(false) {
   sender_.reset();
 }
 
-void DaySql::BindSiteDay(Statement& st, bool inPlace, int first) {
-  if (centerNumber_ != kNotANumber) {
-    st.Bind(first, centerNumber_);
-  } else {
-    st.Bind(first, centerId_);
-  }
-  if (inPlace) {
-    st.BindInPlace(first + 1, riqi_);
-  } else {
-    st.Bind(first + 1, riqi_);
-  }
-}
-
 void DaySql::Rows::Add(std::string_view v) {
   Value x;
   x.kind = Value::kText;
@@ -178,45 +448,31 @@ void DaySql::Rows::Add(std::string_view v) {
   values.push_back(x);
 }
 
-DaySql::PendingRows& DaySql::Pending(Statement& insert, int columns) {
-  const char* sql = insert.Sql();
-  if (last_ && last_->sql == sql) return *last_;
+DaySql::PendingRows& DaySql::Pending(const Insert& insert, int columns) {
+  if (last_ && last_->sql == insert.sql) return *last_;
   for (auto& rows : pending_) {
-    if (rows->sql == sql) return *(last_ = rows.get());
+    if (rows->sql == insert.sql) return *(last_ = rows.get());
   }
   auto rows = std::make_unique<PendingRows>();
-  rows->sql = sql;
+  rows->sql = insert.sql;
   rows->columns = columns;
   pending_.push_back(std::move(rows));
   return *(last_ = pending_.back().get());
 }
 
-void DaySql::BindRow(Statement& st, int first, const PendingRows& insert, const Rows& rows, int row) {
-  BindSiteDay(st, true, first);
-  const std::size_t base = static_cast<std::size_t>(row) * insert.columns;
-  for (int c = 0; c < insert.columns; ++c) {
-    const Value& v = rows.values[base + c];
-    const int index = first + 2 + c;
-    switch (v.kind) {
-      case Value::kInt:
-        st.Bind(index, v.number);
-        break;
-      case Value::kReal:
-        st.Bind(index, v.real);
-        break;
-      case Value::kText:
-        st.BindInPlace(index, std::string_view(rows.texts).substr(v.begin, v.end - v.begin));
-        break;
-    }
-  }
-}
-
 void DaySql::Send(PendingRows& insert) {
+  if (line_) {
+    Sender& line = *line_->thread_;
+    Rows rows = line.Spare();
+    std::swap(rows, insert.waiting);
+    line.PushRows(insert, std::move(rows));
+    return;
+  }
   // A thread is worth its start for many rows only; a day table of a few rows is written in
   // place.
   if (!sender_ && !noSender_ && insert.waiting.count == kRowsPerSend) {
     try {
-      sender_ = std::make_unique<Sender>(*this);
+      sender_ = std::make_unique<Sender>(*runner_, kSenderJobs);
     } catch (const std::system_error&) {
       noSender_ = true;  // no thread to be had: the rows are written here
     }
@@ -224,7 +480,7 @@ void DaySql::Send(PendingRows& insert) {
   if (sender_) {
     Rows rows = sender_->Spare();
     std::swap(rows, insert.waiting);
-    sender_->Push(insert, std::move(rows));
+    sender_->PushRows(insert, std::move(rows));
     return;
   }
   // The rows leave the queue whatever happens: a failed statement is not run twice.
@@ -232,7 +488,7 @@ void DaySql::Send(PendingRows& insert) {
     Rows& rows;
     ~Clear() { rows.Clear(); }
   } clear{insert.waiting};
-  WriteRows(insert, insert.waiting);
+  runner_->WriteRows(insert, insert.waiting);
 }
 
 void DaySql::SendFullStatements() {
@@ -251,118 +507,95 @@ void DaySql::SendFullStatements() {
 }
 
 void DaySql::Drain() {
-  if (!sender_) return;
-  if (std::exception_ptr failure = sender_->Wait()) {
+  Sender* sender = line_ ? line_->thread_.get() : sender_.get();
+  if (!sender) return;
+  if (std::exception_ptr failure = sender->Wait()) {
     failed_ = true;
     std::rethrow_exception(failure);
   }
 }
 
-void DaySql::WriteRows(PendingRows& insert, const Rows& rows) {
-  if (rows.count == 0) return;
-  const bool inTransaction = db_.InTransaction();
-  const int full = rows.count - rows.count % kRowsPerStatement;
-  if (full > 0 && !insert.many.Valid()) {
-    // "insert or fail into T(...) values (?,...)" repeated to many rows.
-    const std::size_t tuple = insert.sql.rfind('(');
-    std::string sql = insert.sql;
-    for (int i = 1; i < kRowsPerStatement; ++i) sql.append(",").append(insert.sql, tuple, std::string::npos);
-    insert.many = db_.Prepare(sql);
-  }
-  const int perRow = insert.columns + 2;
-  for (int first = 0; first < full; first += kRowsPerStatement) {
-    insert.many.Rewind();
-    for (int row = 0; row < kRowsPerStatement; ++row)
-      BindRow(insert.many, 1 + row * perRow, insert, rows, first + row);
-    try {
-      RunAndRewind(insert.many);
-      continue;
-    } catch (const DbError& e) {
-      if (!e.RefusedRow() || (inTransaction && !db_.InTransaction())) throw;
-      // Only a constraint stops the statement at its failing row with a changes count of the
-      // rows before it; after a value of the wrong kind or size inside a transaction the rows
-      // kept are unknown, and the family's savepoint undoes the statement instead.
-      if (inTransaction && !e.RefusedByConstraint()) throw;
-    }
-    // A statement that aborts (a trigger's abort) keeps none of its rows; one that stops at a
-    // failing row keeps the rows before it, and the changes count says how many.
-    const int kept = std::clamp(db_.Changes(), 0, kRowsPerStatement);
-    WriteOneByOne(insert, rows, first + kept, first + kRowsPerStatement, inTransaction);
-  }
-  WriteOneByOne(insert, rows, full, rows.count, inTransaction);
-}
-
-void DaySql::WriteOneByOne(PendingRows& insert, const Rows& rows, int first, int end, bool inTransaction) {
-  if (first >= end) return;
-  if (!insert.one.Valid()) insert.one = db_.Prepare(insert.sql);
-  for (int row = first; row < end; ++row) {
-    insert.one.Rewind();
-    BindRow(insert.one, 1, insert, rows, row);
-    try {
-      RunAndRewind(insert.one);
-    } catch (const DbError& e) {
-      if (!e.RefusedRow()) throw;
-      NoteRefused(inTransaction);
-    }
-  }
-}
-
-void DaySql::NoteRefused(bool inTransaction) {
-  if (inTransaction && !db_.InTransaction()) throw DbError("daily statistics: the day's transaction ended");
-  ++lostRows_;
-  if (runLostRows_) ++*runLostRows_;
-}
-
 void DaySql::Flush() {
   for (auto& insert : pending_)
     if (insert->waiting.count > 0) Send(*insert);
-  Drain();
+  if (!line_) Drain();
 }
 
 Database& DaySql::Db() {
+  Flush();
   Drain();
   return db_;
 }
 
+int DaySql::LostRows() const { return line_ ? line_->runner_->Lost() : runner_->Lost(); }
+
 Statement DaySql::SelectDay(std::string_view table, std::string_view extraCondition) {
   Flush();
+  Drain();
   std::string sql = "select * from ";
   sql.append(table).append(" where centerid=? and riqi=?");
   if (!extraCondition.empty()) sql.append(" ").append(extraCondition);
   Statement st = db_.Prepare(sql);
-  BindSiteDay(st);
+  BindSiteDay(st, site_.centerId, site_.centerNumber, site_.riqi);
   return st;
 }
 
-void DaySql::DeleteDay(std::string_view table) {
+void DaySql::DeleteDay(std::string_view table) { RunDelete(table, {}, Rows{}); }
+
+void DaySql::RunDelete(std::string_view table, std::string_view extraCondition, Rows parameters) {
   Flush();
   std::string sql = "delete from ";
   sql.append(table).append(" where centerid=? and riqi=?");
-  Statement st = db_.Prepare(sql);
-  BindSiteDay(st);
-  st.Run();
+  if (!extraCondition.empty()) sql.append(" ").append(extraCondition);
+  if (line_) {
+    line_->thread_->PushStatement(std::move(sql), std::move(parameters));
+    return;
+  }
+  runner_->RunStatement(sql, parameters);
 }
 
-Statement DaySql::PrepareDeleteDay(std::string_view table, std::string_view extraCondition) {
-  Flush();
-  std::string sql = "delete from ";
-  sql.append(table).append(" where centerid=? and riqi=? ").append(extraCondition);
-  Statement st = db_.Prepare(sql);
-  BindSiteDay(st);
-  return st;
-}
-
-Statement DaySql::PrepareInsert(std::string_view table, std::string_view columns) {
+DaySql::Insert DaySql::PrepareInsert(std::string_view table, std::string_view columns) {
   // "or fail": a refused row stops the statement and keeps the rows before it, so a statement
   // needs no journal of its own inside the family's savepoint; with one, SQLite walks the
-  // savepoint's journal at the end of every statement.
-  Drain();  // the connection is the sending thread's until then
-  std::string sql = "insert or fail into ";
-  sql.append(table).append("(CENTERID,RIQI,").append(columns).append(") values (?,?");
+  // savepoint's journal at the end of every statement. The site and day are ?1 and ?2 of
+  // every row, bound once.
+  Insert insert;
+  std::string& sql = insert.sql;
+  sql = "insert or fail into ";
+  sql.append(table).append("(CENTERID,RIQI,").append(columns).append(") values (?1,?2");
   const auto count = std::count(columns.begin(), columns.end(), ',') + 1;
   for (long i = 0; i < count; ++i) sql.append(",?");
   sql.append(")");
-  return db_.Prepare(sql);
+  return insert;
+}
+
+DayWriteLine::DayWriteLine(RunContext& run)
+    : run_(run), site_{Trim(run.currentCenterId), 0, run.currentRiqi} {
+  site_.centerNumber = ToInt64(site_.centerId, kNotANumber);
+  runner_ = std::make_unique<DaySql::Runner>(RequireDb(run), site_, &run.lostRows);
+  thread_ = std::make_unique<DaySql::Sender>(*runner_, kLineJobs);
+  run.writeLine = this;
+}
+
+DayWriteLine::~DayWriteLine() {
+  run_.writeLine = nullptr;
+  thread_.reset();
+  pending_.clear();  // its statements, once nothing runs them
+}
+
+void DayWriteLine::Begin() { thread_->PushBegin(); }
+
+void DayWriteLine::End(bool failedHere, std::function<void(bool ok)> done) {
+  thread_->PushEnd(failedHere, std::move(done));
+}
+
+void DayWriteLine::Call(std::function<void()> f) { thread_->PushCall(std::move(f)); }
+
+void DayWriteLine::Wait() {
+  std::exception_ptr failure = thread_->Wait();
+  if (thread_->TransactionEnded()) throw DbError("daily statistics: the day's transaction ended");
+  if (thread_->OutOfMemory()) NoteOutOfMemory(run_);
+  if (failure) std::rethrow_exception(failure);
 }
 
 std::string StoredText(const Statement& row, const char* column) { return Trim(row.Text(column)); }

@@ -4,6 +4,7 @@
 // names its label, switch, loaders, writer and free operations, and the day's SQL (site and
 // day bound as parameters, statements prepared once per table and day).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -133,6 +134,8 @@ inline DayFamilyRow PendingFamily(const char* label, int switchByte = kNoSwitch)
   return row;
 }
 
+class DayWriteLine;
+
 // The SQL of one site and day. Table names are the families' own constants; every value is
 // bound. Loaders and writers throw DbError on failure and the driver decides what it costs.
 //
@@ -149,6 +152,11 @@ inline DayFamilyRow PendingFamily(const char* label, int switchByte = kNoSwitch)
 // ahead is thrown there, and nothing sent after it runs: the database is left as if the
 // failure had been thrown where the row was inserted.
 //
+// While the driver writes a day's families (RunContext::writeLine is set), the object runs
+// nothing itself: its deletes and rows go to the day's line in their order, and a failure
+// there costs the family being written (see DayWriteLine). SelectDay and Db() still wait
+// until the line has run everything, and then use the connection on the caller's thread.
+//
 // A row that the database refuses (DbError::RefusedRow) costs that row only: when a
 // statement of several rows is refused, the rows it did not keep are inserted one by one and
 // the refused ones are counted (for a run's writer in RunContext::lostRows, so the driver
@@ -156,6 +164,12 @@ inline DayFamilyRow PendingFamily(const char* label, int switchByte = kNoSwitch)
 // database ended the transaction the rows were written in.
 class DaySql {
  public:
+  // An insert of CENTERID, RIQI and a table's columns, as InsertRow takes it; the statements
+  // are prepared where they run.
+  struct Insert {
+    std::string sql;  // the one-row text
+  };
+
   // Refused rows are counted in run.lostRows.
   explicit DaySql(RunContext& run);
   // The SQL of a site and day given as they stand, for a writer that outlives the run's day.
@@ -168,30 +182,38 @@ class DaySql {
   Statement SelectDay(std::string_view table, std::string_view extraCondition = {});
   // Deletes the site's rows of the day from the table.
   void DeleteDay(std::string_view table);
-  // "delete from T where centerid=? and riqi=?" followed by the extra condition; the caller
-  // binds the condition's own parameters (from 3 on) and runs it.
-  Statement PrepareDeleteDay(std::string_view table, std::string_view extraCondition);
+  // Deletes the site's rows of the day that also meet the extra condition, whose one
+  // parameter is bound to the value ("and columnid=?").
+  template <typename V>
+  void DeleteDay(std::string_view table, std::string_view extraCondition, const V& value) {
+    Rows parameters;
+    parameters.Add(value);
+    parameters.count = 1;
+    RunDelete(table, extraCondition, std::move(parameters));
+  }
   // An insert of CENTERID, RIQI and the columns ("A,B,C"), for many rows.
-  Statement PrepareInsert(std::string_view table, std::string_view columns);
+  Insert PrepareInsert(std::string_view table, std::string_view columns);
 
   // Inserts one row: the site and day, then the values in column order. The values are
   // copied; the row is written with the next rows of the same insert.
   template <typename... V>
-  void InsertRow(Statement& insert, const V&... values) {
+  void InsertRow(const Insert& insert, const V&... values) {
     PendingRows& rows = Pending(insert, static_cast<int>(sizeof...(V)));
     (rows.waiting.Add(values), ...);
     if (++rows.waiting.count == kRowsPerSend) Send(rows);
   }
-  // Writes every waiting row and waits until every row sent ahead is written.
+  // Writes every waiting row and waits until every row sent ahead is written. On a day's
+  // line it hands them over and does not wait.
   void Flush();
 
   // The connection, once every row sent ahead is written.
   Database& Db();
-  const std::string& Riqi() const { return riqi_; }
+  const std::string& Riqi() const { return site_.riqi; }
   // Rows the database refused so far (of the rows written: call Flush() first).
-  int LostRows() const { return lostRows_; }
+  int LostRows() const;
 
  private:
+  friend class DayWriteLine;
   static constexpr int kRowsPerStatement = 64;
   // Rows handed to the sending thread at once: a hand-over costs a wake-up, which several
   // statements carry better than one.
@@ -233,7 +255,8 @@ class DaySql {
       texts.clear();
     }
   };
-  // One insert text: the rows that wait for it and its statements.
+  // One insert text: the rows that wait for it (the caller's) and its statements (the
+  // thread's that runs them).
   struct PendingRows {
     std::string sql;   // the one-row insert
     int columns = 0;   // values of a row after the site and day
@@ -241,9 +264,18 @@ class DaySql {
     Statement many;    // kRowsPerStatement rows, prepared on first use
     Statement one;     // what is left at a flush
   };
+  // The site and day every statement binds first.
+  struct SiteDay {
+    std::string centerId;
+    long long centerNumber;  // kNotANumber when the site id is no number
+    std::string riqi;
+  };
+  // Runs the statements of a site and day on a connection: rows of inserts and deletes.
+  class Runner;
+  // A thread that runs statements in the order they came.
   class Sender;
 
-  PendingRows& Pending(Statement& insert, int columns);
+  PendingRows& Pending(const Insert& insert, int columns);
   // Hands the insert's waiting rows to the sending thread (written here when there is none).
   void Send(PendingRows& insert);
   // At an exception: the waiting rows that make full statements are written (as they were
@@ -251,28 +283,58 @@ class DaySql {
   void SendFullStatements();
   // Waits until the sending thread has written every row sent; throws its failure.
   void Drain();
-  // Writes the rows: full statements of many rows, the rest one by one.
-  void WriteRows(PendingRows& insert, const Rows& rows);
-  // Inserts the rows [first, end) one by one, counting the refused ones.
-  void WriteOneByOne(PendingRows& insert, const Rows& rows, int first, int end, bool inTransaction);
-  // A refused row; throws when the database ended the transaction it was written in.
-  void NoteRefused(bool inTransaction);
-  void BindRow(Statement& st, int first, const PendingRows& insert, const Rows& rows, int row);
-  // inPlace binds the day text without a copy, for a statement run while this object lives.
-  void BindSiteDay(Statement& st, bool inPlace = false, int first = 1);
+  void RunDelete(std::string_view table, std::string_view extraCondition, Rows parameters);
 
   Database& db_;
-  std::string centerId_;
-  long long centerNumber_;  // kNotANumber when the site id is no number
-  std::string riqi_;
-  std::vector<std::unique_ptr<PendingRows>> pending_;
+  DayWriteLine* line_;  // the day's line, or none: this object runs its own statements
+  SiteDay site_;
+  int uncaught_;        // exceptions in flight when this object was made
+  std::unique_ptr<Runner> runner_;  // without a line
+  std::vector<std::unique_ptr<PendingRows>> ownPending_;
+  std::vector<std::unique_ptr<PendingRows>>& pending_;  // the line's or this object's own
   PendingRows* last_ = nullptr;  // the insert of the last row, looked at first
-  int uncaught_;                 // exceptions in flight when this object was made
-  int lostRows_ = 0;
-  int* runLostRows_ = nullptr;   // the run's count of refused rows, or none
   std::unique_ptr<Sender> sender_;  // started with the first full statement
   bool noSender_ = false;           // the system gave no thread: rows are written in place
   bool failed_ = false;             // a failure of a statement sent ahead was thrown
+};
+
+// The statements of a day's families on a thread of their own. While the driver writes the
+// day, it makes the rows of each family on its own thread and hands them over here with the
+// family's deletes, so that walking one family's tallies and making its rows overlaps the
+// statements of the families before it. Everything runs in the order it came.
+//
+// A family's statements stand between Begin() and End(). Inside the day's transaction they
+// stand in a savepoint: a statement that fails (or a writer that failed on the caller's
+// side, End(true)) costs the family its statements, which the savepoint undoes, and its
+// statements not yet run are dropped; the next family goes on. A family that lost rows the
+// database refused also ends as failed. When the database ended the whole transaction, the
+// line runs nothing more and Wait() throws.
+class DayWriteLine {
+ public:
+  // For the run's site and day on run.db; sets run.writeLine until it ends.
+  explicit DayWriteLine(RunContext& run);
+  // Runs what was handed over, then ends the thread.
+  ~DayWriteLine();
+  DayWriteLine(const DayWriteLine&) = delete;
+  DayWriteLine& operator=(const DayWriteLine&) = delete;
+
+  void Begin();
+  // done(ok) is called on the line's thread once the family's statements ended.
+  void End(bool failedHere, std::function<void(bool ok)> done);
+  // Calls f on the line's thread in its place of the order (a text to post).
+  void Call(std::function<void()> f);
+  // Waits until everything handed over ran. Throws DbError when the database ended the
+  // day's transaction, std::bad_alloc when memory ran out on the line.
+  void Wait();
+
+ private:
+  friend class DaySql;
+
+  RunContext& run_;
+  DaySql::SiteDay site_;
+  std::unique_ptr<DaySql::Runner> runner_;
+  std::vector<std::unique_ptr<DaySql::PendingRows>> pending_;
+  std::unique_ptr<DaySql::Sender> thread_;  // last: it ends before the rest goes
 };
 
 // The traffic counters of a day that the hour and region families keep per record.

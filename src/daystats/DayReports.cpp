@@ -57,50 +57,12 @@ const std::vector<DayFamilyRow>& DayFamilyTable() {
 
 namespace {
 
-constexpr const char* kSavepoint = "SAVEPOINT day_family";
-constexpr const char* kReleaseSavepoint = "RELEASE day_family";
-constexpr const char* kRollbackSavepoint = "ROLLBACK TO day_family";
-
 // A text for the run's log; a poster that fails costs only the text.
 void PostLog(RunContext& run, const std::string& text) {
   try {
     run.Post(StatusPoster::RM_LOG, text);
   } catch (...) {
   }
-}
-
-// Runs the writer inside a savepoint of the caller's transaction: when the writer fails, the
-// family's statements are undone, so its stored rows stay as they were. A row the database
-// refuses costs that row only; the family is then reported as failed once. Outside a
-// transaction the statements stand as they ran.
-bool WriteFamily(RunContext& run, const DayFamilyRow& row, DayFamily& family) {
-  Database& db = *run.db;
-  const bool savepoint = db.InTransaction();
-  const int lostBefore = run.lostRows;
-  try {
-    if (savepoint) {
-      // What earlier writes left in the page cache goes to the log first: pages of theirs
-      // spilled later would be copied into this savepoint's journal.
-      db.FlushCache();
-      db.Exec(kSavepoint);
-    }
-    row.write(family);
-    if (savepoint) db.Exec(kReleaseSavepoint);
-    return run.lostRows == lostBefore;
-  } catch (const std::bad_alloc&) {
-    NoteOutOfMemory(run);
-  } catch (...) {
-  }
-  if (savepoint) {
-    // The database may have ended the whole transaction; then the day cannot be written.
-    if (!db.InTransaction()) throw DbError("daily statistics: the day's transaction ended");
-    try {
-      db.Exec(kRollbackSavepoint);
-      db.Exec(kReleaseSavepoint);
-    } catch (...) {
-    }
-  }
-  return false;
 }
 
 }  // namespace
@@ -305,34 +267,61 @@ void DayReports::GenerateDayReports() {
     if (family) RunGuarded(run_, [&] { family->FlushHits(); });
   const bool overwrite = run_.overwriteMode;
 
-  // Loaders that must see the stored rows before any family counts into them (the totals).
+  // The stored rows are merged into every family before any family is written: a family's
+  // loaders read its own tables only, which no other family writes, so they find what they
+  // would at the family's place in the order. Loaders that must see the stored rows before
+  // any family counts into them (the totals) go first of all.
   std::vector<char> loadFailed(table_.size(), 0);
+  auto switchedOn = [this](const DayFamilyRow& row) {
+    return row.switchByte == kNoSwitch || run_.needReport.On(row.switchByte);
+  };
   if (!overwrite) {
     for (std::size_t i = 0; i < table_.size(); ++i) {
       if (table_[i].loadFirst && families_[i]) loadFailed[i] = RunLoaders(table_[i], *families_[i]) ? 0 : 1;
     }
   }
+  for (std::size_t i = 0; i < table_.size(); ++i) {
+    const DayFamilyRow& row = table_[i];
+    DayFamily* family = families_[i].get();
+    if (!family || !switchedOn(row)) continue;
+    if (row.prepare) RunGuarded(run_, [&] { row.prepare(*family); });
+    if (!overwrite && !row.loadFirst) loadFailed[i] = RunLoaders(row, *family) ? 0 : 1;
+  }
 
+  // The families' rows are made here while the line runs the statements of the ones before;
+  // their texts are posted from the line, in the order of the statements.
+  DayWriteLine line(run_);
   for (std::size_t i = 0; i < table_.size(); ++i) {
     const DayFamilyRow& row = table_[i];
     DayFamily* family = families_[i].get();
     const std::string label = row.label;
-    const bool switchedOn = row.switchByte == kNoSwitch || run_.needReport.On(row.switchByte);
 
-    if (switchedOn) {
-      PostLog(run_, "正在生成" + label + "日报表...");
-      bool ok = true;
-      if (family) {
-        if (row.prepare) RunGuarded(run_, [&] { row.prepare(*family); });
-        if (!overwrite) ok = row.loadFirst ? loadFailed[i] == 0 : RunLoaders(row, *family);
-        // A family whose stored rows could not be merged is not written: they stay.
-        if (ok && row.write) ok = WriteFamily(run_, row, *family);
-      }
-      if (ok) {
-        PostLog(run_, label + "日报表生成完毕...");
+    if (switchedOn(row)) {
+      line.Call([this, label] { PostLog(run_, "正在生成" + label + "日报表..."); });
+      auto done = [this, label](bool ok) {
+        if (ok) {
+          PostLog(run_, label + "日报表生成完毕...");
+        } else {
+          PostLog(run_, "生成" + label + "日报表时发生错误...");
+          failed_.push_back(label);
+        }
+      };
+      // A family whose stored rows could not be merged is not written: they stay.
+      if (family && row.write && !loadFailed[i]) {
+        line.Begin();
+        bool failedHere = false;
+        try {
+          row.write(*family);
+        } catch (const std::bad_alloc&) {
+          NoteOutOfMemory(run_);
+          failedHere = true;
+        } catch (...) {
+          failedHere = true;
+        }
+        line.End(failedHere, done);
       } else {
-        PostLog(run_, "生成" + label + "日报表时发生错误...");
-        failed_.push_back(label);
+        const bool ok = !family || !loadFailed[i];
+        line.Call([done, ok] { done(ok); });
       }
     }
 
@@ -341,11 +330,12 @@ void DayReports::GenerateDayReports() {
         try {
           free.free(*family);
         } catch (...) {
-          PostLog(run_, std::string("释放") + free.label + "占用资源时发生错误...");
+          line.Call([this, text = std::string("释放") + free.label + "占用资源时发生错误..."] { PostLog(run_, text); });
         }
       }
     }
   }
+  line.Wait();
   families_.clear();
 }
 

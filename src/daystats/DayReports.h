@@ -1,8 +1,10 @@
 #pragma once
 // The daily statistics of one run: the four dispatchers and the direct count calls that feed
-// every family's tallies while a day is analysed, and GenerateDayReports, which walks the
-// table of families in its fixed order at the end of the day: merge the stored rows (unless
-// overwriting), write the day's rows, free the tallies, posting its texts as it goes.
+// every family's tallies while a day is analysed, and GenerateDayReports, which at the end of
+// the day merges the stored rows into the families (unless overwriting), then walks the
+// table of families in its fixed order: write the day's rows, free the tallies, posting its
+// texts as it goes. The rows are made on the caller's thread and written on the day's line
+// (DayWriteLine), one family's statements while the next family's rows are made.
 //
 // The driver runs inside the caller's transaction on the worker's own connection (run.db);
 // it never begins or commits one. Each family's writes stand in a savepoint of that

@@ -84,7 +84,7 @@ void TotalFamily::LoadTotalDay() {
 void TotalFamily::WriteTotalDay() {
   DaySql sql(*run_);
   sql.DeleteDay("daytotal");
-  Statement insert = sql.PrepareInsert(
+  DaySql::Insert insert = sql.PrepareInsert(
       "daytotal",
       "HOMEVIEW,VISITOR,PAGEVIEW,HITS,SESSION1,VISITORTIME,FSBYTES,JSBYTES,HOMEPAGEVISITOR,ENTERHOMEVISITOR,"
       "SINGLEHOMEVISITOR,VISITORONCE,ONEPAGESESSION,MORETENPAGESESSION,CYEAR,CMONTH,CDAY");

@@ -54,7 +54,7 @@ void VisitPageFamily::WriteDay() {
   DaySql sql(*run_);
   sql.DeleteDay(table_.table);
   sql.DeleteDay(table_.actionTable);
-  Statement insert = sql.PrepareInsert(table_.table, "PAGE,PAGEFUNC,FLAG,PAGEVIEW");
+  DaySql::Insert insert = sql.PrepareInsert(table_.table, "PAGE,PAGEFUNC,FLAG,PAGEVIEW");
   for (const auto& e : tally.Walk(WalkOrder::LastToFirst)) {
     const LEFTPAGEDAYREPORT& r = *e.record;
     sql.InsertRow(insert, r.PAGE, r.PAGEFUNC, 0, r.PAGEVIEW);

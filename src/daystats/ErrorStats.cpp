@@ -107,9 +107,9 @@ void ErrorFamily::WriteErrorDay() {
   sql.DeleteDay("dayerror");
   sql.DeleteDay("dayerrortime");
   sql.DeleteDay("dayerrorregion");
-  Statement insert = sql.PrepareInsert("dayerror", "ERRORID,ERRORDESC,PAGEVIEW");
-  Statement insertTime = sql.PrepareInsert("dayerrortime", "ERRORID,PERIOD,PAGEVIEW");
-  Statement insertRegion = sql.PrepareInsert("dayerrorregion", "ERRORID,REGION,PROVINCE,COUNTRY,PAGEVIEW");
+  DaySql::Insert insert = sql.PrepareInsert("dayerror", "ERRORID,ERRORDESC,PAGEVIEW");
+  DaySql::Insert insertTime = sql.PrepareInsert("dayerrortime", "ERRORID,PERIOD,PAGEVIEW");
+  DaySql::Insert insertRegion = sql.PrepareInsert("dayerrorregion", "ERRORID,REGION,PROVINCE,COUNTRY,PAGEVIEW");
   const bool hours = On(27);
   const bool regions = On(28);
   ChildGroups<ERRORTIMEDAYREPORT, 2> timeChildren(errorTimeTally, WalkOrder::LastToFirst);

@@ -107,7 +107,7 @@ void HourFamily::LoadTimeDay() {
 void HourFamily::WriteTimeDay() {
   DaySql sql(*run_);
   sql.DeleteDay("daytime");
-  Statement insert = sql.PrepareInsert("daytime", "PERIOD,VISITOR,PAGEVIEW,SESSION1,VISITORTIME,FSBYTES,JSBYTES");
+  DaySql::Insert insert = sql.PrepareInsert("daytime", "PERIOD,VISITOR,PAGEVIEW,SESSION1,VISITORTIME,FSBYTES,JSBYTES");
   for (const auto& e : timeTally.Walk(WalkOrder::FirstToLast)) {
     const TIMEDAYREPORT& r = *e.record;
     sql.InsertRow(insert, r.PERIOD, r.VISITOR, r.PAGEVIEW, r.SESSION1, r.VISITORTIME, r.FSBYTES, r.JSBYTES);

@@ -30,7 +30,7 @@ void HttpTypeFamily::LoadHttpTypeDay() {
 void HttpTypeFamily::WriteHttpTypeDay() {
   DaySql sql(*run_);
   sql.DeleteDay("dayhttptype");
-  Statement insert = sql.PrepareInsert("dayhttptype", "CODE,PAGEVIEW");
+  DaySql::Insert insert = sql.PrepareInsert("dayhttptype", "CODE,PAGEVIEW");
   for (const auto& e : httpTypeTally.Walk(WalkOrder::LastToFirst)) sql.InsertRow(insert, e.record->CODE, e.record->PAGEVIEW);
 }
 

@@ -69,8 +69,8 @@ void IpFamily::WriteIpDay() {
   DaySql sql(*run_);
   sql.DeleteDay("dayip");
   sql.DeleteDay("dayippage");
-  Statement insert = sql.PrepareInsert("dayip", "IP,REGION,PROVINCE,COUNTRY,PAGEVIEW,VIEWTIME");
-  Statement insertPage = sql.PrepareInsert("dayippage", "IP,PAGE,PAGEFUNC,PAGEVIEW");
+  DaySql::Insert insert = sql.PrepareInsert("dayip", "IP,REGION,PROVINCE,COUNTRY,PAGEVIEW,VIEWTIME");
+  DaySql::Insert insertPage = sql.PrepareInsert("dayippage", "IP,PAGE,PAGEFUNC,PAGEVIEW");
   const bool pages = On(58);
   const AddressPageTally::Groups pageGroups = ipPageTally.GroupsLastToFirst();
   for (const auto& e : ipTally.Walk(WalkOrder::LastToFirst)) {

@@ -125,9 +125,9 @@ void PageFamily::WritePageDay() {
   sql.DeleteDay("daypage");
   sql.DeleteDay("daypagetime");
   sql.DeleteDay("daypageregion");
-  Statement insert = sql.PrepareInsert("daypage", "PAGE,PAGEFUNC,FLAG,PAGEVIEW,VIEWTIME");
-  Statement insertTime = sql.PrepareInsert("daypagetime", "PAGE,FLAG,PERIOD,PAGEVIEW");
-  Statement insertRegion = sql.PrepareInsert("daypageregion", "PAGE,FLAG,REGION,PROVINCE,COUNTRY,PAGEVIEW");
+  DaySql::Insert insert = sql.PrepareInsert("daypage", "PAGE,PAGEFUNC,FLAG,PAGEVIEW,VIEWTIME");
+  DaySql::Insert insertTime = sql.PrepareInsert("daypagetime", "PAGE,FLAG,PERIOD,PAGEVIEW");
+  DaySql::Insert insertRegion = sql.PrepareInsert("daypageregion", "PAGE,FLAG,REGION,PROVINCE,COUNTRY,PAGEVIEW");
   const bool hours = On(9);
   const bool regions = On(10);
   ChildGroups<PAGEHOURDAYREPORT, 2> timeChildren(pageTimeTally, WalkOrder::FirstToLast);
@@ -189,7 +189,7 @@ void PageTypeFamily::LoadPageFlDay() {
 void PageTypeFamily::WritePageFlDay() {
   DaySql sql(*run_);
   sql.DeleteDay("daypagefl");
-  Statement insert = sql.PrepareInsert("daypagefl", "PAGE,PAGEVIEW");
+  DaySql::Insert insert = sql.PrepareInsert("daypagefl", "PAGE,PAGEVIEW");
   for (const auto& e : pageFlTally.Walk(WalkOrder::FirstToLast)) sql.InsertRow(insert, e.record->PAGE, e.record->PAGEVIEW);
 }
 

@@ -160,9 +160,9 @@ void ReachFamily::WriteDay() {
   sql.DeleteDay(twin_.timeTable);
   sql.DeleteDay(twin_.regionTable);
   const std::string key = twin_.keyColumn;
-  Statement insert = sql.PrepareInsert(twin_.table, key + ",VISITOR,PAGEVIEW,VIEWTIME");
-  Statement insertTime = sql.PrepareInsert(twin_.timeTable, key + ",PERIOD,VISITOR,PAGEVIEW,VIEWTIME");
-  Statement insertRegion =
+  DaySql::Insert insert = sql.PrepareInsert(twin_.table, key + ",VISITOR,PAGEVIEW,VIEWTIME");
+  DaySql::Insert insertTime = sql.PrepareInsert(twin_.timeTable, key + ",PERIOD,VISITOR,PAGEVIEW,VIEWTIME");
+  DaySql::Insert insertRegion =
       sql.PrepareInsert(twin_.regionTable, key + ",REGION,PROVINCE,COUNTRY,VISITOR,PAGEVIEW,VIEWTIME");
   const bool hours = On(twin_.hourByte);
   const bool regions = On(twin_.regionByte);

@@ -57,8 +57,8 @@ void ReferFamily::WriteReferDay() {
   DaySql sql(*run_);
   sql.DeleteDay("daylldr");
   sql.DeleteDay("daylldrpage");
-  Statement insert = sql.PrepareInsert("daylldr", "DRWZ,PAGEVIEW");
-  Statement insertPage = sql.PrepareInsert("daylldrpage", "DRYM,DRWZ,PAGEVIEW");
+  DaySql::Insert insert = sql.PrepareInsert("daylldr", "DRWZ,PAGEVIEW");
+  DaySql::Insert insertPage = sql.PrepareInsert("daylldrpage", "DRYM,DRWZ,PAGEVIEW");
   const bool pages = On(3);
   // A page belongs to the site its record names (the key is the page itself).
   KeyedList<std::vector<const REFERPAGEREPORT*>> pagesOfSite;

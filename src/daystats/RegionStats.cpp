@@ -71,7 +71,7 @@ void RegionFamily::LoadRegionDay() {
 void RegionFamily::WriteRegionDay() {
   DaySql sql(*run_);
   sql.DeleteDay("dayregion");
-  Statement insert = sql.PrepareInsert(
+  DaySql::Insert insert = sql.PrepareInsert(
       "dayregion", "REGION,PROVINCE,COUNTRY,VISITOR,PAGEVIEW,SESSION1,VISITORTIME,FSBYTES,JSBYTES");
   for (const auto& e : regionTally.Walk(WalkOrder::LastToFirst)) {
     const REGIONREPORT& r = *e.record;

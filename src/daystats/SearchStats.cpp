@@ -158,8 +158,8 @@ void SearchFamily::WriteSearchDay() {
   DaySql sql(*run_);
   sql.DeleteDay("daysearch");
   sql.DeleteDay("daysearchdetail");
-  Statement insert = sql.PrepareInsert("daysearch", "SEARCHENGINES,SSCS");
-  Statement insertDetail = sql.PrepareInsert("daysearchdetail", "SEARCHENGINES,SEARCHDETAIL,SSCS,DRYM");
+  DaySql::Insert insert = sql.PrepareInsert("daysearch", "SEARCHENGINES,SSCS");
+  DaySql::Insert insertDetail = sql.PrepareInsert("daysearchdetail", "SEARCHENGINES,SEARCHDETAIL,SSCS,DRYM");
   ChildGroups<SEARCHDETAILREPORT, 2> keywords(searchDetailTally, WalkOrder::LastToFirst);
   for (const auto& e : searchTally.Walk(WalkOrder::LastToFirst)) {
     const SEARCHREPORT& r = *e.record;

@@ -95,8 +95,8 @@ void VisitClassFamily::WriteDay() {
   sql.DeleteDay(table_.table);
   sql.DeleteDay(table_.regionTable);
   const std::string cls = table_.classColumn;
-  Statement insert = sql.PrepareInsert(table_.table, cls + ",VISITOR,PAGEVIEW,VIEWTIME");
-  Statement insertRegion =
+  DaySql::Insert insert = sql.PrepareInsert(table_.table, cls + ",VISITOR,PAGEVIEW,VIEWTIME");
+  DaySql::Insert insertRegion =
       sql.PrepareInsert(table_.regionTable, "REGION,PROVINCE,COUNTRY," + cls + ",VISITOR,PAGEVIEW,VIEWTIME");
   const bool regions = On(table_.regionByte);
   const ChildGroups<FWCSREGIONDAYREPORT, 2> regionGroups(regionTally, WalkOrder::LastToFirst);

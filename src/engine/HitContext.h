@@ -39,6 +39,7 @@ inline std::uint64_t CurrentAddStamp() { return tAddStamp; }
 
 class Database;
 class RunContext;
+class DayWriteLine;
 class RunWriter;
 struct LOGFIELDS;   // engine/LogReader.h: one parsed log line
 struct IPHISTORY;
@@ -324,6 +325,8 @@ class RunContext {
   RunWriter* writer = nullptr;         // not owned
   StatusPoster* poster = nullptr;      // not owned
   DayStatsSink* dayStats = nullptr;    // not owned
+  // While the day's families are written: where their statements go (see DaySql).
+  DayWriteLine* writeLine = nullptr;   // not owned
 
   NeedReport needReport;
   LogCFG siteConfig;

@@ -217,8 +217,8 @@ class PageFamily final : public DayFamily {
     DaySql sql(*run_);
     sql.DeleteDay("daypage");
     sql.DeleteDay("daypagetime");
-    Statement page = sql.PrepareInsert("daypage", "PAGE,PAGEFUNC,FLAG,PAGEVIEW,VIEWTIME");
-    Statement hour = sql.PrepareInsert("daypagetime", "PAGE,FLAG,PERIOD,PAGEVIEW");
+    DaySql::Insert page = sql.PrepareInsert("daypage", "PAGE,PAGEFUNC,FLAG,PAGEVIEW,VIEWTIME");
+    DaySql::Insert hour = sql.PrepareInsert("daypagetime", "PAGE,FLAG,PERIOD,PAGEVIEW");
     ChildGroups<PageHourRecord, 2> children(hours, WalkOrder::FirstToLast);
     for (const auto& e : pages.Walk(WalkOrder::LastToFirst)) {
       if (On(9))

@@ -44,7 +44,7 @@ TEST_F(DaySqlTest, RowsAreWrittenInOrderWhateverTheirNumber) {
     std::vector<std::string> expected;
     {
       DaySql sql(db_, "7", "2026/11/02");
-      Statement insert = sql.PrepareInsert("dayx", "NAME,N,R");
+      DaySql::Insert insert = sql.PrepareInsert("dayx", "NAME,N,R");
       for (int i = 0; i < count; ++i) {
         // A temporary text: the row keeps its own copy.
         sql.InsertRow(insert, std::string("页面") + std::to_string(i), i, 0.5 * i);
@@ -60,7 +60,7 @@ TEST_F(DaySqlTest, RowsAreWrittenInOrderWhateverTheirNumber) {
 
 TEST_F(DaySqlTest, WaitingRowsGoBeforeAnyOtherStatementOfTheDay) {
   DaySql sql(db_, "7", "2026/11/02");
-  Statement insert = sql.PrepareInsert("dayx", "NAME,N,R");
+  DaySql::Insert insert = sql.PrepareInsert("dayx", "NAME,N,R");
   sql.InsertRow(insert, "a", 1, 0.0);
   // A delete of the day must see the row and remove it.
   sql.DeleteDay("dayx");
@@ -74,10 +74,10 @@ TEST_F(DaySqlTest, WaitingRowsGoBeforeAnyOtherStatementOfTheDay) {
 TEST_F(DaySqlTest, InsertsOfTwoTablesKeepTheirOwnRows) {
   {
     DaySql sql(db_, "site", "2026/11/02");  // a site id that is no number is bound as text
-    Statement x = sql.PrepareInsert("dayx", "NAME,N,R");
+    DaySql::Insert x = sql.PrepareInsert("dayx", "NAME,N,R");
     for (int i = 0; i < 20; ++i) {
       // A statement made anew for every row still adds to the same waiting rows.
-      Statement y = sql.PrepareInsert("dayy", "NAME");
+      DaySql::Insert y = sql.PrepareInsert("dayy", "NAME");
       sql.InsertRow(x, "x" + std::to_string(i), i, 1.0);
       sql.InsertRow(y, "y" + std::to_string(i));
     }
@@ -98,7 +98,7 @@ TEST_F(DaySqlTest, AWriterThatFailsLeavesItsWaitingRowsUnwritten) {
     db_.Exec("delete from dayx");
     try {
       DaySql sql(db_, "7", "2026/11/02");
-      Statement insert = sql.PrepareInsert("dayx", "NAME,N,R");
+      DaySql::Insert insert = sql.PrepareInsert("dayx", "NAME,N,R");
       for (int i = 0; i < count; ++i) sql.InsertRow(insert, "a", i, 0.0);
       throw std::runtime_error("the writer fails");
     } catch (const std::runtime_error&) {
@@ -110,7 +110,7 @@ TEST_F(DaySqlTest, AWriterThatFailsLeavesItsWaitingRowsUnwritten) {
 TEST_F(DaySqlTest, AFailingStatementThrowsAndItsRowsAreNotTriedAgain) {
   db_.Exec("create table dayz (CENTERID INTEGER NOT NULL, RIQI TEXT NOT NULL, NAME TEXT NOT NULL)");
   DaySql sql(db_, "7", "2026/11/02");
-  Statement insert = sql.PrepareInsert("dayz", "NAME");
+  DaySql::Insert insert = sql.PrepareInsert("dayz", "NAME");
   sql.InsertRow(insert, "a");
   EXPECT_NO_THROW(sql.Flush());
   EXPECT_EQ(db_.ScalarInt("select count(*) from dayz", -1), 1);
@@ -163,7 +163,7 @@ TEST_P(DaySqlRefusal, ARefusedRowCostsOnlyThatRow) {
   run.currentRiqi = "2026/11/02";
   {
     DaySql sql(run);
-    Statement insert = sql.PrepareInsert("dayx", "NAME,N,R");
+    DaySql::Insert insert = sql.PrepareInsert("dayx", "NAME,N,R");
     for (int i = 0; i < c.rows; ++i) {
       const bool refused = std::find(c.refused.begin(), c.refused.end(), i) != c.refused.end();
       const std::string name = (refused ? "x" : "n") + std::to_string(i);
@@ -200,8 +200,8 @@ TEST_F(DaySqlTest, ARowThatEndsTheTransactionEndsTheWriter) {
     db_.Exec("delete from dayx; delete from dayw");
     Transaction tx(db_);
     DaySql sql(db_, "7", "2026/11/02");
-    Statement insert = sql.PrepareInsert("dayx", "NAME,N,R");
-    Statement other = sql.PrepareInsert("dayw", "NAME");
+    DaySql::Insert insert = sql.PrepareInsert("dayx", "NAME,N,R");
+    DaySql::Insert other = sql.PrepareInsert("dayw", "NAME");
     for (int i = 0; i < 1000; ++i) {
       sql.InsertRow(insert, i == refused ? "x" : "n", i, 0.0);
       sql.InsertRow(other, "w");
