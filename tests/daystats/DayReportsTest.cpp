@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -404,6 +405,102 @@ TEST(DayReports, GenerateWithoutADatabaseThrows) {
   day.CreateDayTallies();
   EXPECT_THROW(day.GenerateDayReports(), DbError);
 }
+
+}  // namespace
+}  // namespace kovra
+
+namespace kovra {
+namespace {
+
+// A family that writes many rows into its own table, so that the day's line still runs one
+// family's statements while the next family's rows are made.
+struct BulkWrite {
+  int rows = 5000;
+  bool throwAfter = false;  // the writer fails once its rows went ahead
+};
+BulkWrite bulk[2];
+const char* const kBulkTables[2] = {"daypage", "dayippage"};
+
+template <int kWhich>
+class BulkFamily final : public DayFamily {
+ public:
+  using DayFamily::DayFamily;
+  void Write() {
+    DaySql sql(*run_);
+    sql.DeleteDay(kBulkTables[kWhich]);
+    DaySql::Insert insert = sql.PrepareInsert(kBulkTables[kWhich], "PAGE,PAGEVIEW");
+    for (int i = 0; i < bulk[kWhich].rows; ++i) sql.InsertRow(insert, "/p" + std::to_string(i) + ".htm", i);
+    if (bulk[kWhich].throwAfter) throw std::runtime_error("the writer fails");
+  }
+};
+
+template <int kWhich>
+DayFamilyRow BulkRow(const char* label) {
+  DayFamilyRow row;
+  row.label = label;
+  row.create = &Create<BulkFamily<kWhich>>;
+  row.write = &Step<BulkFamily<kWhich>, &BulkFamily<kWhich>::Write>;
+  return row;
+}
+
+struct LineCase {
+  const char* name;
+  const char* trigger;      // on daypage, for the row "/p3000.htm"; nullptr: none
+  bool throwAfter;          // the first family's writer fails after its rows went ahead
+  long long firstRows;      // daypage rows afterwards (its stored row: 1)
+  bool firstFails;
+  bool transactionEnds;     // the day cannot be written: GenerateDayReports throws
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+class DayWriteLineTest : public DayStatsDbTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(DayWriteLineTest, AFailureOnTheLineCostsItsFamilyOnly) {
+  const LineCase& c = GetParam();
+  bulk[0] = BulkWrite{5000, c.throwAfter};
+  bulk[1] = BulkWrite{5000, false};
+  db.Exec("insert into daypage(CENTERID,RIQI,PAGE,PAGEVIEW) values (7,'2007/09/07','/stored.htm',5)");
+  if (c.trigger)
+    db.Exec(std::string("create trigger t before insert on daypage when new.PAGE='/p3000.htm' begin ") + c.trigger +
+            "; end");
+  const std::vector<DayFamilyRow> table = {BulkRow<0>("甲分析"), BulkRow<1>("乙分析")};
+  run.overwriteMode = true;
+  DayReports day(run, &table);
+  day.CreateDayTallies();
+  Transaction tx(db);
+  if (c.transactionEnds) {
+    EXPECT_THROW(day.GenerateDayReports(), DbError);
+    EXPECT_FALSE(db.InTransaction());
+    // Nothing of the second family stands outside the day's transaction.
+    EXPECT_EQ(db.ScalarInt("select count(*) from dayippage", -1), 0);
+    EXPECT_EQ(poster.texts, (std::vector<std::string>{"正在生成甲分析日报表..."}));
+    return;
+  }
+  day.GenerateDayReports();
+  tx.Commit();
+  EXPECT_EQ(db.ScalarInt("select count(*) from daypage", -1), c.firstRows);
+  // The second family's rows all stand, in the order they were made.
+  EXPECT_EQ(db.ScalarInt("select count(*) from dayippage", -1), 5000);
+  EXPECT_EQ(Query("select PAGE from dayippage order by rowid limit 1 offset 4999"), (Rows{{"/p4999.htm"}}));
+  const std::vector<std::string> texts = {
+      "正在生成甲分析日报表...", c.firstFails ? "生成甲分析日报表时发生错误..." : "甲分析日报表生成完毕...",
+      "正在生成乙分析日报表...", "乙分析日报表生成完毕..."};
+  EXPECT_EQ(poster.texts, texts);
+  EXPECT_EQ(day.FailedFamilies(), c.firstFails ? std::vector<std::string>{"甲分析"} : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, DayWriteLineTest,
+    ::testing::Values(
+        LineCase{"NoFailure", nullptr, false, 5000, false, false},
+        // Its savepoint undoes the rows that went ahead and the delete: the stored row stays.
+        LineCase{"WriterFailsAfterItsRowsWentAhead", nullptr, true, 1, true, false},
+        LineCase{"StatementFails", "insert into nowhere values (1)", false, 1, true, false},
+        // A refused row costs that row; the family is reported once.
+        LineCase{"RowRefused", "select raise(abort, 'refused')", false, 4999, true, false},
+        LineCase{"TransactionEnds", "select raise(rollback, 'gone')", false, 0, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kovra
