@@ -20,7 +20,10 @@ int main(int argc, char** argv) {
   auto start = std::chrono::steady_clock::now();
   kovra::IpLocator locator;
   locator.table = kovra::LoadIpTable(path, [](const std::string& t) { std::printf("posted: %s\n", t.c_str()); });
-  std::printf("load %s: %zu ranges in %.1f ms\n", path.c_str(), locator.table->Count(), MillisecondsSince(start));
+  const double returned = MillisecondsSince(start);
+  const std::size_t count = locator.table->Count();  // waits for the sorting thread
+  std::printf("load %s: returned in %.1f ms, %zu ranges ready in %.1f ms\n", path.c_str(), returned, count,
+              MillisecondsSince(start));
 
   start = std::chrono::steady_clock::now();
   kovra::LoadIpTable(path);

@@ -57,7 +57,7 @@ void CreateDatabaseFromSchema(const std::string& dbPath, const std::string& sche
   std::remove((work + "-shm").c_str());
   {
     Database db;
-    db.Open(work, true);
+    db.Open(work, true, Database::Threading::Shared, kNewDatabasePageSize);
     try {
       db.Exec(script.str());
       db.Exec("PRAGMA wal_checkpoint(TRUNCATE)");

@@ -43,7 +43,12 @@ class TDataModule1 {
 std::string ConnectFailureText(const std::string& errorMessage);
 inline constexpr const char* kConnectFailureCaption = "系统初始化...";
 
-// Creates a database file at the path from the schema script (tables and fixed rows).
+// Page size of a database this program creates. Larger pages than SQLite's 4 KiB mean fewer
+// pages and log frames for the day tables a run writes in bulk; an existing file keeps its own.
+inline constexpr int kNewDatabasePageSize = 16384;
+
+// Creates a database file at the path from the schema script (tables and fixed rows), with
+// pages of kNewDatabasePageSize bytes.
 void CreateDatabaseFromSchema(const std::string& dbPath, const std::string& schemaPath);
 // Brings the indexes of a database made by an earlier version up to the schema script's: runs
 // every line of the script that starts "CREATE INDEX IF NOT EXISTS" or "DROP INDEX IF EXISTS"

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <unordered_map>
 
 #include "engine/ClientAddress.h"
@@ -259,7 +260,25 @@ int CompareIpRange(std::string_view address, std::string_view startIp, std::stri
   return -1;
 }
 
+IpTable::~IpTable() {
+  if (builder_.joinable()) builder_.join();
+}
+
+void IpTable::AwaitBuilder() const {
+  std::unique_lock<std::mutex> lock(readyMutex_);
+  readyChanged_.wait(lock, [this] { return ready_.load(std::memory_order_acquire); });
+}
+
+void IpTable::MarkReady() {
+  {
+    std::lock_guard<std::mutex> lock(readyMutex_);
+    ready_.store(true, std::memory_order_release);
+  }
+  readyChanged_.notify_all();
+}
+
 const IPLOCAL* IpTable::Search(std::string_view normalised) const {
+  Await();
   long long low = 0;
   long long high = static_cast<long long>(ranges_.size()) - 1;
   while (low <= high) {
@@ -275,51 +294,194 @@ const IPLOCAL* IpTable::Search(std::string_view normalised) const {
   return nullptr;
 }
 
+namespace {
+
+// The order of a padded address "ddd.ddd.ddd.ddd" as one number: its groups are three digits
+// each, so the number orders (and equals) exactly as the text does, with or without case.
+std::uint64_t PaddedIpv4Key(std::string_view text) {
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < 15; i += 4)
+    key = key * 1000 + static_cast<std::uint64_t>((text[i] - '0') * 100 + (text[i + 1] - '0') * 10 + (text[i + 2] - '0'));
+  return key;
+}
+
+// Positions of the ranges in the order of their end addresses without regard to case; ties
+// keep the file order, as a stable sort would.
+std::vector<std::uint32_t> OrderByEnd(const std::vector<IPLOCAL>& ranges) {
+  const std::size_t n = ranges.size();
+  std::vector<std::uint32_t> order(n);
+  const bool padded =
+      std::all_of(ranges.begin(), ranges.end(), [](const IPLOCAL& r) { return IsPaddedIpv4(r.endIp); });
+  if (padded) {
+    // Each key is computed once and sorted with its position, which breaks ties.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed(n);
+    for (std::size_t i = 0; i < n; ++i) keyed[i] = {PaddedIpv4Key(ranges[i].endIp), static_cast<std::uint32_t>(i)};
+    std::sort(keyed.begin(), keyed.end());
+    for (std::size_t i = 0; i < n; ++i) order[i] = keyed[i].second;
+    return order;
+  }
+  // Any other text: its lower-case bytes once, then plain byte order, which is CompareNoCase.
+  std::vector<std::string> folded(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    folded[i] = ranges[i].endIp;
+    for (char& c : folded[i]) c = AsciiLower(c);
+    order[i] = static_cast<std::uint32_t>(i);
+  }
+  std::sort(order.begin(), order.end(), [&folded](std::uint32_t a, std::uint32_t b) {
+    const int c = folded[a].compare(folded[b]);
+    return c < 0 || (c == 0 && a < b);
+  });
+  return order;
+}
+
+// The stored bytes of field i (from 1) of a record; empty for a field the table lacks.
+std::string_view FieldBytes(const std::vector<DbfFieldDesc>& fields, std::string_view record, int i) {
+  if (i < 1 || static_cast<std::size_t>(i) > fields.size()) return {};
+  const DbfFieldDesc& f = fields[static_cast<std::size_t>(i - 1)];
+  return record.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.length));
+}
+
+// Offset and length in the record of fields 3 to 9 when they lie back to back: every place
+// then has one slice of fixed width, which tells places apart as well as the fields one by
+// one. {0, 0} when they do not (a field missing or moved).
+std::pair<std::size_t, std::size_t> PlaceFieldSpan(const std::vector<DbfFieldDesc>& fields) {
+  if (fields.size() < 9) return {0, 0};
+  const int first = fields[2].offset;
+  int end = first;
+  for (std::size_t i = 2; i < 9; ++i) {
+    if (fields[i].offset != end) return {0, 0};
+    end += fields[i].length;
+  }
+  return {static_cast<std::size_t>(first), static_cast<std::size_t>(end - first)};
+}
+
+}  // namespace
+
 class IpTableLoader {
+  static constexpr std::uint32_t kPlaced = UINT32_MAX;
+
  public:
-  // Reads every record; false when a read failed midway (the ranges so far are kept).
-  static bool Load(DbfTable& dbf, IpTable& table, const IpLogSink& log) {
+  // The bytes of every record read in file order, cut at a read that failed midway (then
+  // kIpTableLoadError is posted and the result is false).
+  static bool ReadRecords(DbfTable& dbf, std::string& records, const IpLogSink& log) {
+    try {
+      records.reserve(static_cast<std::size_t>(dbf.RecCount()) * static_cast<std::size_t>(dbf.RecordLength()));
+      for (int n = 1; n <= dbf.RecCount(); ++n) {
+        if (dbf.Goto(n) != kDbfOk) {
+          if (log) log(kIpTableLoadError);
+          return false;
+        }
+        records.append(dbf.RecordBytes());
+      }
+    } catch (const std::exception&) {
+      if (log) log(kIpTableLoadError);
+      return false;
+    }
+    return true;
+  }
+
+  // Fills the table from records read by ReadRecords; false (after keeping the ranges made
+  // so far) when memory ran out.
+  static bool Build(const std::vector<DbfFieldDesc>& fields, std::size_t recordLength, std::string_view records,
+                    IpTable& table) {
     bool complete = true;
     std::vector<IPLOCAL>& ranges = table.ranges_;
     try {
       // Ranges of one place share one IpPlace, found by the stored bytes of fields 3 to 9.
       std::unordered_map<std::string, const IpPlace*> places;
       std::string key;
-      std::string_view bytes;
-      ranges.reserve(static_cast<std::size_t>(dbf.RecCount()));
-      for (int n = 1; n <= dbf.RecCount(); ++n) {
-        if (dbf.Goto(n) != kDbfOk) {
-          if (log) log(kIpTableLoadError);
-          complete = false;
-          break;
-        }
-        key.clear();
-        for (int i = 3; i <= 9; ++i) {
-          if (dbf.GetField(i, &bytes) == kDbfOk) key.append(bytes);
-          key.push_back('\x1F');
+      const std::pair<std::size_t, std::size_t> placeBytes = PlaceFieldSpan(fields);
+      const std::size_t count = recordLength > 0 ? records.size() / recordLength : 0;
+      ranges.reserve(count);
+      for (std::size_t n = 0; n < count; ++n) {
+        const std::string_view record = records.substr(n * recordLength, recordLength);
+        if (placeBytes.second > 0) {
+          key.assign(record.substr(placeBytes.first, placeBytes.second));
+        } else {
+          key.clear();
+          for (int i = 3; i <= 9; ++i) {
+            key.append(FieldBytes(fields, record, i));
+            key.push_back('\x1F');
+          }
         }
         auto [it, added] = places.try_emplace(key, nullptr);
         if (added) {
-          IpRcd r = ReadIpRcd(dbf);
-          table.places_.push_back(IpPlace{std::move(r.country), std::move(r.field4), std::move(r.field5),
-                                          std::move(r.province), std::move(r.city), std::move(r.isp),
-                                          std::move(r.accessCode)});
+          auto text = [&](int i) { return GbkFieldToUtf8(FieldBytes(fields, record, i)); };
+          IpPlace place{text(3), text(4), text(5), text(6), text(7), text(9), text(8)};
+          if (place.isp.empty()) place.isp = kOtherIsp;
+          table.places_.push_back(std::move(place));
           it->second = &table.places_.back();
         }
-        ranges.push_back(IPLOCAL{dbf.FieldText(1), dbf.FieldText(2), it->second});
+        ranges.push_back(IPLOCAL{GbkFieldToUtf8(FieldBytes(fields, record, 1)),
+                                 GbkFieldToUtf8(FieldBytes(fields, record, 2)), it->second});
       }
     } catch (const std::exception&) {
-      if (log) log(kIpTableLoadError);
       complete = false;
     }
-    // The first record of each end address wins.
-    std::stable_sort(ranges.begin(), ranges.end(),
-                     [](const IPLOCAL& a, const IPLOCAL& b) { return CompareNoCase(a.endIp, b.endIp) < 0; });
+    // Sorted by end address in place (each range moves once along its cycle of the order);
+    // the first record of each end address wins.
+    std::vector<std::uint32_t> order = OrderByEnd(ranges);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      if (order[i] == i || order[i] == kPlaced) continue;
+      IPLOCAL held = std::move(ranges[i]);
+      std::size_t j = i;
+      while (order[j] != i) {
+        const std::size_t from = order[j];
+        ranges[j] = std::move(ranges[from]);
+        order[j] = kPlaced;
+        j = from;
+      }
+      ranges[j] = std::move(held);
+      order[j] = kPlaced;
+    }
     ranges.erase(std::unique(ranges.begin(), ranges.end(),
                              [](const IPLOCAL& a, const IPLOCAL& b) { return EqualsNoCase(a.endIp, b.endIp); }),
                  ranges.end());
     ranges.shrink_to_fit();
     return complete;
+  }
+
+  // Reads every record; false when a read failed midway (the ranges so far are kept).
+  static bool Load(DbfTable& dbf, IpTable& table, const IpLogSink& log) {
+    std::string records;
+    bool complete = ReadRecords(dbf, records, log);
+    if (!Build(FieldsOf(dbf), static_cast<std::size_t>(dbf.RecordLength()), records, table)) {
+      if (log && complete) log(kIpTableLoadError);
+      complete = false;
+    }
+    return complete;
+  }
+
+  // Reads the records now and builds the table on a thread of its own; the table's readers
+  // wait for it. The result tells whether every record was read.
+  static bool LoadInBackground(DbfTable& dbf, const std::shared_ptr<IpTable>& table, const IpLogSink& log) {
+    auto records = std::make_shared<std::string>();
+    const bool complete = ReadRecords(dbf, *records, log);
+    const std::vector<DbfFieldDesc> fields = FieldsOf(dbf);
+    const auto recordLength = static_cast<std::size_t>(dbf.RecordLength());
+    IpTable* target = table.get();
+    target->ready_.store(false, std::memory_order_relaxed);
+    try {
+      target->builder_ = std::thread([target, fields, recordLength, records] {
+        target->builtWhole_ = Build(fields, recordLength, *records, *target);
+        target->MarkReady();
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: built here instead.
+      target->ready_.store(true, std::memory_order_relaxed);
+      if (!Build(fields, recordLength, *records, *target)) {
+        if (log && complete) log(kIpTableLoadError);
+        return false;
+      }
+    }
+    return complete;
+  }
+
+ private:
+  static std::vector<DbfFieldDesc> FieldsOf(const DbfTable& dbf) {
+    std::vector<DbfFieldDesc> fields;
+    for (int i = 1; i <= dbf.FieldCount(); ++i) fields.push_back(dbf.Field(i));
+    return fields;
   }
 };
 
@@ -364,8 +526,12 @@ std::shared_ptr<const IpTable> LoadIpTable(const std::string& path, const IpLogS
   std::lock_guard<std::mutex> lock(cache.mutex);
   std::optional<FileStamp> stamp = StampOf(path);
   if (stamp && cache.table && cache.path == path && cache.stamp == *stamp) {
-    for (const std::string& w : cache.warnings) post(w);
-    return cache.table;
+    // A table whose sorting ran out of memory is read again.
+    cache.table->Await();
+    if (cache.table->builtWhole_) {
+      for (const std::string& w : cache.warnings) post(w);
+      return cache.table;
+    }
   }
 
   int error = kDbfOk;
@@ -375,8 +541,8 @@ std::shared_ptr<const IpTable> LoadIpTable(const std::string& path, const IpLogS
     return std::make_shared<const IpTable>();
   }
   for (const std::string& w : dbf->Warnings()) post(w);
-  bool complete = false;
-  std::shared_ptr<const IpTable> table = ReadIpTable(*dbf, log, &complete);
+  auto table = std::make_shared<IpTable>();
+  const bool complete = IpTableLoader::LoadInBackground(*dbf, table, log);
   if (complete && stamp) {
     cache.path = path;
     cache.stamp = *stamp;

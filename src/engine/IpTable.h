@@ -5,15 +5,19 @@
 // scrambled with a one-byte key; its records are plain, texts GBK and blank-padded. A run
 // loads the whole table once (LoadIpTable) and places each new visitor with LookupAddress;
 // the IP query tab reads the file record by record through DbfTable.
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace kovra {
@@ -77,6 +81,8 @@ class DbfTable {
   // Makes record n (1..RecCount()) current -> kDbfOk, kDbfNoRecord or kDbfReadFailed.
   int Goto(int n);
   int CurrentRecord() const { return current_; }
+  // The stored bytes of the current record, deletion flag first.
+  std::string_view RecordBytes() const { return record_; }
   // The stored bytes of field i of the current record (blank-padded) -> kDbfOk or kDbfNoField.
   int GetField(int i, std::string_view* bytes) const;
   // Field i trimmed of blanks and control characters and converted from GBK; "" for a bad i.
@@ -112,6 +118,8 @@ class DbfTable {
 // Opens a table for reading and reads its first record. Null on failure, with *error set
 // to kDbfCannotOpen, kDbfNoSignature, kDbfBadHeader or kDbfTooManyFields.
 std::unique_ptr<DbfTable> DbfOpen(const std::string& path, int* error = nullptr);
+
+using IpLogSink = std::function<void(const std::string&)>;
 
 // Fields 1 to 9 of one ip.dbf record, trimmed, UTF-8.
 struct IpRcd {
@@ -168,24 +176,44 @@ inline int CompareIpRange(std::string_view address, const IPLOCAL& range) {
 
 // ipTable: the ranges of ip.dbf sorted by end address (without regard to case); of
 // records with one end address the first in the file is kept. Immutable once loaded.
+// LoadIpTable hands the table out while a thread of its own still sorts it, so that a run
+// gets on with its log: every reader below waits until the table is complete.
 class IpTable {
  public:
   IpTable() = default;
   IpTable(const IpTable&) = delete;
   IpTable& operator=(const IpTable&) = delete;
+  ~IpTable();
 
-  std::size_t Count() const { return ranges_.size(); }
-  const IPLOCAL& At(std::size_t i) const { return ranges_[i]; }
+  std::size_t Count() const {
+    Await();
+    return ranges_.size();
+  }
+  const IPLOCAL& At(std::size_t i) const {
+    Await();
+    return ranges_[i];
+  }
   // Binary search with CompareIpRange: the range holding the normalised address, or null.
   const IPLOCAL* Search(std::string_view normalised) const;
 
  private:
   friend class IpTableLoader;
+  friend std::shared_ptr<const IpTable> LoadIpTable(const std::string& path, const IpLogSink& log);
+  void Await() const {
+    if (!ready_.load(std::memory_order_acquire)) AwaitBuilder();
+  }
+  void AwaitBuilder() const;
+  void MarkReady();
+
   std::vector<IPLOCAL> ranges_;
   std::deque<IpPlace> places_;  // a deque keeps the places where the ranges point
+  std::atomic<bool> ready_{true};
+  bool builtWhole_ = true;  // false when memory ran out while the builder sorted; read once ready
+  mutable std::mutex readyMutex_;
+  mutable std::condition_variable readyChanged_;
+  std::thread builder_;
 };
 
-using IpLogSink = std::function<void(const std::string&)>;
 inline constexpr const char* kIpTableBroken = "ip库文件损坏！";
 inline constexpr const char* kIpTableLoadError = "ip库文件损坏22222！";
 
@@ -193,7 +221,8 @@ inline constexpr const char* kIpTableLoadError = "ip库文件损坏22222！";
 // refused gives an empty table and kIpTableBroken; a read error midway keeps the ranges
 // loaded so far and posts kIpTableLoadError; the reader's warnings are posted as well.
 // A complete load is kept and returned again while the file stays unchanged (same file,
-// size and modification time); its warnings are posted again each time.
+// size and modification time); its warnings are posted again each time. The records are
+// read before it returns; they are sorted on a thread of their own (see IpTable).
 std::shared_ptr<const IpTable> LoadIpTable(const std::string& path, const IpLogSink& log = {});
 // The ranges of an open table. When a record cannot be read, kIpTableLoadError is posted,
 // the ranges read so far are kept and *complete (when given) becomes false.

@@ -159,7 +159,7 @@ bool Statement::IsNumber(int i) const {
 
 Database::~Database() { Close(); }
 
-void Database::Open(const std::string& path, bool create, Threading threading) {
+void Database::Open(const std::string& path, bool create, Threading threading, int newPageSize) {
   Close();
   int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) |
               (threading == Threading::Shared ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX);
@@ -174,6 +174,8 @@ void Database::Open(const std::string& path, bool create, Threading threading) {
   path_ = path;
   sqlite3_busy_timeout(db_, 30000);
   try {
+    // The page size must come first: once the file is in WAL mode it can no longer change.
+    if (newPageSize > 0) Exec("PRAGMA page_size=" + std::to_string(newPageSize) + ";");
     // A log that grew during a long analysis is cut back to 64 MB when it starts over.
     Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF; "
          "PRAGMA journal_size_limit=67108864;");

@@ -115,7 +115,10 @@ class Database {
   enum class Threading { Shared, OneThreadAtATime };
 
   // Opens the file (WAL mode, busy timeout). With create=false a missing file is an error.
-  void Open(const std::string& path, bool create = false, Threading threading = Threading::Shared);
+  // newPageSize (bytes, a power of two from 512 to 65536) is the page size of a file that
+  // holds no table yet; a database that has pages keeps its own. 0 leaves SQLite's default.
+  void Open(const std::string& path, bool create = false, Threading threading = Threading::Shared,
+            int newPageSize = 0);
   // Settings for a connection that writes many rows in long transactions: a page cache of
   // cacheMegabytes. Durability stays as Open sets it.
   void TuneForBulkWrites(int cacheMegabytes);

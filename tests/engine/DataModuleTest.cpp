@@ -64,6 +64,36 @@ TEST_F(DataModuleTest, ExistingDatabaseIsOpenedAsIs) {
   EXPECT_FALSE(dm.DatabaseKovra.TableExists("webservice"));
 }
 
+// A database the program creates gets its larger pages (the WAL mode set at every open must
+// not come first and freeze the default); a file that already has pages keeps its own, also
+// when the program opens it with a page size to give.
+TEST_F(DataModuleTest, NewDatabasesGetTheProgramsPageSizeExistingOnesKeepTheirs) {
+  static_assert(kNewDatabasePageSize != 4096, "the test tells the new size from SQLite's default");
+  fs::copy_file(fs::path(KOVRA_DATA_SOURCE) / "schema.sql", home_ / "schema.sql");
+  {
+    TDataModule1 dm([](const std::string&, const std::string&) {});
+    ASSERT_TRUE(dm.Connected());
+    EXPECT_EQ(dm.DatabaseKovra.ScalarInt("PRAGMA page_size", 0), kNewDatabasePageSize);
+    Statement mode = dm.DatabaseKovra.Prepare("PRAGMA journal_mode");
+    ASSERT_TRUE(mode.Step());
+    EXPECT_EQ(mode.Text(0), "wal");
+  }
+  const std::string older = (home_ / "older.db").string();
+  {
+    Database db;
+    db.Open(older, true);
+    db.Exec("create table marker(x); insert into marker values (1);");
+    EXPECT_EQ(db.ScalarInt("PRAGMA page_size", 0), 4096);
+  }
+  for (int pageSize : {0, kNewDatabasePageSize, 65536}) {
+    Database db;
+    db.Open(older, false, Database::Threading::Shared, pageSize);
+    EXPECT_EQ(db.ScalarInt("PRAGMA page_size", 0), 4096) << pageSize;
+    db.Exec("insert into marker values (2);");
+    EXPECT_EQ(db.ScalarInt("PRAGMA page_size", 0), 4096) << pageSize;
+  }
+}
+
 // A database made before the visit records were indexed by time gets that index at open, in
 // place of the one it replaces, and keeps its rows; opening it again changes nothing.
 TEST_F(DataModuleTest, DatabaseOfAnEarlierVersionGetsThePresentIndexes) {

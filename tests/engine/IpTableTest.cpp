@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/IpTable.h"
@@ -455,6 +457,82 @@ TEST(IpTableLoad, FirstRecordOfAnEndAddressWinsAndRangesAreSortedByEnd) {
   EXPECT_EQ(table->At(1).place->country, "中");
   EXPECT_EQ(table->At(2).place->country, "后");
   EXPECT_EQ(table->Search("001.000.000.200")->place->country, "先");
+}
+
+// End addresses that are not padded IPv4 texts sort by their lower-case bytes ('_' sorts
+// before letters, which it would not after upper-casing); of ends equal but for case, and
+// of equal ends, the first record in the file stays.
+TEST(IpTableLoad, EndsOtherThanPaddedAddressesSortWithoutCaseAndKeepTheFirstOfATie) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> endAndCountry;  // in file order
+    std::vector<std::pair<std::string, std::string>> expected;       // in table order
+  };
+  const std::vector<Case> cases = {
+      {{{"AB", "1"}, {"a_", "2"}, {"Ab", "3"}, {"aa", "4"}, {"ab", "5"}}, {{"a_", "2"}, {"aa", "4"}, {"AB", "1"}}},
+      {{{"abc", "1"}, {"ab", "2"}, {"ABC", "3"}, {"b", "4"}}, {{"ab", "2"}, {"abc", "1"}, {"b", "4"}}},
+      {{{"010.000.000.255", "1"}, {"X", "2"}, {"010.000.000.255", "3"}, {"009.000.000.255", "4"}},
+       {{"009.000.000.255", "4"}, {"010.000.000.255", "1"}, {"X", "2"}}},
+      {{{"200.000.000.255", "1"}, {"020.000.000.255", "2"}, {"200.000.000.255", "3"}, {"002.000.000.255", "4"}},
+       {{"002.000.000.255", "4"}, {"020.000.000.255", "2"}, {"200.000.000.255", "1"}}},
+  };
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    TempDir dir;
+    std::vector<IpRangeRow> rows;
+    for (const auto& [end, country] : cases[c].endAndCountry) {
+      IpRangeRow r = Row("0.0.0.0", "0.0.0.0", country);
+      r.endIp = end;
+      rows.push_back(r);
+    }
+    const std::string path = dir.File("ends.dbf");
+    ASSERT_TRUE(WriteIpDbf(path, rows, {}, nullptr));
+    auto loaded = LoadIpTable(path);
+    auto dbf = DbfOpen(path);
+    ASSERT_TRUE(dbf);
+    auto read = ReadIpTable(*dbf);
+    for (const IpTable* table : {loaded.get(), read.get()}) {
+      std::vector<std::pair<std::string, std::string>> got;
+      for (std::size_t i = 0; i < table->Count(); ++i) got.emplace_back(table->At(i).endIp, table->At(i).place->country);
+      EXPECT_EQ(got, cases[c].expected) << "case " << c;
+    }
+  }
+}
+
+// The table comes back while its ranges are still being sorted: searches from several
+// threads at once wait for them and find what a table read in one piece finds.
+TEST(IpTableLoad, SearchesRightAfterTheLoadWaitForTheWholeTable) {
+  TempDir dir;
+  std::vector<IpRangeRow> rows;
+  for (std::uint32_t i = 0; i < 20000; ++i) {
+    const std::uint32_t start = (i * 7919u % 20000u) << 8;  // the file's order is not the table's
+    rows.push_back(Row(FormatIpAddress(start).c_str(), FormatIpAddress(start + 255).c_str(),
+                       "地" + std::to_string(i % 37)));
+  }
+  const std::string path = dir.File("many.dbf");
+  ASSERT_TRUE(WriteIpDbf(path, rows, {}, nullptr));
+  auto dbf = DbfOpen(path);
+  ASSERT_TRUE(dbf);
+  auto whole = ReadIpTable(*dbf);
+  ASSERT_EQ(whole->Count(), rows.size());
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    // A changed modification time makes the next load read the file again.
+    fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(1));
+    auto table = LoadIpTable(path);
+    std::vector<std::thread> readers;
+    std::vector<int> mismatches(4, 0);
+    for (int t = 0; t < 4; ++t) {
+      readers.emplace_back([&, t] {
+        for (std::uint32_t i = static_cast<std::uint32_t>(t); i < 20000; i += 4) {
+          const std::string address = FormatIpAddress((i << 8) + 17);
+          const IPLOCAL* got = table->Search(address);
+          const IPLOCAL* want = whole->Search(address);
+          if (!got || !want || got->startIp != want->startIp || got->place->country != want->place->country)
+            ++mismatches[static_cast<std::size_t>(t)];
+        }
+      });
+    }
+    for (std::thread& r : readers) r.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+  }
 }
 
 TEST(IpTableLoad, RangesOfOnePlaceShareIt) {
