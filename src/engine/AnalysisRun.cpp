@@ -166,7 +166,7 @@ CLogFile::~CLogFile() {
       services_.db->Exec("PRAGMA wal_autocheckpoint=1000");
     } catch (...) {
     }
-    checkpointer_->RequestLast();
+    if (!lastPassAsked_) checkpointer_->RequestLast();
   }
   ownCheckpointer_.reset();  // a run's own checkpointer finishes its last pass here
   reader_.Close();
@@ -302,14 +302,14 @@ void CLogFile::EndDay(bool endOfFile) {
     if (shards_ && sink) absorb = std::make_unique<ShareDayAbsorb>(*sink, shards_->TakeDays());
     // One day waits for the writer at most: the tallies of two days are all a run holds.
     writer_->WaitForDays(0);
-    writer_->SubmitDay([this, day = std::move(day), sink = std::move(sink),
-                        absorb = std::move(absorb)](Database&) mutable {
+    writer_->SubmitDay([this, day = std::move(day), sink = std::move(sink), absorb = std::move(absorb),
+                        endOfFile](Database&) mutable {
       if (absorb && !absorb->Wait()) {
         lastDay_ = static_cast<int>(OutOfMemoryDay(*day));
         return;
       }
       absorb.reset();
-      lastDay_ = static_cast<int>(WriteDay(*day, sink.get()));
+      lastDay_ = static_cast<int>(WriteDay(*day, sink.get(), endOfFile));
     });
   } else {
     if (shards_) {
@@ -320,7 +320,8 @@ void CLogFile::EndDay(bool endOfFile) {
     }
     // Statistics that write only in place are written from the run's context while this
     // thread waits.
-    writer_->SubmitDay([this](Database&) { lastDay_ = static_cast<int>(WriteDay(ctx_, ctx_.dayStats)); });
+    writer_->SubmitDay(
+        [this, endOfFile](Database&) { lastDay_ = static_cast<int>(WriteDay(ctx_, ctx_.dayStats, endOfFile)); });
     writer_->Drain();
     ResetColumnTally(ctx_);
   }
@@ -336,7 +337,7 @@ CLogFile::DayClose CLogFile::OutOfMemoryDay(RunContext& day) {
   return DayClose::kFatal;
 }
 
-CLogFile::DayClose CLogFile::WriteDay(RunContext& day, DayStatsSink* sink) {
+CLogFile::DayClose CLogFile::WriteDay(RunContext& day, DayStatsSink* sink, bool lastOfRun) {
   if (!writerTransaction_) {
     ledger_->NotWritten(day.currentRiqi, kUnknownFailure);
     return DayClose::kFailed;
@@ -360,7 +361,12 @@ CLogFile::DayClose CLogFile::WriteDay(RunContext& day, DayStatsSink* sink) {
     writerTransaction_->Commit();
     writerTransaction_.reset();
     ledger_->Committed(day.currentRiqi, sink ? sink->FailedFamilies() : std::vector<std::string>{});
-    checkpointer_->Request();
+    if (lastOfRun) {
+      checkpointer_->RequestLast();
+      lastPassAsked_ = true;
+    } else {
+      checkpointer_->Request();
+    }
     if (day.fatalError) writer_->NoteOutOfMemory(true);  // a family ran out of memory and said so
     return DayClose::kWritten;
   } catch (const std::bad_alloc&) {

@@ -134,7 +134,9 @@ class CLogFile {
   // the file it waits for the writer and tells how the last day went.
   DayClose CloseDay(bool endOfFile);
   // On the writer: the day's reports, its log_file and reportlog rows, the commit.
-  DayClose WriteDay(RunContext& day, DayStatsSink* sink);
+  // lastOfRun: the log ends with this day, so its commit asks for the run's last copy of the
+  // log at once rather than for a pass that the last one would follow.
+  DayClose WriteDay(RunContext& day, DayStatsSink* sink, bool lastOfRun);
   // On the writer: memory ran out for the day; it is rolled back and the run ends.
   DayClose OutOfMemoryDay(RunContext& day);
   bool DayWasAnalysed();
@@ -153,6 +155,7 @@ class CLogFile {
   // The open day's transaction; touched only by jobs on the writer's thread.
   std::unique_ptr<Transaction> writerTransaction_;
   std::atomic<int> lastDay_{0};  // DayClose of the last day the writer finished
+  bool lastPassAsked_ = false;    // the writer's; read once it has ended
   std::unique_ptr<WalCheckpointer> ownCheckpointer_;
   WalCheckpointer* checkpointer_ = nullptr;
   std::unique_ptr<RunWriter> writer_;

@@ -464,3 +464,25 @@ TEST_F(DemoLogsTest, StopWhileSharesCountLeavesOnlyWholeDays) {
                                 " where RIQI not in (select log_date from reportlog)", -1), 0) << table;
   EXPECT_GT(db_.ScalarInt("select count(*) from dayvisitorrcd where RIQI='2026/10/01'", -1), 0);
 }
+
+namespace kovra {
+namespace {
+
+// The run's own checkpointer copies the log into the database file after each day and
+// empties it after the last: once the run has returned, the log file holds nothing and a
+// fresh connection reads every day.
+TEST_F(DemoLogsTest, ARunLeavesItsLogEmptyAndEveryDayInTheFile) {
+  const std::string path = (home_ / "synthetic.log").string();
+  std::ofstream(path, std::ios::binary) << SyntheticLog(3, 4000, 7);
+  ASSERT_TRUE(AnalysePath(path).analysed);
+  std::error_code ec;
+  const auto logSize = std::filesystem::file_size(paths_.database + "-wal", ec);
+  EXPECT_TRUE(ec || logSize == 0) << logSize;
+  Database fresh;
+  fresh.Open(paths_.database);
+  EXPECT_EQ(fresh.ScalarInt("select count(distinct riqi) from daytotal", -1), 3);
+  EXPECT_EQ(fresh.ScalarInt("select count(*) from reportlog where flag='1'", -1), 3);
+}
+
+}  // namespace
+}  // namespace kovra
