@@ -25,9 +25,9 @@ inline constexpr const char* kCannotOpenText = "没有文件名，不能不能�
 inline constexpr const char* kNoRecordsText = "日志文件中没有可分析的记录，未生成任何日期的分析数据...";
 inline constexpr const char* kReportsFailedText = "生成报表时发生未知错误...";
 inline constexpr const char* kUnknownFailure = "未知错误";
-// Past this many pages (256 MB) in the write-ahead log a new day waits for the copy into the
+// Past this many bytes of pages in the write-ahead log a new day waits for the copy into the
 // file, so the log starts over rather than growing with every day of a long log.
-inline constexpr long long kLogRestartFrames = 65536;
+inline constexpr long long kLogRestartBytes = 256LL << 20;
 
 RunPaths RunPaths::ForProgramFolder(const std::string& folder) {
   return RunPaths{folder + "kovra.db", folder + "ip.dbf", folder + "rur.ini"};
@@ -223,7 +223,16 @@ bool CLogFile::OpenDay(const std::string& day) {
   const long long centerId = ToInt64(ctx_.currentCenterId, -1);
   writer_->Submit([this, overwrite, centerId, day](Database& db) {
     writerTransaction_.reset();
-    checkpointer_->LimitLog(kLogRestartFrames);
+    if (logRestartFrames_ == 0) {
+      // Files made before new files got larger pages keep their own size.
+      long long pageSize = 4096;
+      try {
+        pageSize = std::max(512LL, db.ScalarInt("PRAGMA page_size", 4096));
+      } catch (const DbError&) {
+      }
+      logRestartFrames_ = kLogRestartBytes / pageSize;
+    }
+    checkpointer_->LimitLog(logRestartFrames_);
     try {
       writerTransaction_ = std::make_unique<Transaction>(db);
     } catch (const DbError& e) {

@@ -156,6 +156,7 @@ class CLogFile {
   std::unique_ptr<Transaction> writerTransaction_;
   std::atomic<int> lastDay_{0};  // DayClose of the last day the writer finished
   bool lastPassAsked_ = false;    // the writer's; read once it has ended
+  long long logRestartFrames_ = 0;  // the writer's: the log's limit in pages of this file
   std::unique_ptr<WalCheckpointer> ownCheckpointer_;
   WalCheckpointer* checkpointer_ = nullptr;
   std::unique_ptr<RunWriter> writer_;
