@@ -1,5 +1,6 @@
 #include "engine/AnalysisRun.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <new>
