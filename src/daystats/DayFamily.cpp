@@ -167,10 +167,18 @@ class DaySql::Runner {
 // Between Begin and End (a day's line) a failure costs that family only (see DayWriteLine).
 class DaySql::Sender {
  public:
-  Sender(Runner& runner, std::size_t maxWaiting)
-      : runner_(runner), maxWaiting_(maxWaiting), thread_([this] { Loop(); }) {}
+  // ownThread false, or no thread to be had: every job runs in Push, on the caller's thread,
+  // with the same rules.
+  Sender(Runner& runner, std::size_t maxWaiting, bool ownThread = true) : runner_(runner), maxWaiting_(maxWaiting) {
+    if (!ownThread) return;
+    try {
+      thread_ = std::thread([this] { Loop(); });
+    } catch (const std::system_error&) {
+    }
+  }
   // Runs what was sent (unless a failure came first), then ends the thread.
   ~Sender() {
+    if (!thread_.joinable()) return;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       closing_ = true;
@@ -248,6 +256,11 @@ class DaySql::Sender {
   // Waits while maxWaiting jobs wait, so a caller that makes rows faster than they are
   // written holds only so many.
   void Push(Job job) {
+    if (!thread_.joinable()) {
+      std::exception_ptr failure = Run(job, failure_ != nullptr);
+      if (failure) failure_ = failure;
+      return;
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return queue_.size() < maxWaiting_; });
     queue_.push_back(std::move(job));
@@ -384,7 +397,7 @@ class DaySql::Sender {
   int lostBefore_ = 0;
   bool transactionEnded_ = false;
   bool outOfMemory_ = false;
-  std::thread thread_;  // last: it starts once the rest is made
+  std::thread thread_;  // started once the rest is made
 };
 
 namespace {
@@ -470,13 +483,7 @@ void DaySql::Send(PendingRows& insert) {
   }
   // A thread is worth its start for many rows only; a day table of a few rows is written in
   // place.
-  if (!sender_ && !noSender_ && insert.waiting.count == kRowsPerSend) {
-    try {
-      sender_ = std::make_unique<Sender>(*runner_, kSenderJobs);
-    } catch (const std::system_error&) {
-      noSender_ = true;  // no thread to be had: the rows are written here
-    }
-  }
+  if (!sender_ && insert.waiting.count == kRowsPerSend) sender_ = std::make_unique<Sender>(*runner_, kSenderJobs);
   if (sender_) {
     Rows rows = sender_->Spare();
     std::swap(rows, insert.waiting);
@@ -569,11 +576,11 @@ DaySql::Insert DaySql::PrepareInsert(std::string_view table, std::string_view co
   return insert;
 }
 
-DayWriteLine::DayWriteLine(RunContext& run)
+DayWriteLine::DayWriteLine(RunContext& run, bool ownThread)
     : run_(run), site_{Trim(run.currentCenterId), 0, run.currentRiqi} {
   site_.centerNumber = ToInt64(site_.centerId, kNotANumber);
   runner_ = std::make_unique<DaySql::Runner>(RequireDb(run), site_, &run.lostRows);
-  thread_ = std::make_unique<DaySql::Sender>(*runner_, kLineJobs);
+  thread_ = std::make_unique<DaySql::Sender>(*runner_, kLineJobs, ownThread);
   run.writeLine = this;
 }
 

@@ -294,7 +294,6 @@ class DaySql {
   std::vector<std::unique_ptr<PendingRows>>& pending_;  // the line's or this object's own
   PendingRows* last_ = nullptr;  // the insert of the last row, looked at first
   std::unique_ptr<Sender> sender_;  // started with the first full statement
-  bool noSender_ = false;           // the system gave no thread: rows are written in place
   bool failed_ = false;             // a failure of a statement sent ahead was thrown
 };
 
@@ -311,8 +310,10 @@ class DaySql {
 // line runs nothing more and Wait() throws.
 class DayWriteLine {
  public:
-  // For the run's site and day on run.db; sets run.writeLine until it ends.
-  explicit DayWriteLine(RunContext& run);
+  // For the run's site and day on run.db; sets run.writeLine until it ends. Without a
+  // thread of its own (ownThread false, or none to be had) everything runs where it is
+  // handed over, by the same rules.
+  explicit DayWriteLine(RunContext& run, bool ownThread = true);
   // Runs what was handed over, then ends the thread.
   ~DayWriteLine();
   DayWriteLine(const DayWriteLine&) = delete;

@@ -214,3 +214,61 @@ TEST_F(DaySqlTest, ARowThatEndsTheTransactionEndsTheWriter) {
 }
 
 }  // namespace
+
+namespace {
+
+// A day's line, on a thread of its own and without one: a family's rows stand once its end
+// ran; a writer that fails after its rows went ahead, or a refused row, costs that family
+// only, and the next family is written.
+class DayWriteLineModes : public DaySqlTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DayWriteLineModes, AFamilyFailsAloneAndTheNextIsWritten) {
+  db_.Exec("create trigger refuse before insert on dayy when new.NAME = 'x' begin select raise(abort, 'no'); end");
+  db_.Exec("insert into dayx(CENTERID,RIQI,NAME,N,R) values (7,'2026/11/02','stored',0,0)");
+  Transaction tx(db_);
+  RunContext run;
+  run.db = &db_;
+  run.currentCenterId = "7";
+  run.currentRiqi = "2026/11/02";
+  std::vector<std::pair<std::string, bool>> ends;
+  {
+    DayWriteLine line(run, GetParam());
+    auto family = [&](const std::string& name, const char* table, int rows, const char* refused, bool throws) {
+      line.Begin();
+      bool failed = false;
+      try {
+        DaySql sql(run);
+        sql.DeleteDay(table);
+        DaySql::Insert insert =
+            std::string(table) == "dayx" ? sql.PrepareInsert(table, "NAME,N,R") : sql.PrepareInsert(table, "NAME");
+        for (int i = 0; i < rows; ++i) {
+          const std::string text = refused && i == 100 ? refused : "r" + std::to_string(i);
+          if (std::string(table) == "dayx") {
+            sql.InsertRow(insert, text, i, 0.0);
+          } else {
+            sql.InsertRow(insert, text);
+          }
+        }
+        if (throws) throw std::runtime_error("the writer fails");
+      } catch (const std::runtime_error&) {
+        failed = true;
+      }
+      line.End(failed, [&ends, name](bool ok) { ends.emplace_back(name, ok); });
+    };
+    family("x fails after its rows went ahead", "dayx", 1000, nullptr, true);
+    family("y loses a row", "dayy", 1000, "x", false);
+    family("w", "dayw", 0, nullptr, false);  // no such table: its delete fails
+    line.Wait();
+  }
+  EXPECT_EQ(ends, (std::vector<std::pair<std::string, bool>>{
+                      {"x fails after its rows went ahead", false}, {"y loses a row", false}, {"w", false}}));
+  EXPECT_EQ(run.lostRows, 1);
+  tx.Commit();
+  EXPECT_EQ(Rows(), std::vector<std::string>{"7|2026/11/02|stored|0|0.0"});
+  EXPECT_EQ(Rows("dayy").size(), 999u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Line, DayWriteLineModes, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "OwnThread" : "InPlace"; });
+
+}  // namespace
