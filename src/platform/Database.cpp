@@ -160,6 +160,10 @@ bool Statement::IsNumber(int i) const {
 Database::~Database() { Close(); }
 
 void Database::Open(const std::string& path, bool create, Threading threading, int newPageSize) {
+  // SQLite counts every allocation it makes under one lock shared by all connections unless
+  // told not to; nothing here reads those counts. Only possible before the library starts.
+  static const bool noMemoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+  (void)noMemoryStatistics;
   Close();
   int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) |
               (threading == Threading::Shared ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX);
