@@ -161,8 +161,26 @@ void ActionFamily::Absorb(std::span<DayFamily* const> parts) {
   TakeRows(parts);
 }
 
-void ActionFamily::GatherRows(std::span<DayFamily* const> parts) {
-  TakeRows(parts);
+namespace {
+
+struct GatheredVisitorRcds final : GatheredRows {
+  std::unique_ptr<VisitorRcdBatch> batch;
+};
+
+}  // namespace
+
+std::unique_ptr<GatheredRows> ActionFamily::TakeGatheredRows() {
+  if (!rcdBatch_ || rcdBatch_->Empty()) return nullptr;
+  auto rows = std::make_unique<GatheredVisitorRcds>();
+  rows->batch = std::move(rcdBatch_);
+  return rows;
+}
+
+void ActionFamily::WriteGatheredRows(std::span<std::unique_ptr<GatheredRows>> parts) {
+  TakeRows({});
+  for (auto& part : parts)
+    if (auto* rows = dynamic_cast<GatheredVisitorRcds*>(part.get()); rows && rows->batch)
+      taken_.push_back(std::move(rows->batch));
   FlushHits();
 }
 

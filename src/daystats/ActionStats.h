@@ -63,8 +63,10 @@ class ActionFamily final : public DayFamily {
   void PageView(LogrcdRow& hit) override;
   void VisitEnd(const FinishedVisit& visit) override;
   void Absorb(std::span<DayFamily* const> parts) override;
-  // The shares' visitor records so far, in the order of their hits, go to the writer.
-  void GatherRows(std::span<DayFamily* const> parts) override;
+  // A share's visitor records so far; every share's, in the order of their hits, go to the
+  // writer.
+  std::unique_ptr<GatheredRows> TakeGatheredRows() override;
+  void WriteGatheredRows(std::span<std::unique_ptr<GatheredRows>> parts) override;
 
   // Keeps the hit's dayvisitorrcd row for the writer; a full batch is handed over at once.
   // The rows are inserted inside the day's transaction; a failure loses that row only.

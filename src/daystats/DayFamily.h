@@ -65,9 +65,11 @@ class DayFamily {
   // The day's families, once all are made: a family that is derived from another one's
   // tally at the end of the day finds it here.
   virtual void SeeDay(std::span<DayFamily* const> day) {}
-  // Takes in the rows that the same family of the other shares keeps for the writer and
-  // hands them over (see DayStatsSink::GatherRows).
-  virtual void GatherRows(std::span<DayFamily* const> parts) {}
+  // The rows this family of a share keeps for the writer so far, taken out of it, and the
+  // same family's rows of every share handed over (see DayStatsSink::TakeGatheredRows and
+  // WriteGatheredRows); each part is what this family's type took out.
+  virtual std::unique_ptr<GatheredRows> TakeGatheredRows() { return nullptr; }
+  virtual void WriteGatheredRows(std::span<std::unique_ptr<GatheredRows>> parts) {}
   // Binds the family to the context it is written in once the day is handed over.
   void Rebind(RunContext& run) { run_ = &run; }
 

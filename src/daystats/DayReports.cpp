@@ -217,14 +217,43 @@ std::vector<DayReports*> DayReports::Parts(std::span<DayStatsSink* const> shards
   return parts;
 }
 
-void DayReports::GatherRows(std::span<DayStatsSink* const> shards) {
-  const std::vector<DayReports*> parts = Parts(shards);
-  std::vector<DayFamily*> of;
+namespace {
+
+// What the families of a share took out, one slot a family of the table.
+struct FamilyGatheredRows final : GatheredRows {
+  std::vector<std::unique_ptr<GatheredRows>> families;
+};
+
+}  // namespace
+
+std::unique_ptr<GatheredRows> DayReports::TakeGatheredRows() {
+  std::unique_ptr<FamilyGatheredRows> rows;
   for (std::size_t i = 0; i < families_.size(); ++i) {
     if (!families_[i]) continue;
+    std::unique_ptr<GatheredRows> taken = families_[i]->TakeGatheredRows();
+    if (!taken) continue;
+    if (!rows) {
+      rows = std::make_unique<FamilyGatheredRows>();
+      rows->families.resize(families_.size());
+    }
+    rows->families[i] = std::move(taken);
+  }
+  return rows;
+}
+
+void DayReports::WriteGatheredRows(std::span<std::unique_ptr<GatheredRows>> parts) {
+  EnsureDay();
+  std::vector<std::unique_ptr<GatheredRows>> of;
+  for (std::size_t i = 0; i < families_.size(); ++i) {
     of.clear();
-    for (DayReports* part : parts) of.push_back(part->families_[i].get());
-    families_[i]->GatherRows(of);
+    for (auto& part : parts) {
+      auto* rows = dynamic_cast<FamilyGatheredRows*>(part.get());
+      if (!rows) continue;
+      if (rows->families.size() != families_.size())
+        throw std::logic_error("daily statistics: rows of a share of another kind");
+      if (rows->families[i]) of.push_back(std::move(rows->families[i]));
+    }
+    if (!of.empty() && families_[i]) families_[i]->WriteGatheredRows(of);
   }
 }
 

@@ -50,7 +50,8 @@ class DayReports final : public DayStatsSink {
   // The families are put together each on a thread of its own; every share must be a
   // DayReports over the same table.
   void AbsorbShards(std::span<DayStatsSink* const> shards) override;
-  void GatherRows(std::span<DayStatsSink* const> shards) override;
+  std::unique_ptr<GatheredRows> TakeGatheredRows() override;
+  void WriteGatheredRows(std::span<std::unique_ptr<GatheredRows>> parts) override;
 
   // Labels of the families whose loaders or writer failed in the last GenerateDayReports.
   const std::vector<std::string>& FailedFamilies() const override { return failed_; }

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/HitClassifier.h"
+#include "engine/RunWriter.h"
 #include "engine/Visitors.h"
 #include "platform/Text.h"
 
@@ -94,10 +95,12 @@ void CountingShards::Count(Share& share) {
       BeginHitStamps(batch->numbers[i]);
       ProcessHit(share.ctx, batch->records[i]);
     }
+    if (batch->gather) GiveGatheredRows(share, batch->gather);
     if (share.ctx.fatalError) failed_ = true;
     {
       std::lock_guard<std::mutex> lock(share.mutex);
       batch->count = 0;
+      batch->gather = 0;
       share.free.push_back(batch);
       share.busy = false;
     }
@@ -154,7 +157,10 @@ void CountingShards::Route(LOGFIELDS& record, std::uint64_t hitNumber) {
   batch.numbers[batch.count] = hitNumber;
   hitsEnd_ = std::max(hitsEnd_, hitNumber + 1);
   if (++batch.count == kBatchRecords) Hand(share);
-  if (++routedSinceGather_ >= rowsEvery_) GatherRows();
+  ++routedSinceGather_;
+  if (routedSinceGather_ >= rowsEvery_ ||
+      (routedSinceGather_ % kIdleWriterGatherHits == 0 && run_.writer && run_.writer->Idle()))
+    StartGather();
 }
 
 void CountingShards::WaitForShares() {
@@ -167,16 +173,47 @@ void CountingShards::WaitForShares() {
   routedSinceGather_ = 0;
 }
 
-void CountingShards::GatherRows() {
-  WaitForShares();
-  if (failed_) return;  // the run ends at its next record
-  std::vector<DayStatsSink*> stats;
-  for (auto& share : shares_) stats.push_back(share->stats.get());
+void CountingShards::StartGather() {
+  routedSinceGather_ = 0;
+  const std::uint64_t gather = ++gathers_;
+  for (auto& share : shares_) {
+    if (!share->filling) {
+      // Nothing routed to this share since its last batch: an empty one carries the point.
+      std::unique_lock<std::mutex> lock(share->mutex);
+      share->spent.wait(lock, [&] { return !share->free.empty(); });
+      share->filling = share->free.back();
+      share->free.pop_back();
+    }
+    share->filling->gather = gather;
+    Hand(*share);
+  }
+}
+
+void CountingShards::GiveGatheredRows(Share& share, std::uint64_t gather) {
+  std::unique_ptr<GatheredRows> rows;
+  if (!share.ctx.fatalError) {
+    try {
+      rows = share.stats->TakeGatheredRows();
+    } catch (const std::bad_alloc&) {
+      NoteOutOfMemory(share.ctx);
+    }
+  }
+  // Under the lock until the rows are handed over, so gathers reach the writer in order.
+  std::lock_guard<std::mutex> lock(gatherMutex_);
+  Gathering& gathering = gathering_[gather];
   try {
-    run_.dayStats->GatherRows(stats);
+    if (rows) gathering.parts.push_back(std::move(rows));
   } catch (const std::bad_alloc&) {
-    NoteOutOfMemory(run_);
-    failed_ = true;
+    NoteOutOfMemory(share.ctx);
+  }
+  if (++gathering.given < shares_.size()) return;
+  std::vector<std::unique_ptr<GatheredRows>> parts = std::move(gathering.parts);
+  gathering_.erase(gather);
+  if (failed_ || share.ctx.fatalError || parts.empty()) return;  // the run ends at its next day
+  try {
+    run_.dayStats->WriteGatheredRows(parts);
+  } catch (const std::bad_alloc&) {
+    NoteOutOfMemory(share.ctx);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -65,11 +66,15 @@ class CountingShards {
   // Every this many hits the rows that the shares keep for the writer (visitor records) are
   // put together and handed over, so what a day holds grows with its keys, not its lines.
   static constexpr std::uint64_t kRowsGatherHits = 1u << 17;
+  // ... and every this many while the writer has nothing to do (at the start of a run), so
+  // it starts on them before the first day is counted.
+  static constexpr std::uint64_t kIdleWriterGatherHits = 1u << 13;
 
   struct Batch {
     std::vector<LOGFIELDS> records{kBatchRecords};
     std::vector<std::uint64_t> numbers = std::vector<std::uint64_t>(kBatchRecords);
     std::size_t count = 0;
+    std::uint64_t gather = 0;  // after these records the share takes its rows out for it
   };
   struct Share {
     RunContext ctx;
@@ -95,8 +100,12 @@ class CountingShards {
   // of each visitor by its place in the order of all the day's visitors, as one thread would
   // close them; the visitors are freed.
   void EndDayInShares();
-  // Hands the shares' rows for the writer over.
-  void GatherRows();
+  // Asks every share for its rows for the writer after the hits handed to it so far. The
+  // shares go on counting: each takes its rows out when it reaches that point, and the last
+  // one hands all of them to the writer.
+  void StartGather();
+  // On a share's thread, at the gather's point.
+  void GiveGatheredRows(Share& share, std::uint64_t gather);
   // Hands the batch being filled to its share.
   void Hand(Share& share);
 
@@ -117,6 +126,14 @@ class CountingShards {
   std::atomic<bool> failed_{false};
   const std::uint64_t rowsEvery_;
   std::uint64_t routedSinceGather_ = 0;
+  std::uint64_t gathers_ = 0;  // gathers started
+  // The rows of each gather that not every share has given yet.
+  struct Gathering {
+    std::vector<std::unique_ptr<GatheredRows>> parts;
+    std::size_t given = 0;
+  };
+  std::mutex gatherMutex_;
+  std::map<std::uint64_t, Gathering> gathering_;
   std::uint64_t hitsEnd_ = 0;  // after the number of the last hit routed
 };
 

@@ -256,6 +256,13 @@ class StatusPoster {
   virtual void PostStatusText(int kind, const std::string& text) = 0;
 };
 
+// Rows that a share of the day took out for the writer (see DayStatsSink::TakeGatheredRows);
+// what they hold is the statistics' own business.
+class GatheredRows {
+ public:
+  virtual ~GatheredRows() = default;
+};
+
 // Every call the engine makes into the daily statistics. Each operation catches and reports
 // its own failures; the engine still calls each one inside a handler of its own.
 class DayStatsSink {
@@ -300,10 +307,14 @@ class DayStatsSink {
   // itself; the shares are left empty. Only the hits' part of the day: the day's end (each
   // visitor's last visit) is counted into this sink afterwards. Throws std::bad_alloc.
   virtual void AbsorbShards(std::span<DayStatsSink* const> shards) {}
-  // Takes the rows that the shares keep for the writer during the day (rows written as the
-  // day is counted, not at its end) and hands them to the writer in the order of their hits.
-  // The shares must have counted every hit handed to them. Throws std::bad_alloc.
-  virtual void GatherRows(std::span<DayStatsSink* const> shards) {}
+  // Rows a share keeps for the writer during the day (rows written as the day is counted,
+  // not at its end): those of the hits it counted so far, taken out of it. Called on the
+  // share's own thread; nullptr when it keeps none. Throws std::bad_alloc.
+  virtual std::unique_ptr<GatheredRows> TakeGatheredRows() { return nullptr; }
+  // Hands the rows that every share took out at one point of the day (each share's rows of
+  // the hits routed to it before that point) to the writer in the order of their hits.
+  // Throws std::bad_alloc.
+  virtual void WriteGatheredRows(std::span<std::unique_ptr<GatheredRows>> parts) {}
 };
 
 // The state of one analysis run, owned by the worker.

@@ -54,6 +54,11 @@ void RunWriter::Drain() {
   progress_.wait(lock, [this] { return queue_.empty() && !busy_; });
 }
 
+bool RunWriter::Idle() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return queue_.empty() && !busy_;
+}
+
 void RunWriter::WaitForDays(int waiting) {
   if (OnWriterThread()) return;
   std::unique_lock<std::mutex> lock(mutex_);

@@ -57,6 +57,8 @@ class RunWriter {
   }
   // Waits until every job submitted so far has run.
   void Drain();
+  // Whether nothing waits or runs at the moment.
+  bool Idle();
   // Waits until at most `waiting` jobs that count as days wait or run.
   void WaitForDays(int waiting);
   // Day jobs are counted from Submit until they have run.
