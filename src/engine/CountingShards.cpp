@@ -16,8 +16,11 @@
 namespace kovra {
 
 int CountingShards::ForProcessors(unsigned processors) {
-  // The run keeps a reading, a routing and a writing thread busy besides the shares.
-  return static_cast<int>(std::clamp(processors / 2, 1u, 3u));
+  // Besides the shares a run keeps a reading, a routing and a writing thread busy. Past its
+  // first day the writer bounds a run, so more shares pay only until the writer has work;
+  // past six the reading thread cannot feed them.
+  const unsigned besides = processors > 3 ? processors - 3 : 1;
+  return static_cast<int>(std::clamp(std::max(processors / 2, besides), 1u, 6u));
 }
 
 CountingShards::CountingShards(RunContext& run, const DayStatsFactory& makeDayStats, int count,
