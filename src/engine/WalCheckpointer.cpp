@@ -1,6 +1,8 @@
 #include "engine/WalCheckpointer.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include "platform/Database.h"
 
@@ -64,8 +66,31 @@ void WalCheckpointer::Pass(int mode) {
   int copied = 0;
   // A busy database only means this pass copies less; the next one goes on.
   int rc = sqlite3_wal_checkpoint_v2(db_->Handle(), nullptr, mode, &log, &copied);
+  if (rc == SQLITE_OK && mode == SQLITE_CHECKPOINT_PASSIVE) ForgetCopiedFrames(copied);
   std::lock_guard<std::mutex> lock(mutex_);
   if (rc == SQLITE_OK || rc == SQLITE_BUSY) logFrames_ = log < 0 ? 0 : log;
+}
+
+void WalCheckpointer::ForgetCopiedFrames(int frames) {
+  // The log only grows during a run (the writer never stops long enough for it to start
+  // over), and the last pass empties it: freeing the cached pages of a whole run's log took
+  // 95 ms of a million-line run's end. Copied pages are only read again from the log by a
+  // connection whose own cache lacks them, so they are let go as the run goes on. A pass
+  // has synced the log before copying, so these pages are clean and can be dropped.
+  if (frames <= 0) return;
+  if (pageSize_ <= 0) {
+    try {
+      pageSize_ = db_->ScalarInt("PRAGMA page_size", 0);
+    } catch (const DbError&) {
+      return;
+    }
+    if (pageSize_ <= 0) return;
+  }
+  const int fd = ::open((db_->Path() + "-wal").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  // A 32-byte header, then frames of a 24-byte header and a page.
+  ::posix_fadvise(fd, 0, 32 + static_cast<off_t>(frames) * (pageSize_ + 24), POSIX_FADV_DONTNEED);
+  ::close(fd);
 }
 
 void WalCheckpointer::Loop() {

@@ -39,6 +39,8 @@ class WalCheckpointer {
  private:
   void Loop();
   void Pass(int mode);  // an SQLITE_CHECKPOINT_ mode
+  // Lets the system drop its cached copy of the log's first `frames` pages, once copied.
+  void ForgetCopiedFrames(int frames);
 
   std::unique_ptr<Database> db_;
   std::mutex mutex_;
@@ -49,6 +51,7 @@ class WalCheckpointer {
   bool busy_ = false;
   bool closing_ = false;
   long long logFrames_ = 0;  // pages in the log after the last pass
+  long long pageSize_ = 0;   // the thread's own
   std::thread thread_;
 };
 

@@ -1,8 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/WalCheckpointer.h"
 #include "platform/Database.h"
@@ -37,6 +42,24 @@ class WalCheckpointerTest : public ::testing::Test {
       insert.Run();
     }
     tx.Commit();
+  }
+  // Pages of the log file that the system holds in memory, and how many it has.
+  std::pair<long, long> WalPagesCached() {
+    const long long size = WalSize();
+    const int fd = ::open((path_ + "-wal").c_str(), O_RDONLY);
+    if (fd < 0 || size == 0) return {0, 0};
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (map == MAP_FAILED) return {-1, 0};
+    const long page = ::sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> resident((size + page - 1) / page);
+    long cached = -1;
+    if (::mincore(map, size, resident.data()) == 0) {
+      cached = 0;
+      for (unsigned char r : resident) cached += r & 1;
+    }
+    ::munmap(map, size);
+    return {cached, static_cast<long>(resident.size())};
   }
   long long WalSize() {
     std::error_code ec;
@@ -78,6 +101,24 @@ TEST_F(WalCheckpointerTest, ALongLogStartsOverBeforeTheNextDay) {
   checkpointer.LimitLog(-1);
   EXPECT_LT(checkpointer.LogFrames(), 10);
   EXPECT_LE(WalSize(), before);
+}
+
+// A run's log only grows; the system's copy of what a pass copied is let go as the run goes,
+// rather than all at once when the last pass empties the file.
+TEST_F(WalCheckpointerTest, APassLetsTheSystemDropTheCopiedLogFromMemory) {
+  struct statfs fs {};
+  if (::statfs(dir_.c_str(), &fs) == 0 && fs.f_type == 0x01021994)  // tmpfs keeps every page
+    GTEST_SKIP() << "the temporary folder is in memory";
+  WalCheckpointer checkpointer(path_);
+  WriteDay(3000);
+  const auto [before, pages] = WalPagesCached();
+  ASSERT_GT(pages, 100);
+  EXPECT_GT(before, pages / 2);  // just written: in memory
+  checkpointer.Request();
+  checkpointer.LimitLog(-1);  // waits for the pass
+  const auto [after, total] = WalPagesCached();
+  EXPECT_LT(after, total / 10) << "of " << total;
+  EXPECT_EQ(writer_.ScalarInt("select count(*) from t", -1), 3000);
 }
 
 TEST(WalCheckpointerWithoutFile, IsInactiveAndHarmless) {
