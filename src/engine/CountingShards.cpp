@@ -156,7 +156,7 @@ void CountingShards::Route(LOGFIELDS& record, std::uint64_t hitNumber) {
     share.free.pop_back();
   }
   Batch& batch = *share.filling;
-  std::swap(batch.records[batch.count], record);
+  batch.records[batch.count].Swap(record);
   batch.numbers[batch.count] = hitNumber;
   hitsEnd_ = std::max(hitsEnd_, hitNumber + 1);
   if (++batch.count == kBatchRecords) Hand(share);

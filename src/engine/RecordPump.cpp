@@ -54,7 +54,7 @@ void RecordPump::Read() {
         batch.last = true;
         break;
       }
-      std::swap(batch.records[batch.count], reader_.fields);
+      batch.records[batch.count].Swap(reader_.fields);
       batch.positions[batch.count] = reader_.Position();
       ++batch.count;
     }
