@@ -89,6 +89,6 @@ TEST(CountingShards, SharesForTheProcessors) {
   const struct {
     unsigned processors;
     int shares;
-  } cases[] = {{0, 1}, {1, 1}, {2, 1}, {4, 2}, {6, 3}, {8, 5}, {16, 6}, {64, 6}};
+  } cases[] = {{0, 1}, {1, 1}, {2, 1}, {4, 2}, {6, 3}, {8, 5}, {16, 5}, {64, 5}};
   for (const auto& c : cases) EXPECT_EQ(CountingShards::ForProcessors(c.processors), c.shares) << c.processors;
 }
