@@ -19,7 +19,7 @@ int CountingShards::ForProcessors(unsigned processors) {
   // Besides the shares a run keeps a reading, a routing and a writing thread busy. Past its
   // first day the writer bounds a run, so more shares pay only until the writer has work;
   // past five the reading thread hardly feeds them, and each share holds a day's tallies of
-  // its own (a day of 5 million lines peaks at 913 MiB in 5 shares, 801 MiB in 3).
+  // its own (a day of 5 million lines peaks at 913 MiB in 5 shares, 820 MiB in 3).
   const unsigned besides = processors > 3 ? processors - 3 : 1;
   return static_cast<int>(std::clamp(std::max(processors / 2, besides), 1u, 5u));
 }
