@@ -202,22 +202,20 @@ void CountingShards::GiveGatheredRows(Share& share, std::uint64_t gather) {
       NoteOutOfMemory(share.ctx);
     }
   }
-  // Under the lock until the rows are handed over, so gathers reach the writer in order.
+  // Under the lock until the rows are handed over, so gathers reach the writer in order. A
+  // share that fails here fails the run at the day's end (a gather left unfinished with it).
   std::lock_guard<std::mutex> lock(gatherMutex_);
-  Gathering& gathering = gathering_[gather];
+  std::vector<std::unique_ptr<GatheredRows>> parts;
   try {
+    Gathering& gathering = gathering_[gather];
     if (rows) gathering.parts.push_back(std::move(rows));
-  } catch (const std::bad_alloc&) {
-    NoteOutOfMemory(share.ctx);
-  }
-  if (++gathering.given < shares_.size()) return;
-  std::vector<std::unique_ptr<GatheredRows>> parts = std::move(gathering.parts);
-  gathering_.erase(gather);
-  if (failed_ || share.ctx.fatalError || parts.empty()) return;  // the run ends at its next day
-  try {
+    if (++gathering.given < shares_.size()) return;
+    parts = std::move(gathering.parts);
+    gathering_.erase(gather);
+    if (failed_ || share.ctx.fatalError || parts.empty()) return;
     run_.dayStats->WriteGatheredRows(parts);
-  } catch (const std::bad_alloc&) {
-    NoteOutOfMemory(share.ctx);
+  } catch (...) {
+    NoteOutOfMemory(share.ctx);  // only allocations fail here
   }
 }
 
