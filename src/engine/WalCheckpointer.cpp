@@ -73,10 +73,11 @@ void WalCheckpointer::Pass(int mode) {
 
 void WalCheckpointer::ForgetCopiedFrames(int frames) {
   // The log only grows during a run (the writer never stops long enough for it to start
-  // over), and the last pass empties it: freeing the cached pages of a whole run's log took
-  // 95 ms of a million-line run's end. Copied pages are only read again from the log by a
-  // connection whose own cache lacks them, so they are let go as the run goes on. A pass
-  // has synced the log before copying, so these pages are clean and can be dropped.
+  // over), and the last pass empties it: 95 ms at a million-line run's end while the whole
+  // log was cached, 56 ms when only the last day's is (freeing the file's blocks stays).
+  // Copied pages are only read again from the log by a connection whose own cache lacks
+  // them, so they are let go as the run goes on. A pass has synced the log before copying,
+  // so these pages are clean and can be dropped.
   if (frames <= 0) return;
   if (pageSize_ <= 0) {
     try {
