@@ -11,7 +11,7 @@ void ActionFamily::PageView(LogrcdRow& hit) {
 }
 
 void ActionFamily::VisitEnd(const FinishedVisit& visit) {
-  RunGuarded(*run_, [&] { CountAction(visit.pathUrls, visit.pathNames, visit.steps); }, kCountFailureText);
+  RunGuarded(*run_, [&] { CountAction(visit); }, kCountFailureText);
 }
 
 void VisitorRcdBatch::Add(const std::array<std::string_view, kColumns>& texts, std::uint64_t stamp) {
@@ -111,12 +111,12 @@ void ActionFamily::FlushHits() {
   }
 }
 
-void ActionFamily::CountAction(const std::string& path, const std::string& names, int steps) {
-  if (path.empty()) return;
-  auto [r, added] = actionTally.FindOrAdd(path);
+void ActionFamily::CountAction(const FinishedVisit& visit) {
+  if (visit.pathUrls.empty()) return;
+  auto [r, added] = actionTally.FindOrAdd(visit.pathUrls);
   if (added) {
-    r->APATH = names;
-    r->PCOUNT = steps;
+    r->APATH = visit.PathNames();
+    r->PCOUNT = visit.steps;
   }
   ++r->FSCS;
 }

@@ -73,7 +73,7 @@ class ActionFamily final : public DayFamily {
   void InsertVisitorRcd(const LogrcdRow& hit);
   void FlushHits() override;
   // One finished visit of the path; a visit without steps counts nothing.
-  void CountAction(const std::string& path, const std::string& names, int steps);
+  void CountAction(const FinishedVisit& visit);
 
   void LoadActionDay();
   void WriteActionDay();

@@ -54,7 +54,7 @@ class AgentNameFamily : public DayFamily {
  private:
   struct ExactHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    std::size_t operator()(std::string_view s) const noexcept { return HashBytes(s); }
   };
   const Table& table_;
   // The record each user agent text (exact bytes) was counted under: a day has far fewer

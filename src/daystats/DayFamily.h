@@ -26,7 +26,8 @@ struct FinishedVisit {
 
   IPHISTORY& visitor;
   std::string pathUrls;   // page URLs of the path steps joined by "->"
-  std::string pathNames;  // their page functions joined by "->"
+  // Their page functions joined by "->"; made when asked for, as only a new path needs them.
+  std::string PathNames() const { return visitor.pathList.Names(); }
   int steps = 0;
   std::string firstUrl;   // the entry page; empty without steps
   std::string firstName;

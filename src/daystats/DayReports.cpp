@@ -71,7 +71,6 @@ FinishedVisit DescribeVisit(IPHISTORY& visitor) {
   FinishedVisit visit(visitor);
   const VisitPath& path = visitor.pathList;
   visit.pathUrls = path.Urls();
-  visit.pathNames = path.Names();
   visit.steps = static_cast<int>(path.size());
   if (!path.empty()) {
     visit.firstUrl = path.Url(0);

@@ -103,19 +103,23 @@ class DayTally {
     struct Ref {
       std::uint64_t stamp;
       Node* node;
+      std::size_t hash;  // as the part stored it: every tally hashes its keys alike
     };
     std::vector<Ref> all;
     std::size_t total = 0;
     for (const DayTally* part : parts) total += part->Size();
     all.reserve(total);
-    for (DayTally* part : parts)
-      for (Node& node : part->nodes_) all.push_back(Ref{node.second.stamp, &node});
+    for (DayTally* part : parts) {
+      const std::vector<std::size_t> hashes = part->nodes_.HashesInOrder();
+      std::size_t i = 0;
+      for (Node& node : part->nodes_) all.push_back(Ref{node.second.stamp, &node, hashes[i++]});
+    }
     std::sort(all.begin(), all.end(), [](const Ref& a, const Ref& b) { return a.stamp < b.stamp; });
     nodes_.Reserve(nodes_.Size() + total);
     for (Ref& ref : all) {
       KeyView view;
       for (std::size_t i = 0; i < N; ++i) view[i] = ref.node->first[i];
-      const std::size_t hash = tally_detail::HashParts(view);
+      const std::size_t hash = ref.hash;
       if (Node* mine = FindNode(view, hash)) {
         combine(static_cast<Record&>(mine->second), static_cast<const Record&>(ref.node->second));
       } else {

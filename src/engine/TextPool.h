@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/KeyedList.h"
+#include "platform/Text.h"
 
 namespace kovra {
 
@@ -36,7 +37,10 @@ class TextPool {
  private:
   std::deque<std::string> texts_;  // never move: the index below views them
   std::vector<std::uint32_t> folds_;
-  std::unordered_map<std::string_view, std::uint32_t> ids_;
+  struct BytesHash {
+    std::size_t operator()(std::string_view s) const noexcept { return HashBytes(s); }
+  };
+  std::unordered_map<std::string_view, std::uint32_t, BytesHash> ids_;
   KeyedList<std::uint32_t> foldIds_;  // the first text of each class, without regard to case
   std::vector<std::uint32_t> foldFirst_;  // the first text of each class, by class
   std::uint32_t foldCount_ = 0;

@@ -35,6 +35,17 @@ void AddColumnItems(std::string& columnIds, std::string_view items) {
 }  // namespace
 
 bool ParseTimeOfDay(std::string_view text, int& milliseconds) {
+  // The reader writes every time as "hh:mm:ss": that form is read at once.
+  if (text.size() == 8 && text[2] == ':' && text[5] == ':') {
+    auto digit = [&](std::size_t i) { return static_cast<unsigned>(text[i] - '0'); };
+    const unsigned d[6] = {digit(0), digit(1), digit(3), digit(4), digit(6), digit(7)};
+    if (d[0] < 10 && d[1] < 10 && d[2] < 10 && d[3] < 10 && d[4] < 10 && d[5] < 10) {
+      const int h = int(d[0] * 10 + d[1]), m = int(d[2] * 10 + d[3]), s = int(d[4] * 10 + d[5]);
+      if (h > 23 || m > 59 || s > 59) return false;
+      milliseconds = ((h * 60 + m) * 60 + s) * 1000;
+      return true;
+    }
+  }
   text = TrimView(text);
   std::size_t pos = 0;
   int h = 0, m = 0, s = 0;

@@ -92,6 +92,14 @@ class HashedStore {
 
   std::size_t Size() const { return size_; }
 
+  // The hash each node was added under, in the order they were added.
+  std::vector<std::size_t> HashesInOrder() const {
+    std::vector<std::size_t> hashes(size_);
+    for (const Slot& slot : slots_)
+      if (slot.index != kEmpty) hashes[slot.index] = slot.hash;
+    return hashes;
+  }
+
   // Walks the nodes in the order they were added.
   template <typename Store, typename Value>
   class Iterator {
@@ -144,14 +152,6 @@ class HashedStore {
     return chunks_[chunk] + (index - kFirstChunk * ((std::size_t{1} << chunk) - 1));
   }
   Node& At(std::size_t index) const { return *Address(index); }
-
-  // The hash of each node, in node order.
-  std::vector<std::size_t> HashesInOrder() const {
-    std::vector<std::size_t> hashes(size_);
-    for (const Slot& slot : slots_)
-      if (slot.index != kEmpty) hashes[slot.index] = slot.hash;
-    return hashes;
-  }
 
   // The first slot to probe: the high bits of a multiplicative mix, so that hashes which
   // differ only in their high bits still spread over a small table.

@@ -201,9 +201,27 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
 
 std::size_t FindNoCase(std::string_view hay, std::string_view needle, std::size_t from) {
   if (needle.empty()) return from <= hay.size() ? from : std::string_view::npos;
-  if (hay.size() < needle.size()) return std::string_view::npos;
-  for (std::size_t i = from; i + needle.size() <= hay.size(); ++i)
-    if (EqualsNoCase(hay.substr(i, needle.size()), needle)) return i;
+  if (hay.size() < needle.size() || from > hay.size() - needle.size()) return std::string_view::npos;
+  // Candidates are the places of the needle's first byte in either case, found with memchr;
+  // only they are compared in full.
+  const char lower = AsciiLower(needle[0]), upper = AsciiUpper(needle[0]);
+  const std::string_view rest = needle.substr(1);
+  const char* const begin = hay.data();
+  const char* const last = begin + (hay.size() - needle.size());  // the last place it can start
+  auto next = [last](const char* p, char c) {
+    const void* at = std::memchr(p, c, static_cast<std::size_t>(last - p) + 1);
+    return at ? static_cast<const char*>(at) : nullptr;
+  };
+  const char* p = begin + from;
+  const char* atLower = next(p, lower);
+  const char* atUpper = lower == upper ? nullptr : next(p, upper);
+  while (atLower || atUpper) {
+    const char* at = !atUpper || (atLower && atLower < atUpper) ? atLower : atUpper;
+    if (EqualsNoCase(std::string_view(at + 1, rest.size()), rest)) return static_cast<std::size_t>(at - begin);
+    if (at == last) break;
+    if (at == atLower) atLower = next(at + 1, lower);
+    if (at == atUpper) atUpper = next(at + 1, upper);
+  }
   return std::string_view::npos;
 }
 

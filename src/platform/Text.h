@@ -66,6 +66,24 @@ inline bool EqualsNoCase(std::string_view a, std::string_view b) {
   return x == y || AsciiLower8(x) == AsciiLower8(y);
 }
 
+// A hash of the exact bytes, eight at a time: for the run's hot tables of texts, where
+// std::hash costs more than the lookup.
+inline std::size_t HashBytes(std::string_view s) {
+  constexpr std::uint64_t kMul = 0xff51afd7ed558ccdull;
+  std::uint64_t h = 0x9e3779b97f4a7c15ull ^ s.size();
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    h = (h ^ text_detail::LoadWord(s.data() + i)) * kMul;
+    h ^= h >> 32;
+  }
+  if (i < s.size()) {
+    h = (h ^ text_detail::LoadTail(s.data() + i, s.size() - i)) * kMul;
+    h ^= h >> 32;
+  }
+  h ^= h >> 29;
+  return static_cast<std::size_t>(h);
+}
+
 // A hash of the text that ignores ASCII case: texts that are EqualsNoCase hash alike.
 inline std::size_t HashNoCase(std::string_view s) {
   constexpr std::uint64_t kMul = 0xff51afd7ed558ccdull;

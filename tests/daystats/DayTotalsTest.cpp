@@ -90,7 +90,7 @@ TEST(DayTotals, PathTextsOfAVisit) {
   v.pathList = {{"/a.htm", "首页"}, {"/b.htm", "B"}, {"/a.htm", "首页"}};
   FinishedVisit three = DescribeVisit(v);
   EXPECT_EQ(three.pathUrls, "/a.htm->/b.htm->/a.htm");
-  EXPECT_EQ(three.pathNames, "首页->B->首页");
+  EXPECT_EQ(three.PathNames(), "首页->B->首页");
   EXPECT_EQ(three.firstUrl, "/a.htm");
   EXPECT_EQ(three.firstName, "首页");
   EXPECT_EQ(three.steps, 3);

@@ -16,7 +16,8 @@ TEST(VisitTime, TimeOfDayTexts) {
   const Case cases[] = {{"00:00:00", true, 0},        {"10:30:01", true, 37801000}, {"23:59:59", true, 86399000},
                         {"9:05:01", true, 32701000},  {"10:30", true, 37800000},    {"24:00:00", false, 0},
                         {"10:60:00", false, 0},       {"xx", false, 0},             {"", false, 0},
-                        {"10:00:00.123", false, 0},   {"10:00:0a", false, 0}};
+                        {"10:00:00.123", false, 0},   {"10:00:0a", false, 0},      {" 9:05:01", true, 32701000},
+                        {"10:5x:00", false, 0},       {"99:00:00", false, 0},      {"12:34:5/", false, 0}};
   for (const auto& c : cases) {
     int ms = -1;
     EXPECT_EQ(ParseTimeOfDay(c.text, ms), c.ok) << c.text;

@@ -73,6 +73,48 @@ TEST(Text, CaseAndTrim) {
   EXPECT_EQ(Split("a,,b", ',').size(), 3u);
 }
 
+TEST(Text, FindNoCaseFindsTheFirstPlaceFromTheStart) {
+  struct Case {
+    std::string_view hay, needle;
+    std::size_t from, want;
+  };
+  constexpr std::size_t npos = std::string_view::npos;
+  const Case cases[] = {
+      {"xxLOGINyy", "login", 0, 2},
+      {"?ie=UTF-8&wd=a", "utf-8", 0, 4},
+      {"u=1&ie=utf8", "=utf8", 0, 6},
+      {"uuuUtf-8", "utf-8", 0, 3},       // candidates of both cases before the match
+      {"Utf-8 utf-8", "utf-8", 1, 6},    // the search starts at from
+      {"Utf-8", "utf-8", 0, 0},          // at the very start
+      {"abcUTF-8", "utf-8", 0, 3},       // at the very end
+      {"abcUTF-", "utf-8", 0, npos},     // cut short by the end
+      {"abc", "abcd", 0, npos},          // needle longer than the text
+      {"abc", "c", 3, npos},             // from past the last place
+      {"abc", "", 3, 3},
+      {"abc", "", 4, npos},
+      {"12-34", "-3", 0, 2},             // a first byte with no case
+      {"\xE9\xA6\x96\xE9\xA1\xB5", "\xA1", 0, 4},  // bytes past ASCII are matched as they are
+      {"", "a", 0, npos},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FindNoCase(c.hay, c.needle, c.from), c.want) << c.hay << " / " << c.needle;
+}
+
+TEST(Text, ExactHashSeesEveryByteAndCase) {
+  // Every byte of texts around the eight-byte words counts, the tail's among them, and
+  // case too (unlike HashNoCase).
+  for (std::size_t length = 1; length <= 19; ++length) {
+    const std::string text(length, 'a');
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string other = text;
+      other[at] = 'A';
+      EXPECT_NE(HashBytes(text), HashBytes(other)) << length << " " << at;
+      EXPECT_EQ(HashNoCase(text), HashNoCase(other));
+    }
+    EXPECT_EQ(HashBytes(text), HashBytes(std::string(text)));
+    EXPECT_NE(HashBytes(text), HashBytes(text + '\0'));  // a zero byte past the end is no padding
+  }
+}
+
 TEST(Text, WordAtATimeFoldingMatchesByteFolding) {
   // Lengths around the eight-byte words, letters at their edges ('@' 'A' 'Z' '[' '`' 'a' 'z' '{'),
   // bytes past ASCII whose low seven bits look like letters.
