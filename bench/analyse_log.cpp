@@ -18,6 +18,7 @@
 
 #include "daystats/DayReports.h"
 #include "engine/DataModule.h"
+#include "engine/IpTable.h"
 #include "engine/ReportThread.h"
 #include "platform/Database.h"
 
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
   SetProgramFolder(home);
 
   RunPaths paths{home + "kovra.db", Pick(home, "ip.dbf"), Pick(home, "rur.ini")};
+  PreloadIpTable(paths.ipTable);  // as the program does at its start
   WebService service;
   try {
     if (!Exists(paths.database)) CreateDatabaseFromSchema(paths.database, Pick(home, "schema.sql"));

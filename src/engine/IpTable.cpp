@@ -168,6 +168,18 @@ int DbfTable::Goto(int n) {
   return kDbfOk;
 }
 
+bool DbfTable::ReadAll(std::string& records) {
+  if (recCount_ <= 0) return true;
+  const std::size_t length = static_cast<std::size_t>(recordLength_);
+  const std::size_t start = records.size();
+  records.resize(start + static_cast<std::size_t>(recCount_) * length);
+  std::size_t got = 0;
+  if (fseeko(file_, static_cast<off_t>(headerLength_), SEEK_SET) == 0)
+    got = std::fread(records.data() + start, 1, records.size() - start, file_);
+  records.resize(start + got / length * length);
+  return got == static_cast<std::size_t>(recCount_) * length;
+}
+
 int DbfTable::GetField(int i, std::string_view* bytes) const {
   if (i < 1 || i > FieldCount()) return kDbfNoField;
   const DbfFieldDesc& f = Field(i);
@@ -365,13 +377,9 @@ class IpTableLoader {
   // kIpTableLoadError is posted and the result is false).
   static bool ReadRecords(DbfTable& dbf, std::string& records, const IpLogSink& log) {
     try {
-      records.reserve(static_cast<std::size_t>(dbf.RecCount()) * static_cast<std::size_t>(dbf.RecordLength()));
-      for (int n = 1; n <= dbf.RecCount(); ++n) {
-        if (dbf.Goto(n) != kDbfOk) {
-          if (log) log(kIpTableLoadError);
-          return false;
-        }
-        records.append(dbf.RecordBytes());
+      if (!dbf.ReadAll(records)) {
+        if (log) log(kIpTableLoadError);
+        return false;
       }
     } catch (const std::exception&) {
       if (log) log(kIpTableLoadError);
@@ -509,6 +517,11 @@ struct LoadedTable {
   FileStamp stamp;
   std::shared_ptr<const IpTable> table;
   std::vector<std::string> warnings;
+  std::thread preload;  // PreloadIpTable's
+
+  ~LoadedTable() {
+    if (preload.joinable()) preload.join();
+  }
 };
 
 LoadedTable& Cache() {
@@ -526,9 +539,9 @@ std::shared_ptr<const IpTable> LoadIpTable(const std::string& path, const IpLogS
   std::lock_guard<std::mutex> lock(cache.mutex);
   std::optional<FileStamp> stamp = StampOf(path);
   if (stamp && cache.table && cache.path == path && cache.stamp == *stamp) {
-    // A table whose sorting ran out of memory is read again.
-    cache.table->Await();
-    if (cache.table->builtWhole_) {
+    // A table still being sorted is taken as it is (its searches wait for it); one whose
+    // sorting ran out of memory is read again.
+    if (!cache.table->ready_.load(std::memory_order_acquire) || cache.table->builtWhole_) {
       for (const std::string& w : cache.warnings) post(w);
       return cache.table;
     }
@@ -550,6 +563,23 @@ std::shared_ptr<const IpTable> LoadIpTable(const std::string& path, const IpLogS
     cache.warnings = dbf->Warnings();
   }
   return table;
+}
+
+void PreloadIpTable(const std::string& path) {
+  LoadedTable& cache = Cache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  if (cache.preload.joinable()) return;
+  try {
+    cache.preload = std::thread([path] {
+      try {
+        LoadIpTable(path, nullptr);
+      } catch (...) {
+        // the run's own load reads it again and says what went wrong
+      }
+    });
+  } catch (const std::system_error&) {
+    // no thread to be had: the run loads it
+  }
 }
 
 std::shared_ptr<const IpTable> ReadIpTable(DbfTable& dbf, const IpLogSink& log, bool* complete) {

@@ -91,6 +91,10 @@ class DbfTable {
   // the prefix (so a prefix longer than width never matches). Case is significant.
   bool FieldBeginsWith(int i, std::string_view prefixUtf8, std::size_t width) const;
 
+  // Appends the stored bytes of every record, in file order, with one read. False when the
+  // read stopped short: the whole records read so far are kept.
+  bool ReadAll(std::string& records);
+
   // What the reader worked around: a record count beyond the file, fields beyond the record.
   const std::vector<std::string>& Warnings() const { return warnings_; }
 
@@ -224,6 +228,10 @@ inline constexpr const char* kIpTableLoadError = "ip库文件损坏22222！";
 // size and modification time); its warnings are posted again each time. The records are
 // read before it returns; they are sorted on a thread of their own (see IpTable).
 std::shared_ptr<const IpTable> LoadIpTable(const std::string& path, const IpLogSink& log = {});
+// Starts loading the table on a thread of its own, once a process, so that the first run
+// finds it kept (and its warnings, which that run's LoadIpTable posts). Called at the
+// program's start, while the database is opened.
+void PreloadIpTable(const std::string& path);
 // The ranges of an open table. When a record cannot be read, kIpTableLoadError is posted,
 // the ranges read so far are kept and *complete (when given) becomes false.
 std::shared_ptr<const IpTable> ReadIpTable(DbfTable& dbf, const IpLogSink& log = {}, bool* complete = nullptr);

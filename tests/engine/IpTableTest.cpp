@@ -582,6 +582,20 @@ TEST(IpTableLoad, KeepsTheTableWhileTheFileIsUnchanged) {
   EXPECT_EQ(first->At(0).place->country, "旧") << "a run keeps the table it loaded";
 }
 
+TEST(IpTableLoad, APreloadedTableIsTheOneTheRunLoadsWithItsWarnings) {
+  TempDir dir;
+  std::string path = dir.File("preloaded.dbf");
+  WriteBytes(path, WithHeader(BuildIpDbf(SampleRows()), [](unsigned char* h) { SetInt32(h + 4, 99); }));
+  PreloadIpTable(path);
+  PreloadIpTable(path);  // once a process: the second asks nothing
+  std::shared_ptr<const IpTable> table;
+  std::vector<std::string> posted = Collect(path, &table);
+  ASSERT_EQ(posted.size(), 1u) << "the run says what the preload could not";
+  EXPECT_NE(posted[0].find("99"), std::string::npos) << posted[0];
+  EXPECT_EQ(table->Count(), 6u);
+  EXPECT_EQ(LoadIpTable(path), table);
+}
+
 TEST(IpTableLoad, WarningsArePostedOnEveryLoad) {
   TempDir dir;
   std::string path = dir.File("count.dbf");
