@@ -499,7 +499,7 @@ bool logreclas::ReadChunk() {
   return true;
 }
 
-bool logreclas::NextRecord() {
+bool logreclas::NextRecord(LOGFIELDS& fields) {
   fields.Clear();
   if (fd_ < 0) return false;
   for (;;) {
@@ -537,7 +537,7 @@ bool logreclas::NextRecord() {
       }
     }
     std::size_t lineEnd = end_;
-    const LineResult result = TakeLine(pos_, limit, lineEnd);
+    const LineResult result = TakeLine(pos_, limit, lineEnd, fields);
     if (result == kIncomplete) {
       longLine_ = true;
       scanned_ = end_ - pos_;
@@ -568,7 +568,8 @@ bool logreclas::ResolveDate(std::string_view raw, std::string_view& date) {
   return lastDateValid_;
 }
 
-logreclas::LineResult logreclas::TakeLine(std::size_t start, std::size_t limit, std::size_t& lineEnd) {
+logreclas::LineResult logreclas::TakeLine(std::size_t start, std::size_t limit, std::size_t& lineEnd,
+                                          LOGFIELDS& fields) {
   const char* text = buf_.get() + start;
   if (text[0] == '#' || text[0] == 'f') {
     // A header met anywhere switches the layout for the lines after it; directive lines and

@@ -74,7 +74,9 @@ class logreclas {
   // cannot be read or no usable layout was found.
   bool DetectFormat(std::int64_t startOffset);
   // True when `fields` holds the next record; false at the end of the file or when not open.
-  bool NextRecord();
+  bool NextRecord() { return NextRecord(fields); }
+  // The same with the record in `into` (whatever it held before is gone).
+  bool NextRecord(LOGFIELDS& into);
   // Closes the file and frees the buffers; Open must come before the next NextRecord.
   void Close();
 
@@ -135,7 +137,7 @@ class logreclas {
   // The line at `start`, whose end lies at or before the line feed at `limit`: a record in
   // `fields`, no record, or incomplete (its end is not in the buffer yet). lineEnd receives
   // the position of its line feed.
-  LineResult TakeLine(std::size_t start, std::size_t limit, std::size_t& lineEnd);
+  LineResult TakeLine(std::size_t start, std::size_t limit, std::size_t& lineEnd, LOGFIELDS& fields);
   bool ResolveDate(std::string_view raw, std::string_view& date);
 
   std::string path_;

@@ -40,7 +40,7 @@ void RecordPump::Read() {
     while (batch.count < kBatchRecords) {
       bool got = false;
       try {
-        got = reader_.NextRecord();
+        got = reader_.NextRecord(batch.records[batch.count]);
         failedReads = 0;
       } catch (const std::bad_alloc&) {
         batch.outOfMemory = true;
@@ -54,7 +54,6 @@ void RecordPump::Read() {
         batch.last = true;
         break;
       }
-      batch.records[batch.count].Swap(reader_.fields);
       batch.positions[batch.count] = reader_.Position();
       ++batch.count;
     }

@@ -1,7 +1,7 @@
 #pragma once
 // Reads a log on a thread of its own, a batch of records ahead of the analysis, so parsing
-// the next lines costs the analysis nothing. Records are handed over by swapping them with
-// spent ones, so their texts keep their storage and nothing is copied.
+// the next lines costs the analysis nothing. The reader fills the records of a spent batch
+// in place, so their texts keep their storage and nothing is copied.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
