@@ -328,7 +328,7 @@ std::vector<std::uint32_t> OrderByEnd(const std::vector<IPLOCAL>& ranges) {
     // Each key is computed once and sorted with its position, which breaks ties.
     std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed(n);
     for (std::size_t i = 0; i < n; ++i) keyed[i] = {PaddedIpv4Key(ranges[i].endIp), static_cast<std::uint32_t>(i)};
-    std::sort(keyed.begin(), keyed.end());
+    if (!std::is_sorted(keyed.begin(), keyed.end())) std::sort(keyed.begin(), keyed.end());  // tables come sorted
     for (std::size_t i = 0; i < n; ++i) order[i] = keyed[i].second;
     return order;
   }
@@ -371,6 +371,9 @@ std::pair<std::size_t, std::size_t> PlaceFieldSpan(const std::vector<DbfFieldDes
 
 class IpTableLoader {
   static constexpr std::uint32_t kPlaced = UINT32_MAX;
+  // A table is read in parts of at least this many records, on at most this many threads.
+  static constexpr std::size_t kRecordsPerPart = 16384;
+  static constexpr unsigned kMostParts = 4;
 
  public:
   // The bytes of every record read in file order, cut at a read that failed midway (then
@@ -388,19 +391,26 @@ class IpTableLoader {
     return true;
   }
 
-  // Fills the table from records read by ReadRecords; false (after keeping the ranges made
-  // so far) when memory ran out.
-  static bool Build(const std::vector<DbfFieldDesc>& fields, std::size_t recordLength, std::string_view records,
-                    IpTable& table) {
-    bool complete = true;
-    std::vector<IPLOCAL>& ranges = table.ranges_;
+  // The ranges of a run of records, each with the number of its place among the places
+  // this part met, in the order it met them; a place is known by the stored bytes of fields
+  // 3 to 9.
+  struct Part {
+    IPLOCAL* ranges = nullptr;  // its slice of the table's ranges
+    std::size_t made = 0;       // ranges made in it
+    std::vector<std::uint32_t> placeOfRange;
+    std::deque<std::string> placeKeys;  // a deque keeps the keys where the maps view them
+    std::deque<IpPlace> places;
+    bool whole = false;  // false when memory ran out: the ranges so far are kept
+  };
+
+  static void BuildPart(const std::vector<DbfFieldDesc>& fields, std::size_t recordLength, std::string_view records,
+                        Part& part) {
     try {
-      // Ranges of one place share one IpPlace, found by the stored bytes of fields 3 to 9.
-      std::unordered_map<std::string, const IpPlace*> places;
+      std::unordered_map<std::string_view, std::uint32_t, BytesHash> placeOf;
       std::string key;
       const std::pair<std::size_t, std::size_t> placeBytes = PlaceFieldSpan(fields);
       const std::size_t count = recordLength > 0 ? records.size() / recordLength : 0;
-      ranges.reserve(count);
+      part.placeOfRange.reserve(count);
       for (std::size_t n = 0; n < count; ++n) {
         const std::string_view record = records.substr(n * recordLength, recordLength);
         if (placeBytes.second > 0) {
@@ -412,19 +422,88 @@ class IpTableLoader {
             key.push_back('\x1F');
           }
         }
-        auto [it, added] = places.try_emplace(key, nullptr);
-        if (added) {
+        auto found = placeOf.find(key);
+        if (found == placeOf.end()) {
           auto text = [&](int i) { return GbkFieldToUtf8(FieldBytes(fields, record, i)); };
           IpPlace place{text(3), text(4), text(5), text(6), text(7), text(9), text(8)};
           if (place.isp.empty()) place.isp = kOtherIsp;
-          table.places_.push_back(std::move(place));
-          it->second = &table.places_.back();
+          part.placeKeys.push_back(key);
+          part.places.push_back(std::move(place));
+          found = placeOf.emplace(part.placeKeys.back(), static_cast<std::uint32_t>(part.places.size() - 1)).first;
         }
-        ranges.push_back(IPLOCAL{GbkFieldToUtf8(FieldBytes(fields, record, 1)),
-                                 GbkFieldToUtf8(FieldBytes(fields, record, 2)), it->second});
+        part.placeOfRange.push_back(found->second);
+        IPLOCAL& range = part.ranges[part.made];
+        range.startIp = GbkFieldToUtf8(FieldBytes(fields, record, 1));
+        range.endIp = GbkFieldToUtf8(FieldBytes(fields, record, 2));
+        ++part.made;
       }
+      part.whole = true;
+    } catch (const std::exception&) {
+      // what was made stays
+    }
+  }
+
+  struct BytesHash {
+    std::size_t operator()(std::string_view s) const noexcept { return HashBytes(s); }
+  };
+
+  // Fills the table from records read by ReadRecords; false (after keeping the ranges made
+  // so far) when memory ran out.
+  static bool Build(const std::vector<DbfFieldDesc>& fields, std::size_t recordLength, std::string_view records,
+                    IpTable& table) {
+    bool complete = true;
+    std::vector<IPLOCAL>& ranges = table.ranges_;
+    try {
+      // Big tables are read in parts on threads of their own; the parts' places are then
+      // made one per place, in the order the file first names them, as one pass would.
+      const std::size_t count = recordLength > 0 ? records.size() / recordLength : 0;
+      const std::size_t partCount = std::clamp<std::size_t>(
+          count / kRecordsPerPart, 1, std::clamp(std::thread::hardware_concurrency(), 1u, kMostParts));
+      const std::size_t perPart = (count + partCount - 1) / std::max<std::size_t>(partCount, 1);
+      std::vector<Part> parts(partCount);
+      ranges.resize(count);
+      for (std::size_t p = 0; p < partCount; ++p) parts[p].ranges = ranges.data() + std::min(count, p * perPart);
+      auto partRecords = [&](std::size_t p) {
+        const std::size_t first = std::min(count, p * perPart), last = std::min(count, first + perPart);
+        return records.substr(first * recordLength, (last - first) * recordLength);
+      };
+      std::vector<std::thread> helpers;
+      for (std::size_t p = 1; p < partCount; ++p) {
+        try {
+          helpers.emplace_back([&, p] { BuildPart(fields, recordLength, partRecords(p), parts[p]); });
+        } catch (const std::system_error&) {
+          BuildPart(fields, recordLength, partRecords(p), parts[p]);  // no thread to be had
+        }
+      }
+      BuildPart(fields, recordLength, partRecords(0), parts[0]);
+      for (std::thread& helper : helpers) helper.join();
+
+      std::unordered_map<std::string_view, const IpPlace*, BytesHash> places;
+      std::vector<const IpPlace*> placeAt;
+      std::size_t kept = 0;
+      for (Part& part : parts) {
+        placeAt.assign(part.places.size(), nullptr);
+        for (std::size_t k = 0; k < part.places.size(); ++k) {
+          auto [it, added] = places.try_emplace(part.placeKeys[k], nullptr);
+          if (added) {
+            table.places_.push_back(std::move(part.places[k]));
+            it->second = &table.places_.back();
+          }
+          placeAt[k] = it->second;
+        }
+        for (std::size_t r = 0; r < part.made; ++r) part.ranges[r].place = placeAt[part.placeOfRange[r]];
+        kept = static_cast<std::size_t>(part.ranges - ranges.data()) + part.made;
+        if (!part.whole) {
+          complete = false;
+          break;
+        }
+      }
+      ranges.resize(kept);  // a part that ran out of memory ends what is kept
     } catch (const std::exception&) {
       complete = false;
+      // Ranges whose place was never set are not kept.
+      const auto placed = std::find_if(ranges.begin(), ranges.end(), [](const IPLOCAL& r) { return !r.place; });
+      ranges.erase(placed, ranges.end());
     }
     // Sorted by end address in place (each range moves once along its cycle of the order);
     // the first record of each end address wins.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -548,6 +549,32 @@ TEST(IpTableLoad, RangesOfOnePlaceShareIt) {
   EXPECT_EQ(table->At(0).place, table->At(1).place);
   EXPECT_NE(table->At(1).place, table->At(2).place);
   EXPECT_EQ(table->At(2).place->isp, "联通");
+}
+
+TEST(IpTableLoad, ABigTableReadInPartsKeepsOnePlaceForEachPlace) {
+  // Enough records for the table to be read in parts; places 5 and 6 are first named in the
+  // last part, the others in every part.
+  TempDir dir;
+  std::vector<IpRangeRow> rows;
+  constexpr std::uint32_t kRows = 40000;
+  auto placeOf = [](std::uint32_t i) { return i < 30000 ? i % 5 : i % 7; };
+  for (std::uint32_t i = 0; i < kRows; ++i) {
+    IpRangeRow r = Row("1.0.0.0", "1.0.0.0", "中国", "省" + std::to_string(placeOf(i)));
+    r.startIp = r.endIp = FormatIpAddress(i * 4);
+    rows.push_back(r);
+  }
+  std::string path = dir.File("parts.dbf");
+  ASSERT_TRUE(WriteIpDbf(path, rows, {}, nullptr));
+  auto table = LoadIpTable(path);
+  ASSERT_EQ(table->Count(), kRows);
+  std::map<std::string, const IpPlace*> seen;
+  for (std::uint32_t i = 0; i < kRows; ++i) {
+    const IPLOCAL& range = table->At(i);
+    ASSERT_EQ(range.place->province, "省" + std::to_string(placeOf(i))) << i;
+    auto [it, added] = seen.emplace(range.place->province, range.place);
+    ASSERT_EQ(it->second, range.place) << "one place, one record: " << i;
+  }
+  EXPECT_EQ(seen.size(), 7u);
 }
 
 TEST(IpTableLoad, AMissingOrRefusedFileGivesAnEmptyTableAndTheBrokenText) {
