@@ -1,5 +1,8 @@
 #include "daystats/ActionStats.h"
 
+#include <cstdint>
+#include <stdexcept>
+
 #include "engine/LogReader.h"
 #include "engine/RunWriter.h"
 #include "engine/Visitors.h"
@@ -15,19 +18,34 @@ void ActionFamily::VisitEnd(const FinishedVisit& visit) {
 }
 
 void VisitorRcdBatch::Add(const std::array<std::string_view, kColumns>& texts, std::uint64_t stamp) {
-  for (std::string_view text : texts) {
-    bytes_.append(text);
-    ends_.push_back(bytes_.size());
+  std::size_t length = 0;
+  for (std::string_view text : texts) length += text.size();
+  if (length > UINT32_MAX) throw std::length_error("visitor record: texts too long");
+  const std::size_t rows = starts_.size(), start = bytes_.size();
+  try {
+    for (std::string_view text : texts) {
+      bytes_.append(text);
+      ends_.push_back(static_cast<std::uint32_t>(bytes_.size() - start));
+    }
+    starts_.push_back(start);
+    stamps_.push_back(stamp);
+  } catch (...) {
+    // The batch stays as it was.
+    bytes_.resize(start);
+    ends_.resize(rows * kColumns);
+    starts_.resize(rows);
+    stamps_.resize(rows);
+    throw;
   }
-  stamps_.push_back(stamp);
 }
 
 std::array<std::string_view, VisitorRcdBatch::kColumns> VisitorRcdBatch::Row(std::size_t row) const {
   std::array<std::string_view, kColumns> texts;
-  std::size_t begin = row == 0 ? 0 : ends_[row * kColumns - 1];
+  const std::string_view all = std::string_view(bytes_).substr(starts_[row]);
+  std::size_t begin = 0;
   for (std::size_t c = 0; c < kColumns; ++c) {
     const std::size_t end = ends_[row * kColumns + c];
-    texts[c] = std::string_view(bytes_).substr(begin, end - begin);
+    texts[c] = all.substr(begin, end - begin);
     begin = end;
   }
   return texts;
@@ -56,6 +74,7 @@ VisitorRcdBatch VisitorRcdBatch::Merge(std::span<const VisitorRcdBatch* const> b
     rows += b->Rows();
   }
   out.bytes_.reserve(bytes);
+  out.starts_.reserve(rows);
   out.ends_.reserve(rows * kColumns);
   out.stamps_.reserve(rows);
   InStampOrder(batches, [&](const VisitorRcdBatch& b, std::size_t row) { out.Add(b.Row(row), b.stamps_[row]); });

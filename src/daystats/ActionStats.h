@@ -32,8 +32,8 @@ class VisitorRcdBatch {
 
   // Adds a row; the stamp orders it among the rows of other batches of the day.
   void Add(const std::array<std::string_view, kColumns>& texts, std::uint64_t stamp = 0);
-  std::size_t Rows() const { return ends_.size() / kColumns; }
-  bool Empty() const { return ends_.empty(); }
+  std::size_t Rows() const { return starts_.size(); }
+  bool Empty() const { return starts_.empty(); }
   // Inserts the rows in their order; a row the database refuses is lost alone, silently.
   void Write(DaySql& sql) const;
   // Inserts the rows of the batches (each in stamp order) in the order of their stamps, as
@@ -49,8 +49,11 @@ class VisitorRcdBatch {
   template <class Visit>
   static void InStampOrder(std::span<const VisitorRcdBatch* const> batches, Visit&& visit);
 
+  // A day's batches wait for the writer by the hundred thousand rows, so a row's place is
+  // kept small: where it starts in bytes_, and where each text ends from there.
   std::string bytes_;
-  std::vector<std::uint64_t> ends_;  // end of each text in bytes_
+  std::vector<std::uint64_t> starts_;  // one a row
+  std::vector<std::uint32_t> ends_;    // kColumns a row
   std::vector<std::uint64_t> stamps_;  // one a row
 };
 
