@@ -109,7 +109,7 @@ class DaySql::Runner {
 
  private:
   Statement Prepared(const std::string& sql) {
-    Statement st = db_.Prepare(sql);
+    Statement st = db_.PrepareKept(sql);
     BindSiteDay(st, site_.centerId, site_.centerNumber, site_.riqi);
     return st;
   }

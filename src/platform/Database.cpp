@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
+#include <unordered_map>
+
 #include "platform/Text.h"
 
 namespace kovra {
@@ -24,20 +27,46 @@ Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
   }
 }
 
-Statement::~Statement() {
+struct KeptStatements {
+  std::mutex mutex;
+  bool closed = false;  // the connection is closed: nothing is kept any more
+  std::unordered_map<std::string, std::vector<sqlite3_stmt*>> idle;  // by SQL text
+};
+
+Statement::~Statement() { Release(); }
+
+void Statement::Release() noexcept {
+  if (!stmt_) return;
+  if (keptBy_) {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    try {
+      std::lock_guard<std::mutex> lock(keptBy_->mutex);
+      if (!keptBy_->closed) {
+        keptBy_->idle[sqlite3_sql(stmt_)].push_back(stmt_);
+        stmt_ = nullptr;
+      }
+    } catch (...) {
+      // no room to keep it: it is finalized below
+    }
+    keptBy_.reset();
+  }
   if (stmt_) sqlite3_finalize(stmt_);
+  stmt_ = nullptr;
 }
 
-Statement::Statement(Statement&& o) noexcept : db_(o.db_), stmt_(o.stmt_), hasRow_(o.hasRow_) {
+Statement::Statement(Statement&& o) noexcept
+    : db_(o.db_), stmt_(o.stmt_), hasRow_(o.hasRow_), keptBy_(std::move(o.keptBy_)) {
   o.stmt_ = nullptr;
 }
 
 Statement& Statement::operator=(Statement&& o) noexcept {
   if (this != &o) {
-    if (stmt_) sqlite3_finalize(stmt_);
+    Release();
     db_ = o.db_;
     stmt_ = o.stmt_;
     hasRow_ = o.hasRow_;
+    keptBy_ = std::move(o.keptBy_);
     o.stmt_ = nullptr;
   }
   return *this;
@@ -204,6 +233,14 @@ void Database::SetBusyTimeout(int milliseconds) {
 }
 
 void Database::Close() {
+  if (kept_) {
+    std::lock_guard<std::mutex> lock(kept_->mutex);
+    kept_->closed = true;
+    for (auto& [sql, statements] : kept_->idle)
+      for (sqlite3_stmt* st : statements) sqlite3_finalize(st);
+    kept_->idle.clear();
+  }
+  kept_.reset();
   if (db_) {
     sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -223,6 +260,27 @@ void Database::Exec(std::string_view sql) {
 }
 
 Statement Database::Prepare(std::string_view sql) { return Statement(db_, sql); }
+
+Statement Database::PrepareKept(const std::string& sql) {
+  if (!db_) throw DbError("database is not open");
+  if (!kept_) kept_ = std::make_shared<KeptStatements>();
+  Statement st;
+  {
+    std::lock_guard<std::mutex> lock(kept_->mutex);
+    auto idle = kept_->idle.find(sql);
+    if (idle != kept_->idle.end() && !idle->second.empty()) {
+      st.db_ = db_;
+      st.stmt_ = idle->second.back();
+      idle->second.pop_back();
+    }
+  }
+  if (!st.stmt_) {
+    st = Statement(db_, sql);
+    if (sql != sqlite3_sql(st.stmt_)) return st;  // kept by its text, which SQLite must hold whole
+  }
+  st.keptBy_ = kept_;
+  return st;
+}
 
 bool Database::TableExists(std::string_view name) {
   return ScalarInt("select count(*) from sqlite_master where type='table' and name=? collate nocase", 0,

@@ -14,6 +14,9 @@ struct sqlite3_stmt;
 
 namespace kovra {
 
+// Prepared statements of a connection kept for the next statement of the same text.
+struct KeptStatements;
+
 class DbError : public std::runtime_error {
  public:
   explicit DbError(const std::string& what, int code = 0) : std::runtime_error(what), code_(code) {}
@@ -95,12 +98,17 @@ class Statement {
   const char* Sql() const;
 
  private:
+  friend class Database;
   int Require(std::string_view name) const;
   void Check(int rc, const char* what) const;
+  // Finalizes the statement, or hands it back (reset, no bindings) to the connection's kept
+  // statements when it came from them.
+  void Release() noexcept;
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
   bool hasRow_ = false;
+  std::shared_ptr<KeptStatements> keptBy_;  // set for a statement of PrepareKept
 };
 
 class Database {
@@ -134,6 +142,10 @@ class Database {
   // Runs SQL text without parameters (may hold several statements).
   void Exec(std::string_view sql);
   Statement Prepare(std::string_view sql);
+  // The same, for a text prepared again and again (the inserts of every day of a run): a
+  // statement of the text that was used before and let go is taken again instead of being
+  // parsed anew. The statement must be let go on the thread that uses the connection.
+  Statement PrepareKept(const std::string& sql);
   // Convenience: prepare, bind, run.
   template <typename... A>
   void Run(std::string_view sql, const A&... values) {
@@ -164,6 +176,7 @@ class Database {
  private:
   sqlite3* db_ = nullptr;
   std::string path_;
+  std::shared_ptr<KeptStatements> kept_;
 };
 
 // One transaction; rolled back on destruction unless committed.

@@ -114,3 +114,32 @@ TEST_F(DatabaseTest, RunConnectionTunedForBulkWritesKeepsWalAndSharesRows) {
   }
   EXPECT_EQ(db_.ScalarInt("select CENTERID from webservice", -1), 9);
 }
+
+TEST_F(DatabaseTest, AKeptStatementIsTakenAgainWithoutItsBindingsOrItsPlace) {
+  const std::string sql = "select CENTERID, ?1 from webservice order by CENTERID";
+  db_.Run("insert into webservice(CENTERID) values (1), (2)");
+  const char* text = nullptr;
+  {
+    Statement first = db_.PrepareKept(sql);
+    text = first.Sql();
+    first.Bind(1, "bound");
+    ASSERT_TRUE(first.Step());  // let go in the middle of its rows
+    EXPECT_EQ(first.Text(1), "bound");
+    Statement other = db_.PrepareKept(sql);
+    EXPECT_NE(other.Sql(), text) << "one held is not handed out twice";
+  }
+  Statement again = db_.PrepareKept(sql);
+  EXPECT_EQ(again.Sql(), text) << "the statement let go is taken, not parsed anew";
+  ASSERT_TRUE(again.Step());
+  EXPECT_EQ(again.Int(0), 1) << "from its first row";
+  EXPECT_TRUE(again.IsNull(1)) << "without the bindings of its last use";
+
+  // A statement let go after its connection closed is finalized, not kept.
+  Statement late = db_.PrepareKept("select 1");
+  db_.Close();
+  late = Statement();
+  db_.Open(path_);
+  Statement fresh = db_.PrepareKept("select 1");
+  ASSERT_TRUE(fresh.Step());
+  EXPECT_EQ(fresh.Int(0), 1);
+}
