@@ -256,14 +256,48 @@ void DayReports::WriteGatheredRows(std::span<std::unique_ptr<GatheredRows>> part
   }
 }
 
+void DayReports::ExpectShards() {
+  std::lock_guard<std::mutex> lock(inMutex_);
+  familyIn_.assign(table_.size(), 0);
+}
+
+void DayReports::MarkIn(std::size_t family) {
+  {
+    std::lock_guard<std::mutex> lock(inMutex_);
+    if (family < familyIn_.size()) familyIn_[family] = 1;
+  }
+  inChanged_.notify_all();
+}
+
+void DayReports::MarkAllIn() {
+  {
+    std::lock_guard<std::mutex> lock(inMutex_);
+    familyIn_.clear();
+  }
+  inChanged_.notify_all();
+}
+
+void DayReports::AwaitFamily(std::size_t family) {
+  std::unique_lock<std::mutex> lock(inMutex_);
+  inChanged_.wait(lock, [&] { return family >= familyIn_.size() || familyIn_[family]; });
+}
+
 void DayReports::AbsorbShards(std::span<DayStatsSink* const> shards) {
+  // Whatever happens here, the writer waits for no family after it.
+  struct AllIn {
+    DayReports& day;
+    ~AllIn() { day.MarkAllIn(); }
+  } allIn{*this};
   const std::vector<DayReports*> parts = Parts(shards);
   std::atomic<std::size_t> next{0};
   std::atomic<bool> outOfMemory{false};
   auto work = [&] {
     std::vector<DayFamily*> of;
     for (std::size_t i = next++; i < families_.size(); i = next++) {
-      if (!families_[i]) continue;
+      if (!families_[i]) {
+        MarkIn(i);
+        continue;
+      }
       try {
         of.clear();
         for (DayReports* part : parts) of.push_back(part->families_[i].get());
@@ -271,6 +305,7 @@ void DayReports::AbsorbShards(std::span<DayStatsSink* const> shards) {
       } catch (...) {
         outOfMemory = true;  // Absorb only allocates
       }
+      MarkIn(i);
     }
   };
   const std::size_t threads =
@@ -290,9 +325,13 @@ void DayReports::GenerateDayReports() {
   if (!run_.db) throw DbError("daily statistics: no database connection");
   failed_.clear();
   EnsureDay();
-  // Rows kept while counting go first, whatever becomes of the families' own writes.
-  for (auto& family : families_)
-    if (family) RunGuarded(run_, [&] { family->FlushHits(); });
+  // Rows kept while counting go first, whatever becomes of the families' own writes. Each
+  // family's are written once it is put together, while the shares' later families still
+  // are: the visitor records are written meanwhile.
+  for (std::size_t i = 0; i < families_.size(); ++i) {
+    AwaitFamily(i);
+    if (families_[i]) RunGuarded(run_, [&] { families_[i]->FlushHits(); });
+  }
   const bool overwrite = run_.overwriteMode;
 
   // The stored rows are merged into every family before any family is written: a family's

@@ -9,7 +9,9 @@
 // The driver runs inside the caller's transaction on the worker's own connection (run.db);
 // it never begins or commits one. Each family's writes stand in a savepoint of that
 // transaction, so a family that fails leaves its stored rows as they were.
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,7 @@ class DayReports final : public DayStatsSink {
   // The families are put together each on a thread of its own; every share must be a
   // DayReports over the same table.
   void AbsorbShards(std::span<DayStatsSink* const> shards) override;
+  void ExpectShards() override;
   std::unique_ptr<GatheredRows> TakeGatheredRows() override;
   void WriteGatheredRows(std::span<std::unique_ptr<GatheredRows>> parts) override;
 
@@ -77,6 +80,15 @@ class DayReports final : public DayStatsSink {
   const std::vector<DayFamilyRow>& table_;
   std::vector<std::unique_ptr<DayFamily>> families_;  // parallel to the table; null: pending
   std::vector<std::string> failed_;
+
+  // While the shares are put together on another thread: which families are in (parallel
+  // to the table); empty when every family is.
+  void MarkIn(std::size_t family);
+  void MarkAllIn();
+  void AwaitFamily(std::size_t family);
+  std::mutex inMutex_;
+  std::condition_variable inChanged_;
+  std::vector<char> familyIn_;
 };
 
 // The path texts and length of the visitor's open visit. Throws std::invalid_argument when

@@ -307,19 +307,21 @@ void CLogFile::EndDay(bool endOfFile) {
   if (sink || !ctx_.dayStats) {
     day->columnTally = std::move(ctx_.columnTally);
     ctx_.columnTally = day->columnTally.EmptyCopy();
-    // The shares' statistics are put together beside the writer and the next day's count.
-    std::unique_ptr<ShareDayAbsorb> absorb;
-    if (shards_ && sink) absorb = std::make_unique<ShareDayAbsorb>(*sink, shards_->TakeDays());
+    // The shares' statistics are put together beside the writer and the next day's count,
+    // and beside the day's first writes. Members go in reverse order: the putting together
+    // ends before the statistics it fills, and they before the context they are bound to.
+    struct DayToWrite {
+      std::unique_ptr<RunContext> day;
+      std::unique_ptr<DayStatsSink> sink;
+      std::unique_ptr<ShareDayAbsorb> absorb;
+    };
+    auto write = std::make_unique<DayToWrite>(DayToWrite{std::move(day), std::move(sink), nullptr});
+    if (shards_ && write->sink) write->absorb = std::make_unique<ShareDayAbsorb>(*write->sink, shards_->TakeDays());
     // One day waits for the writer at most: the tallies of two days are all a run holds.
     writer_->WaitForDays(0);
-    writer_->SubmitDay([this, day = std::move(day), sink = std::move(sink), absorb = std::move(absorb),
-                        endOfFile](Database&) mutable {
-      if (absorb && !absorb->Wait()) {
-        lastDay_ = static_cast<int>(OutOfMemoryDay(*day));
-        return;
-      }
-      absorb.reset();
-      lastDay_ = static_cast<int>(WriteDay(*day, sink.get(), endOfFile));
+    writer_->SubmitDay([this, write = std::move(write), endOfFile](Database&) {
+      lastDay_ = static_cast<int>(WriteDay(*write->day, write->sink.get(), endOfFile, &write->absorb));
+      write->absorb.reset();
     });
   } else {
     if (shards_) {
@@ -347,8 +349,18 @@ CLogFile::DayClose CLogFile::OutOfMemoryDay(RunContext& day) {
   return DayClose::kFatal;
 }
 
-CLogFile::DayClose CLogFile::WriteDay(RunContext& day, DayStatsSink* sink, bool lastOfRun) {
+CLogFile::DayClose CLogFile::WriteDay(RunContext& day, DayStatsSink* sink, bool lastOfRun,
+                                     std::unique_ptr<ShareDayAbsorb>* absorb) {
+  // The shares' day goes into the sink while its first families are written: the day stands
+  // only when all of it went in.
+  auto absorbed = [absorb] {
+    if (!absorb || !*absorb) return true;
+    const bool whole = (*absorb)->Wait();
+    absorb->reset();  // the shares' contexts go before the day is committed
+    return whole;
+  };
   if (!writerTransaction_) {
+    if (!absorbed()) return OutOfMemoryDay(day);
     ledger_->NotWritten(day.currentRiqi, kUnknownFailure);
     return DayClose::kFailed;
   }
@@ -364,9 +376,13 @@ CLogFile::DayClose CLogFile::WriteDay(RunContext& day, DayStatsSink* sink, bool 
   };
   // The database ended the day's transaction (a full disk, an I/O error): nothing of the
   // day may be written outside it.
-  if (!day.db->InTransaction()) return notWritten(kUnknownFailure, kReportsFailedText);
+  if (!day.db->InTransaction()) {
+    if (!absorbed()) return OutOfMemoryDay(day);
+    return notWritten(kUnknownFailure, kReportsFailedText);
+  }
   try {
     if (sink) sink->GenerateDayReports();
+    if (!absorbed()) return OutOfMemoryDay(day);
     WriteDayRows(day);
     writerTransaction_->Commit();
     writerTransaction_.reset();

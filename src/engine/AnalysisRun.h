@@ -19,6 +19,7 @@
 namespace kovra {
 
 class CountingShards;
+class ShareDayAbsorb;
 class Database;
 class RunWriter;
 class Transaction;
@@ -136,7 +137,9 @@ class CLogFile {
   // On the writer: the day's reports, its log_file and reportlog rows, the commit.
   // lastOfRun: the log ends with this day, so its commit asks for the run's last copy of the
   // log at once rather than for a pass that the last one would follow.
-  DayClose WriteDay(RunContext& day, DayStatsSink* sink, bool lastOfRun);
+  // absorb: the shares' day still going into the sink, or none.
+  DayClose WriteDay(RunContext& day, DayStatsSink* sink, bool lastOfRun,
+                    std::unique_ptr<ShareDayAbsorb>* absorb = nullptr);
   // On the writer: memory ran out for the day; it is rolled back and the run ends.
   DayClose OutOfMemoryDay(RunContext& day);
   bool DayWasAnalysed();

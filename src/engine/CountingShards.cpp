@@ -291,6 +291,7 @@ CountingShards::SharesDay CountingShards::TakeDays() {
 
 ShareDayAbsorb::ShareDayAbsorb(DayStatsSink& day, CountingShards::SharesDay shares)
     : day_(day), shares_(std::move(shares)) {
+  day_.ExpectShards();
   try {
     thread_ = std::thread([this] { Absorb(); });
   } catch (const std::system_error&) {

@@ -148,7 +148,9 @@ class ShareDayAbsorb {
   ShareDayAbsorb(const ShareDayAbsorb&) = delete;
   ShareDayAbsorb& operator=(const ShareDayAbsorb&) = delete;
 
-  // Waits until the shares' day is in; false when memory ran out on the way.
+  // Waits until the shares' day is in; false when memory ran out on the way. The day's
+  // statistics may be written meanwhile (see DayStatsSink::ExpectShards); they stand only
+  // when this says true.
   bool Wait();
 
  private:

@@ -307,6 +307,10 @@ class DayStatsSink {
   // itself; the shares are left empty. Only the hits' part of the day: the day's end (each
   // visitor's last visit) is counted into this sink afterwards. Throws std::bad_alloc.
   virtual void AbsorbShards(std::span<DayStatsSink* const> shards) {}
+  // Says that AbsorbShards is about to run on another thread while GenerateDayReports may
+  // already start: the sink then waits for each part of the day to be in before it writes
+  // that part. Called before either starts.
+  virtual void ExpectShards() {}
   // Rows a share keeps for the writer during the day (rows written as the day is counted,
   // not at its end): those of the hits it counted so far, taken out of it. Called on the
   // share's own thread; nullptr when it keeps none. Throws std::bad_alloc.

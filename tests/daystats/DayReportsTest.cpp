@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "daystats/DayReports.h"
@@ -488,6 +492,68 @@ TEST_P(DayWriteLineTest, AFailureOnTheLineCostsItsFamilyOnly) {
       "正在生成乙分析日报表...", "乙分析日报表生成完毕..."};
   EXPECT_EQ(poster.texts, texts);
   EXPECT_EQ(day.FailedFamilies(), c.firstFails ? std::vector<std::string>{"甲分析"} : std::vector<std::string>{});
+}
+
+// Families that note when they were put together and when their kept rows were written;
+// the first is put together only once the test opens its gate.
+std::promise<void> absorbGate;
+std::atomic<int> absorbedFamilies{0};
+std::atomic<bool> flushedEarly{false};
+std::atomic<int> flushed{0};
+
+template <int kWhich>
+class NotingFamily final : public DayFamily {
+ public:
+  using DayFamily::DayFamily;
+  void Absorb(std::span<DayFamily* const>) override {
+    if (kWhich == 0) gate.wait();
+    absorbed = true;
+    ++absorbedFamilies;
+  }
+  void FlushHits() override {
+    if (!absorbed) flushedEarly = true;
+    ++flushed;
+  }
+  static inline std::shared_future<void> gate;
+  std::atomic<bool> absorbed{false};
+};
+
+template <int kWhich>
+DayFamilyRow NotingRow() {
+  DayFamilyRow row;
+  row.label = kWhich == 0 ? "甲分析" : "乙分析";
+  row.switchByte = kNoSwitch;
+  row.create = &Create<NotingFamily<kWhich>>;
+  return row;
+}
+
+TEST_F(DayStatsDbTest, AFamilyIsWrittenOnlyOnceTheSharesOfItAreIn) {
+  absorbGate = std::promise<void>();
+  NotingFamily<0>::gate = absorbGate.get_future().share();
+  absorbedFamilies = 0;
+  flushedEarly = false;
+  flushed = 0;
+  const std::vector<DayFamilyRow> table = {NotingRow<0>(), NotingRow<1>()};
+  run.overwriteMode = true;
+  DayReports day(run, &table);
+  day.CreateDayTallies();
+  RunContext shareRun;
+  DayReports share(shareRun, &table);
+  share.CreateDayTallies();
+  DayStatsSink* parts[] = {&share};
+
+  day.ExpectShards();
+  std::thread absorb([&] { day.AbsorbShards(parts); });
+  std::thread write([&] { day.GenerateDayReports(); });
+  // Nothing is written while the first family is out, whatever the second does.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(flushed, 0);
+  absorbGate.set_value();
+  absorb.join();
+  write.join();
+  EXPECT_EQ(absorbedFamilies, 2);
+  EXPECT_EQ(flushed, 2);
+  EXPECT_FALSE(flushedEarly);
 }
 
 INSTANTIATE_TEST_SUITE_P(
