@@ -468,10 +468,11 @@ class IpTableLoader {
         return records.substr(first * recordLength, (last - first) * recordLength);
       };
       std::vector<std::thread> helpers;
+      helpers.reserve(partCount);  // no growth once a thread runs
       for (std::size_t p = 1; p < partCount; ++p) {
         try {
           helpers.emplace_back([&, p] { BuildPart(fields, recordLength, partRecords(p), parts[p]); });
-        } catch (const std::system_error&) {
+        } catch (...) {
           BuildPart(fields, recordLength, partRecords(p), parts[p]);  // no thread to be had
         }
       }
