@@ -52,14 +52,10 @@ class AgentNameFamily : public DayFamily {
   DayTally<USERAGENTREPORT> tally;
 
  private:
-  struct ExactHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return HashBytes(s); }
-  };
   const Table& table_;
   // The record each user agent text (exact bytes) was counted under: a day has far fewer
   // agents than visits, and naming one takes several scans of its text.
-  std::unordered_map<std::string, USERAGENTREPORT*, ExactHash, std::equal_to<>> recordOfAgent_;
+  std::unordered_map<std::string, USERAGENTREPORT*, BytesHash, std::equal_to<>> recordOfAgent_;
 };
 
 class UserAgentFamily final : public AgentNameFamily {

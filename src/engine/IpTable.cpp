@@ -443,10 +443,6 @@ class IpTableLoader {
     }
   }
 
-  struct BytesHash {
-    std::size_t operator()(std::string_view s) const noexcept { return HashBytes(s); }
-  };
-
   // Fills the table from records read by ReadRecords; false (after keeping the ranges made
   // so far) when memory ran out.
   static bool Build(const std::vector<DbfFieldDesc>& fields, std::size_t recordLength, std::string_view records,

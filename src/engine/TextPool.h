@@ -37,9 +37,6 @@ class TextPool {
  private:
   std::deque<std::string> texts_;  // never move: the index below views them
   std::vector<std::uint32_t> folds_;
-  struct BytesHash {
-    std::size_t operator()(std::string_view s) const noexcept { return HashBytes(s); }
-  };
   std::unordered_map<std::string_view, std::uint32_t, BytesHash> ids_;
   KeyedList<std::uint32_t> foldIds_;  // the first text of each class, without regard to case
   std::vector<std::uint32_t> foldFirst_;  // the first text of each class, by class

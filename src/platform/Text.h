@@ -66,39 +66,41 @@ inline bool EqualsNoCase(std::string_view a, std::string_view b) {
   return x == y || AsciiLower8(x) == AsciiLower8(y);
 }
 
-// A hash of the exact bytes, eight at a time: for the run's hot tables of texts, where
-// std::hash costs more than the lookup.
-inline std::size_t HashBytes(std::string_view s) {
+namespace text_detail {
+// Hashes the text eight bytes at a time, each word passed through `word` first.
+template <typename Word>
+inline std::size_t HashWords(std::string_view s, Word&& word) {
   constexpr std::uint64_t kMul = 0xff51afd7ed558ccdull;
   std::uint64_t h = 0x9e3779b97f4a7c15ull ^ s.size();
   std::size_t i = 0;
   for (; i + 8 <= s.size(); i += 8) {
-    h = (h ^ text_detail::LoadWord(s.data() + i)) * kMul;
+    h = (h ^ word(LoadWord(s.data() + i))) * kMul;
     h ^= h >> 32;
   }
   if (i < s.size()) {
-    h = (h ^ text_detail::LoadTail(s.data() + i, s.size() - i)) * kMul;
+    h = (h ^ word(LoadTail(s.data() + i, s.size() - i))) * kMul;
     h ^= h >> 32;
   }
   h ^= h >> 29;
   return static_cast<std::size_t>(h);
 }
+}  // namespace text_detail
+
+// A hash of the exact bytes: for the run's hot tables of texts, where std::hash costs more
+// than the lookup.
+inline std::size_t HashBytes(std::string_view s) {
+  return text_detail::HashWords(s, [](std::uint64_t w) { return w; });
+}
+
+// The same as a hasher for unordered containers keyed by texts (transparent).
+struct BytesHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept { return HashBytes(s); }
+};
 
 // A hash of the text that ignores ASCII case: texts that are EqualsNoCase hash alike.
 inline std::size_t HashNoCase(std::string_view s) {
-  constexpr std::uint64_t kMul = 0xff51afd7ed558ccdull;
-  std::uint64_t h = 0x9e3779b97f4a7c15ull ^ s.size();
-  std::size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    h = (h ^ AsciiLower8(text_detail::LoadWord(s.data() + i))) * kMul;
-    h ^= h >> 32;
-  }
-  if (i < s.size()) {
-    h = (h ^ AsciiLower8(text_detail::LoadTail(s.data() + i, s.size() - i))) * kMul;
-    h ^= h >> 32;
-  }
-  h ^= h >> 29;
-  return static_cast<std::size_t>(h);
+  return text_detail::HashWords(s, [](std::uint64_t w) { return AsciiLower8(w); });
 }
 // <0, 0, >0 like strcmp, ignoring ASCII case.
 int CompareNoCase(std::string_view a, std::string_view b);
