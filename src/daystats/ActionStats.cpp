@@ -111,6 +111,14 @@ void ActionFamily::FlushHits() {
   if (rcdBatch_ && !rcdBatch_->Empty()) batches.push_back(std::move(rcdBatch_));
   rcdBatch_.reset();
   if (batches.empty()) return;
+  if (run_->writeLine) {
+    // The day's line runs them ahead of the families, while the families' rows are made.
+    std::vector<const VisitorRcdBatch*> parts;
+    for (const auto& b : batches) parts.push_back(b.get());
+    DaySql sql(*run_);
+    VisitorRcdBatch::WriteMerged(sql, parts);
+    return;
+  }
   auto write = [batches = std::move(batches), centerId = run_->currentCenterId,
                 riqi = run_->currentRiqi](Database& db) {
     std::vector<const VisitorRcdBatch*> parts;

@@ -223,6 +223,11 @@ class DaySql::Sender {
     job.call = std::move(call);
     Push(std::move(job));
   }
+  void PushForgive() {
+    Job job;
+    job.kind = Job::kForgive;
+    Push(std::move(job));
+  }
   // Empty rows, with the storage of rows already written when there are any.
   Rows Spare() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -244,7 +249,7 @@ class DaySql::Sender {
 
  private:
   struct Job {
-    enum Kind { kRows, kStatement, kBegin, kEnd, kCall } kind = kRows;
+    enum Kind { kRows, kStatement, kBegin, kEnd, kCall, kForgive } kind = kRows;
     PendingRows* insert = nullptr;
     Rows rows;  // the rows, or a statement's parameters
     std::string sql;
@@ -259,6 +264,7 @@ class DaySql::Sender {
     if (!thread_.joinable()) {
       std::exception_ptr failure = Run(job, failure_ != nullptr);
       if (failure) failure_ = failure;
+      if (job.kind == Job::kForgive) Forgive();
       return;
     }
     std::unique_lock<std::mutex> lock(mutex_);
@@ -283,6 +289,7 @@ class DaySql::Sender {
       job.rows.Clear();
       lock.lock();
       if (failure) failure_ = failure;
+      if (job.kind == Job::kForgive) Forgive();
       if (job.kind == Job::kRows && spare_.size() < maxWaiting_) spare_.push_back(std::move(job.rows));
       busy_ = false;
       done_.notify_all();
@@ -305,11 +312,14 @@ class DaySql::Sender {
         } catch (...) {
         }
         return nullptr;
+      case Job::kForgive:
+        return nullptr;
       case Job::kRows:
       case Job::kStatement:
         break;
     }
     if (inFamily_ ? familyFailed_ : dropped) return nullptr;
+    const bool inTransaction = runner_.Db().InTransaction();
     try {
       if (job.kind == Job::kRows) {
         runner_.WriteRows(*job.insert, job.rows);
@@ -318,13 +328,33 @@ class DaySql::Sender {
       }
       return nullptr;
     } catch (const std::bad_alloc&) {
+      NoteTransactionEnd(inTransaction);
       if (!inFamily_) return std::current_exception();
       outOfMemory_ = true;
     } catch (...) {
+      NoteTransactionEnd(inTransaction);
       if (!inFamily_) return std::current_exception();
     }
     familyFailed_ = true;
     return nullptr;
+  }
+
+  // After a failure: when the database ended the transaction the statement ran in, nothing
+  // more runs, lest it stand outside it.
+  void NoteTransactionEnd(bool inTransaction) {
+    if (inTransaction && !runner_.Db().InTransaction()) transactionEnded_ = true;
+  }
+
+  // The failure of a statement outside a family is dropped, as that of a step run guarded:
+  // running out of memory is still noted for Wait(). What comes next runs again.
+  void Forgive() {
+    if (!failure_) return;
+    try {
+      std::rethrow_exception(std::exchange(failure_, nullptr));
+    } catch (const std::bad_alloc&) {
+      outOfMemory_ = true;
+    } catch (...) {
+    }
   }
 
   void BeginFamily() {
@@ -597,6 +627,8 @@ void DayWriteLine::End(bool failedHere, std::function<void(bool ok)> done) {
 }
 
 void DayWriteLine::Call(std::function<void()> f) { thread_->PushCall(std::move(f)); }
+
+void DayWriteLine::Forgive() { thread_->PushForgive(); }
 
 void DayWriteLine::Wait() {
   std::exception_ptr failure = thread_->Wait();

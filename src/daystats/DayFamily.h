@@ -327,6 +327,10 @@ class DayWriteLine {
   void End(bool failedHere, std::function<void(bool ok)> done);
   // Calls f on the line's thread in its place of the order (a text to post).
   void Call(std::function<void()> f);
+  // Statements handed over outside a family (rows kept while counting) run as a step run
+  // guarded: a failure among those handed over before this call stops the rest of them and
+  // is dropped here (running out of memory is noted at Wait()); what comes after runs.
+  void Forgive();
   // Waits until everything handed over ran. Throws DbError when the database ended the
   // day's transaction, std::bad_alloc when memory ran out on the line.
   void Wait();

@@ -325,13 +325,18 @@ void DayReports::GenerateDayReports() {
   if (!run_.db) throw DbError("daily statistics: no database connection");
   failed_.clear();
   EnsureDay();
+  // The families' rows are made on this thread while the line runs the statements of the
+  // ones before; their texts are posted from the line, in the order of the statements.
+  DayWriteLine line(run_);
   // Rows kept while counting go first, whatever becomes of the families' own writes. Each
-  // family's are written once it is put together, while the shares' later families still
-  // are: the visitor records are written meanwhile.
+  // family's are handed to the line once it is put together, while the shares' later
+  // families still are: the visitor records are written meanwhile, and while the first
+  // families' rows are made.
   for (std::size_t i = 0; i < families_.size(); ++i) {
     AwaitFamily(i);
     if (families_[i]) RunGuarded(run_, [&] { families_[i]->FlushHits(); });
   }
+  line.Forgive();
   const bool overwrite = run_.overwriteMode;
 
   // The stored rows are merged into every family before any family is written: a family's
@@ -355,9 +360,6 @@ void DayReports::GenerateDayReports() {
     if (!overwrite && !row.loadFirst) loadFailed[i] = RunLoaders(row, *family) ? 0 : 1;
   }
 
-  // The families' rows are made here while the line runs the statements of the ones before;
-  // their texts are posted from the line, in the order of the statements.
-  DayWriteLine line(run_);
   for (std::size_t i = 0; i < table_.size(); ++i) {
     const DayFamilyRow& row = table_[i];
     DayFamily* family = families_[i].get();

@@ -376,5 +376,42 @@ TEST_F(FamilyDbTest, VisitorRecordsGoWithTheDaysTransaction) {
                   {"10:00:02", "1.1.1.1", "/b.htm", "页面", "北京", "-", "200"}}));
 }
 
+// The visitor records go ahead of the families on the day's line. A record the database
+// refuses costs that record; a failure that ends the day's transaction leaves nothing of the
+// day standing, not even the families that come after it.
+TEST_F(FamilyDbTest, AVisitorRecordFailureCostsTheRecordOrTheWholeDay) {
+  struct Case {
+    const char* name;
+    const char* raise;  // for the record of /b.htm
+    bool dayEnds;
+    Rows records;
+  };
+  for (const Case& c : {Case{"refused", "abort", false, {{"/a.htm"}, {"/c.htm"}}},
+                        Case{"transaction ended", "rollback", true, {}}}) {
+    SCOPED_TRACE(c.name);
+    db.Exec("delete from dayvisitorrcd; delete from daytotal; delete from daypage; drop trigger if exists t");
+    db.Exec(std::string("create trigger t before insert on dayvisitorrcd when new.PAGE='/b.htm' begin select raise(") +
+            c.raise + ", 'no'); end");
+    run.overwriteMode = true;
+    DayReports day(run);
+    day.CreateDayTallies();
+    DayFeeder feed(run, day);
+    Transaction tx(db);
+    feed.PageView("1.1.1.1", "10:00:00", "/a.htm");
+    feed.PageView("1.1.1.1", "10:00:02", "/b.htm");
+    feed.PageView("1.1.1.1", "10:00:04", "/c.htm");
+    if (c.dayEnds) {
+      EXPECT_THROW(day.GenerateDayReports(), DbError);
+      EXPECT_FALSE(db.InTransaction());
+    } else {
+      day.GenerateDayReports();
+      tx.Commit();
+    }
+    EXPECT_EQ(Query("select PAGE from dayvisitorrcd order by rowid"), c.records);
+    EXPECT_EQ(db.ScalarInt("select count(*) from daytotal", -1), c.dayEnds ? 0 : 1);
+    EXPECT_EQ(db.ScalarInt("select count(*) from daypage", -1), c.dayEnds ? 0 : 3);
+  }
+}
+
 }  // namespace
 }  // namespace kovra
