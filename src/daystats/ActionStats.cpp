@@ -111,20 +111,21 @@ void ActionFamily::FlushHits() {
   if (rcdBatch_ && !rcdBatch_->Empty()) batches.push_back(std::move(rcdBatch_));
   rcdBatch_.reset();
   if (batches.empty()) return;
+  auto writeAll = [](DaySql& sql, const std::vector<std::unique_ptr<VisitorRcdBatch>>& all) {
+    std::vector<const VisitorRcdBatch*> parts;
+    for (const auto& b : all) parts.push_back(b.get());
+    VisitorRcdBatch::WriteMerged(sql, parts);
+  };
   if (run_->writeLine) {
     // The day's line runs them ahead of the families, while the families' rows are made.
-    std::vector<const VisitorRcdBatch*> parts;
-    for (const auto& b : batches) parts.push_back(b.get());
     DaySql sql(*run_);
-    VisitorRcdBatch::WriteMerged(sql, parts);
+    writeAll(sql, batches);
     return;
   }
-  auto write = [batches = std::move(batches), centerId = run_->currentCenterId,
+  auto write = [writeAll, batches = std::move(batches), centerId = run_->currentCenterId,
                 riqi = run_->currentRiqi](Database& db) {
-    std::vector<const VisitorRcdBatch*> parts;
-    for (const auto& b : batches) parts.push_back(b.get());
     DaySql sql(db, centerId, riqi);
-    VisitorRcdBatch::WriteMerged(sql, parts);
+    writeAll(sql, batches);
   };
   if (run_->writer) {
     run_->writer->Submit([write = std::move(write)](Database& db) {
