@@ -256,10 +256,21 @@ class DaySql::Sender {
     bool failedHere = false;
     std::function<void(bool)> done;
     std::function<void()> call;
+    std::size_t bytes = 0;  // what its rows hold, while it waits
   };
 
-  // Waits while maxWaiting jobs wait, so a caller that makes rows faster than they are
-  // written holds only so many.
+  // Rows that wait hold at most about this much: rows of long texts (a visit's path of
+  // pages) would otherwise fill every place of a day's line at a time.
+  static constexpr std::size_t kWaitingBytes = std::size_t{16} << 20;
+  // Emptied rows kept for the caller to fill again.
+  static constexpr std::size_t kSpareRows = 16;
+
+  static std::size_t BytesOf(const Rows& rows) {
+    return rows.texts.capacity() + rows.values.capacity() * sizeof(Value);
+  }
+
+  // Waits while maxWaiting jobs, or kWaitingBytes of rows, wait, so a caller that makes rows
+  // faster than they are written holds only so many.
   void Push(Job job) {
     if (!thread_.joinable()) {
       std::exception_ptr failure = Run(job, failure_ != nullptr);
@@ -267,8 +278,12 @@ class DaySql::Sender {
       if (job.kind == Job::kForgive) Forgive();
       return;
     }
+    job.bytes = BytesOf(job.rows);
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return queue_.size() < maxWaiting_; });
+    done_.wait(lock, [this] {
+      return queue_.empty() || (queue_.size() < maxWaiting_ && waitingBytes_ < kWaitingBytes);
+    });
+    waitingBytes_ += job.bytes;
     queue_.push_back(std::move(job));
     lock.unlock();
     work_.notify_one();
@@ -281,6 +296,7 @@ class DaySql::Sender {
       if (queue_.empty()) return;  // closing, and everything ran
       Job job = std::move(queue_.front());
       queue_.pop_front();
+      waitingBytes_ -= job.bytes;
       busy_ = true;
       const bool dropped = failure_ != nullptr;
       lock.unlock();
@@ -290,7 +306,7 @@ class DaySql::Sender {
       lock.lock();
       if (failure) failure_ = failure;
       if (job.kind == Job::kForgive) Forgive();
-      if (job.kind == Job::kRows && spare_.size() < maxWaiting_) spare_.push_back(std::move(job.rows));
+      if (job.kind == Job::kRows && spare_.size() < kSpareRows) spare_.push_back(std::move(job.rows));
       busy_ = false;
       done_.notify_all();
     }
@@ -416,6 +432,7 @@ class DaySql::Sender {
   std::condition_variable work_;  // the thread: a job or the end
   std::condition_variable done_;  // the caller: room, or everything ran
   std::deque<Job> queue_;
+  std::size_t waitingBytes_ = 0;  // of the jobs in the queue
   std::vector<Rows> spare_;
   bool busy_ = false;
   bool closing_ = false;

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -270,5 +274,42 @@ TEST_P(DayWriteLineModes, AFamilyFailsAloneAndTheNextIsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Line, DayWriteLineModes, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "OwnThread" : "InPlace"; });
+
+// Rows of long texts wait for a busy line by their size, not only by their number: a day's
+// paths of pages would otherwise hold hundreds of megabytes while the line is behind.
+TEST_F(DaySqlTest, RowsOfLongTextsWaitForTheLineByTheirSize) {
+  Transaction tx(db_);
+  RunContext run;
+  run.db = &db_;
+  run.currentCenterId = "7";
+  run.currentRiqi = "2026/11/02";
+  const int kRows = 100 * 256;           // a hundred hand-overs of 256 rows
+  const std::string text(4096, 'p');     // a megabyte a hand-over
+  std::atomic<int> made{0};
+  {
+    DayWriteLine line(run);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    line.Call([released] { released.wait(); });  // the line is busy until released
+    std::thread writer([&] {
+      DaySql sql(run);
+      DaySql::Insert insert = sql.PrepareInsert("dayx", "NAME,N,R");
+      for (int i = 0; i < kRows; ++i) {
+        sql.InsertRow(insert, text, i, 0.0);
+        ++made;
+      }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Held back after about 16 MB of rows, far from the hundred megabytes made otherwise.
+    EXPECT_LT(made.load(), 40 * 256);
+    release.set_value();
+    writer.join();
+    line.Wait();
+  }
+  tx.Commit();
+  EXPECT_EQ(made.load(), kRows);
+  EXPECT_EQ(db_.ScalarInt("select count(*) from dayx", -1), kRows);
+  EXPECT_EQ(db_.ScalarInt("select max(N) from dayx", -1), kRows - 1);
+}
 
 }  // namespace
