@@ -19,7 +19,7 @@
 #include "daystats/DayReports.h"
 #include "engine/DataModule.h"
 #include "engine/IpTable.h"
-#include "engine/ReportThread.h"
+#include "engine/AnalysisThread.h"
 #include "platform/Database.h"
 
 using namespace kovra;
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
 
   AnalysisWorker* current = nullptr;
   Printer printer(current, overwrite);
-  ReportThread worker(
+  AnalysisThread worker(
       &printer, [](RunContext& run) { return std::make_unique<DayReports>(run); }, paths);
   current = &worker;
   worker.SetCountingShares(shares);

@@ -1,6 +1,6 @@
 // Writes one chart picture of each kind (and the edge cases) into the folder given on the
 // command line, with the time each drawing and save took, so the pictures can be reviewed.
-#include <QApplication>
+#include <QGuiApplication>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "reports/chart/FormChart.h"
+#include "reports/chart/ChartRenderer.h"
 
-using kovra::TFormChart;
+using kovra::ChartRenderer;
 
 namespace {
 
@@ -33,7 +33,7 @@ std::string MonthDay(int dayOfYear) {
 }
 
 Sample Trend(const char* file, int days) {
-  Sample s{file, TFormChart::kLine, "每日页面浏览数趋势", {}, {}, {}};
+  Sample s{file, ChartRenderer::kLine, "每日页面浏览数趋势", {}, {}, {}};
   for (int d = 0; d < days; ++d) {
     s.labels.push_back(MonthDay(d));
     s.values.push_back(d + 1);
@@ -45,32 +45,32 @@ Sample Trend(const char* file, int days) {
 
 std::vector<Sample> Samples() {
   std::vector<Sample> samples;
-  samples.push_back({"hbars.jpg", TFormChart::kHorizontalBars, "地区访问量排行（前10位）",
+  samples.push_back({"hbars.jpg", ChartRenderer::kHorizontalBars, "地区访问量排行（前10位）",
                      {"北京", "上海", "广东省广州市", "浙江省杭州市", "江苏省南京市", "四川省成都市",
                       "湖北省武汉市", "美国", "/news/2003/index.htm", "其它"},
                      {12850, 9632, 7410, 5230, 4102, 3388, 2750, 1904, 1206, 640},
                      {}});
-  samples.push_back({"hbars_pages.jpg", TFormChart::kHorizontalBars, "受访页面排行",
+  samples.push_back({"hbars_pages.jpg", ChartRenderer::kHorizontalBars, "受访页面排行",
                      {"/index.htm", "/products/software/download/kovra-setup-full-version.htm",
                       "/news/2003/12/report-of-the-annual-meeting.asp?id=1024&page=2", "/about.htm",
                       "/contact/form.asp"},
                      {2345678, 1804400, 999000, 120500, 8800},
                      {}});
-  samples.push_back({"hbars_page_title.jpg", TFormChart::kHorizontalBars,
+  samples.push_back({"hbars_page_title.jpg", ChartRenderer::kHorizontalBars,
                      "http://www.example.com/products/list.asp", {"来自搜索引擎", "直接访问", "友情链接"},
                      {345, 210, 42}, {}});
   samples.push_back(Trend("line.jpg", 31));
   samples.push_back(Trend("line365.jpg", 365));
-  samples.push_back({"line_one_point.jpg", TFormChart::kLine, "单日趋势", {"03/15"}, {1}, {820}});
-  Sample hours{"vbars.jpg", TFormChart::kVerticalBars, "24小时页面浏览数分布", {}, {}, {}};
+  samples.push_back({"line_one_point.jpg", ChartRenderer::kLine, "单日趋势", {"03/15"}, {1}, {820}});
+  Sample hours{"vbars.jpg", ChartRenderer::kVerticalBars, "24小时页面浏览数分布", {}, {}, {}};
   for (int h = 0; h < 24; ++h) {
     hours.labels.push_back(std::to_string(h));
     const double busy = std::exp(-std::pow((h - 14.5) / 4.5, 2));
     hours.values.push_back(std::round(40 + 980 * busy + (h == 10 ? 260 : 0)));
   }
   samples.push_back(hours);
-  samples.push_back({"empty_hbars.jpg", TFormChart::kHorizontalBars, "没有数据的排行", {}, {}, {}});
-  Sample zero{"zero_vbars.jpg", TFormChart::kVerticalBars, "全为零的时段分布", {}, {}, {}};
+  samples.push_back({"empty_hbars.jpg", ChartRenderer::kHorizontalBars, "没有数据的排行", {}, {}, {}});
+  Sample zero{"zero_vbars.jpg", ChartRenderer::kVerticalBars, "全为零的时段分布", {}, {}, {}};
   for (int h = 0; h < 24; ++h) {
     zero.labels.push_back(std::to_string(h));
     zero.values.push_back(0);
@@ -87,9 +87,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  TFormChart chart;
-  std::printf("font: %s\n", TFormChart::ChartFontFamily().toUtf8().constData());
+  QGuiApplication app(argc, argv);
+  ChartRenderer chart;
+  std::printf("font: %s\n", ChartRenderer::ChartFontFamily().toUtf8().constData());
   const std::string folder = std::string(argv[1]) + "/";
   int failures = 0;
   for (Sample& s : Samples()) {

@@ -21,7 +21,7 @@ struct FtpUrl {
   QString Host;
   quint16 Port = 21;
   QString User = QStringLiteral("anonymous");
-  QString Password = QString::fromLatin1(TMFtp::kDefaultPassword);
+  QString Password = QString::fromLatin1(FtpClient::kDefaultPassword);
   QByteArray Path;  // relative to the login folder unless it starts with an escaped "/"
 };
 
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   if (!list) {
     dest = QFile::decodeName(args[1]);
     if (QFileInfo(dest).isDir()) {
-      const QString name = TMFtp::LocalNameOf(url.Path);
+      const QString name = FtpClient::LocalNameOf(url.Path);
       if (name.isEmpty()) {
         std::fprintf(stderr, "ftp_get: %s\n", msgBadLocalName);
         return 1;
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  TMFtp ftp;
+  FtpClient ftp;
   ftp.SetServer(url.Host);
   ftp.Port = url.Port;
   ftp.Username = url.User;
@@ -105,11 +105,11 @@ int main(int argc, char** argv) {
   ftp.Retries = 0;
   ftp.RetryInterval = 0;
   // The harness replaces what is there, as curl -o does.
-  ftp.OnFtpNeedInfo = [](TMFtp*, TMFtpInfoNeeded need, QString& value) {
+  ftp.OnFtpNeedInfo = [](FtpClient*, FtpInfoNeeded need, QString& value) {
     if (need == niOverwrite) value = QString::fromLatin1(kAnswerOverwrite);
   };
   bool failed = false;
-  ftp.OnFtpError = [&](TMFtp*, FtpError error, const QString& text) {
+  ftp.OnFtpError = [&](FtpClient*, FtpError error, const QString& text) {
     failed = true;
     std::fprintf(stderr, "ftp_get: %s %s\n", FtpErrorName(error), text.toLocal8Bit().constData());
   };
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     status = code;
     app.exit(code);
   };
-  ftp.OnCompleted = [&](TMFtp* sender, TMFtpLastAction action, bool success) {
+  ftp.OnCompleted = [&](FtpClient* sender, FtpLastAction action, bool success) {
     if (!success || failed) {
       finish(1);
       return;
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
     if (action == ftplaCWD) {
       sender->Refresh();
     } else if (action == ftplaLIST) {
-      for (const TMFtpFileInfoList* entries : {&sender->Folders, &sender->Files}) {
+      for (const RemoteFileList* entries : {&sender->Folders, &sender->Files}) {
         for (int i = 0; i < entries->Count(); ++i) {
           const std::string& name = entries->gsFilename(i);
           std::fwrite(name.data(), 1, name.size(), stdout);
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
       finish(0);
     }
   };
-  ftp.OnLoggedIn = [&](TMFtp* sender) {
+  ftp.OnLoggedIn = [&](FtpClient* sender) {
     if (!list) {
       sender->GetFile(url.Path, dest);
     } else if (url.Path.isEmpty()) {
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
       sender->ChangeDirectory(url.Path);
     }
   };
-  ftp.OnFtpQuit = [&](TMFtp*) { finish(1); };
+  ftp.OnFtpQuit = [&](FtpClient*) { finish(1); };
   ftp.Login();
   app.exec();
   return status;

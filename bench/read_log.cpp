@@ -13,8 +13,8 @@ int main(int argc, char** argv) {
   }
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
-  kovra::logreclas reader;
-  const bool layoutFound = reader.Open(argv[1], kovra::logreclas::kRunChunkSize, true);
+  kovra::LogReader reader;
+  const bool layoutFound = reader.Open(argv[1], kovra::LogReader::kRunChunkSize, true);
   if (!reader.IsOpen()) {
     std::fprintf(stderr, "cannot open %s\n", argv[1]);
     return 1;

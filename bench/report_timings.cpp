@@ -8,7 +8,7 @@
 //
 //   report_timings --home DIR --site ID --month YYYY/MM --day YYYY/MM/DD [--period FROM TO] [--runs N]
 //                  [--only 1,16,33]   (those reports alone; 4 includes the raw-record pages)
-#include <QApplication>
+#include <QGuiApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,7 +23,7 @@
 #include "reports/ReportCatalog.h"
 #include "reports/ReportChart.h"
 #include "reports/ReportPeriod.h"
-#include "reports/chart/FormChart.h"
+#include "reports/chart/ChartRenderer.h"
 
 using namespace kovra;
 
@@ -45,7 +45,7 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-Timing MedianTiming(Database& db, TFormChart& chart, const ReportRequest& request, int runs) {
+Timing MedianTiming(Database& db, ChartRenderer& chart, const ReportRequest& request, int runs) {
   std::vector<double> times, cpu;
   Timing timing;
   for (int r = 0; r < runs; ++r) {
@@ -80,7 +80,7 @@ void PrintTiming(int index, const std::string& name, const std::string& period, 
 
 // One raw-record selection of the month: its first page as "查询" builds it, then its last page
 // as "尾页" does, with the count the first page gave.
-void TimeRawPages(Database& db, TFormChart& chart, ReportRequest request, int runs, const std::string& name) {
+void TimeRawPages(Database& db, ChartRenderer& chart, ReportRequest request, int runs, const std::string& name) {
   request.page = 1;
   request.knownCount = -1;
   PrintTiming(kRawRecordReport, name + " first page", "month", MedianTiming(db, chart, request, runs));
@@ -103,7 +103,7 @@ std::string SomeRegion(Database& db, const ReportRequest& month) {
 
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
+  QGuiApplication app(argc, argv);
   std::string home, site = "0", month, day, from, to;
   int runs = 5;
   std::string only;
@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "report_timings: %s\n", e.what());
     return 1;
   }
-  TFormChart chart;
+  ChartRenderer chart;
   std::vector<std::pair<std::string, ReportPeriod>> periods = {
       {"month", MonthPeriod(month.substr(0, 4), month.substr(5, 2))}, {"day", DayPeriod(day)}};
   if (!from.empty()) periods.push_back({"period", RangePeriod(from, to)});

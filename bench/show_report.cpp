@@ -15,7 +15,7 @@
 // Exit status: 0 when the report was built (also without rows); 1 for a database that cannot
 // be opened or read, or a page or workbook refused or not written (an empty list has no
 // workbook); 2 for a bad argument; 3 when the report is refused for the period.
-#include <QApplication>
+#include <QGuiApplication>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -34,7 +34,7 @@
 #include "reports/ReportChart.h"
 #include "reports/ReportPeriod.h"
 #include "reports/RowActions.h"
-#include "reports/chart/FormChart.h"
+#include "reports/chart/ChartRenderer.h"
 #include "reports/extension/ExtensionPage.h"
 #include "reports/extension/ExtensionReports.h"
 
@@ -95,8 +95,8 @@ int ShowExtension(Database& db, const ReportRequest& request, const ReportPeriod
   PrintLine({"jlzs", table.jlzs});
   if (!table.status.empty()) std::fprintf(stderr, "%s\n", table.status.c_str());
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  TFormChart renderer;
+  QGuiApplication app(argc, argv);
+  ChartRenderer renderer;
   const AppliedChart chart = ApplyChart(renderer, *table.chart, request.reportFolder);
   if (chart.saved) PrintLine({"chart", chart.path});
   ShownExtension shown;
@@ -215,8 +215,8 @@ int main(int argc, char** argv) {
   if (table.chart) {
     // The chart renderer is a widget; without a display it draws offscreen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TFormChart renderer;
+    QGuiApplication app(argc, argv);
+    ChartRenderer renderer;
     const AppliedChart chart = ApplyChart(renderer, *table.chart, request.reportFolder);
     if (chart.saved) {
       PrintLine({"chart", chart.path});

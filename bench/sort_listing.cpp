@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ftp/ListingParser.h"
-#include "ftp/TMFtpFileInfoList.h"
+#include "ftp/RemoteFileList.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
 
   auto start = Clock::now();
   kovra::ListingParser parser(QDate(2025, 3, 10));
-  kovra::TMFtpFileInfoList list;
+  kovra::RemoteFileList list;
   kovra::ListingEntry e;
   for (const std::string& line : lines)
     if (parser.ParseListingLine(kovra::ftpstUNIX, line, e))
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
 
   const struct {
     const char* name;
-    kovra::TMFtpSortBase key;
+    kovra::FtpSortBase key;
   } keys[] = {{"name", kovra::stName}, {"size", kovra::stSize}, {"date", kovra::stDateTime},
               {"type", kovra::stFileType}};
   for (const auto& k : keys)

@@ -6,9 +6,9 @@
 #include "daystats/DayReports.h"
 #include "engine/DataModule.h"
 #include "engine/IpTable.h"
-#include "engine/ReportThread.h"
+#include "engine/AnalysisThread.h"
 #include "ui/main/StartUp.h"
-#include "ui/main/Tkovraprot.h"
+#include "ui/main/MainWindow.h"
 
 namespace kovra {
 
@@ -18,12 +18,12 @@ bool StartKovra() {
   QDir::setCurrent(QString::fromStdString(ProgramFolder()));
   PreloadIpTable(RunPaths::ForProgramFolder(ProgramFolder()).ipTable);
   if (!CreateProgramWindows()) return false;
-  kovraprot->SetWorkerFactory([](QObject* mainWnd) -> std::unique_ptr<AnalysisWorker> {
-    return std::make_unique<ReportThread>(
+  mainWindow->SetWorkerFactory([](QObject* mainWnd) -> std::unique_ptr<AnalysisWorker> {
+    return std::make_unique<AnalysisThread>(
         mainWnd, [](RunContext& run) { return std::make_unique<DayReports>(run); },
         RunPaths::ForProgramFolder(ProgramFolder()));
   });
-  kovraprot->show();
+  mainWindow->show();
   return true;
 }
 

@@ -104,7 +104,7 @@ std::vector<std::string> ProblemTexts(const AnalysisResult& result) {
   return texts;
 }
 
-CLogFile::CLogFile(const WebService& site, RunServices services) : services_(std::move(services)) {
+AnalysisRun::AnalysisRun(const WebService& site, RunServices services) : services_(std::move(services)) {
   if (!services_.db) throw DbError("analysis: no database connection");
   Database& db = *services_.db;
   ctx_.site = site;
@@ -155,7 +155,7 @@ CLogFile::CLogFile(const WebService& site, RunServices services) : services_(std
   ctx_.writer = writer_.get();
 }
 
-CLogFile::~CLogFile() {
+AnalysisRun::~AnalysisRun() {
   shards_.reset();
   // The writer finishes what it was given (days handed over are committed), then an open
   // day (stopped or failed) is rolled back whole by its transaction's destructor.
@@ -173,12 +173,12 @@ CLogFile::~CLogFile() {
   reader_.Close();
 }
 
-void CLogFile::BeginDay() {
+void AnalysisRun::BeginDay() {
   if (ctx_.dayStats) ctx_.dayStats->CreateDayTallies();
   ctx_.dayTotal = DAYTOTALREPORT{};
 }
 
-Database& CLogFile::ReadConnection() {
+Database& AnalysisRun::ReadConnection() {
   const std::string& path = services_.db->Path();
   if (!readDb_ && !readDbFailed_ && !path.empty() && path != ":memory:") {
     try {
@@ -195,7 +195,7 @@ Database& CLogFile::ReadConnection() {
   return *services_.db;
 }
 
-bool CLogFile::DayWasAnalysed() {
+bool AnalysisRun::DayWasAnalysed() {
   // The writer may still be writing the day before; days only move on, so this day's rows
   // are none of its business.
   try {
@@ -207,7 +207,7 @@ bool CLogFile::DayWasAnalysed() {
   }
 }
 
-bool CLogFile::OpenDay(const std::string& day) {
+bool AnalysisRun::OpenDay(const std::string& day) {
   ctx_.currentRiqi = day;
   ctx_.site.analysisDate = day;
   ctx_.Post(StatusPoster::RM_LOG, "正在分析" + day + "日的日志...");
@@ -276,7 +276,7 @@ void WriteDayRows(RunContext& day) {
 
 }  // namespace
 
-void CLogFile::EndDay(bool endOfFile) {
+void AnalysisRun::EndDay(bool endOfFile) {
   ctx_.Post(StatusPoster::RM_LOG,
             endOfFile ? "正在汇总用户访问信息..." : "正在汇总" + ctx_.currentRiqi + "用户访问信息...");
   if (shards_) {
@@ -339,7 +339,7 @@ void CLogFile::EndDay(bool endOfFile) {
   }
 }
 
-CLogFile::DayClose CLogFile::OutOfMemoryDay(RunContext& day) {
+AnalysisRun::DayClose AnalysisRun::OutOfMemoryDay(RunContext& day) {
   writerTransaction_.reset();
   writer_->NoteOutOfMemory();
   try {
@@ -349,7 +349,7 @@ CLogFile::DayClose CLogFile::OutOfMemoryDay(RunContext& day) {
   return DayClose::kFatal;
 }
 
-CLogFile::DayClose CLogFile::WriteDay(RunContext& day, DayStatsSink* sink, bool lastOfRun,
+AnalysisRun::DayClose AnalysisRun::WriteDay(RunContext& day, DayStatsSink* sink, bool lastOfRun,
                                      std::unique_ptr<ShareDayAbsorb>* absorb) {
   // The shares' day goes into the sink while its first families are written: the day stands
   // only when all of it went in.
@@ -405,7 +405,7 @@ CLogFile::DayClose CLogFile::WriteDay(RunContext& day, DayStatsSink* sink, bool 
   }
 }
 
-bool CLogFile::WriterFailed() {
+bool AnalysisRun::WriterFailed() {
   if (!writer_->Broken()) return false;
   if (!writer_->OutOfMemory()) {
     failureReported_ = true;  // the writer posted why the day could not begin
@@ -419,7 +419,7 @@ bool CLogFile::WriterFailed() {
   return true;
 }
 
-int CLogFile::ProcessLogFile(const std::string& path) {
+int AnalysisRun::ProcessLogFile(const std::string& path) {
   RunCounters& counters = ProcessRunCounters();
   lineCount_ = 0;
   bool firstRecord = true;
@@ -428,7 +428,7 @@ int CLogFile::ProcessLogFile(const std::string& path) {
   };
 
   // A log that cannot be opened says so before the gauge and the line count are reset.
-  if (!reader_.Open(path, logreclas::kRunChunkSize, true) && !reader_.IsOpen()) {
+  if (!reader_.Open(path, LogReader::kRunChunkSize, true) && !reader_.IsOpen()) {
     ctx_.Post(StatusPoster::RM_LOG, OpenFailureText(path, reader_.OpenError()));
     failureReported_ = true;
     return 0;
@@ -525,7 +525,7 @@ int CLogFile::ProcessLogFile(const std::string& path) {
   return CloseDay(true) == DayClose::kFatal ? 0 : 1;
 }
 
-CLogFile::DayClose CLogFile::CloseDay(bool endOfFile) {
+AnalysisRun::DayClose AnalysisRun::CloseDay(bool endOfFile) {
   try {
     EndDay(endOfFile);
     if (!endOfFile) return DayClose::kWritten;  // the writer reports how it went
@@ -581,7 +581,7 @@ AnalysisResult AnalyzeLogFile(const std::string& path, const WebService& site, R
   bool returned = false;
   std::shared_ptr<const DayLedger> ledger;
   try {
-    CLogFile log(row, std::move(services));
+    AnalysisRun log(row, std::move(services));
     ledger = log.Ledger();
     processed = log.ProcessLogFile(path);
     returned = true;

@@ -94,14 +94,14 @@ class DayLedger {
 inline constexpr int kLineCountEvery = 100;
 inline constexpr int kLineCountMilliseconds = 50;
 
-class CLogFile {
+class AnalysisRun {
  public:
   // Loads everything the run needs for the site (channels, switches, settings, IP table,
   // own domains). Database errors propagate.
-  CLogFile(const WebService& site, RunServices services);
-  ~CLogFile();
-  CLogFile(const CLogFile&) = delete;
-  CLogFile& operator=(const CLogFile&) = delete;
+  AnalysisRun(const WebService& site, RunServices services);
+  ~AnalysisRun();
+  AnalysisRun(const AnalysisRun&) = delete;
+  AnalysisRun& operator=(const AnalysisRun&) = delete;
 
   // 1 the log was read to its end, -1 stopped by the user, 0 failed (nothing readable,
   // or the last day could not be written).
@@ -152,7 +152,7 @@ class CLogFile {
   RunServices services_;
   RunContext ctx_;
   std::unique_ptr<DayStatsSink> dayStats_;
-  logreclas reader_;
+  LogReader reader_;
   std::unique_ptr<Database> readDb_;
   bool readDbFailed_ = false;
   // The open day's transaction; touched only by jobs on the writer's thread.

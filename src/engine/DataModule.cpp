@@ -9,7 +9,7 @@
 
 namespace kovra {
 
-TDataModule1* DataModule1 = nullptr;
+ProgramDatabase* programDatabase = nullptr;
 
 namespace {
 std::string& ProgramFolderStorage() {
@@ -118,7 +118,7 @@ std::string DatabaseWriteProblem(Database& db) {
   }
 }
 
-TDataModule1::TDataModule1(FailureReporter reporter) : reporter_(std::move(reporter)) {
+ProgramDatabase::ProgramDatabase(FailureReporter reporter) : reporter_(std::move(reporter)) {
   if (!reporter_) {
     reporter_ = [](const std::string& text, const std::string& caption) {
       std::cerr << caption << '\n' << text << std::endl;
@@ -127,11 +127,11 @@ TDataModule1::TDataModule1(FailureReporter reporter) : reporter_(std::move(repor
   ConnectDatabase();
 }
 
-TDataModule1::~TDataModule1() = default;
+ProgramDatabase::~ProgramDatabase() = default;
 
-std::string TDataModule1::DatabasePath() const { return ProgramFolder() + "kovra.db"; }
+std::string ProgramDatabase::DatabasePath() const { return ProgramFolder() + "kovra.db"; }
 
-void TDataModule1::ConnectDatabase() {
+void ProgramDatabase::ConnectDatabase() {
   DatabaseKovra.Close();
   try {
     std::string path = DatabasePath();
@@ -144,7 +144,7 @@ void TDataModule1::ConnectDatabase() {
   }
 }
 
-std::unique_ptr<Database> TDataModule1::OpenWorkerConnection() const {
+std::unique_ptr<Database> ProgramDatabase::OpenWorkerConnection() const {
   auto db = std::make_unique<Database>();
   db->Open(DatabasePath(), false);
   return db;

@@ -17,14 +17,14 @@ void SetProgramFolder(std::string folder);
 // outside web pages.
 std::string HelpPageUrl(const std::string& anchor);
 
-class TDataModule1 {
+class ProgramDatabase {
  public:
   // Reports a connection failure to the user (the start-up installs a message box; the
   // default writes to stderr). Arguments: text, caption.
   using FailureReporter = std::function<void(const std::string&, const std::string&)>;
 
-  explicit TDataModule1(FailureReporter reporter = {});
-  ~TDataModule1();
+  explicit ProgramDatabase(FailureReporter reporter = {});
+  ~ProgramDatabase();
 
   // (Re)opens DatabaseKovra; a failure is reported, and the module stays unconnected.
   void ConnectDatabase();
@@ -66,6 +66,6 @@ std::string DatabaseFailureText(const DbError& error);
 // show before anything is analysed.
 std::string DatabaseWriteProblem(Database& db);
 
-extern TDataModule1* DataModule1;
+extern ProgramDatabase* programDatabase;
 
 }  // namespace kovra

@@ -369,11 +369,11 @@ bool IsLogDate(std::string_view t) {
   return year >= kFirstLogYear && IsValidDate(year, month, day);
 }
 
-logreclas::logreclas() { ApplyLayout(LogLayout{}); }
+LogReader::LogReader() { ApplyLayout(LogLayout{}); }
 
-logreclas::~logreclas() { Close(); }
+LogReader::~LogReader() { Close(); }
 
-bool logreclas::Open(const std::string& path, int chunkSize, bool detect) {
+bool LogReader::Open(const std::string& path, int chunkSize, bool detect) {
   Close();
   path_ = path;
   openError_ = 0;
@@ -417,7 +417,7 @@ bool logreclas::Open(const std::string& path, int chunkSize, bool detect) {
   return DetectFormat(dataStart_);
 }
 
-bool logreclas::DetectFormat(std::int64_t startOffset) {
+bool LogReader::DetectFormat(std::int64_t startOffset) {
   if (fd_ < 0) return false;
   char block[kDetectBlockSize];
   std::size_t got = 0;
@@ -436,7 +436,7 @@ bool logreclas::DetectFormat(std::int64_t startOffset) {
   return ok;
 }
 
-void logreclas::ApplyLayout(const LogLayout& layout) {
+void LogReader::ApplyLayout(const LogLayout& layout) {
   layout_ = layout;
   const LogLayout& L = layout_;
   std::array<int, kRoleCount> lastColumn{};
@@ -468,7 +468,7 @@ void logreclas::ApplyLayout(const LogLayout& layout) {
             [&](Role a, Role b) { return lastColumn[a] < lastColumn[b]; });
 }
 
-bool logreclas::ReadChunk() {
+bool LogReader::ReadChunk() {
   if (pos_ > 0) {
     std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);
     bufOffset_ += static_cast<std::int64_t>(pos_);
@@ -499,7 +499,7 @@ bool logreclas::ReadChunk() {
   return true;
 }
 
-bool logreclas::NextRecord(LOGFIELDS& fields) {
+bool LogReader::NextRecord(LOGFIELDS& fields) {
   fields.Clear();
   if (fd_ < 0) return false;
   for (;;) {
@@ -556,7 +556,7 @@ bool logreclas::NextRecord(LOGFIELDS& fields) {
   }
 }
 
-bool logreclas::ResolveDate(std::string_view raw, std::string_view& date) {
+bool LogReader::ResolveDate(std::string_view raw, std::string_view& date) {
   if (!haveLastDate_ || raw != lastRawDate_) {
     lastRawDate_.assign(raw);
     lastDate_ = NormalizeLogDate(raw);
@@ -568,7 +568,7 @@ bool logreclas::ResolveDate(std::string_view raw, std::string_view& date) {
   return lastDateValid_;
 }
 
-logreclas::LineResult logreclas::TakeLine(std::size_t start, std::size_t limit, std::size_t& lineEnd,
+LogReader::LineResult LogReader::TakeLine(std::size_t start, std::size_t limit, std::size_t& lineEnd,
                                           LOGFIELDS& fields) {
   const char* text = buf_.get() + start;
   if (text[0] == '#' || text[0] == 'f') {
@@ -693,7 +693,7 @@ logreclas::LineResult logreclas::TakeLine(std::size_t start, std::size_t limit, 
   return kRecord;
 }
 
-void logreclas::Close() {
+void LogReader::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   buf_.reset();

@@ -51,15 +51,15 @@ inline constexpr int kFirstLogYear = 1990;
 // can take as a day.
 bool IsLogDate(std::string_view text);
 
-class logreclas {
+class LogReader {
  public:
   // The chunk size the analysis run reads with.
   static constexpr int kRunChunkSize = 655350;
 
-  logreclas();
-  ~logreclas();
-  logreclas(const logreclas&) = delete;
-  logreclas& operator=(const logreclas&) = delete;
+  LogReader();
+  ~LogReader();
+  LogReader(const LogReader&) = delete;
+  LogReader& operator=(const LogReader&) = delete;
 
   // Opens the file for the whole run and, with detect, decides its layout. False when the
   // file cannot be opened (IsOpen() false, OpenError() tells why: the caller reports it and

@@ -12,7 +12,7 @@ constexpr int kFailedReadsToGiveUp = 1000;
 
 }  // namespace
 
-RecordPump::RecordPump(logreclas& reader) : reader_(reader), thread_([this] { Read(); }) {}
+RecordPump::RecordPump(LogReader& reader) : reader_(reader), thread_([this] { Read(); }) {}
 
 RecordPump::~RecordPump() {
   {

@@ -17,7 +17,7 @@ namespace kovra {
 class RecordPump {
  public:
   // Starts reading from the open reader; the reader belongs to the pump until it is gone.
-  explicit RecordPump(logreclas& reader);
+  explicit RecordPump(LogReader& reader);
   // Stops the reading thread (also in the middle of the file) and waits for it.
   ~RecordPump();
   RecordPump(const RecordPump&) = delete;
@@ -41,7 +41,7 @@ class RecordPump {
 
   void Read();
 
-  logreclas& reader_;
+  LogReader& reader_;
   std::vector<Batch> batches_{kBatches};
   std::mutex mutex_;
   std::condition_variable filled_;  // the analysis: a batch is ready

@@ -41,9 +41,9 @@ QString Decoded(const QByteArray& bytes) {
 
 }  // namespace
 
-TMFtp::TMFtp(QObject* owner) : TMSocket(owner) {
+FtpClient::FtpClient(QObject* owner) : FtpSocket(owner) {
   NoopTimer.setInterval(30000);
-  connect(&NoopTimer, &QTimer::timeout, this, &TMFtp::NTimerTimer);
+  connect(&NoopTimer, &QTimer::timeout, this, &FtpClient::NTimerTimer);
   RetryTimer.setSingleShot(true);
   connect(&RetryTimer, &QTimer::timeout, this, [this] {
     if (RetryStopped) {
@@ -53,24 +53,24 @@ TMFtp::TMFtp(QObject* owner) : TMSocket(owner) {
       LoginMain();
     }
   });
-  ListenSocket = new TMSocket(this);
-  DataSocket = new TMSocket(this);
+  ListenSocket = new FtpSocket(this);
+  DataSocket = new FtpSocket(this);
   OnMessage = [this](int message) { UserMessageHandler(message); };
-  OnConnected = [this](TMSocket* sender) { DidConnect(sender); };
-  OnDisconnected = [this](TMSocket* sender) { DoDisconnect(sender); };
-  OnRead = [this](TMSocket* sender) { DoRead(sender); };
-  OnTimeOut = [this](TMSocket* sender) { TimedOut(sender); };
+  OnConnected = [this](FtpSocket* sender) { DidConnect(sender); };
+  OnDisconnected = [this](FtpSocket* sender) { DoDisconnect(sender); };
+  OnRead = [this](FtpSocket* sender) { DoRead(sender); };
+  OnTimeOut = [this](FtpSocket* sender) { TimedOut(sender); };
   Port = 21;
 }
 
-TMFtp::~TMFtp() {
+FtpClient::~FtpClient() {
   NoopTimer.stop();
   RetryTimer.stop();
   delete DataSocket;
   delete ListenSocket;
 }
 
-bool TMFtp::Proceed(const QByteArray& command, FtpStep step) {
+bool FtpClient::Proceed(const QByteArray& command, FtpStep step) {
   if (command.contains('\r') || command.contains('\n') || command.contains('\0')) {
     // A line break inside a command would smuggle a second command to the server.
     ErrorText = QString::fromLatin1(msgBadCommand);
@@ -95,12 +95,12 @@ bool TMFtp::Proceed(const QByteArray& command, FtpStep step) {
   return true;
 }
 
-void TMFtp::Ready() {
+void FtpClient::Ready() {
   NextStep = {};
   PostMessage(WM_FTPREADY);
 }
 
-bool TMFtp::CheckStatus() {
+bool FtpClient::CheckStatus() {
   if (!ControlConnected_) {
     OperationOk = false;
     DoFtpInfo(ftpServerDisconnected, QString());
@@ -120,7 +120,7 @@ bool TMFtp::CheckStatus() {
   return true;
 }
 
-bool TMFtp::CheckError() {
+bool FtpClient::CheckError() {
   const int code = LastError;
   if (code == 0 || code == wsa::NotSocket || code == wsa::NotConnected) {
     LastFtpError_ = ftpNone;
@@ -139,7 +139,7 @@ bool TMFtp::CheckError() {
   return true;
 }
 
-void TMFtp::FatalError(FtpError kind) {
+void FtpClient::FatalError(FtpError kind) {
   LastFtpError_ = kind;
   const int attempt = Attempt;
   DoFtpError(kind);
@@ -155,7 +155,7 @@ void TMFtp::FatalError(FtpError kind) {
   }
 }
 
-void TMFtp::DoFtpInfo(FtpInfo info, const QString& text) {
+void FtpClient::DoFtpInfo(FtpInfo info, const QString& text) {
   QString shown = text;
   if (info == ftpTraceOut) shown = TraceText(text.toUtf8());
   if (shown.isEmpty()) {
@@ -169,17 +169,17 @@ void TMFtp::DoFtpInfo(FtpInfo info, const QString& text) {
     }
   }
   if (OnFtpInfo) {
-    const TMFtpInfoEvent handler = OnFtpInfo;
+    const FtpInfoEvent handler = OnFtpInfo;
     handler(this, info, shown);
   }
-  for (const TMFtpInfoEvent& listener : InfoListeners) {
+  for (const FtpInfoEvent& listener : InfoListeners) {
     if (!listener) continue;
-    const TMFtpInfoEvent handler = listener;
+    const FtpInfoEvent handler = listener;
     handler(this, info, shown);
   }
 }
 
-void TMFtp::DoFtpError(FtpError kind) {
+void FtpClient::DoFtpError(FtpError kind) {
   OperationOk = false;
   ItemFailed = true;
   LastFtpError_ = kind;
@@ -187,23 +187,23 @@ void TMFtp::DoFtpError(FtpError kind) {
   ErrorText.clear();
   LastErrorText_ = text;
   if (OnFtpError) {
-    const TMFtpErrorEvent handler = OnFtpError;
+    const FtpErrorEvent handler = OnFtpError;
     handler(this, kind, text);
   }
-  for (const TMFtpErrorEvent& listener : ErrorListeners) {
+  for (const FtpErrorEvent& listener : ErrorListeners) {
     if (!listener) continue;
-    const TMFtpErrorEvent handler = listener;
+    const FtpErrorEvent handler = listener;
     handler(this, kind, text);
   }
 }
 
-void TMFtp::AskFor(TMFtpInfoNeeded need, QString& value) {
+void FtpClient::AskFor(FtpInfoNeeded need, QString& value) {
   if (!OnFtpNeedInfo) return;
-  const TMFtpInfoNeededEvent handler = OnFtpNeedInfo;
+  const FtpInfoNeededEvent handler = OnFtpNeedInfo;
   handler(this, need, value);
 }
 
-void TMFtp::SetTransferMode(const QByteArray& letter, FtpStep step) {
+void FtpClient::SetTransferMode(const QByteArray& letter, FtpStep step) {
   if (letter != CurrentType) {
     CurrentType = letter;
     Proceed("TYPE " + letter, step);
@@ -212,24 +212,24 @@ void TMFtp::SetTransferMode(const QByteArray& letter, FtpStep step) {
   }
 }
 
-QByteArray TMFtp::CommandText(const QString& text) { return text.toUtf8(); }
+QByteArray FtpClient::CommandText(const QString& text) { return text.toUtf8(); }
 
-void TMFtp::HoldReplyTimeOut(bool hold) {
+void FtpClient::HoldReplyTimeOut(bool hold) {
   ReplyTimeOutHeld = hold;
   WatchReply();
 }
 
-void TMFtp::WatchReply() {
+void FtpClient::WatchReply() {
   if (!IsConnected) return;
   SetTimeout(ReplyAwaited && !ReplyTimeOutHeld ? TimeOut : 0);
 }
 
-void TMFtp::TimedOut(TMSocket*) {
+void FtpClient::TimedOut(FtpSocket*) {
   ErrorText = QString::fromLatin1(msgTimeOut);
   FatalError(ftpConnectTimeOut);
 }
 
-void TMFtp::DoRead(TMSocket*) {
+void FtpClient::DoRead(FtpSocket*) {
   if (Processing) return;
   char buffer[FtpReplyReader::kMaxLine];
   for (;;) {
@@ -258,7 +258,7 @@ void TMFtp::DoRead(TMSocket*) {
   WatchReply();
 }
 
-void TMFtp::FtpProcess(const QByteArray& line) {
+void FtpClient::FtpProcess(const QByteArray& line) {
   if (!Reader.IsFinal(line)) return;
   LastReply_ = line;
   // After a preliminary (1xx) reply the final one is still to come.
@@ -269,7 +269,7 @@ void TMFtp::FtpProcess(const QByteArray& line) {
   }
 }
 
-void TMFtp::UserMessageHandler(int message) {
+void FtpClient::UserMessageHandler(int message) {
   if (message == WM_FTPQUIT) {
     busy_ = false;
     NoopTimer.stop();
@@ -291,7 +291,7 @@ void TMFtp::UserMessageHandler(int message) {
   }
 
   struct Completion {
-    TMFtpLastAction Action;
+    FtpLastAction Action;
     bool OnlyAtEnd;  // inside a batch the item's end fires nothing
     int Kind;
   };
@@ -319,15 +319,15 @@ void TMFtp::UserMessageHandler(int message) {
   };
   const bool ending = EndOnReady;
   const bool admitted = ending && Admitted;
-  const TMFtpLastAction operation = Operation;
+  const FtpLastAction operation = Operation;
   if (ending) {
     Admitted = false;
     Operation = ftplaNone;
     Succeeded_ = OperationOk;
     BeforeCompletion(LastAction_);
     // A transfer that failed is reported by its error and OnCompleted, never as received.
-    static constexpr TMFtpLastAction kOnlyOnSuccess[] = {ftplaGET, ftplaPUT, ftplaGETIndexFile, ftplaTransfer};
-    for (const TMFtpLastAction action : kOnlyOnSuccess) {
+    static constexpr FtpLastAction kOnlyOnSuccess[] = {ftplaGET, ftplaPUT, ftplaGETIndexFile, ftplaTransfer};
+    for (const FtpLastAction action : kOnlyOnSuccess) {
       if (LastAction_ == action && !Succeeded_) SkipNotify = true;
     }
     if (AbortPending) {
@@ -350,7 +350,7 @@ void TMFtp::UserMessageHandler(int message) {
   if (ending) {
     SkipNotify = false;
     if (admitted && OnCompleted) {
-      const TMFtpCompletedEvent handler = OnCompleted;
+      const FtpCompletedEvent handler = OnCompleted;
       handler(this, operation, Succeeded_);
     }
   }
@@ -360,39 +360,39 @@ void TMFtp::UserMessageHandler(int message) {
   }
 }
 
-void TMFtp::FireNotify(int kind) {
-  static constexpr TMFtpNotifyEvent TMFtp::*kPublished[kListenerKinds] = {
+void FtpClient::FireNotify(int kind) {
+  static constexpr FtpNotifyEvent FtpClient::*kPublished[kListenerKinds] = {
       nullptr,
-      &TMFtp::OnDirectoryChanged,
-      &TMFtp::OnDirectoryCreated,
-      &TMFtp::OnDirectoryDeleted,
-      &TMFtp::OnFileDeleted,
-      &TMFtp::OnFileReceived,
-      &TMFtp::OnFileRenamed,
-      &TMFtp::OnFileStored,
-      &TMFtp::OnFtpQuit,
-      &TMFtp::OnFtpReady,
-      &TMFtp::OnListingDone,
-      &TMFtp::OnLoggedIn,
-      &TMFtp::OnFtpBusy,
-      &TMFtp::OnAborted,
-      &TMFtp::OnIndexFileReceived,
-      &TMFtp::OnResolvedLinks,
-      &TMFtp::OnFileTransferred,
+      &FtpClient::OnDirectoryChanged,
+      &FtpClient::OnDirectoryCreated,
+      &FtpClient::OnDirectoryDeleted,
+      &FtpClient::OnFileDeleted,
+      &FtpClient::OnFileReceived,
+      &FtpClient::OnFileRenamed,
+      &FtpClient::OnFileStored,
+      &FtpClient::OnFtpQuit,
+      &FtpClient::OnFtpReady,
+      &FtpClient::OnListingDone,
+      &FtpClient::OnLoggedIn,
+      &FtpClient::OnFtpBusy,
+      &FtpClient::OnAborted,
+      &FtpClient::OnIndexFileReceived,
+      &FtpClient::OnResolvedLinks,
+      &FtpClient::OnFileTransferred,
   };
   if (kind <= 0 || kind >= kListenerKinds) return;
-  const TMFtpNotifyEvent& published = this->*kPublished[kind];
+  const FtpNotifyEvent& published = this->*kPublished[kind];
   if (published) {
-    const TMFtpNotifyEvent handler = published;
+    const FtpNotifyEvent handler = published;
     handler(this);
   }
   CallNEvents(kind);
 }
 
-void TMFtp::CallNEvents(int kind) {
-  for (const TMFtpNotifyEvent& listener : NotifyListeners[kind]) {
+void FtpClient::CallNEvents(int kind) {
+  for (const FtpNotifyEvent& listener : NotifyListeners[kind]) {
     if (!listener) continue;
-    const TMFtpNotifyEvent handler = listener;
+    const FtpNotifyEvent handler = listener;
     handler(this);
   }
 }
@@ -413,24 +413,24 @@ int Register(std::array<Handler, kListenerSlots>& table, const Handler& handler)
 
 }  // namespace
 
-int TMFtp::RegisterNotifyEvent(int kind, const TMFtpNotifyEvent& handler) {
+int FtpClient::RegisterNotifyEvent(int kind, const FtpNotifyEvent& handler) {
   return Register(NotifyListeners[kind], handler);
 }
 
-int TMFtp::RegisterErrorEvent(const TMFtpErrorEvent& handler) { return Register(ErrorListeners, handler); }
+int FtpClient::RegisterErrorEvent(const FtpErrorEvent& handler) { return Register(ErrorListeners, handler); }
 
-int TMFtp::RegisterInfoEvent(const TMFtpInfoEvent& handler) { return Register(InfoListeners, handler); }
+int FtpClient::RegisterInfoEvent(const FtpInfoEvent& handler) { return Register(InfoListeners, handler); }
 
-void TMFtp::UnRegisterNotifyEvent(int kind, int slot) { NotifyListeners[kind][slot - 1] = nullptr; }
+void FtpClient::UnRegisterNotifyEvent(int kind, int slot) { NotifyListeners[kind][slot - 1] = nullptr; }
 
-void TMFtp::UnRegisterErrorEvent(int slot) { ErrorListeners[slot - 1] = nullptr; }
+void FtpClient::UnRegisterErrorEvent(int slot) { ErrorListeners[slot - 1] = nullptr; }
 
-void TMFtp::UnRegisterInfoEvent(int slot) { InfoListeners[slot - 1] = nullptr; }
+void FtpClient::UnRegisterInfoEvent(int slot) { InfoListeners[slot - 1] = nullptr; }
 
-void TMFtp::DoDisconnect(TMSocket*) {
+void FtpClient::DoDisconnect(FtpSocket*) {
   if (Retrying_) return;
   ControlConnected_ = false;
-  const bool quitting = NextStep.Fn == &TMFtp::fpQuit;
+  const bool quitting = NextStep.Fn == &FtpClient::fpQuit;
   if (ReplyAwaited && LastFtpError_ == ftpNone && !quitting) {
     const int attempt = Attempt;
     ErrorText = QString::fromLatin1(msgLostConnection);
@@ -448,7 +448,7 @@ void TMFtp::DoDisconnect(TMSocket*) {
   if (RetryStopped) FinalClose();
 }
 
-void TMFtp::DoRetry() {
+void FtpClient::DoRetry() {
   if (RetriesLeft_ < 0) {
     DoFtpInfo(ftpRetryFinished, QString::fromLatin1(msgRetryFinished));
     RetryStopped = true;
@@ -460,7 +460,7 @@ void TMFtp::DoRetry() {
   }
 }
 
-void TMFtp::FinalClose() {
+void FtpClient::FinalClose() {
   CloseData();
   CloseLocalFiles(false);
   Searching = false;
@@ -472,20 +472,20 @@ void TMFtp::FinalClose() {
   Ready();
 }
 
-void TMFtp::NTimerTimer() {
+void FtpClient::NTimerTimer() {
   if (busy_ || !LoggedIn_ || !NoopSupported_) return;
   busy_ = true;
   LastAction_ = ftplaNOOP;
-  Proceed("NOOP", Step(&TMFtp::fpNOOP));
+  Proceed("NOOP", Step(&FtpClient::fpNOOP));
 }
 
-void TMFtp::fpNOOP(const QByteArray& reply) {
+void FtpClient::fpNOOP(const QByteArray& reply) {
   if (reply.startsWith("50")) NoopSupported_ = false;
   busy_ = false;
   NextStep = {};
 }
 
-void TMFtp::IssueCommand(const QByteArray& command, FtpStep step) {
+void FtpClient::IssueCommand(const QByteArray& command, FtpStep step) {
   if (command.isEmpty()) {
     NextStep = {};
     Ready();
@@ -493,10 +493,10 @@ void TMFtp::IssueCommand(const QByteArray& command, FtpStep step) {
   }
   if (!Admit(LastAction_)) return;
   CurrentType.clear();
-  Proceed(command, step ? step : Step(&TMFtp::fpProcessGeneral));
+  Proceed(command, step ? step : Step(&FtpClient::fpProcessGeneral));
 }
 
-void TMFtp::fpProcessGeneral(const QByteArray& reply) {
+void FtpClient::fpProcessGeneral(const QByteArray& reply) {
   if (!reply.startsWith('2')) {
     ErrorText = QString::fromLatin1(msgDenied);
     DoFtpError(ftpPermissionDenied);
@@ -504,12 +504,12 @@ void TMFtp::fpProcessGeneral(const QByteArray& reply) {
   Ready();
 }
 
-void TMFtp::Quit() {
+void FtpClient::Quit() {
   if (!CheckStatus()) return;
-  Proceed("QUIT", Step(&TMFtp::fpQuit));
+  Proceed("QUIT", Step(&FtpClient::fpQuit));
 }
 
-void TMFtp::fpQuit(const QByteArray& reply) {
+void FtpClient::fpQuit(const QByteArray& reply) {
   LoggedIn_ = false;
   if (!reply.startsWith('2')) {
     FatalError(ftpNone);
@@ -519,12 +519,12 @@ void TMFtp::fpQuit(const QByteArray& reply) {
   Disconnect();
 }
 
-TMFtpServerType TMFtp::ServerTypeOfSystem(const QByteArray& reply) {
+FtpServerType FtpClient::ServerTypeOfSystem(const QByteArray& reply) {
   struct SystemRow {
     const char* Text;
-    TMFtpServerType Kind;
+    FtpServerType Kind;
     const char* Also;  // a second text that picks AlsoKind instead
-    TMFtpServerType AlsoKind;
+    FtpServerType AlsoKind;
   };
   static constexpr SystemRow kSystems[] = {
       {"UNIX", ftpstUNIX, nullptr, ftpstUNIX},
@@ -549,7 +549,7 @@ TMFtpServerType TMFtp::ServerTypeOfSystem(const QByteArray& reply) {
   return ftpstDefault;
 }
 
-QByteArray TMFtp::QuotedFolder(const QByteArray& reply) {
+QByteArray FtpClient::QuotedFolder(const QByteArray& reply) {
   const qsizetype start = reply.indexOf('"');
   if (start < 0) return QByteArray();
   QByteArray folder;
@@ -566,14 +566,14 @@ QByteArray TMFtp::QuotedFolder(const QByteArray& reply) {
   return folder;
 }
 
-QByteArray TMFtp::ExtractParenthesized(const QByteArray& reply) {
+QByteArray FtpClient::ExtractParenthesized(const QByteArray& reply) {
   const qsizetype open = reply.indexOf('(');
   const QByteArray rest = open < 0 ? reply : reply.mid(open + 1);
   const qsizetype close = rest.indexOf(')');
   return close < 0 ? QByteArray() : rest.left(close);
 }
 
-QString TMFtp::TraceText(const QByteArray& line) {
+QString FtpClient::TraceText(const QByteArray& line) {
   const QByteArray trimmed = line.trimmed();
   const qsizetype blank = trimmed.indexOf(' ');
   const QByteArray verb = (blank < 0 ? trimmed : trimmed.left(blank)).toUpper();

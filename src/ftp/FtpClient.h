@@ -1,5 +1,5 @@
 #pragma once
-// TMFtp: the FTP client. Its own socket is the control connection; ListenSocket and
+// FtpClient: the FTP client. Its own socket is the control connection; ListenSocket and
 // DataSocket are for data connections. The client never waits: every command is sent with
 // the step that is to handle its final reply line (Proceed); a step looks at the reply's
 // first digit and either sends the next command with the next step or ends the operation
@@ -32,14 +32,14 @@ class DownloadFile;
 // One reply step: a member of a client (not always the client that received the reply)
 // taking the final reply line.
 struct FtpStep {
-  TMFtp* Obj = nullptr;
-  void (TMFtp::*Fn)(const QByteArray& reply) = nullptr;
+  FtpClient* Obj = nullptr;
+  void (FtpClient::*Fn)(const QByteArray& reply) = nullptr;
 
   explicit operator bool() const { return Obj != nullptr && Fn != nullptr; }
   void operator()(const QByteArray& reply) const { (Obj->*Fn)(reply); }
 };
 
-class TMFtp : public TMSocket {
+class FtpClient : public FtpSocket {
   Q_OBJECT
  public:
   static constexpr int WM_FTPQUIT = WM_USER + 2;
@@ -47,8 +47,8 @@ class TMFtp : public TMSocket {
   static constexpr char kVersion[] = "Kovra FTP 1.0";
   static constexpr char kDefaultPassword[] = "kovra@kovra.cn";
 
-  explicit TMFtp(QObject* owner = nullptr);
-  ~TMFtp() override;
+  explicit FtpClient(QObject* owner = nullptr);
+  ~FtpClient() override;
 
   // Published properties.
   QString Username = QStringLiteral("anonymous");
@@ -58,46 +58,46 @@ class TMFtp : public TMSocket {
   QString ProxyPassword;
   int Retries = 3;
   quint16 RetryInterval = 15;
-  TMFtpServerType ServerType = ftpstAutoDetect;
+  FtpServerType ServerType = ftpstAutoDetect;
   QString InitialDirectory;
   QString FileMask;
   bool Cache = false;
   int CacheExpire = 7;
-  TMFtpTransferType TransferMode = BinaryTransfer;
-  TMFtpProxyType ProxyType = proxyNone;
+  FtpTransferType TransferMode = BinaryTransfer;
+  FtpProxyType ProxyType = proxyNone;
   QString ProxyServer;
   int ProxyPort = 21;
   bool Passive = false;
 
-  TMFtpInfoEvent OnFtpInfo;
-  TMFtpInfoNeededEvent OnFtpNeedInfo;
-  TMFtpErrorEvent OnFtpError;
-  TMFtpNotifyEvent OnFtpReady;
-  TMFtpNotifyEvent OnLoggedIn;
-  TMFtpNotifyEvent OnDirectoryChanged;
-  TMFtpNotifyEvent OnDirectoryCreated;
-  TMFtpNotifyEvent OnDirectoryDeleted;
-  TMFtpNotifyEvent OnFileDeleted;
-  TMFtpNotifyEvent OnIndexFileReceived;
-  TMFtpNotifyEvent OnFileReceived;
-  TMFtpNotifyEvent OnFileStored;
-  TMFtpNotifyEvent OnListingDone;
-  TMFtpNotifyEvent OnFileRenamed;
-  TMFtpNotifyEvent OnFtpQuit;
-  TMFtpNotifyEvent OnFileTransferred;
-  TMFtpNotifyEvent OnFtpBusy;
-  TMFtpNotifyEvent OnAborted;
-  TMFtpNotifyEvent OnResolvedLinks;
-  TMFtpFileFoundEvent OnFileFound;
-  TMFtpProgressEvent OnTransferProgress;
-  TMFtpCompletedEvent OnCompleted;
+  FtpInfoEvent OnFtpInfo;
+  FtpInfoNeededEvent OnFtpNeedInfo;
+  FtpErrorEvent OnFtpError;
+  FtpNotifyEvent OnFtpReady;
+  FtpNotifyEvent OnLoggedIn;
+  FtpNotifyEvent OnDirectoryChanged;
+  FtpNotifyEvent OnDirectoryCreated;
+  FtpNotifyEvent OnDirectoryDeleted;
+  FtpNotifyEvent OnFileDeleted;
+  FtpNotifyEvent OnIndexFileReceived;
+  FtpNotifyEvent OnFileReceived;
+  FtpNotifyEvent OnFileStored;
+  FtpNotifyEvent OnListingDone;
+  FtpNotifyEvent OnFileRenamed;
+  FtpNotifyEvent OnFtpQuit;
+  FtpNotifyEvent OnFileTransferred;
+  FtpNotifyEvent OnFtpBusy;
+  FtpNotifyEvent OnAborted;
+  FtpNotifyEvent OnResolvedLinks;
+  FtpFileFoundEvent OnFileFound;
+  FtpProgressEvent OnTransferProgress;
+  FtpCompletedEvent OnCompleted;
 
   // The current folder's entries after a listing (Refresh), and the entries of the listing
   // being received. Names are the bytes the server sent.
-  TMFtpFileInfoList Files;
-  TMFtpFileInfoList Folders;
-  TMFtpFileInfoList NewFiles;
-  TMFtpFileInfoList NewFolders;
+  RemoteFileList Files;
+  RemoteFileList Folders;
+  RemoteFileList NewFiles;
+  RemoteFileList NewFolders;
   // Every line of the running or last listing, as received.
   QList<QByteArray> ListingLines;
   int ListingLineCount = 0;
@@ -165,8 +165,8 @@ class TMFtp : public TMSocket {
   // after its current folder, a login under way is given up.
   void Abort();
   // Makes this client's server send source to target's server as targetName.
-  void TransferFile(const QByteArray& source, const QByteArray& targetName, TMFtp* target);
-  void TransferFile(const QList<QByteArray>& sources, const QList<QByteArray>& targetNames, TMFtp* target);
+  void TransferFile(const QByteArray& source, const QByteArray& targetName, FtpClient* target);
+  void TransferFile(const QList<QByteArray>& sources, const QList<QByteArray>& targetNames, FtpClient* target);
 
   // The local file name for a remote path: its last part with separators and control
   // characters removed, decoded for display; empty for "", "." and "..".
@@ -180,9 +180,9 @@ class TMFtp : public TMSocket {
   bool FileExists(const QByteArray& name) const;
 
   // Listener registry: slot 1 to 4, or -1 for a null handler or when all four are taken.
-  int RegisterNotifyEvent(int kind, const TMFtpNotifyEvent& handler);
-  int RegisterErrorEvent(const TMFtpErrorEvent& handler);
-  int RegisterInfoEvent(const TMFtpInfoEvent& handler);
+  int RegisterNotifyEvent(int kind, const FtpNotifyEvent& handler);
+  int RegisterErrorEvent(const FtpErrorEvent& handler);
+  int RegisterInfoEvent(const FtpInfoEvent& handler);
   void UnRegisterNotifyEvent(int kind, int slot);
   void UnRegisterErrorEvent(int slot);
   void UnRegisterInfoEvent(int slot);
@@ -199,7 +199,7 @@ class TMFtp : public TMSocket {
   const QByteArray& Directory() const { return Directory_; }
   bool CanResume() const { return CanResume_; }
   bool NoopSupported() const { return NoopSupported_; }
-  TMFtpLastAction LastAction() const { return LastAction_; }
+  FtpLastAction LastAction() const { return LastAction_; }
   FtpError LastFtpError() const { return LastFtpError_; }
   const QByteArray& LastReply() const { return LastReply_; }
   int RetriesLeft() const { return RetriesLeft_; }
@@ -215,7 +215,7 @@ class TMFtp : public TMSocket {
   qint64 TransferTotal() const { return TransferSize; }
 
   // The kind a SYST reply names (the reply from its fifth character, upper-cased).
-  static TMFtpServerType ServerTypeOfSystem(const QByteArray& reply);
+  static FtpServerType ServerTypeOfSystem(const QByteArray& reply);
   // The folder quoted in a reply ("" inside the quotes stands for one quote); empty when
   // the reply quotes none.
   static QByteArray QuotedFolder(const QByteArray& reply);
@@ -236,9 +236,9 @@ class TMFtp : public TMSocket {
   void DoFtpInfo(FtpInfo info, const QString& text);
   void DoFtpError(FtpError kind);
   // Asks the application for a missing value when a handler is there.
-  void AskFor(TMFtpInfoNeeded need, QString& value);
+  void AskFor(FtpInfoNeeded need, QString& value);
   void SetTransferMode(const QByteArray& letter, FtpStep step);
-  FtpStep Step(void (TMFtp::*fn)(const QByteArray&)) { return FtpStep{this, fn}; }
+  FtpStep Step(void (FtpClient::*fn)(const QByteArray&)) { return FtpStep{this, fn}; }
   // Text of the user's (a name, a folder) as it goes into a command.
   static QByteArray CommandText(const QString& text);
 
@@ -246,10 +246,10 @@ class TMFtp : public TMSocket {
   void HoldReplyTimeOut(bool hold);
 
   void LoginMain();
-  void DidConnect(TMSocket* sender);
-  void DoDisconnect(TMSocket* sender);
-  void DoRead(TMSocket* sender);
-  void TimedOut(TMSocket* sender);
+  void DidConnect(FtpSocket* sender);
+  void DoDisconnect(FtpSocket* sender);
+  void DoRead(FtpSocket* sender);
+  void TimedOut(FtpSocket* sender);
   void UserMessageHandler(int message);
   void FtpProcess(const QByteArray& line);
   void DoRetry();
@@ -279,12 +279,12 @@ class TMFtp : public TMSocket {
   void fpQuit(const QByteArray& reply);
 
   // Admission of a public command: CheckStatus, then the command names itself.
-  bool Admit(TMFtpLastAction action);
+  bool Admit(FtpLastAction action);
   // Runs count items one after the other under one admission; item(i) starts item i, whose
   // Ready ends it. An abort ends the batch after the running item.
-  void RunBatch(TMFtpLastAction action, int count, std::function<void(int)> item);
+  void RunBatch(FtpLastAction action, int count, std::function<void(int)> item);
   // What the completion of an operation does before its events fire.
-  void BeforeCompletion(TMFtpLastAction action);
+  void BeforeCompletion(FtpLastAction action);
 
   // Folder and file commands.
   void fpCWD(const QByteArray& reply);
@@ -310,10 +310,10 @@ class TMFtp : public TMSocket {
   void WireData(DataKind kind);
   // Sends the data command (LIST, RETR, STOR) and starts the wait for its connection.
   void SendDataCommand(const QByteArray& command, FtpStep step);
-  void DataOpened(TMSocket* sender);
-  void DataAccepted(TMSocket* sender);
-  void DataClosedByPeer(TMSocket* sender);
-  void DataTimedOut(TMSocket* sender);
+  void DataOpened(FtpSocket* sender);
+  void DataAccepted(FtpSocket* sender);
+  void DataClosedByPeer(FtpSocket* sender);
+  void DataTimedOut(FtpSocket* sender);
   void DataFailed(const QString& text);
   // Closes both data sockets without any event.
   void CloseData();
@@ -328,7 +328,7 @@ class TMFtp : public TMSocket {
   void fpList(const QByteArray& reply);
   void fpList2(const QByteArray& reply);
   void fpList3(const QByteArray& reply);
-  void DataDoListing(TMSocket* sender);
+  void DataDoListing(FtpSocket* sender);
   void TakeListingLine(const QByteArray& line);
   void SearchNext();
   void fpSearchCwd(const QByteArray& reply);
@@ -343,7 +343,7 @@ class TMFtp : public TMSocket {
   void fpDownload4(const QByteArray& reply);
   void fpDownload5a(const QByteArray& reply);
   void fpDownload5b(const QByteArray& reply);
-  void DataRetrFile(TMSocket* sender);
+  void DataRetrFile(FtpSocket* sender);
   void FinishDownload();
   void StartPut(const QString& local, const QByteArray& remote);
   void fpUpload(const QByteArray& reply);
@@ -351,7 +351,7 @@ class TMFtp : public TMSocket {
   void fpUpload4(const QByteArray& reply);
   void fpUpload5a(const QByteArray& reply);
   void fpUpload5b(const QByteArray& reply);
-  void DataStorFile(TMSocket* sender);
+  void DataStorFile(FtpSocket* sender);
   void CloseLocalFiles(bool keepDownload);
   // A transfer's command was refused: the data connection and the local file close, the
   // error is reported with its text, and the client is ready again.
@@ -363,7 +363,7 @@ class TMFtp : public TMSocket {
   void Progress();
 
   // Site-to-site copies; S runs every step, also those taking T's replies.
-  void StartTransfer(const QByteArray& source, const QByteArray& targetName, TMFtp* target, bool batch);
+  void StartTransfer(const QByteArray& source, const QByteArray& targetName, FtpClient* target, bool batch);
   void fpTransfer(const QByteArray& reply);
   void fpTransfer2(const QByteArray& reply);
   void fpTransfer3(const QByteArray& reply);
@@ -375,13 +375,13 @@ class TMFtp : public TMSocket {
   void fpTransferAbortWait(const QByteArray& reply);
   void fpTransferFinished(bool failed);
   // The control connection of a client whose reply a step of this client awaited is gone.
-  void PeerLost(TMFtp* peer);
-  static void KeepGoingAfter(TMFtp* client, FtpError kind);
+  void PeerLost(FtpClient* peer);
+  static void KeepGoingAfter(FtpClient* client, FtpError kind);
   // Remote bytes as a person reads them.
   static QString DisplayText(const QByteArray& bytes);
 
-  TMSocket* ListenSocket = nullptr;
-  TMSocket* DataSocket = nullptr;
+  FtpSocket* ListenSocket = nullptr;
+  FtpSocket* DataSocket = nullptr;
   QTimer NoopTimer;
   QTimer RetryTimer;
   FtpReplyReader Reader;
@@ -417,7 +417,7 @@ class TMFtp : public TMSocket {
   // Counts connection attempts, so that work of an attempt stops when a handler it called
   // has started the next one (a Login from OnFtpError).
   int Attempt = 0;
-  TMFtpLastAction LastAction_ = ftplaNone;
+  FtpLastAction LastAction_ = ftplaNone;
   FtpError LastFtpError_ = ftpNone;
   QString ErrorText;
   QByteArray CurrentType;
@@ -428,7 +428,7 @@ class TMFtp : public TMSocket {
 
   // The operation admitted by the running public command, for OnCompleted.
   bool Admitted = false;
-  TMFtpLastAction Operation = ftplaNone;
+  FtpLastAction Operation = ftplaNone;
   bool SkipNotify = false;
 
   // Commands.
@@ -482,8 +482,8 @@ class TMFtp : public TMSocket {
 
   // Site-to-site copy (members of the source client S).
   QByteArray TransferTypeLetter;
-  TMFtp* TransferTarget = nullptr;
-  TMFtp* TransferSource = nullptr;
+  FtpClient* TransferTarget = nullptr;
+  FtpClient* TransferSource = nullptr;
   QByteArray TransferSourceFile;
   QByteArray TransferTargetFile;
   int TransferSidesDone = 0;
@@ -491,9 +491,9 @@ class TMFtp : public TMSocket {
   bool TransferAborting = false;
   bool TransferRunning = false;
 
-  std::array<TMFtpErrorEvent, kListenerSlots> ErrorListeners;
-  std::array<TMFtpInfoEvent, kListenerSlots> InfoListeners;
-  std::array<std::array<TMFtpNotifyEvent, kListenerSlots>, kListenerKinds> NotifyListeners;
+  std::array<FtpErrorEvent, kListenerSlots> ErrorListeners;
+  std::array<FtpInfoEvent, kListenerSlots> InfoListeners;
+  std::array<std::array<FtpNotifyEvent, kListenerSlots>, kListenerKinds> NotifyListeners;
 };
 
 }  // namespace kovra

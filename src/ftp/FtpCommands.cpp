@@ -1,4 +1,4 @@
-// Folder and file commands of TMFtp that need no data connection, their batches, and what
+// Folder and file commands of FtpClient that need no data connection, their batches, and what
 // completions do before their events fire.
 #include "ftp/FtpClient.h"
 
@@ -17,7 +17,7 @@ namespace kovra {
 namespace {
 
 // An entry of a folder list that is a symbolic link worth entering.
-bool IsLink(const TMFtpFileInfoList& folders, int i) {
+bool IsLink(const RemoteFileList& folders, int i) {
   const std::string& name = folders.gsFilename(i);
   std::string link = folders.gsSymbolLink(i);
   if (link.empty() || name == "." || name == "..") return false;
@@ -27,7 +27,7 @@ bool IsLink(const TMFtpFileInfoList& folders, int i) {
 
 }  // namespace
 
-bool TMFtp::Admit(TMFtpLastAction action) {
+bool FtpClient::Admit(FtpLastAction action) {
   if (!CheckStatus()) return false;
   LastAction_ = action;
   Admitted = true;
@@ -36,7 +36,7 @@ bool TMFtp::Admit(TMFtpLastAction action) {
   return true;
 }
 
-void TMFtp::RunBatch(TMFtpLastAction action, int count, std::function<void(int)> item) {
+void FtpClient::RunBatch(FtpLastAction action, int count, std::function<void(int)> item) {
   if (!Admit(action)) return;
   EndOnReady = false;
   auto next = std::make_shared<int>(0);
@@ -55,7 +55,7 @@ void TMFtp::RunBatch(TMFtpLastAction action, int count, std::function<void(int)>
   first();
 }
 
-void TMFtp::BeforeCompletion(TMFtpLastAction action) {
+void FtpClient::BeforeCompletion(FtpLastAction action) {
   switch (action) {
     case ftplaLIST:
       if (!FromCache) {
@@ -75,17 +75,17 @@ void TMFtp::BeforeCompletion(TMFtpLastAction action) {
   }
 }
 
-void TMFtp::ChangeDirectory(const QByteArray& folder) {
+void FtpClient::ChangeDirectory(const QByteArray& folder) {
   if (!Admit(ftplaCWD)) return;
-  Proceed("CWD " + folder, Step(&TMFtp::fpCWD));
+  Proceed("CWD " + folder, Step(&FtpClient::fpCWD));
 }
 
-void TMFtp::ChangeToParentDirectory() {
+void FtpClient::ChangeToParentDirectory() {
   if (!Admit(ftplaCDUP)) return;
-  Proceed("CDUP", Step(&TMFtp::fpCWD));
+  Proceed("CDUP", Step(&FtpClient::fpCWD));
 }
 
-void TMFtp::fpCWD(const QByteArray& reply) {
+void FtpClient::fpCWD(const QByteArray& reply) {
   if (!reply.startsWith('2')) {
     Directory_.clear();
     ErrorText = QString::fromLatin1(msgDenied);
@@ -98,10 +98,10 @@ void TMFtp::fpCWD(const QByteArray& reply) {
     Ready();
     return;
   }
-  Proceed("PWD", Step(&TMFtp::fpCWD2));
+  Proceed("PWD", Step(&FtpClient::fpCWD2));
 }
 
-void TMFtp::fpCWD2(const QByteArray& reply) {
+void FtpClient::fpCWD2(const QByteArray& reply) {
   if (reply.startsWith('2')) {
     Directory_ = QuotedFolder(reply);
     if (ServerType == ftpstNetTerm || ServerType == ftpstServU) {
@@ -113,30 +113,30 @@ void TMFtp::fpCWD2(const QByteArray& reply) {
   Ready();
 }
 
-void TMFtp::CreateDirectory(const QByteArray& folder) {
+void FtpClient::CreateDirectory(const QByteArray& folder) {
   if (!Admit(ftplaMKD)) return;
-  Proceed("MKD " + folder, Step(&TMFtp::fpProcessGeneral));
+  Proceed("MKD " + folder, Step(&FtpClient::fpProcessGeneral));
 }
 
-void TMFtp::CreateDirectory(const QList<QByteArray>& folders) {
+void FtpClient::CreateDirectory(const QList<QByteArray>& folders) {
   RunBatch(ftplaMKDS, folders.size(),
-           [this, folders](int i) { Proceed("MKD " + folders[i], Step(&TMFtp::fpProcessGeneral)); });
+           [this, folders](int i) { Proceed("MKD " + folders[i], Step(&FtpClient::fpProcessGeneral)); });
 }
 
-void TMFtp::DeleteDirectory(const QByteArray& folder) {
+void FtpClient::DeleteDirectory(const QByteArray& folder) {
   if (folder.isEmpty() || !Admit(ftplaRMD)) return;
   RemovedDirectory = folder.trimmed();
-  Proceed("RMD " + folder, Step(&TMFtp::fpDeleteDirectory));
+  Proceed("RMD " + folder, Step(&FtpClient::fpDeleteDirectory));
 }
 
-void TMFtp::DeleteDirectory(const QList<QByteArray>& folders) {
+void FtpClient::DeleteDirectory(const QList<QByteArray>& folders) {
   RunBatch(ftplaRMDS, folders.size(), [this, folders](int i) {
     RemovedDirectory = folders[i].trimmed();
-    Proceed("RMD " + folders[i], Step(&TMFtp::fpDeleteDirectory));
+    Proceed("RMD " + folders[i], Step(&FtpClient::fpDeleteDirectory));
   });
 }
 
-void TMFtp::fpDeleteDirectory(const QByteArray& reply) {
+void FtpClient::fpDeleteDirectory(const QByteArray& reply) {
   if (reply.startsWith('2')) {
     QByteArray path = RemovedDirectory;
     if (!path.startsWith('/')) {
@@ -155,35 +155,35 @@ void TMFtp::fpDeleteDirectory(const QByteArray& reply) {
   Ready();
 }
 
-void TMFtp::RemoveFile(const QByteArray& file) {
+void FtpClient::RemoveFile(const QByteArray& file) {
   if (file.isEmpty() || !Admit(ftplaRM)) return;
-  Proceed("DELE " + file, Step(&TMFtp::fpProcessGeneral));
+  Proceed("DELE " + file, Step(&FtpClient::fpProcessGeneral));
 }
 
-void TMFtp::DeleteFile(const QList<QByteArray>& files) {
+void FtpClient::DeleteFile(const QList<QByteArray>& files) {
   RunBatch(ftplaRMS, files.size(),
-           [this, files](int i) { Proceed("DELE " + files[i], Step(&TMFtp::fpProcessGeneral)); });
+           [this, files](int i) { Proceed("DELE " + files[i], Step(&FtpClient::fpProcessGeneral)); });
 }
 
-void TMFtp::RenameFile(const QByteArray& oldName, const QByteArray& newName) {
+void FtpClient::RenameFile(const QByteArray& oldName, const QByteArray& newName) {
   if (oldName.isEmpty() || oldName == newName || !Admit(ftplaREN)) return;
   StartRename(oldName, newName);
 }
 
-void TMFtp::RenameFile(const QList<QByteArray>& oldNames, const QList<QByteArray>& newNames) {
+void FtpClient::RenameFile(const QList<QByteArray>& oldNames, const QList<QByteArray>& newNames) {
   if (oldNames.size() != newNames.size()) return;
   RunBatch(ftplaRENS, oldNames.size(),
            [this, oldNames, newNames](int i) { StartRename(oldNames[i], newNames[i]); });
 }
 
-void TMFtp::StartRename(const QByteArray& oldName, const QByteArray& newName) {
+void FtpClient::StartRename(const QByteArray& oldName, const QByteArray& newName) {
   RenameTarget = newName;
-  Proceed("RNFR " + oldName, Step(&TMFtp::fpRename));
+  Proceed("RNFR " + oldName, Step(&FtpClient::fpRename));
 }
 
-void TMFtp::fpRename(const QByteArray& reply) {
+void FtpClient::fpRename(const QByteArray& reply) {
   if (reply.startsWith('3')) {
-    Proceed("RNTO " + RenameTarget, Step(&TMFtp::fpRename2));
+    Proceed("RNTO " + RenameTarget, Step(&FtpClient::fpRename2));
     return;
   }
   ErrorText = QString::fromLatin1(msgDenied);
@@ -191,7 +191,7 @@ void TMFtp::fpRename(const QByteArray& reply) {
   Ready();
 }
 
-void TMFtp::fpRename2(const QByteArray& reply) { fpProcessGeneral(reply); }
+void FtpClient::fpRename2(const QByteArray& reply) { fpProcessGeneral(reply); }
 
 namespace {
 
@@ -202,19 +202,19 @@ QByteArray MovedName(const QByteArray& path, const QByteArray& folder) {
 
 }  // namespace
 
-void TMFtp::MoveFile(const QByteArray& path, const QByteArray& folder) {
+void FtpClient::MoveFile(const QByteArray& path, const QByteArray& folder) {
   if (folder.isEmpty()) return;
   RenameFile(path, MovedName(path, folder));
 }
 
-void TMFtp::MoveFile(const QList<QByteArray>& paths, const QByteArray& folder) {
+void FtpClient::MoveFile(const QList<QByteArray>& paths, const QByteArray& folder) {
   if (paths.isEmpty() || folder.isEmpty()) return;
   QList<QByteArray> targets;
   for (const QByteArray& path : paths) targets << MovedName(path, folder);
   RenameFile(paths, targets);
 }
 
-void TMFtp::ResolveLinks() {
+void FtpClient::ResolveLinks() {
   if (Folders.Count() == 0 || !Admit(ftplaResolveLinks)) return;
   LinkIndex = 0;
   LinkTried = false;
@@ -224,12 +224,12 @@ void TMFtp::ResolveLinks() {
   ResolveNextLink();
 }
 
-void TMFtp::ResolveNextLink() {
+void FtpClient::ResolveNextLink() {
   while (LinkIndex < Folders.Count() && !IsLink(Folders, LinkIndex)) ++LinkIndex;
   if (LinkIndex < Folders.Count()) {
     LinkTried = true;
     Proceed("CWD " + LinkBase + QByteArray::fromStdString(Folders.gsFilename(LinkIndex)),
-            Step(&TMFtp::fpResolveLinks));
+            Step(&FtpClient::fpResolveLinks));
     return;
   }
   if (!LinkTried) {
@@ -239,10 +239,10 @@ void TMFtp::ResolveNextLink() {
     return;
   }
   // The links were tried by entering them: back to the listed folder.
-  Proceed("CWD " + LinkBase, Step(&TMFtp::fpResolveLinksBack));
+  Proceed("CWD " + LinkBase, Step(&FtpClient::fpResolveLinksBack));
 }
 
-void TMFtp::fpResolveLinks(const QByteArray& reply) {
+void FtpClient::fpResolveLinks(const QByteArray& reply) {
   if (reply.startsWith('2')) {
     ++LinkIndex;
   } else {
@@ -252,7 +252,7 @@ void TMFtp::fpResolveLinks(const QByteArray& reply) {
   ResolveNextLink();
 }
 
-void TMFtp::fpResolveLinksBack(const QByteArray& reply) {
+void FtpClient::fpResolveLinksBack(const QByteArray& reply) {
   if (reply.startsWith('2')) {
     Directory_ = LinkBase.size() > 1 ? LinkBase.chopped(1) : LinkBase;
   } else {
@@ -262,23 +262,23 @@ void TMFtp::fpResolveLinksBack(const QByteArray& reply) {
   Ready();
 }
 
-void TMFtp::LoadIndexFile(const QByteArray& name) {
+void FtpClient::LoadIndexFile(const QByteArray& name) {
   if (name.trimmed().isEmpty() || !Admit(ftplaGETIndexFile)) return;
   IndexFileName = QFile::decodeName(QByteArray::fromStdString(GetTempFilename()));
   StartGet(name, IndexFileName);
 }
 
-void TMFtp::FileSetAttr(const QByteArray& file, bool r1, bool w1, bool x1, bool r2, bool w2, bool x2,
+void FtpClient::FileSetAttr(const QByteArray& file, bool r1, bool w1, bool x1, bool r2, bool w2, bool x2,
                         bool r3, bool w3, bool x3) {
   const bool switches[] = {r1, w1, x1, r2, w2, x2, r3, w3, x3};
   static constexpr int kWeights[] = {400, 200, 100, 40, 20, 10, 4, 2, 1};
   int mode = 0;
   for (int i = 0; i < 9; ++i) mode += switches[i] ? kWeights[i] : 0;
   if (!Admit(LastAction_)) return;
-  Proceed("SITE CHMOD " + QByteArray::number(mode) + ' ' + file, Step(&TMFtp::fpChmod));
+  Proceed("SITE CHMOD " + QByteArray::number(mode) + ' ' + file, Step(&FtpClient::fpChmod));
 }
 
-void TMFtp::fpChmod(const QByteArray& reply) {
+void FtpClient::fpChmod(const QByteArray& reply) {
   if (reply.startsWith("50")) {
     DoFtpError(ftpProtocolError);
   } else if (!reply.startsWith('2')) {
@@ -287,15 +287,15 @@ void TMFtp::fpChmod(const QByteArray& reply) {
   Ready();
 }
 
-void TMFtp::Refresh() {
+void FtpClient::Refresh() {
   if (Cache && !busy_ && LoggedIn_) {
     const ListingCache cache;
     const auto file = [&](bool folderList) {
       return cache.GetCacheFilename(Server().toStdString(), Username.toStdString(), Directory_.toStdString(),
                                     Port, folderList);
     };
-    TMFtpFileInfoList folders;
-    TMFtpFileInfoList files;
+    RemoteFileList folders;
+    RemoteFileList files;
     if (cache.LoadFromCache(file(true), folders, CacheExpire) &&
         cache.LoadFromCache(file(false), files, CacheExpire)) {
       if (!Admit(ftplaLIST)) return;
@@ -311,7 +311,7 @@ void TMFtp::Refresh() {
   StartListing();
 }
 
-QString TMFtp::LocalNameOf(const QByteArray& remotePath) {
+QString FtpClient::LocalNameOf(const QByteArray& remotePath) {
   QByteArray name = remotePath.mid(remotePath.lastIndexOf('/') + 1);
   name = name.mid(name.lastIndexOf('\\') + 1);
   QByteArray clean;
@@ -327,7 +327,7 @@ QString TMFtp::LocalNameOf(const QByteArray& remotePath) {
   return shown;
 }
 
-QString TMFtp::GetUrl() const {
+QString FtpClient::GetUrl() const {
   const std::string top = BuildFTPTopURL(Server().toStdString(), Port, Username.toStdString(),
                                          Password.toStdString());
   QByteArray path = Directory_;
@@ -337,10 +337,10 @@ QString TMFtp::GetUrl() const {
   return QString::fromStdString(top) + QString::fromLatin1(parts.join('/'));
 }
 
-QString TMFtp::DisplayText(const QByteArray& bytes) {
+QString FtpClient::DisplayText(const QByteArray& bytes) {
   return DisplayName(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
-bool TMFtp::FileExists(const QByteArray& name) const { return Files.IndexOf(name.toStdString()) >= 0; }
+bool FtpClient::FileExists(const QByteArray& name) const { return Files.IndexOf(name.toStdString()) >= 0; }
 
 }  // namespace kovra

@@ -1,4 +1,4 @@
-// The data side of TMFtp: agreeing a data connection (PORT with a listener of our own on
+// The data side of FtpClient: agreeing a data connection (PORT with a listener of our own on
 // the control connection's address, or PASV), the listing received over it, and the folder
 // search built on listings. A data operation ends once both its data connection has closed
 // (everything buffered read first) and the final reply to its command has come, in either
@@ -20,7 +20,7 @@ constexpr int kMaxListingLine = 64 * 1024;
 
 }  // namespace
 
-void TMFtp::PrepareData(FtpStep dataStep) {
+void FtpClient::PrepareData(FtpStep dataStep) {
   DataClosed = false;
   FinalReplySeen = false;
   DataCommandSent = false;
@@ -28,7 +28,7 @@ void TMFtp::PrepareData(FtpStep dataStep) {
   PartialListing.clear();
   if (Passive) {
     DataStep = dataStep;
-    Proceed("PASV", Step(&TMFtp::fpPreparePassive));
+    Proceed("PASV", Step(&FtpClient::fpPreparePassive));
     return;
   }
   const QByteArray port = SetupDataPort();
@@ -41,7 +41,7 @@ void TMFtp::PrepareData(FtpStep dataStep) {
   Proceed("PORT " + port, dataStep);
 }
 
-QByteArray TMFtp::SetupDataPort() {
+QByteArray FtpClient::SetupDataPort() {
   ListenSocket->Disconnect();
   ListenSocket->Address = GetLocalAddress();
   ListenSocket->Port = 0;
@@ -57,7 +57,7 @@ QByteArray TMFtp::SetupDataPort() {
   return address + ',' + QByteArray::number(port / 256) + ',' + QByteArray::number(port % 256);
 }
 
-QByteArray TMFtp::PassiveNumbers(const QByteArray& reply) {
+QByteArray FtpClient::PassiveNumbers(const QByteArray& reply) {
   QByteArray inner;
   const qsizetype open = reply.indexOf('(');
   if (open >= 0) {
@@ -86,7 +86,7 @@ QByteArray TMFtp::PassiveNumbers(const QByteArray& reply) {
   return numbers.join(',');
 }
 
-bool TMFtp::SetupDataPortPassive(const QByteArray& reply) {
+bool FtpClient::SetupDataPortPassive(const QByteArray& reply) {
   const QByteArray six = PassiveNumbers(reply);
   if (six.isEmpty()) return false;
   const QList<QByteArray> numbers = six.split(',');
@@ -105,7 +105,7 @@ bool TMFtp::SetupDataPortPassive(const QByteArray& reply) {
   return DataSocket->LastError == 0;
 }
 
-void TMFtp::fpPreparePassive(const QByteArray& reply) {
+void FtpClient::fpPreparePassive(const QByteArray& reply) {
   if (StopRequested()) return;
   if (!reply.startsWith('2') || !DataStep) {
     DoFtpError(ftpProtocolError);
@@ -123,37 +123,37 @@ void TMFtp::fpPreparePassive(const QByteArray& reply) {
   step("299");
 }
 
-void TMFtp::WireData(DataKind kind) {
+void FtpClient::WireData(DataKind kind) {
   Data = kind;
   DataSocket->TimeOut = TimeOut;
   DataSocket->OnRead = nullptr;
   DataSocket->OnWrite = nullptr;
-  DataSocket->OnDisconnected = [this](TMSocket* s) { DataClosedByPeer(s); };
-  DataSocket->OnTimeOut = [this](TMSocket* s) { DataTimedOut(s); };
-  ListenSocket->OnTimeOut = [this](TMSocket* s) { DataTimedOut(s); };
+  DataSocket->OnDisconnected = [this](FtpSocket* s) { DataClosedByPeer(s); };
+  DataSocket->OnTimeOut = [this](FtpSocket* s) { DataTimedOut(s); };
+  ListenSocket->OnTimeOut = [this](FtpSocket* s) { DataTimedOut(s); };
   switch (kind) {
-    case DataKind::List: DataSocket->OnRead = [this](TMSocket* s) { DataDoListing(s); }; break;
-    case DataKind::Retr: DataSocket->OnRead = [this](TMSocket* s) { DataRetrFile(s); }; break;
-    case DataKind::Stor: DataSocket->OnWrite = [this](TMSocket* s) { DataStorFile(s); }; break;
+    case DataKind::List: DataSocket->OnRead = [this](FtpSocket* s) { DataDoListing(s); }; break;
+    case DataKind::Retr: DataSocket->OnRead = [this](FtpSocket* s) { DataRetrFile(s); }; break;
+    case DataKind::Stor: DataSocket->OnWrite = [this](FtpSocket* s) { DataStorFile(s); }; break;
     case DataKind::None: break;
   }
   if (Passive) {
-    DataSocket->OnConnected = [this](TMSocket* s) { DataOpened(s); };
+    DataSocket->OnConnected = [this](FtpSocket* s) { DataOpened(s); };
   } else {
-    ListenSocket->OnAccept = [this](TMSocket* s) { DataAccepted(s); };
+    ListenSocket->OnAccept = [this](FtpSocket* s) { DataAccepted(s); };
     // Some servers connect as soon as they get PORT, before its reply came back here.
     if (!DataSocket->IsConnected) DataAccepted(ListenSocket);
   }
 }
 
-void TMFtp::SendDataCommand(const QByteArray& command, FtpStep step) {
+void FtpClient::SendDataCommand(const QByteArray& command, FtpStep step) {
   DataCommandSent = true;
   // The server connects to our listener only after the command: the wait starts here.
   if (!Passive) ListenSocket->SetTimeout(TimeOut);
   Proceed(command, step);
 }
 
-void TMFtp::DataAccepted(TMSocket*) {
+void FtpClient::DataAccepted(FtpSocket*) {
   DataSocket->Accept(*ListenSocket);
   if (DataSocket->LastError != 0) return;
   if (DataSocket->SockAddr.Address != SockAddr.Address) {
@@ -170,7 +170,7 @@ void TMFtp::DataAccepted(TMSocket*) {
   DataOpened(DataSocket);
 }
 
-void TMFtp::DataOpened(TMSocket*) {
+void FtpClient::DataOpened(FtpSocket*) {
   if (DataSocket->LastError != 0) {
     if (!TransferStopping) DataFailed(QString::fromLatin1(msgDataTimeOut));
     return;
@@ -181,12 +181,12 @@ void TMFtp::DataOpened(TMSocket*) {
   DataSocket->SetTimeout(TimeOut);
 }
 
-void TMFtp::DataTimedOut(TMSocket*) {
+void FtpClient::DataTimedOut(FtpSocket*) {
   if (Data == DataKind::None) return;
   DataFailed(QString::fromLatin1(msgDataTimeOut));
 }
 
-void TMFtp::DataFailed(const QString& text) {
+void FtpClient::DataFailed(const QString& text) {
   if (!DataError && !TransferStopping) {
     DataError = true;
     ErrorText = text;
@@ -198,7 +198,7 @@ void TMFtp::DataFailed(const QString& text) {
   if (FinalReplySeen) DataDone();
 }
 
-void TMFtp::DataClosedByPeer(TMSocket*) {
+void FtpClient::DataClosedByPeer(FtpSocket*) {
   // The socket has handed everything it held to the read handler before this.
   const int error = DataSocket->LastError;
   const bool wasOpen = Data != DataKind::None;
@@ -215,8 +215,8 @@ void TMFtp::DataClosedByPeer(TMSocket*) {
   if (FinalReplySeen) DataDone();
 }
 
-void TMFtp::CloseData() {
-  for (TMSocket* socket : {DataSocket, ListenSocket}) {
+void FtpClient::CloseData() {
+  for (FtpSocket* socket : {DataSocket, ListenSocket}) {
     socket->OnRead = nullptr;
     socket->OnWrite = nullptr;
     socket->OnDisconnected = nullptr;
@@ -228,7 +228,7 @@ void TMFtp::CloseData() {
   if (ReplyTimeOutHeld) HoldReplyTimeOut(false);
 }
 
-void TMFtp::DataDone() {
+void FtpClient::DataDone() {
   const DataKind kind = Data;
   Data = DataKind::None;
   switch (kind) {
@@ -242,7 +242,7 @@ void TMFtp::DataDone() {
   }
 }
 
-bool TMFtp::StopRequested() {
+bool FtpClient::StopRequested() {
   if (!TransferStopping) return false;
   // Stopped before the data command went out: nothing else is on its way, so the
   // operation ends here.
@@ -254,7 +254,7 @@ bool TMFtp::StopRequested() {
   return true;
 }
 
-void TMFtp::EndDataOperation(bool ok) {
+void FtpClient::EndDataOperation(bool ok) {
   Data = DataKind::None;
   if (!ok) OperationOk = false;
   if (Searching && LastAction_ == ftplaSearch) {
@@ -264,12 +264,12 @@ void TMFtp::EndDataOperation(bool ok) {
   Ready();
 }
 
-void TMFtp::StartListing() {
+void FtpClient::StartListing() {
   Parser.Reset();
-  SetTransferMode("A", Step(&TMFtp::fpList));
+  SetTransferMode("A", Step(&FtpClient::fpList));
 }
 
-void TMFtp::fpList(const QByteArray& reply) {
+void FtpClient::fpList(const QByteArray& reply) {
   if (StopRequested()) return;
   DataClosed = false;
   FinalReplySeen = false;
@@ -278,10 +278,10 @@ void TMFtp::fpList(const QByteArray& reply) {
     EndDataOperation(false);
     return;
   }
-  PrepareData(Step(&TMFtp::fpList2));
+  PrepareData(Step(&FtpClient::fpList2));
 }
 
-void TMFtp::fpList2(const QByteArray& reply) {
+void FtpClient::fpList2(const QByteArray& reply) {
   if (StopRequested()) return;
   if (!reply.startsWith('2')) {
     DoFtpError(ftpProtocolError);
@@ -296,11 +296,11 @@ void TMFtp::fpList2(const QByteArray& reply) {
   ListingLineCount = 0;
   Parser.Reset();
   SendDataCommand(FileMask.isEmpty() ? QByteArray("LIST") : "LIST " + CommandText(FileMask),
-                  Step(&TMFtp::fpList3));
+                  Step(&FtpClient::fpList3));
   DoFtpInfo(ftpStartListing, QString());
 }
 
-void TMFtp::fpList3(const QByteArray& reply) {
+void FtpClient::fpList3(const QByteArray& reply) {
   if (reply.startsWith('1')) return;
   if (reply.startsWith('2')) {
     FinalReplySeen = true;
@@ -314,7 +314,7 @@ void TMFtp::fpList3(const QByteArray& reply) {
   EndDataOperation(false);
 }
 
-void TMFtp::DataDoListing(TMSocket*) {
+void FtpClient::DataDoListing(FtpSocket*) {
   if (ReceiveBuffer.size() < kReadChunk) ReceiveBuffer.resize(kReadChunk);
   for (;;) {
     const qint64 received = DataSocket->RecvBuf(ReceiveBuffer.data(), kReadChunk);
@@ -333,7 +333,7 @@ void TMFtp::DataDoListing(TMSocket*) {
   if (Data == DataKind::List) DataSocket->SetTimeout(TimeOut);
 }
 
-void TMFtp::TakeListingLine(const QByteArray& line) {
+void FtpClient::TakeListingLine(const QByteArray& line) {
   DoFtpInfo(ftpDataTrace, DisplayText(line));
   ListingLines.append(line);
   ++ListingLineCount;
@@ -352,7 +352,7 @@ void TMFtp::TakeListingLine(const QByteArray& line) {
   }
 }
 
-void TMFtp::BuildFileList(const QByteArray& start) {
+void FtpClient::BuildFileList(const QByteArray& start) {
   if (!Admit(ftplaSearch)) return;
   Searching = true;
   SearchAborted = false;
@@ -367,9 +367,9 @@ void TMFtp::BuildFileList(const QByteArray& start) {
   SearchNext();
 }
 
-void TMFtp::SearchNext() {
+void FtpClient::SearchNext() {
   if (SearchAborted || SearchQueue.empty() || !IsConnected) {
-    Proceed("CWD " + SearchHome, Step(&TMFtp::fpSearchHome));
+    Proceed("CWD " + SearchHome, Step(&FtpClient::fpSearchHome));
     return;
   }
   SearchCurrent = SearchQueue.front();
@@ -379,10 +379,10 @@ void TMFtp::SearchNext() {
     fpSearchCwd("250 here");
     return;
   }
-  Proceed("CWD " + SearchCurrent.Path, Step(&TMFtp::fpSearchCwd));
+  Proceed("CWD " + SearchCurrent.Path, Step(&FtpClient::fpSearchCwd));
 }
 
-void TMFtp::fpSearchCwd(const QByteArray& reply) {
+void FtpClient::fpSearchCwd(const QByteArray& reply) {
   if (!reply.startsWith('2')) {
     ErrorText = QString::fromLatin1(msgDenied);
     DoFtpError(ftpPermissionDenied);
@@ -407,7 +407,7 @@ void TMFtp::fpSearchCwd(const QByteArray& reply) {
   StartListing();
 }
 
-void TMFtp::SearchListed(bool ok) {
+void FtpClient::SearchListed(bool ok) {
   if (!ok || SearchAborted) {
     SearchQueue.clear();
     SearchNext();
@@ -421,9 +421,9 @@ void TMFtp::SearchListed(bool ok) {
   if (base.endsWith('/')) base.chop(1);
   std::vector<SearchFolder> below;
   for (int i = 0; i < Folders.Count(); ++i) {
-    const MFtpFileInfo entry = Folders.Get(i);
+    const RemoteFileInfo entry = Folders.Get(i);
     if (OnFileFound) {
-      const TMFtpFileFoundEvent handler = OnFileFound;
+      const FtpFileFoundEvent handler = OnFileFound;
       handler(this, entry, location, true);
     }
     if (SearchCurrent.Depth < SearchMaxDepth) {
@@ -434,7 +434,7 @@ void TMFtp::SearchListed(bool ok) {
   }
   for (int i = 0; i < Files.Count(); ++i) {
     if (!OnFileFound) break;
-    const TMFtpFileFoundEvent handler = OnFileFound;
+    const FtpFileFoundEvent handler = OnFileFound;
     handler(this, Files.Get(i), location, false);
   }
   // Depth first: this folder's sub-folders come before the folders still waiting.
@@ -442,7 +442,7 @@ void TMFtp::SearchListed(bool ok) {
   SearchNext();
 }
 
-void TMFtp::fpSearchHome(const QByteArray& reply) {
+void FtpClient::fpSearchHome(const QByteArray& reply) {
   if (reply.startsWith('2')) Directory_ = SearchHome;
   Searching = false;
   SearchQueue.clear();

@@ -1,4 +1,4 @@
-// The connection and login sequence of TMFtp: connect (with a lookup), welcome,
+// The connection and login sequence of FtpClient: connect (with a lookup), welcome,
 // credentials directly or through a proxy, SYST, the restart probe, the initial folder.
 #include "ftp/FtpClient.h"
 
@@ -8,7 +8,7 @@
 
 namespace kovra {
 
-void TMFtp::Login() {
+void FtpClient::Login() {
   RetryTimer.stop();
   Retrying_ = false;
   RetryStopped = false;
@@ -19,7 +19,7 @@ void TMFtp::Login() {
   LoginMain();
 }
 
-void TMFtp::LoginMain() {
+void FtpClient::LoginMain() {
   Retrying_ = false;
   if (busy_) {
     DoFtpInfo(ftpAlreadyBusy, QString());
@@ -75,14 +75,14 @@ void TMFtp::LoginMain() {
   CheckError();
 }
 
-void TMFtp::RestoreTarget() {
+void FtpClient::RestoreTarget() {
   if (!ServerIsProxy) return;
   ServerIsProxy = false;
   SetServer(TargetServer);
   Port = static_cast<quint16>(TargetPort);
 }
 
-void TMFtp::LookupNameDone() {
+void FtpClient::LookupNameDone() {
   if (CheckError()) return;
   FillName();
   FillPort(Port);
@@ -92,19 +92,19 @@ void TMFtp::LookupNameDone() {
   CheckError();
 }
 
-void TMFtp::DidConnect(TMSocket*) {
+void FtpClient::DidConnect(FtpSocket*) {
   if (CheckError()) return;
   DoFtpInfo(ftpServerConnected, Address);
   ControlConnected_ = true;
   Processing = false;
   Reader.Reset();
   // The welcome message is the reply to the connection itself.
-  NextStep = Step(&TMFtp::fpLogin);
+  NextStep = Step(&FtpClient::fpLogin);
   ReplyAwaited = true;
   WatchReply();
 }
 
-void TMFtp::fpLogin(const QByteArray& reply) {
+void FtpClient::fpLogin(const QByteArray& reply) {
   LastAction_ = ftplaLOGIN;
   if (!reply.startsWith('2')) {
     FatalError(ftpServerDown);
@@ -122,101 +122,101 @@ void TMFtp::fpLogin(const QByteArray& reply) {
   const QByteArray port = Port == 21 ? QByteArray() : ':' + QByteArray::number(Port);
   switch (ProxyType) {
     case proxyNone:
-      Proceed("USER " + user, Step(&TMFtp::fpLogin2));
+      Proceed("USER " + user, Step(&FtpClient::fpLogin2));
       break;
     case proxyHost:
-      Proceed("HOST " + host, Step(&TMFtp::fpLoginProxyHost));
+      Proceed("HOST " + host, Step(&FtpClient::fpLoginProxyHost));
       break;
     case proxyHostUser:
-      Proceed("USER " + host + port + '!' + user, Step(&TMFtp::fpLogin2));
+      Proceed("USER " + host + port + '!' + user, Step(&FtpClient::fpLogin2));
       break;
     case proxyOpen:
-      Proceed("OPEN " + host, Step(&TMFtp::fpLoginProxyOpen));
+      Proceed("OPEN " + host, Step(&FtpClient::fpLoginProxyOpen));
       break;
     case proxySite:
       if (ProxyUsername.isEmpty()) AskFor(niUser, ProxyUsername);
-      Proceed("USER " + CommandText(ProxyUsername), Step(&TMFtp::fpLoginProxySite));
+      Proceed("USER " + CommandText(ProxyUsername), Step(&FtpClient::fpLoginProxySite));
       break;
     case proxyUserSite:
-      Proceed("USER " + user + '@' + host + port, Step(&TMFtp::fpLogin2));
+      Proceed("USER " + user + '@' + host + port, Step(&FtpClient::fpLogin2));
       break;
   }
 }
 
-void TMFtp::fpLoginProxyHost(const QByteArray& reply) {
+void FtpClient::fpLoginProxyHost(const QByteArray& reply) {
   if (!reply.startsWith('3')) {
     FatalError(ftpServerDown);
     return;
   }
-  Proceed("USER " + CommandText(Username), Step(&TMFtp::fpLogin2));
+  Proceed("USER " + CommandText(Username), Step(&FtpClient::fpLogin2));
 }
 
-void TMFtp::fpLoginProxyOpen(const QByteArray& reply) {
+void FtpClient::fpLoginProxyOpen(const QByteArray& reply) {
   if (!reply.startsWith('2')) {
     FatalError(ftpServerDown);
     return;
   }
-  Proceed("USER " + CommandText(Username), Step(&TMFtp::fpLogin2));
+  Proceed("USER " + CommandText(Username), Step(&FtpClient::fpLogin2));
 }
 
-void TMFtp::fpLoginProxySite(const QByteArray& reply) {
+void FtpClient::fpLoginProxySite(const QByteArray& reply) {
   if (reply.startsWith('2')) {
-    Proceed("SITE " + CommandText(Server()), Step(&TMFtp::fpLoginProxySite3));
+    Proceed("SITE " + CommandText(Server()), Step(&FtpClient::fpLoginProxySite3));
   } else if (reply.startsWith('3')) {
     if (ProxyPassword.isEmpty()) AskFor(niPassword, ProxyPassword);
-    Proceed("PASS " + CommandText(ProxyPassword), Step(&TMFtp::fpLoginProxySite2));
+    Proceed("PASS " + CommandText(ProxyPassword), Step(&FtpClient::fpLoginProxySite2));
   } else {
     FatalError(ftpAccessDenied);
   }
 }
 
-void TMFtp::fpLoginProxySite2(const QByteArray& reply) {
+void FtpClient::fpLoginProxySite2(const QByteArray& reply) {
   if (!reply.startsWith('2')) {
     FatalError(ftpAccessDenied);
     return;
   }
-  Proceed("SITE " + CommandText(Server()), Step(&TMFtp::fpLoginProxySite3));
+  Proceed("SITE " + CommandText(Server()), Step(&FtpClient::fpLoginProxySite3));
 }
 
-void TMFtp::fpLoginProxySite3(const QByteArray& reply) {
+void FtpClient::fpLoginProxySite3(const QByteArray& reply) {
   if (!reply.startsWith('2')) {
     FatalError(ftpProtocolError);
     return;
   }
-  Proceed("USER " + CommandText(Username), Step(&TMFtp::fpLogin2));
+  Proceed("USER " + CommandText(Username), Step(&FtpClient::fpLogin2));
 }
 
-void TMFtp::AfterLogin() {
+void FtpClient::AfterLogin() {
   if (ServerType != ftpstAutoDetect) {
-    Proceed("REST 100", Step(&TMFtp::fpTestREST));
+    Proceed("REST 100", Step(&FtpClient::fpTestREST));
   } else {
-    Proceed("SYST", Step(&TMFtp::fpTestSystemType));
+    Proceed("SYST", Step(&FtpClient::fpTestSystemType));
   }
 }
 
-void TMFtp::fpLogin2(const QByteArray& reply) {
+void FtpClient::fpLogin2(const QByteArray& reply) {
   if (reply.startsWith('2')) {
     AfterLogin();
   } else if (reply.startsWith('3')) {
     if (Password.isEmpty()) AskFor(niPassword, Password);
-    Proceed("PASS " + CommandText(Password), Step(&TMFtp::fpLogin3));
+    Proceed("PASS " + CommandText(Password), Step(&FtpClient::fpLogin3));
   } else {
     FatalError(ftpAccessDenied);
   }
 }
 
-void TMFtp::fpLogin3(const QByteArray& reply) {
+void FtpClient::fpLogin3(const QByteArray& reply) {
   if (reply.startsWith('2')) {
     AfterLogin();
   } else if (reply.startsWith('3')) {
     if (Account.isEmpty()) AskFor(niAccount, Account);
-    Proceed("ACCT " + CommandText(Account), Step(&TMFtp::fpLogin4));
+    Proceed("ACCT " + CommandText(Account), Step(&FtpClient::fpLogin4));
   } else {
     FatalError(ftpAccessDenied);
   }
 }
 
-void TMFtp::fpLogin4(const QByteArray& reply) {
+void FtpClient::fpLogin4(const QByteArray& reply) {
   if (reply.startsWith('2')) {
     AfterLogin();
   } else {
@@ -224,21 +224,21 @@ void TMFtp::fpLogin4(const QByteArray& reply) {
   }
 }
 
-void TMFtp::fpTestSystemType(const QByteArray& reply) {
+void FtpClient::fpTestSystemType(const QByteArray& reply) {
   if (reply.startsWith('5')) {
     ServerType = ftpstDefault;
   } else if (ServerType == ftpstAutoDetect) {
     ServerType = ServerTypeOfSystem(reply);
   }
-  Proceed("REST 100", Step(&TMFtp::fpTestREST));
+  Proceed("REST 100", Step(&FtpClient::fpTestREST));
 }
 
-void TMFtp::fpTestREST(const QByteArray& reply) {
+void FtpClient::fpTestREST(const QByteArray& reply) {
   if (reply.startsWith('3')) {
     CanResume_ = true;
     DoFtpInfo(ftpSupportResume, QString::fromLatin1(msgSResume));
     // The marker is taken back; what the server says to that does not matter.
-    Proceed("REST 0", Step(&TMFtp::fpSetinitialDirectory));
+    Proceed("REST 0", Step(&FtpClient::fpSetinitialDirectory));
   } else {
     CanResume_ = false;
     DoFtpInfo(ftpNotSupportResume, QString());
@@ -246,26 +246,26 @@ void TMFtp::fpTestREST(const QByteArray& reply) {
   }
 }
 
-void TMFtp::fpSetinitialDirectory(const QByteArray&) {
+void FtpClient::fpSetinitialDirectory(const QByteArray&) {
   if (!InitialDirectory.isEmpty()) {
-    Proceed("CWD " + CommandText(InitialDirectory), Step(&TMFtp::fpSetinitialDirectory2));
+    Proceed("CWD " + CommandText(InitialDirectory), Step(&FtpClient::fpSetinitialDirectory2));
   } else {
-    Proceed("PWD", Step(&TMFtp::fpLogin5));
+    Proceed("PWD", Step(&FtpClient::fpLogin5));
   }
 }
 
-void TMFtp::fpSetinitialDirectory2(const QByteArray& reply) {
+void FtpClient::fpSetinitialDirectory2(const QByteArray& reply) {
   // A folder the server refuses is no error: the login ends in the server's own folder.
   if (reply.startsWith('2')) Directory_ = QuotedFolder(reply);
   if (!Directory_.isEmpty()) {
     DoFtpInfo(ftpLoggedIn, QString());
     Ready();
   } else {
-    Proceed("PWD", Step(&TMFtp::fpLogin5));
+    Proceed("PWD", Step(&FtpClient::fpLogin5));
   }
 }
 
-void TMFtp::fpLogin5(const QByteArray& reply) {
+void FtpClient::fpLogin5(const QByteArray& reply) {
   if (Directory_.isEmpty()) {
     if (!reply.startsWith('2')) {
       FatalError(ftpProtocolError);

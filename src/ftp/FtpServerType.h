@@ -4,7 +4,7 @@
 // fixed: the values are stored and shown by number.
 namespace kovra {
 
-enum TMFtpServerType {
+enum FtpServerType {
   ftpstAutoDetect,
   ftpstDefault,
   ftpstUNIX,

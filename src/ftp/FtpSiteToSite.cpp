@@ -7,14 +7,14 @@
 
 namespace kovra {
 
-void TMFtp::KeepGoingAfter(TMFtp* client, FtpError kind) {
+void FtpClient::KeepGoingAfter(FtpClient* client, FtpError kind) {
   // Reported, but the copy goes on and may still succeed.
   const bool ok = client->OperationOk;
   client->DoFtpError(kind);
   client->OperationOk = ok;
 }
 
-void TMFtp::TransferFile(const QByteArray& source, const QByteArray& targetName, TMFtp* target) {
+void FtpClient::TransferFile(const QByteArray& source, const QByteArray& targetName, FtpClient* target) {
   if (!target || target == this) return;
   if (!Admit(ftplaTransfer)) {
     // Refused while another operation runs: its outcome must not change.
@@ -31,7 +31,7 @@ void TMFtp::TransferFile(const QByteArray& source, const QByteArray& targetName,
   StartTransfer(source, targetName, target, false);
 }
 
-void TMFtp::TransferFile(const QList<QByteArray>& sources, const QList<QByteArray>& targetNames, TMFtp* target) {
+void FtpClient::TransferFile(const QList<QByteArray>& sources, const QList<QByteArray>& targetNames, FtpClient* target) {
   if (!target || target == this || sources.size() != targetNames.size()) return;
   RunBatch(ftplaTransfers, sources.size(), [this, sources, targetNames, target](int i) {
     // Each copy admits the target afresh; a target busy with something else fails the item.
@@ -44,7 +44,7 @@ void TMFtp::TransferFile(const QList<QByteArray>& sources, const QList<QByteArra
   });
 }
 
-void TMFtp::StartTransfer(const QByteArray& source, const QByteArray& targetName, TMFtp* target, bool) {
+void FtpClient::StartTransfer(const QByteArray& source, const QByteArray& targetName, FtpClient* target, bool) {
   TransferSource = this;
   TransferTarget = target;
   TransferSourceFile = source;
@@ -54,41 +54,41 @@ void TMFtp::StartTransfer(const QByteArray& source, const QByteArray& targetName
   TransferAborting = false;
   TransferRunning = true;
   TransferTypeLetter = "I";
-  SetTransferMode(TransferTypeLetter, Step(&TMFtp::fpTransfer));
+  SetTransferMode(TransferTypeLetter, Step(&FtpClient::fpTransfer));
 }
 
-void TMFtp::fpTransfer(const QByteArray& reply) {
+void FtpClient::fpTransfer(const QByteArray& reply) {
   if (!reply.startsWith('2')) KeepGoingAfter(this, ftpTransferType);
-  TransferTarget->SetTransferMode(TransferTypeLetter, Step(&TMFtp::fpTransfer2));
+  TransferTarget->SetTransferMode(TransferTypeLetter, Step(&FtpClient::fpTransfer2));
 }
 
-void TMFtp::fpTransfer2(const QByteArray& reply) {
+void FtpClient::fpTransfer2(const QByteArray& reply) {
   if (!reply.startsWith('2')) KeepGoingAfter(TransferTarget, ftpTransferType);
-  Proceed("PASV", Step(&TMFtp::fpTransfer3));
+  Proceed("PASV", Step(&FtpClient::fpTransfer3));
 }
 
-void TMFtp::fpTransfer3(const QByteArray& reply) {
+void FtpClient::fpTransfer3(const QByteArray& reply) {
   const QByteArray numbers = reply.startsWith('2') ? PassiveNumbers(reply) : QByteArray();
   if (!numbers.isEmpty()) {
-    TransferTarget->Proceed("PORT " + numbers, Step(&TMFtp::fpTransfer5));
+    TransferTarget->Proceed("PORT " + numbers, Step(&FtpClient::fpTransfer5));
     return;
   }
   // This server will not listen (or T will not connect to it): the other way round.
   KeepGoingAfter(this, ftpTransferPort);
-  TransferTarget->Proceed("PASV", Step(&TMFtp::fpTransfer3b));
+  TransferTarget->Proceed("PASV", Step(&FtpClient::fpTransfer3b));
 }
 
-void TMFtp::fpTransfer3b(const QByteArray& reply) {
+void FtpClient::fpTransfer3b(const QByteArray& reply) {
   const QByteArray numbers = reply.startsWith('2') ? PassiveNumbers(reply) : QByteArray();
   if (numbers.isEmpty()) {
     TransferTarget->DoFtpError(ftpTransferFatalPort);
     fpTransferFinished(true);
     return;
   }
-  Proceed("PORT " + numbers, Step(&TMFtp::fpTransfer4b));
+  Proceed("PORT " + numbers, Step(&FtpClient::fpTransfer4b));
 }
 
-void TMFtp::fpTransfer4b(const QByteArray& reply) {
+void FtpClient::fpTransfer4b(const QByteArray& reply) {
   if (!reply.startsWith('2')) {
     TransferTarget->DoFtpError(ftpTransferFatalPort);
     fpTransferFinished(true);
@@ -97,7 +97,7 @@ void TMFtp::fpTransfer4b(const QByteArray& reply) {
   fpTransfer5(reply);
 }
 
-void TMFtp::fpTransfer5(const QByteArray& reply) {
+void FtpClient::fpTransfer5(const QByteArray& reply) {
   if (!reply.startsWith('2')) {
     fpTransfer3(reply);
     return;
@@ -107,10 +107,10 @@ void TMFtp::fpTransfer5(const QByteArray& reply) {
     fpTransferFinished(true);
     return;
   }
-  TransferTarget->Proceed("STOR " + TransferTargetFile, Step(&TMFtp::fpTransfer6));
+  TransferTarget->Proceed("STOR " + TransferTargetFile, Step(&FtpClient::fpTransfer6));
 }
 
-void TMFtp::fpTransfer6(const QByteArray& reply) {
+void FtpClient::fpTransfer6(const QByteArray& reply) {
   if (!TransferRunning) return;
   if (TransferAborting) {
     fpTransferAbortWait(reply);
@@ -120,7 +120,7 @@ void TMFtp::fpTransfer6(const QByteArray& reply) {
     DoFtpInfo(ftpTransferPutStart, DisplayText(TransferTargetFile));
     // The copy may take long: the servers' silence on the control connections is no fault.
     TransferTarget->HoldReplyTimeOut(true);
-    Proceed("RETR " + TransferSourceFile, Step(&TMFtp::fpTransfer8));
+    Proceed("RETR " + TransferSourceFile, Step(&FtpClient::fpTransfer8));
     return;
   }
   if (reply.startsWith('2')) {
@@ -133,7 +133,7 @@ void TMFtp::fpTransfer6(const QByteArray& reply) {
   fpTransferFinished(true);
 }
 
-void TMFtp::fpTransfer8(const QByteArray& reply) {
+void FtpClient::fpTransfer8(const QByteArray& reply) {
   if (!TransferRunning || TransferAborting) return;
   if (reply.startsWith('1')) {
     DoFtpInfo(ftpTransferGetStart, DisplayText(TransferSourceFile));
@@ -149,17 +149,17 @@ void TMFtp::fpTransfer8(const QByteArray& reply) {
   // The source will not send: the target's STOR is stopped, and the copy ends once the
   // target has answered the abort (or is gone).
   TransferAborting = true;
-  TMFtp* target = TransferTarget;
+  FtpClient* target = TransferTarget;
   target->HoldReplyTimeOut(false);
   target->Write(QByteArrayView("\xff\xf4", 2));
   if (target->SendBufOOB("\xff\xf2", 2) != 2) target->Write(QByteArrayView("\xff\xf2", 2));
-  target->Proceed("ABOR", Step(&TMFtp::fpTransfer6));
-  target->Proceed("NOOP", Step(&TMFtp::fpTransfer6));
+  target->Proceed("ABOR", Step(&FtpClient::fpTransfer6));
+  target->Proceed("NOOP", Step(&FtpClient::fpTransfer6));
 }
 
-void TMFtp::fpTransferAbortWait(const QByteArray& reply) {
+void FtpClient::fpTransferAbortWait(const QByteArray& reply) {
   if (!reply.startsWith("200")) {
-    TMFtp* target = TransferTarget;
+    FtpClient* target = TransferTarget;
     if (target->IsConnected) {
       target->ReplyAwaited = true;
       target->WatchReply();
@@ -170,13 +170,13 @@ void TMFtp::fpTransferAbortWait(const QByteArray& reply) {
   fpTransferFinished(true);
 }
 
-void TMFtp::PeerLost(TMFtp* peer) {
+void FtpClient::PeerLost(FtpClient* peer) {
   if (!TransferRunning || peer != TransferTarget) return;
   if (TransferAborting) DoFtpError(ftpTransferGet);
   fpTransferFinished(true);
 }
 
-void TMFtp::fpTransferFinished(bool failed) {
+void FtpClient::fpTransferFinished(bool failed) {
   if (!TransferRunning) return;
   if (failed) {
     TransferFailed = true;
@@ -185,7 +185,7 @@ void TMFtp::fpTransferFinished(bool failed) {
   if (++TransferSidesDone < 2) return;
   TransferRunning = false;
   TransferAborting = false;
-  TMFtp* target = TransferTarget;
+  FtpClient* target = TransferTarget;
   if (target->NextStep.Obj == this) {
     target->NextStep = {};
     target->ReplyAwaited = false;
@@ -196,7 +196,7 @@ void TMFtp::fpTransferFinished(bool failed) {
   target->busy_ = false;
   if (target->ControlConnected_ && target->NoopTimer.interval() > 0) target->NoopTimer.start();
   if (target->OnFtpReady) {
-    const TMFtpNotifyEvent handler = target->OnFtpReady;
+    const FtpNotifyEvent handler = target->OnFtpReady;
     handler(this);
   }
   target->CallNEvents(lkFtpReady);

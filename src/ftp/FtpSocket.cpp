@@ -51,12 +51,12 @@ int WinSockCodeOfErrno(int err) {
 
 }  // namespace
 
-TMSocket::TMSocket(QObject* owner) : QObject(owner) {
+FtpSocket::FtpSocket(QObject* owner) : QObject(owner) {
   timer_.setInterval(1000);
-  connect(&timer_, &QTimer::timeout, this, &TMSocket::TimerTick);
+  connect(&timer_, &QTimer::timeout, this, &FtpSocket::TimerTick);
 }
 
-TMSocket::~TMSocket() {
+FtpSocket::~FtpSocket() {
   // Nothing may reach the owner from here: its part of the object is gone already. A
   // lookup still running ends unheard, as its receiver is gone.
   timer_.stop();
@@ -71,7 +71,7 @@ TMSocket::~TMSocket() {
   }
 }
 
-void TMSocket::SetServer(const QString& text) {
+void FtpSocket::SetServer(const QString& text) {
   server_ = text.trimmed();
   if (server_.isEmpty()) return;
   QHostAddress numeric;
@@ -84,20 +84,20 @@ void TMSocket::SetServer(const QString& text) {
   }
 }
 
-void TMSocket::CreateTCPSocket() {
+void FtpSocket::CreateTCPSocket() {
   if (HasSocket()) return;
   AttachStream(new QTcpSocket(this));
   LastError = 0;
 }
 
-void TMSocket::ReCreateTCPSocket() {
+void FtpSocket::ReCreateTCPSocket() {
   if (stream_) ReleaseStream(false);
   if (listener_) ReleaseListener();
   IsConnected = false;
   CreateTCPSocket();
 }
 
-void TMSocket::LookupName(const QString& name) {
+void FtpSocket::LookupName(const QString& name) {
   if (lookupHandle_ != 0) return;
   if (name.isEmpty() || name.size() > kMaxHostName) {
     LastError = wsa::HostNotFound;
@@ -127,9 +127,9 @@ void TMSocket::LookupName(const QString& name) {
   SetTimeout(TimeOut);
 }
 
-void TMSocket::FillName() { SockAddr.Address = ResolvedAddress; }
+void FtpSocket::FillName() { SockAddr.Address = ResolvedAddress; }
 
-void TMSocket::FillAddress(const QString& dotted) {
+void FtpSocket::FillAddress(const QString& dotted) {
   QHostAddress address;
   if (address.setAddress(dotted) && address.protocol() == QAbstractSocket::IPv4Protocol) {
     SockAddr.Address = address.toIPv4Address();
@@ -138,23 +138,23 @@ void TMSocket::FillAddress(const QString& dotted) {
   }
 }
 
-void TMSocket::FillPort(quint16 port) { SockAddr.Port = port; }
+void FtpSocket::FillPort(quint16 port) { SockAddr.Port = port; }
 
-QString TMSocket::GetAddressString() const { return QHostAddress(SockAddr.Address).toString(); }
+QString FtpSocket::GetAddressString() const { return QHostAddress(SockAddr.Address).toString(); }
 
-void TMSocket::LookupNameDone() { Fire(OnLookupNameDone); }
+void FtpSocket::LookupNameDone() { Fire(OnLookupNameDone); }
 
-void TMSocket::Connected() { Fire(OnConnected); }
+void FtpSocket::Connected() { Fire(OnConnected); }
 
-void TMSocket::Disconnected() { Fire(OnDisconnected); }
+void FtpSocket::Disconnected() { Fire(OnDisconnected); }
 
-bool TMSocket::Connecting() const {
+bool FtpSocket::Connecting() const {
   return stream_ && !IsConnected && stream_->state() != QAbstractSocket::UnconnectedState;
 }
 
-qint64 TMSocket::BytesAvailable() const { return stream_ ? stream_->bytesAvailable() : 0; }
+qint64 FtpSocket::BytesAvailable() const { return stream_ ? stream_->bytesAvailable() : 0; }
 
-void TMSocket::Connect() {
+void FtpSocket::Connect() {
   if (!stream_) {
     LastError = wsa::NotSocket;
     return;
@@ -168,7 +168,7 @@ void TMSocket::Connect() {
   SetTimeout(TimeOut);
 }
 
-void TMSocket::Listen() {
+void FtpSocket::Listen() {
   if (!HasSocket()) {
     LastError = wsa::NotSocket;
     return;
@@ -186,7 +186,7 @@ void TMSocket::Listen() {
   LastError = 0;
 }
 
-void TMSocket::Accept(TMSocket& listener) {
+void FtpSocket::Accept(FtpSocket& listener) {
   QTcpSocket* accepted = listener.listener_ ? listener.listener_->nextPendingConnection() : nullptr;
   if (!accepted) {
     LastError = listener.listener_ ? wsa::WouldBlock : wsa::NotSocket;
@@ -211,7 +211,7 @@ void TMSocket::Accept(TMSocket& listener) {
   }
 }
 
-void TMSocket::Disconnect() {
+void FtpSocket::Disconnect() {
   // A lookup given up is left to finish unheard: its handle no longer matches.
   lookupHandle_ = 0;
   SetTimeout(0);
@@ -223,13 +223,13 @@ void TMSocket::Disconnect() {
   Disconnected();
 }
 
-void TMSocket::AbandonAttempt() {
+void FtpSocket::AbandonAttempt() {
   lookupHandle_ = 0;
   SetTimeout(0);
   if (stream_ && !IsConnected) ReleaseStream(false);
 }
 
-qint64 TMSocket::SendBuf(const char* data, qint64 length) {
+qint64 FtpSocket::SendBuf(const char* data, qint64 length) {
   if (!stream_) {
     LastError = wsa::NotSocket;
     return 0;
@@ -253,7 +253,7 @@ qint64 TMSocket::SendBuf(const char* data, qint64 length) {
   return sent;
 }
 
-qint64 TMSocket::SendBufOOB(const char* data, qint64 length) {
+qint64 FtpSocket::SendBufOOB(const char* data, qint64 length) {
   if (!stream_) {
     LastError = wsa::NotSocket;
     return 0;
@@ -280,7 +280,7 @@ qint64 TMSocket::SendBufOOB(const char* data, qint64 length) {
   return sent;
 }
 
-bool TMSocket::Write(QByteArrayView data) {
+bool FtpSocket::Write(QByteArrayView data) {
   if (!stream_) {
     LastError = wsa::NotSocket;
     return false;
@@ -297,7 +297,7 @@ bool TMSocket::Write(QByteArrayView data) {
   return true;
 }
 
-qint64 TMSocket::RecvBuf(char* buffer, qint64 size) {
+qint64 FtpSocket::RecvBuf(char* buffer, qint64 size) {
   if (!stream_) {
     LastError = wsa::NotSocket;
     return 0;
@@ -311,12 +311,12 @@ qint64 TMSocket::RecvBuf(char* buffer, qint64 size) {
   return 0;
 }
 
-QString TMSocket::GetLocalHost() {
+QString FtpSocket::GetLocalHost() {
   LastError = 0;
   return QHostInfo::localHostName();
 }
 
-QString TMSocket::GetLocalAddress() {
+QString FtpSocket::GetLocalAddress() {
   if (stream_) {
     LastError = 0;
     return QHostAddress(stream_->localAddress().toIPv4Address()).toString();
@@ -328,7 +328,7 @@ QString TMSocket::GetLocalAddress() {
   return QString();
 }
 
-quint16 TMSocket::GetLocalPort() {
+quint16 FtpSocket::GetLocalPort() {
   if (stream_) {
     LastError = 0;
     return stream_->localPort();
@@ -340,7 +340,7 @@ quint16 TMSocket::GetLocalPort() {
   return 0;
 }
 
-void TMSocket::SetTimeout(int seconds) {
+void FtpSocket::SetTimeout(int seconds) {
   timer_.stop();
   if (seconds > 0) {
     TimeOutCount = seconds;
@@ -348,11 +348,11 @@ void TMSocket::SetTimeout(int seconds) {
   }
 }
 
-void TMSocket::PostMessage(int message) {
+void FtpSocket::PostMessage(int message) {
   QCoreApplication::postEvent(this, new MessageEvent(message));
 }
 
-bool TMSocket::event(QEvent* e) {
+bool FtpSocket::event(QEvent* e) {
   if (e->type() == kMessageEvent) {
     const int message = static_cast<MessageEvent*>(e)->Message;
     if (message > WM_USER + 1 && OnMessage) {
@@ -364,22 +364,22 @@ bool TMSocket::event(QEvent* e) {
   return QObject::event(e);
 }
 
-void TMSocket::Fire(const NotifyEvent& handler) {
+void FtpSocket::Fire(const NotifyEvent& handler) {
   if (!handler) return;
   // A copy: the handler may replace itself while it runs.
   const NotifyEvent call = handler;
   call(this);
 }
 
-void TMSocket::AttachStream(QTcpSocket* stream) {
+void FtpSocket::AttachStream(QTcpSocket* stream) {
   stream_ = stream;
   ++generation_;
   stream->setProxy(QNetworkProxy::NoProxy);
   stream->setReadBufferSize(kReadBufferLimit);
-  connect(stream, &QTcpSocket::readyRead, this, &TMSocket::StreamReadable);
-  connect(stream, &QTcpSocket::bytesWritten, this, &TMSocket::StreamWritten);
-  connect(stream, &QTcpSocket::disconnected, this, &TMSocket::StreamClosed);
-  connect(stream, &QTcpSocket::errorOccurred, this, &TMSocket::StreamError);
+  connect(stream, &QTcpSocket::readyRead, this, &FtpSocket::StreamReadable);
+  connect(stream, &QTcpSocket::bytesWritten, this, &FtpSocket::StreamWritten);
+  connect(stream, &QTcpSocket::disconnected, this, &FtpSocket::StreamClosed);
+  connect(stream, &QTcpSocket::errorOccurred, this, &FtpSocket::StreamError);
   // The outcome of a connect is always reported from the event loop, never from inside
   // Connect itself, even when the system knows it at once.
   connect(stream, &QTcpSocket::connected, this, [this] {
@@ -403,7 +403,7 @@ void TMSocket::AttachStream(QTcpSocket* stream) {
   });
 }
 
-void TMSocket::ReleaseStream(bool graceful) {
+void FtpSocket::ReleaseStream(bool graceful) {
   QTcpSocket* stream = stream_;
   stream_ = nullptr;
   ++generation_;
@@ -429,14 +429,14 @@ void TMSocket::ReleaseStream(bool graceful) {
   });
 }
 
-void TMSocket::ReleaseListener() {
+void FtpSocket::ReleaseListener() {
   listener_->disconnect(this);
   listener_->close();
   listener_->deleteLater();
   listener_ = nullptr;
 }
 
-void TMSocket::TimerTick() {
+void FtpSocket::TimerTick() {
   if (--TimeOutCount != 0) return;
   timer_.stop();
   if (OnTimeOut) {
@@ -446,7 +446,7 @@ void TMSocket::TimerTick() {
   }
 }
 
-void TMSocket::StreamReadable() {
+void FtpSocket::StreamReadable() {
   // Before the connect is reported the data waits; it is announced right after.
   if (!stream_ || !IsConnected) return;
   LastError = 0;
@@ -457,7 +457,7 @@ void TMSocket::StreamReadable() {
   if (stream_ && IsConnected && stream_->bytesAvailable() > 0) ScheduleRead();
 }
 
-void TMSocket::StreamError() {
+void FtpSocket::StreamError() {
   if (!stream_) return;
   const QAbstractSocket::SocketError error = stream_->error();
   if (IsConnected) {
@@ -475,7 +475,7 @@ void TMSocket::StreamError() {
   }, Qt::QueuedConnection);
 }
 
-void TMSocket::StreamClosed() {
+void FtpSocket::StreamClosed() {
   if (!stream_) return;
   if (!IsConnected) {
     closedBeforeConnect_ = true;
@@ -497,14 +497,14 @@ void TMSocket::StreamClosed() {
   Disconnected();
 }
 
-void TMSocket::StreamWritten() {
+void FtpSocket::StreamWritten() {
   if (!stream_ || !writeWanted_) return;
   if (stream_->bytesToWrite() > kSendBufferLimit / 2) return;
   writeWanted_ = false;
   Fire(OnWrite);
 }
 
-void TMSocket::ScheduleRead() {
+void FtpSocket::ScheduleRead() {
   if (readScheduled_) return;
   readScheduled_ = true;
   const quint64 generation = generation_;
@@ -515,7 +515,7 @@ void TMSocket::ScheduleRead() {
   }, Qt::QueuedConnection);
 }
 
-void TMSocket::ScheduleWrite() {
+void FtpSocket::ScheduleWrite() {
   const quint64 generation = generation_;
   QMetaObject::invokeMethod(this, [this, generation] {
     if (generation == generation_ && stream_ && IsConnected) Fire(OnWrite);

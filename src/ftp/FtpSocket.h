@@ -1,5 +1,5 @@
 #pragma once
-// TMSocket: the FTP library's non-blocking TCP socket on Qt's event loop. It resolves a
+// FtpSocket: the FTP library's non-blocking TCP socket on Qt's event loop. It resolves a
 // host, connects, listens and accepts, sends and receives raw bytes and watches a time-out;
 // every outcome reaches its owner through a handler the owner fills in, on the thread that
 // made the socket. It knows nothing of FTP. Failures are kept as WinSock codes in LastError
@@ -43,14 +43,14 @@ inline constexpr int NoData = 11004;
 // Message numbers of the socket's own messages (PostMessage / OnMessage).
 inline constexpr int WM_USER = 0x400;
 
-class TMSocket : public QObject {
+class FtpSocket : public QObject {
   Q_OBJECT
  public:
-  using NotifyEvent = std::function<void(TMSocket* sender)>;
+  using NotifyEvent = std::function<void(FtpSocket* sender)>;
   using MessageMethod = std::function<void(int message)>;
 
-  explicit TMSocket(QObject* owner = nullptr);
-  ~TMSocket() override;
+  explicit FtpSocket(QObject* owner = nullptr);
+  ~FtpSocket() override;
 
   // The server as the user gave it, trimmed. A text that reads as a dotted IPv4 address
   // goes to Address, anything else (also "163.com") to HostName; an empty text changes
@@ -76,7 +76,7 @@ class TMSocket : public QObject {
   // for each pending connection.
   void Listen();
   // Takes the listener's pending connection into this socket.
-  void Accept(TMSocket& listener);
+  void Accept(FtpSocket& listener);
   // Ends the lookup, the time-out and the connection; OnDisconnected fires when there was
   // a socket. Data already written is still delivered in the background.
   void Disconnect();

@@ -1,4 +1,4 @@
-// Downloads and uploads of TMFtp: the commands, their reply steps, the local files, stopping
+// Downloads and uploads of FtpClient: the commands, their reply steps, the local files, stopping
 // and aborting. A download is written to a part file that replaces the target only when the
 // whole file has come (data closed, 2xx reply, size as announced).
 #include "ftp/FtpClient.h"
@@ -51,17 +51,17 @@ qint64 AnnouncedSize(const QByteArray& reply) {
 
 }  // namespace
 
-qint64 TMFtp::GetStartPoint() const {
+qint64 FtpClient::GetStartPoint() const {
   return (LastAction_ == ftplaGET || LastAction_ == ftplaPUT) ? StartPoint : 0;
 }
 
-void TMFtp::Progress() {
+void FtpClient::Progress() {
   if (!OnTransferProgress) return;
-  const TMFtpProgressEvent handler = OnTransferProgress;
+  const FtpProgressEvent handler = OnTransferProgress;
   handler(this, TransferDone, TransferSize);
 }
 
-void TMFtp::CloseLocalFiles(bool) {
+void FtpClient::CloseLocalFiles(bool) {
   if (Download) {
     Download->Discard();
     Download.reset();
@@ -74,7 +74,7 @@ void TMFtp::CloseLocalFiles(bool) {
   SendOffset = 0;
 }
 
-void TMFtp::EndSkipped(bool success) {
+void FtpClient::EndSkipped(bool success) {
   CloseLocalFiles(false);
   if (!success) OperationOk = false;
   // A skipped file fires no received or stored event; inside a batch the batch goes on.
@@ -82,17 +82,17 @@ void TMFtp::EndSkipped(bool success) {
   Ready();
 }
 
-void TMFtp::GetFile(const QByteArray& remote, const QString& local) {
+void FtpClient::GetFile(const QByteArray& remote, const QString& local) {
   if (!Admit(ftplaGET)) return;
   StartGet(remote, local);
 }
 
-void TMFtp::GetFile(const QList<QByteArray>& remotes, const QStringList& locals) {
+void FtpClient::GetFile(const QList<QByteArray>& remotes, const QStringList& locals) {
   if (remotes.size() != locals.size()) return;
   RunBatch(ftplaGETS, remotes.size(), [this, remotes, locals](int i) { StartGet(remotes[i], locals[i]); });
 }
 
-void TMFtp::StartGet(const QByteArray& remote, const QString& local) {
+void FtpClient::StartGet(const QByteArray& remote, const QString& local) {
   RemoteFile = remote;
   LocalFile = local;
   StartPoint = 0;
@@ -148,10 +148,10 @@ void TMFtp::StartGet(const QByteArray& remote, const QString& local) {
     Ready();
     return;
   }
-  SetTransferMode(TransferMode == BinaryTransfer ? "I" : "A", Step(&TMFtp::fpDownload));
+  SetTransferMode(TransferMode == BinaryTransfer ? "I" : "A", Step(&FtpClient::fpDownload));
 }
 
-void TMFtp::fpDownload(const QByteArray& reply) {
+void FtpClient::fpDownload(const QByteArray& reply) {
   if (StopRequested()) return;
   if (!reply.startsWith('2')) {
     DoFtpError(ftpProtocolError);
@@ -161,13 +161,13 @@ void TMFtp::fpDownload(const QByteArray& reply) {
   }
   // The size is asked for in binary mode only: an ASCII transfer may change the byte count.
   if (TransferMode == BinaryTransfer && SizeSupported) {
-    Proceed("SIZE " + RemoteFile, Step(&TMFtp::fpDownload2));
+    Proceed("SIZE " + RemoteFile, Step(&FtpClient::fpDownload2));
   } else {
     DecideDownloadStart();
   }
 }
 
-void TMFtp::fpDownload2(const QByteArray& reply) {
+void FtpClient::fpDownload2(const QByteArray& reply) {
   if (StopRequested()) return;
   if (reply.startsWith('2')) {
     ExpectedSize = ReplySize(reply);
@@ -177,7 +177,7 @@ void TMFtp::fpDownload2(const QByteArray& reply) {
   DecideDownloadStart();
 }
 
-void TMFtp::DecideDownloadStart() {
+void FtpClient::DecideDownloadStart() {
   TransferSize = ExpectedSize;
   if (ResumeWanted) {
     const bool sizesKnown = TransferMode == BinaryTransfer && ExpectedSize >= 0;
@@ -200,10 +200,10 @@ void TMFtp::DecideDownloadStart() {
       DoFtpInfo(ftpNotSupportResume, QString::fromLatin1(msgAOverwrite));
     }
   }
-  PrepareData(Step(&TMFtp::fpDownload4));
+  PrepareData(Step(&FtpClient::fpDownload4));
 }
 
-void TMFtp::fpDownload4(const QByteArray& reply) {
+void FtpClient::fpDownload4(const QByteArray& reply) {
   if (StopRequested()) return;
   if (!reply.startsWith('2')) {
     FailTransferSetup();
@@ -211,22 +211,22 @@ void TMFtp::fpDownload4(const QByteArray& reply) {
   }
   WireData(DataKind::Retr);
   if (StartPoint > 0) {
-    Proceed("REST " + QByteArray::number(StartPoint), Step(&TMFtp::fpDownload5a));
+    Proceed("REST " + QByteArray::number(StartPoint), Step(&FtpClient::fpDownload5a));
   } else {
-    SendDataCommand("RETR " + RemoteFile, Step(&TMFtp::fpDownload5b));
+    SendDataCommand("RETR " + RemoteFile, Step(&FtpClient::fpDownload5b));
   }
 }
 
-void TMFtp::fpDownload5a(const QByteArray& reply) {
+void FtpClient::fpDownload5a(const QByteArray& reply) {
   if (StopRequested()) return;
   if (reply.startsWith('3')) {
-    SendDataCommand("RETR " + RemoteFile, Step(&TMFtp::fpDownload5b));
+    SendDataCommand("RETR " + RemoteFile, Step(&FtpClient::fpDownload5b));
     return;
   }
   FailTransferStep(msgFResumeD, ftpResumeFailed);
 }
 
-void TMFtp::fpDownload5b(const QByteArray& reply) {
+void FtpClient::fpDownload5b(const QByteArray& reply) {
   if (reply.startsWith('1')) {
     const qint64 announced = AnnouncedSize(reply);
     if (announced >= 0) {
@@ -246,7 +246,7 @@ void TMFtp::fpDownload5b(const QByteArray& reply) {
   FailTransferStep(msgDenied, ftpPermissionDenied);
 }
 
-void TMFtp::DataRetrFile(TMSocket*) {
+void FtpClient::DataRetrFile(FtpSocket*) {
   if (ReceiveBuffer.size() < kChunk) ReceiveBuffer.resize(kChunk);
   bool any = false;
   for (;;) {
@@ -268,7 +268,7 @@ void TMFtp::DataRetrFile(TMSocket*) {
   if (Data == DataKind::Retr) DataSocket->SetTimeout(TimeOut);
 }
 
-void TMFtp::FinishDownload() {
+void FtpClient::FinishDownload() {
   bool ok = !ItemFailed && !DataError && !WriteFailed && Download != nullptr;
   if (ok && TransferMode == BinaryTransfer && ExpectedSize >= 0 && Download->Size() != ExpectedSize) {
     ErrorText = QString::fromLatin1(msgShortData) + QStringLiteral(" (%1 of %2 bytes)")
@@ -286,17 +286,17 @@ void TMFtp::FinishDownload() {
   EndDataOperation(ok);
 }
 
-void TMFtp::PutFile(const QString& local, const QByteArray& remote) {
+void FtpClient::PutFile(const QString& local, const QByteArray& remote) {
   if (!Admit(ftplaPUT)) return;
   StartPut(local, remote);
 }
 
-void TMFtp::PutFile(const QStringList& locals, const QList<QByteArray>& remotes) {
+void FtpClient::PutFile(const QStringList& locals, const QList<QByteArray>& remotes) {
   if (remotes.size() != locals.size()) return;
   RunBatch(ftplaPUTS, remotes.size(), [this, remotes, locals](int i) { StartPut(locals[i], remotes[i]); });
 }
 
-void TMFtp::StartPut(const QString& local, const QByteArray& remote) {
+void FtpClient::StartPut(const QString& local, const QByteArray& remote) {
   RemoteFile = remote;
   LocalFile = local;
   StartPoint = 0;
@@ -321,10 +321,10 @@ void TMFtp::StartPut(const QString& local, const QByteArray& remote) {
     return;
   }
   TransferSize = static_cast<qint64>(info.st_size);
-  SetTransferMode(TransferMode == BinaryTransfer ? "I" : "A", Step(&TMFtp::fpUpload));
+  SetTransferMode(TransferMode == BinaryTransfer ? "I" : "A", Step(&FtpClient::fpUpload));
 }
 
-void TMFtp::fpUpload(const QByteArray& reply) {
+void FtpClient::fpUpload(const QByteArray& reply) {
   if (StopRequested()) return;
   if (!reply.startsWith('2')) {
     DoFtpError(ftpProtocolError);
@@ -333,13 +333,13 @@ void TMFtp::fpUpload(const QByteArray& reply) {
     return;
   }
   if (CanResume_ && SizeSupported) {
-    Proceed("SIZE " + RemoteFile, Step(&TMFtp::fpUpload2));
+    Proceed("SIZE " + RemoteFile, Step(&FtpClient::fpUpload2));
   } else {
-    PrepareData(Step(&TMFtp::fpUpload4));
+    PrepareData(Step(&FtpClient::fpUpload4));
   }
 }
 
-void TMFtp::fpUpload2(const QByteArray& reply) {
+void FtpClient::fpUpload2(const QByteArray& reply) {
   if (StopRequested()) return;
   if (reply.startsWith('2')) {
     const qint64 remoteSize = ReplySize(reply);
@@ -365,10 +365,10 @@ void TMFtp::fpUpload2(const QByteArray& reply) {
   } else if (reply.startsWith("50")) {
     SizeSupported = false;
   }
-  PrepareData(Step(&TMFtp::fpUpload4));
+  PrepareData(Step(&FtpClient::fpUpload4));
 }
 
-void TMFtp::fpUpload4(const QByteArray& reply) {
+void FtpClient::fpUpload4(const QByteArray& reply) {
   if (StopRequested()) return;
   if (!reply.startsWith('2')) {
     FailTransferSetup();
@@ -376,22 +376,22 @@ void TMFtp::fpUpload4(const QByteArray& reply) {
   }
   WireData(DataKind::Stor);
   if (UploadResume) {
-    Proceed("REST " + QByteArray::number(StartPoint), Step(&TMFtp::fpUpload5a));
+    Proceed("REST " + QByteArray::number(StartPoint), Step(&FtpClient::fpUpload5a));
   } else {
-    SendDataCommand("STOR " + RemoteFile, Step(&TMFtp::fpUpload5b));
+    SendDataCommand("STOR " + RemoteFile, Step(&FtpClient::fpUpload5b));
   }
 }
 
-void TMFtp::fpUpload5a(const QByteArray& reply) {
+void FtpClient::fpUpload5a(const QByteArray& reply) {
   if (StopRequested()) return;
   if (reply.startsWith('3')) {
-    SendDataCommand("STOR " + RemoteFile, Step(&TMFtp::fpUpload5b));
+    SendDataCommand("STOR " + RemoteFile, Step(&FtpClient::fpUpload5b));
     return;
   }
   FailTransferStep(msgFResumeU, ftpResumeFailed);
 }
 
-void TMFtp::fpUpload5b(const QByteArray& reply) {
+void FtpClient::fpUpload5b(const QByteArray& reply) {
   if (reply.startsWith('1')) {
     // The server takes the data now; a connection opened before STOR starts sending here.
     if (DataSocket->IsConnected && Data == DataKind::Stor) DataStorFile(DataSocket);
@@ -405,7 +405,7 @@ void TMFtp::fpUpload5b(const QByteArray& reply) {
   FailTransferStep(msgDenied, ftpPermissionDenied);
 }
 
-void TMFtp::DataStorFile(TMSocket*) {
+void FtpClient::DataStorFile(FtpSocket*) {
   if (TransferStopping || !DataCommandSent || UploadEnded || Data != DataKind::Stor) return;
   for (;;) {
     if (SendOffset >= SendBuffer.size()) {
@@ -450,7 +450,7 @@ void TMFtp::DataStorFile(TMSocket*) {
   DataSocket->SetTimeout(TimeOut);
 }
 
-void TMFtp::StopTransfer() {
+void FtpClient::StopTransfer() {
   if (TransferStopping || !busy_) return;
   TransferStopping = true;
   // Before the data command the next reply step ends the operation (StopRequested).
@@ -461,13 +461,13 @@ void TMFtp::StopTransfer() {
   CloseLocalFiles(false);
   Write(QByteArrayView("\xff\xf4", 2));
   if (SendBufOOB("\xff\xf2", 2) != 2) Write(QByteArrayView("\xff\xf2", 2));
-  Proceed("ABOR", Step(&TMFtp::fpAbortDrain));
+  Proceed("ABOR", Step(&FtpClient::fpAbortDrain));
   // The abort is answered by one or two replies, depending on the server and on how far
   // the transfer had come; the reply to this NOOP marks the end of them.
-  Proceed("NOOP", Step(&TMFtp::fpAbortDrain));
+  Proceed("NOOP", Step(&FtpClient::fpAbortDrain));
 }
 
-void TMFtp::fpAbortDrain(const QByteArray& reply) {
+void FtpClient::fpAbortDrain(const QByteArray& reply) {
   if (!reply.startsWith("200")) {
     if (IsConnected) {
       ReplyAwaited = true;
@@ -480,7 +480,7 @@ void TMFtp::fpAbortDrain(const QByteArray& reply) {
   EndDataOperation(false);
 }
 
-void TMFtp::Abort() {
+void FtpClient::Abort() {
   switch (LastAction_) {
     case ftplaNone:
     case ftplaLOGIN:
@@ -528,7 +528,7 @@ void TMFtp::Abort() {
   }
 }
 
-void TMFtp::FailTransferStep(const char* message, FtpError kind) {
+void FtpClient::FailTransferStep(const char* message, FtpError kind) {
   CloseData();
   Data = DataKind::None;
   ErrorText = QString::fromLatin1(message);
@@ -537,7 +537,7 @@ void TMFtp::FailTransferStep(const char* message, FtpError kind) {
   Ready();
 }
 
-void TMFtp::FailTransferSetup() {
+void FtpClient::FailTransferSetup() {
   DoFtpError(ftpProtocolError);
   CloseData();
   CloseLocalFiles(false);

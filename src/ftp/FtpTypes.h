@@ -5,21 +5,21 @@
 #include <QtGlobal>
 #include <functional>
 
-#include "ftp/TMFtpFileInfoList.h"
+#include "ftp/RemoteFileList.h"
 
 namespace kovra {
 
-class TMFtp;
+class FtpClient;
 
-enum TMFtpTransferType { AsciiTransfer, BinaryTransfer };
+enum FtpTransferType { AsciiTransfer, BinaryTransfer };
 
-enum TMFtpProxyType { proxyNone, proxyHost, proxyHostUser, proxyOpen, proxySite, proxyUserSite };
+enum FtpProxyType { proxyNone, proxyHost, proxyHostUser, proxyOpen, proxySite, proxyUserSite };
 
-enum TMFtpInfoNeeded { niAccount, niHost, niLocalFile, niOverwrite, niPassword, niUser };
+enum FtpInfoNeeded { niAccount, niHost, niLocalFile, niOverwrite, niPassword, niUser };
 
 // The operation under way; its completion decides which event fires. Names ending in S are
 // the batch forms.
-enum TMFtpLastAction {
+enum FtpLastAction {
   ftplaNone,
   ftplaLOGIN,
   ftplaCWD,
@@ -120,22 +120,22 @@ enum FtpError {
 const char* FtpInfoName(FtpInfo info);
 const char* FtpErrorName(FtpError error);
 
-using TMFtpNotifyEvent = std::function<void(TMFtp* Sender)>;
-using TMFtpInfoEvent = std::function<void(TMFtp* Sender, FtpInfo info, const QString& addinfo)>;
-using TMFtpErrorEvent = std::function<void(TMFtp* Sender, FtpError error, const QString& addinfo)>;
+using FtpNotifyEvent = std::function<void(FtpClient* Sender)>;
+using FtpInfoEvent = std::function<void(FtpClient* Sender, FtpInfo info, const QString& addinfo)>;
+using FtpErrorEvent = std::function<void(FtpClient* Sender, FtpError error, const QString& addinfo)>;
 // The handler writes the missing value into Value. For niOverwrite the answers are
 // kAnswerResume, kAnswerOverwrite, empty (overwrite) or anything else (skip the file).
-using TMFtpInfoNeededEvent = std::function<void(TMFtp* Sender, TMFtpInfoNeeded need, QString& Value)>;
+using FtpInfoNeededEvent = std::function<void(FtpClient* Sender, FtpInfoNeeded need, QString& Value)>;
 // One entry met by the folder search: Location is the ftp:// address of its folder.
-using TMFtpFileFoundEvent =
-    std::function<void(TMFtp* Sender, const MFtpFileInfo& FileFound, const QString& Location, bool Directory)>;
+using FtpFileFoundEvent =
+    std::function<void(FtpClient* Sender, const RemoteFileInfo& FileFound, const QString& Location, bool Directory)>;
 // Progress of a download or upload: bytes of the file on the receiving side so far (a resumed
 // transfer starts at its offset) and the file's whole size, -1 while unknown.
-using TMFtpProgressEvent = std::function<void(TMFtp* Sender, qint64 done, qint64 total)>;
+using FtpProgressEvent = std::function<void(FtpClient* Sender, qint64 done, qint64 total)>;
 // The end of every operation started through the public commands, once, after its notify
 // event: what it was and whether it did what was asked. A batch ends once, successful when
 // every item was.
-using TMFtpCompletedEvent = std::function<void(TMFtp* Sender, TMFtpLastAction action, bool success)>;
+using FtpCompletedEvent = std::function<void(FtpClient* Sender, FtpLastAction action, bool success)>;
 
 inline constexpr char kAnswerResume[] = "Resume";
 inline constexpr char kAnswerOverwrite[] = "Overwrite";

@@ -51,7 +51,7 @@ std::string ParseFtpUrl(std::string_view text, FtpUrlParts& parts) {
   return "";
 }
 
-void TMFtp::SetUrl(const QString& text) {
+void FtpClient::SetUrl(const QString& text) {
   if (busy_) {
     DoFtpInfo(ftpAlreadyBusy, QString());
     return;

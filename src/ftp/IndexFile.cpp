@@ -22,7 +22,7 @@ const std::string kStars(78, '*');
 // Where the descriptions go: the first entry of each name, case ignored, in either list.
 class DescriptionTarget {
  public:
-  DescriptionTarget(TMFtpFileInfoList& folders, TMFtpFileInfoList& files)
+  DescriptionTarget(RemoteFileList& folders, RemoteFileList& files)
       : folders_(folders, Index(folders)), files_(files, Index(files)) {}
 
   void Put(std::string_view name, std::string_view description, bool toFolders, bool toFiles) {
@@ -40,12 +40,12 @@ class DescriptionTarget {
 
  private:
   using Names = std::unordered_map<std::string, int>;
-  static Names Index(const TMFtpFileInfoList& list) {
+  static Names Index(const RemoteFileList& list) {
     Names names;
     for (int i = 0; i < list.Count(); ++i) names.emplace(FoldedName(list.gsFilename(i)), i);
     return names;
   }
-  std::pair<TMFtpFileInfoList&, Names> folders_, files_;
+  std::pair<RemoteFileList&, Names> folders_, files_;
 };
 
 std::string_view Columns(const std::string& line, std::size_t from, std::size_t count) {
@@ -152,8 +152,8 @@ bool ReadLines(const std::string& file, Lines& lines) {
 
 }  // namespace
 
-bool ParseIndexFile(const std::string& file, TMFtpFileInfoList& folders,
-                    TMFtpFileInfoList& files) {
+bool ParseIndexFile(const std::string& file, RemoteFileList& folders,
+                    RemoteFileList& files) {
   folders.ClearPart(kPartDescription);
   files.ClearPart(kPartDescription);
   Lines lines;

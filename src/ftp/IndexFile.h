@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "ftp/TMFtpFileInfoList.h"
+#include "ftp/RemoteFileList.h"
 
 namespace kovra {
 
@@ -16,7 +16,7 @@ inline constexpr std::size_t kMaxDescriptionBytes = 999;
 
 // Empties every description of both lists, then reads the index file and writes the
 // description of each listed name it finds. False only when the file cannot be read.
-bool ParseIndexFile(const std::string& file, TMFtpFileInfoList& folders,
-                    TMFtpFileInfoList& files);
+bool ParseIndexFile(const std::string& file, RemoteFileList& folders,
+                    RemoteFileList& files);
 
 }  // namespace kovra

@@ -66,7 +66,7 @@ bool ListingCache::Stale(const std::string& file, int days) const {
   return optimizedEncodeDate(today.year(), today.month(), today.day()) - written >= days;
 }
 
-bool ListingCache::LoadFromCache(const std::string& file, TMFtpFileInfoList& list,
+bool ListingCache::LoadFromCache(const std::string& file, RemoteFileList& list,
                                  int days) const {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec) || Stale(file, days)) return false;
@@ -78,7 +78,7 @@ bool ListingCache::LoadFromCache(const std::string& file, TMFtpFileInfoList& lis
   const auto count = UnformatInteger(line);
   if (!count || *count < 0) return false;
   for (std::int64_t i = 0; i < *count; ++i) {
-    MFtpFileInfo e;
+    RemoteFileInfo e;
     for (std::string* part : {&e.FileName, &e.Attrib, &e.DateTime, &e.Size, &e.SymbolLink,
                               &e.Owner, &e.Group, &e.Description})
       if (!ReadLine(in, *part)) return false;

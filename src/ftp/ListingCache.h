@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "ftp/TMFtpFileInfoList.h"
+#include "ftp/RemoteFileList.h"
 
 namespace kovra {
 
@@ -40,10 +40,10 @@ class ListingCache {
   // or days > 0 and it was last written days or more calendar days before today (then the
   // list is left as it was). A copy that breaks off gives false with the entries read so far;
   // entries whose names hold control characters are left out.
-  bool LoadFromCache(const std::string& file, TMFtpFileInfoList& list, int days) const;
+  bool LoadFromCache(const std::string& file, RemoteFileList& list, int days) const;
 
   // Writes nothing: the client calls it after each listing, and no copy is ever made.
-  void SaveToCache(const std::string& file, const TMFtpFileInfoList& list) const {}
+  void SaveToCache(const std::string& file, const RemoteFileList& list) const {}
 
   // Deletes the folder-list copies (folders set) and the file-list copies (files set) that
   // are days or more calendar days old; days <= 0 deletes nothing. Returns how many went.

@@ -92,7 +92,7 @@ bool ParseDos(std::string_view line, QDate today, ListingEntry& e) {
 // Unix form: attributes, link count, owner, group, size, three date fields, name. Servers
 // differ in the columns before the size; the server type says which column it is, and when
 // no date follows that column the first column that a date follows is taken.
-bool ParseUnix(TMFtpServerType type, std::string_view line, QDate today, ListingEntry& e) {
+bool ParseUnix(FtpServerType type, std::string_view line, QDate today, ListingEntry& e) {
   const Fields f(line);
   if (f.size() < 2) return false;
   const std::string_view attributes = f[0];
@@ -236,7 +236,7 @@ bool ListingParser::ParseVms(std::string_view line, ListingEntry& e) {
   return true;
 }
 
-bool ListingParser::ParseListingLine(TMFtpServerType type, std::string_view line,
+bool ListingParser::ParseListingLine(FtpServerType type, std::string_view line,
                                      ListingEntry& entry) {
   entry = ListingEntry();
   if (line.empty()) return false;

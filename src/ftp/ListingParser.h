@@ -35,7 +35,7 @@ class ListingParser {
 
   // Fills entry (every field, from empty) from the line; true when it describes a file or
   // folder. "." and ".." are entries too; the caller drops them.
-  bool ParseListingLine(TMFtpServerType type, std::string_view line, ListingEntry& entry);
+  bool ParseListingLine(FtpServerType type, std::string_view line, ListingEntry& entry);
 
   // Forgets a VMS name still waiting for its line; for the start of a new listing.
   void Reset() { PendingVmsLine.clear(); }

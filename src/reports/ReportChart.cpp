@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "reports/chart/FormChart.h"
+#include "reports/chart/ChartRenderer.h"
 
 namespace kovra {
 
-AppliedChart ApplyChart(TFormChart& renderer, const ChartRequest& chart, const std::string& reportFolder) {
+AppliedChart ApplyChart(ChartRenderer& renderer, const ChartRequest& chart, const std::string& reportFolder) {
   AppliedChart applied;
   applied.path = reportFolder + "/" + chart.stem + ".jpg";
   const std::size_t count = std::min(chart.labels.size(), chart.values.size());
@@ -14,7 +14,7 @@ AppliedChart ApplyChart(TFormChart& renderer, const ChartRequest& chart, const s
   renderer.SetLabels(chart.labels, static_cast<int>(count));
   renderer.SetValues(chart.values);
   renderer.SetChartSize(chart.width, chart.height);
-  if (chart.kind == TFormChart::kLine) renderer.SetLineValues(chart.lineValues);
+  if (chart.kind == ChartRenderer::kLine) renderer.SetLineValues(chart.lineValues);
   renderer.SetChartTitle(chart.title);
   renderer.DrawChart();
   applied.saved = renderer.SaveChartJpeg(applied.path);

@@ -6,7 +6,7 @@
 
 namespace kovra {
 
-class TFormChart;
+class ChartRenderer;
 
 struct AppliedChart {
   std::string path;  // <report folder>/<stem>.jpg: the report's reportJpegPath
@@ -15,6 +15,6 @@ struct AppliedChart {
 
 // Draws the request on the renderer and saves it as <reportFolder>/<stem>.jpg (the renderer's
 // rendering sequence, steps 1 to 8). The folder is not created here.
-AppliedChart ApplyChart(TFormChart& renderer, const ChartRequest& chart, const std::string& reportFolder);
+AppliedChart ApplyChart(ChartRenderer& renderer, const ChartRequest& chart, const std::string& reportFolder);
 
 }  // namespace kovra

@@ -60,7 +60,7 @@ struct ReportRequest {
 
 // A chart picture to draw through the chart renderer and save as <report folder>/<stem>.jpg.
 struct ChartRequest {
-  int kind = 0;  // 0 horizontal bars, 1 line, 2 vertical bars (TFormChart::Kind)
+  int kind = 0;  // 0 horizontal bars, 1 line, 2 vertical bars (ChartRenderer::Kind)
   std::vector<std::string> labels;  // one per point; the point count is their number
   std::vector<double> values;       // bar lengths or heights; the X values of a line
   std::vector<double> lineValues;   // the Y values of a line

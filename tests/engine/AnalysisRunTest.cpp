@@ -12,7 +12,7 @@
 
 #include "daystats/DayReports.h"
 #include "engine/DataModule.h"
-#include "engine/ReportThread.h"
+#include "engine/AnalysisThread.h"
 #include "platform/Database.h"
 #include "RunHome.h"
 
@@ -104,16 +104,16 @@ class AnalysisRunTest : public RunHomeTest {
   }
 
   // Runs the analysis as the main window does and returns its records once RM_DONE came.
-  std::vector<Record> Run(const std::string& log, std::function<void(ReportThread&, const tag_REFRESHMSG&)> onRecord = {},
-                          std::function<void(ReportThread&, RunContext&)> onPageView = {}) {
+  std::vector<Record> Run(const std::string& log, std::function<void(AnalysisThread&, const tag_REFRESHMSG&)> onRecord = {},
+                          std::function<void(AnalysisThread&, RunContext&)> onPageView = {}) {
     Collector collector;
-    ReportThread* self = nullptr;
+    AnalysisThread* self = nullptr;
     DayStatsFactory factory = [&](RunContext& run) -> std::unique_ptr<DayStatsSink> {
       auto inner = std::make_unique<DayReports>(run);
       if (!onPageView) return inner;
       return std::make_unique<PageViewHook>(std::move(inner), run, [&](RunContext& r) { onPageView(*self, r); });
     };
-    ReportThread worker(&collector, factory, paths_);
+    AnalysisThread worker(&collector, factory, paths_);
     self = &worker;
     worker.SetBusyTimeout(busyTimeoutMs_);
     collector.onRecord = [&](const tag_REFRESHMSG& m) {
@@ -273,7 +273,7 @@ TEST_F(AnalysisRunTest, AppendDoublesAndOverwriteEqualsTheFirstRun) {
   const std::string day1 = TotalRow("2026/11/02"), day2 = TotalRow("2026/11/03");
   int questions = 0;
   auto answer = [&](bool overwrite) {
-    return [&, overwrite](ReportThread& w, const tag_REFRESHMSG& m) {
+    return [&, overwrite](AnalysisThread& w, const tag_REFRESHMSG& m) {
       if (m.kind == RM_ASKAPPEND) {
         ++questions;
         w.Answers().Answer(overwrite);
@@ -292,7 +292,7 @@ TEST_F(AnalysisRunTest, AppendDoublesAndOverwriteEqualsTheFirstRun) {
 }
 
 TEST_F(AnalysisRunTest, StopKeepsFinishedDaysAndLeavesNoTraceOfTheOpenOne) {
-  auto records = Run(log_, {}, [](ReportThread& w, RunContext& run) {
+  auto records = Run(log_, {}, [](AnalysisThread& w, RunContext& run) {
     if (run.currentRiqi == "2026/11/03") w.RequestStop();
   });
   EXPECT_FALSE(TotalRow("2026/11/02").empty());
@@ -315,7 +315,7 @@ TEST_F(AnalysisRunTest, StopKeepsFinishedDaysAndLeavesNoTraceOfTheOpenOne) {
 }
 
 TEST_F(AnalysisRunTest, AStopOnTheFirstDayKeepsNoDay) {
-  auto records = Run(log_, {}, [](ReportThread& w, RunContext&) { w.RequestStop(); });
+  auto records = Run(log_, {}, [](AnalysisThread& w, RunContext&) { w.RequestStop(); });
   EXPECT_EQ(TotalRow("2026/11/02"), "");
   EXPECT_EQ(lastResult_.analysedDates, "");
   EXPECT_EQ(records.back().text, "访问数据分析已停止。生成如下日期的分析数据:");
@@ -344,7 +344,7 @@ TEST_F(AnalysisRunTest, AnHttpsSiteKeepsItsSchemeInPagesAndOwnReferrers) {
 TEST_F(AnalysisRunTest, StopWhileTheQuestionIsOpenEndsTheRun) {
   Run(log_);
   const std::string day1 = TotalRow("2026/11/02");
-  auto records = Run(log_, [](ReportThread& w, const tag_REFRESHMSG& m) {
+  auto records = Run(log_, [](AnalysisThread& w, const tag_REFRESHMSG& m) {
     if (m.kind == RM_ASKAPPEND) w.RequestStop();  // the window's stop while the question waits
   });
   EXPECT_EQ(TotalRow("2026/11/02"), day1);
@@ -464,7 +464,7 @@ TEST_F(AnalysisRunTest, LockMidRunListsTheDaysWritten) {
   ASSERT_EQ(lastResult_.analysedDates, "2026/11/04");
   busyTimeoutMs_ = 200;
   bool locked = false;
-  auto records = Run(log, [&](ReportThread& w, const tag_REFRESHMSG& m) {
+  auto records = Run(log, [&](AnalysisThread& w, const tag_REFRESHMSG& m) {
     if (m.kind != RM_ASKAPPEND) return;
     // The lock is taken once the second day is committed (the writer may not have begun it).
     for (int tries = 0; tries < 1000 && !locked; ++tries) {
@@ -555,12 +555,12 @@ TEST_F(AnalysisRunTest, RejectedDatesAreReportedOnce) {
 
 TEST_F(AnalysisRunTest, MessageNumbersContinueFromLogLogAndSurviveItsAbsence) {
   db_.Exec("insert into log_log(msgid) values (41)");
-  WTAThread::ResetMessageIds();
+  WorkerThread::ResetMessageIds();
   auto records = Run(log_);
   EXPECT_EQ(records.front().msgId, 42);
   db_.Exec("drop table log_log");
-  WTAThread::ResetMessageIds();
-  records = Run(log_, [](ReportThread& w, const tag_REFRESHMSG& m) {
+  WorkerThread::ResetMessageIds();
+  records = Run(log_, [](AnalysisThread& w, const tag_REFRESHMSG& m) {
     if (m.kind == RM_ASKAPPEND) w.Answers().Answer(true);
   });
   EXPECT_EQ(records.front().msgId, 1);

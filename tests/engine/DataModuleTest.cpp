@@ -33,7 +33,7 @@ class DataModuleTest : public ::testing::Test {
 TEST_F(DataModuleTest, CreatesTheDatabaseFromTheShippedSchema) {
   fs::copy_file(fs::path(KOVRA_DATA_SOURCE) / "schema.sql", home_ / "schema.sql");
   std::vector<std::string> failures;
-  TDataModule1 dm([&](const std::string& text, const std::string&) { failures.push_back(text); });
+  ProgramDatabase dm([&](const std::string& text, const std::string&) { failures.push_back(text); });
   ASSERT_TRUE(dm.Connected()) << (failures.empty() ? "" : failures[0]);
   EXPECT_TRUE(fs::exists(home_ / "kovra.db"));
   EXPECT_FALSE(fs::exists(home_ / "kovra.db.new"));
@@ -58,7 +58,7 @@ TEST_F(DataModuleTest, ExistingDatabaseIsOpenedAsIs) {
     db.Open((home_ / "kovra.db").string(), true);
     db.Exec("create table marker(x)");
   }
-  TDataModule1 dm([](const std::string&, const std::string&) {});
+  ProgramDatabase dm([](const std::string&, const std::string&) {});
   ASSERT_TRUE(dm.Connected());
   EXPECT_TRUE(dm.DatabaseKovra.TableExists("marker"));
   EXPECT_FALSE(dm.DatabaseKovra.TableExists("webservice"));
@@ -71,7 +71,7 @@ TEST_F(DataModuleTest, NewDatabasesGetTheProgramsPageSizeExistingOnesKeepTheirs)
   static_assert(kNewDatabasePageSize != 4096, "the test tells the new size from SQLite's default");
   fs::copy_file(fs::path(KOVRA_DATA_SOURCE) / "schema.sql", home_ / "schema.sql");
   {
-    TDataModule1 dm([](const std::string&, const std::string&) {});
+    ProgramDatabase dm([](const std::string&, const std::string&) {});
     ASSERT_TRUE(dm.Connected());
     EXPECT_EQ(dm.DatabaseKovra.ScalarInt("PRAGMA page_size", 0), kNewDatabasePageSize);
     Statement mode = dm.DatabaseKovra.Prepare("PRAGMA journal_mode");
@@ -116,7 +116,7 @@ TEST_F(DataModuleTest, DatabaseOfAnEarlierVersionGetsThePresentIndexes) {
   };
   const std::vector<std::string> present = {"daypage_centerid_riqi", "dayvisitorrcd_centerid_riqi_fwsj"};
   for (int open = 0; open < 2; ++open) {
-    TDataModule1 dm([](const std::string&, const std::string&) {});
+    ProgramDatabase dm([](const std::string&, const std::string&) {});
     ASSERT_TRUE(dm.Connected());
     EXPECT_EQ(indexes(dm.DatabaseKovra), present) << "open " << open;
     EXPECT_EQ(dm.DatabaseKovra.ScalarInt("select count(*) from dayvisitorrcd", 0), 1);
@@ -135,7 +135,7 @@ TEST_F(DataModuleTest, DatabaseOfAnEarlierVersionGetsThePresentIndexes) {
 TEST_F(DataModuleTest, FailureIsReportedWithAdviceAndLeavesModuleUnconnected) {
   std::ofstream(home_ / "schema.sql") << "create table broken(;";
   std::string text, caption;
-  TDataModule1 dm([&](const std::string& t, const std::string& c) {
+  ProgramDatabase dm([&](const std::string& t, const std::string& c) {
     text = t;
     caption = c;
   });

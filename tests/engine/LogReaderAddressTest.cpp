@@ -57,7 +57,7 @@ TEST_P(LogReaderAddressTest, KeepsTheAddressColumnAndDeliversCanonicalAddresses)
   for (const std::string& client : c.clients) text += Line(client, c.longLines);
   testing::LogFolder folder;
   const std::string path = folder.Write("access.log", text);
-  logreclas reader;
+  LogReader reader;
   ASSERT_TRUE(reader.Open(path));
   EXPECT_EQ(reader.Layout().colClientIp, 1);
   EXPECT_EQ(reader.Layout().colStatus, 7);

@@ -37,7 +37,7 @@ bool IsDualStackClient(const LOGFIELDS& f) {
 
 std::string SamplePath(const char* name) { return std::string(KOVRA_DATA_SOURCE) + "/sample/" + name; }
 
-std::vector<LOGFIELDS> ReadSample(const char* name, logreclas& reader) {
+std::vector<LOGFIELDS> ReadSample(const char* name, LogReader& reader) {
   std::vector<LOGFIELDS> out;
   EXPECT_TRUE(reader.Open(SamplePath(name))) << name;
   while (reader.NextRecord()) out.push_back(reader.fields);
@@ -52,7 +52,7 @@ std::string Core(const LOGFIELDS& f) {
 
 TEST(LogSampleTest, EachSampleReadsInItsFormat) {
   for (const auto& s : kSamples) {
-    logreclas reader;
+    LogReader reader;
     std::vector<LOGFIELDS> hits = ReadSample(s.name, reader);
     EXPECT_EQ(reader.FormatKind(), s.formatKind) << s.name;
     EXPECT_EQ(static_cast<int>(hits.size()), s.hits) << s.name;
@@ -67,7 +67,7 @@ TEST(LogSampleTest, EachSampleReadsInItsFormat) {
 }
 
 TEST(LogSampleTest, AllFormatsCarryTheSameHits) {
-  logreclas reader;
+  LogReader reader;
   std::vector<LOGFIELDS> reference = ReadSample("ns261102.log", reader);
   for (const auto& s : kSamples) {
     std::vector<LOGFIELDS> hits = ReadSample(s.name, reader);
@@ -91,7 +91,7 @@ TEST(LogSampleTest, AllFormatsCarryTheSameHits) {
 }
 
 TEST(LogSampleTest, SamplesShowWhatTheReportsNeed) {
-  logreclas reader;
+  LogReader reader;
   std::vector<LOGFIELDS> hits = ReadSample("access261102.log", reader);
   auto any = [&](auto pred) { return std::any_of(hits.begin(), hits.end(), pred); };
   for (const std::string& client : kDualStackClients)
@@ -128,7 +128,7 @@ TEST(LogSampleTest, SamplesShowWhatTheReportsNeed) {
 
 TEST(LogSampleTest, LinesWithQuotesInW3cAndIis) {
   for (const char* name : {"ex261102.log", "in261102.log"}) {
-    logreclas reader;
+    LogReader reader;
     std::vector<LOGFIELDS> hits = ReadSample(name, reader);
     EXPECT_EQ(std::count_if(hits.begin(), hits.end(), [](const LOGFIELDS& f) { return f.uriQuery == "key=\"kovra\""; }), 2)
         << name;

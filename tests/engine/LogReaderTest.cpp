@@ -44,7 +44,7 @@ TEST(LogReaderTest, IisSampleLine) {
   std::string path = dir.Write("in070917.log",
                                "1.2.3.4, -, 9/17/2007, 10:00:00, W3SVC1, SRV, 10.0.0.1, 15, 300, "
                                "2000, 200, 0, GET, /index.htm, -,\r\n");
-  logreclas reader;
+  LogReader reader;
   EXPECT_TRUE(reader.Open(path));
   EXPECT_EQ(reader.FormatKind(), kLogIisComma);
   ASSERT_TRUE(reader.NextRecord());
@@ -56,7 +56,7 @@ TEST(LogReaderTest, IisSampleLine) {
 TEST(LogReaderTest, CombinedLogTypedFromItsLine) {
   LogFolder dir;
   std::string path = dir.Write("access.log", Combined("[17/Sep/2007:10:00:00", "\"GET /a?b=1 HTTP/1.1\""));
-  logreclas reader;
+  LogReader reader;
   EXPECT_TRUE(reader.Open(path));
   EXPECT_EQ(reader.FormatKind(), kLogTyped);
   ASSERT_TRUE(reader.NextRecord());
@@ -137,7 +137,7 @@ TEST(LogReaderTest, TimesAreNormalisedOrTheLineIsSkipped) {
     LogFolder dir;
     std::string path = dir.Write("in070917.log", "1.2.3.4, -, 9/17/2007, " + c.time +
                                                      ", W3SVC1, SRV, 10.0.0.1, 15, 300, 2000, 200, 0, GET, /a.htm, -,\r\n");
-    logreclas reader;
+    LogReader reader;
     Records got = ReadRecords(path, 655350, &reader);
     if (c.expected.empty()) {
       EXPECT_TRUE(got.empty()) << c.time;
@@ -158,7 +158,7 @@ TEST(LogReaderTest, LongTextsAreCut) {
   LogFolder dir;
   std::string path = dir.Write("ex.log", W3cHeader(fields) + "2007-09-17 10:00:00 1.2.3.4 " + stem + " " +
                                              query + " " + referer + " " + agent + "\r\n");
-  logreclas reader;
+  LogReader reader;
   reader.Open(path);
   ASSERT_TRUE(reader.NextRecord());
   EXPECT_EQ(reader.fields.uriStem, stem.substr(0, 240));
@@ -172,7 +172,7 @@ TEST(LogReaderTest, ChineseTextIsCutWholeCharactersByGbkLength) {
   for (int i = 0; i < 200; ++i) stem += "新";
   LogFolder dir;
   std::string path = dir.Write("ex.log", W3cHeader("date time c-ip cs-uri-stem") + "2007-09-17 10:00:00 1.2.3.4 " + stem + "\r\n");
-  logreclas reader;
+  LogReader reader;
   reader.Open(path);
   ASSERT_TRUE(reader.NextRecord());
   EXPECT_EQ(GbkLength(reader.fields.uriStem), 239u) << "'/' and 119 characters of two GBK bytes";
@@ -204,7 +204,7 @@ TEST(LogReaderTest, ByteCountsAreSixtyFourBitAndNeverNegative) {
     LogFolder dir;
     std::string path = dir.Write("ex.log", W3cHeader("date time c-ip cs-uri-stem sc-bytes cs-bytes time-taken") +
                                                "2007-09-17 10:00:00 1.2.3.4 /a.htm " + text + " " + text + " 15\r\n");
-    logreclas reader;
+    LogReader reader;
     reader.Open(path);
     ASSERT_TRUE(reader.NextRecord()) << text;
     EXPECT_EQ(reader.fields.bytesSent, value) << text;
@@ -224,7 +224,7 @@ TEST(LogReaderTest, InvalidDatesAreCountedNotDelivered) {
                                              "yesterday 10:00:04 1.2.3.4 /word.htm\r\n"
                                              "2007-00-10 10:00:05 1.2.3.4 /month0.htm\r\n"
                                              "9/17/2007 10:00:06 1.2.3.4 /ok2.htm\r\n");
-  logreclas reader;
+  LogReader reader;
   Records got = ReadRecords(path, 655350, &reader);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_NE(got[0].find("/ok1.htm"), std::string::npos);
@@ -254,7 +254,7 @@ TEST(LogReaderTest, ImpossibleAndFutureDatesAreRejected) {
   for (const auto& [date, accepted] : cases) {
     LogFolder dir;
     std::string path = dir.Write("ex.log", W3cHeader("date time c-ip") + date + " 10:00:00 1.2.3.4\r\n");
-    logreclas reader;
+    LogReader reader;
     Records got = ReadRecords(path, 655350, &reader);
     EXPECT_EQ(got.size(), accepted ? 1u : 0u) << date;
     EXPECT_EQ(reader.RejectedDates(), accepted ? 0 : 1) << date;
@@ -264,7 +264,7 @@ TEST(LogReaderTest, ImpossibleAndFutureDatesAreRejected) {
 TEST(LogReaderTest, UnknownMonthNameIsRejected) {
   LogFolder dir;
   std::string path = dir.Write("access.log", kFirstCombined + Combined("[17/Foo/2007:10:00:00", "\"GET /a HTTP/1.1\""));
-  logreclas reader;
+  LogReader reader;
   EXPECT_EQ(ReadRecords(path, 655350, &reader).size(), 1u);
   EXPECT_EQ(reader.RejectedDates(), 1);
 }
@@ -278,7 +278,7 @@ TEST(LogReaderTest, W3cLinesOfAnotherFieldCountAreSkippedAndCounted) {
                                              "2007-09-17 10:00:02 1.2.3.4 /c.htm\r\n"
                                              "   \n"
                                              "2007-09-17 10:00:03 1.2.3.4 /d.htm 404\r\n");
-  logreclas reader;
+  LogReader reader;
   Records got = ReadRecords(path, 655350, &reader);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_NE(got[0].find("/a.htm"), std::string::npos);
@@ -299,7 +299,7 @@ TEST(LogReaderTest, QuotesAndHashesInsideFieldsKeepTheLine) {
                                              // A quote inside a field opens nothing, also when a
                                              // quoted field with a blank follows.
                                              "2007-09-17 10:00:05 1.2.3.4 /f.htm a\"b \"Mozilla 4.0\" 200\r\n");
-  logreclas reader;
+  LogReader reader;
   Records got = ReadRecords(path, 655350, &reader);
   const Records expected = {
       "2007/09/17|10:00:00|10|1.2.3.4||/a.htm|-|200|0|0|0||Moz\"illa|",
@@ -332,7 +332,7 @@ TEST(LogReaderTest, FieldListAloneSetsTheColumns) {
   LogFolder dir;
   std::string path = dir.Write("access.log", log);
   for (int chunk : {7, 40, 655350}) {
-    logreclas reader;
+    LogReader reader;
     EXPECT_EQ(ReadRecords(path, chunk, &reader), expected) << "chunk size " << chunk;
     EXPECT_EQ(reader.DroppedLines(), 0) << "chunk size " << chunk;
   }
@@ -379,7 +379,7 @@ TEST(LogReaderTest, HeaderDateServesLinesWithoutDateColumn) {
                                              "10:00:00 1.1.1.1 GET /a.htm 200\r\n" +
                                              W3cHeader(fields, "2007-09-18 00:00:00") +
                                              "11:00:00 2.2.2.2 GET /b.htm 200\r\n");
-  logreclas reader;
+  LogReader reader;
   Records got = ReadRecords(path, 655350, &reader);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0], "2007/09/17|10:00:00|10|1.1.1.1|GET|/a.htm||200|0|0|0|||");
@@ -408,7 +408,7 @@ const Records kMixedRecords = {
 
 TEST(LogReaderTest, HeadersMidFileSwitchTheLayout) {
   LogFolder dir;
-  logreclas reader;
+  LogReader reader;
   EXPECT_EQ(ReadRecords(dir.Write("mixed.log", kMixedLog), 655350, &reader), kMixedRecords);
   EXPECT_EQ(reader.FormatKind(), kLogNetscape);
 }
@@ -473,7 +473,7 @@ TEST(LogReaderTest, FileOfExactlyOneChunk) {
   const std::string text = W3cHeader("date time c-ip") + "2007-09-17 10:00:00 1.1.1.1\r\n2007-09-17 10:00:01 1.1.1.2\r\n";
   LogFolder dir;
   std::string path = dir.Write("ex.log", text);
-  logreclas reader;
+  LogReader reader;
   Records got = ReadRecords(path, static_cast<int>(text.size()), &reader);
   EXPECT_EQ(got.size(), 2u);
   EXPECT_EQ(reader.ChunkReads(), 2) << "the second read finds the end";
@@ -485,7 +485,7 @@ TEST(LogReaderTest, TheFileStaysOpenThroughRotation) {
   for (int i = 0; i < 25000; ++i) text += "2007-09-17 10:00:00 1.1.1." + std::to_string(i % 250) + "\r\n";
   LogFolder dir;
   std::string path = dir.Write("ex.log", text);
-  logreclas reader;
+  LogReader reader;
   ASSERT_TRUE(reader.Open(path, 4096));
   ASSERT_TRUE(reader.NextRecord());
   // The server rotates its log: the old file moves away and a new one takes the name.
@@ -509,13 +509,13 @@ TEST(LogReaderTest, FileThatCannotBeOpenedIsReported) {
       {file + "/x.log", ENOTDIR},
   };
   for (const auto& [path, error] : cases) {
-    logreclas reader;
+    LogReader reader;
     EXPECT_FALSE(reader.Open(path)) << path;
     EXPECT_FALSE(reader.IsOpen()) << path;
     EXPECT_EQ(reader.OpenError(), error) << path;
     EXPECT_FALSE(reader.NextRecord()) << path;
   }
-  logreclas reader;
+  LogReader reader;
   EXPECT_TRUE(reader.Open(file));
   EXPECT_EQ(reader.OpenError(), 0);
 }
@@ -530,7 +530,7 @@ TEST(LogReaderTest, FileWithoutReadPermissionTellsWhy) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
-    logreclas reader;
+    LogReader reader;
     const bool refused = !reader.Open(path) && !reader.IsOpen() && reader.OpenError() == EACCES;
     ::_exit(refused ? 0 : 1);
   }
@@ -543,7 +543,7 @@ TEST(LogReaderTest, FileWithoutReadPermissionTellsWhy) {
 TEST(LogReaderTest, UnreadableLayoutReadsOnAsTypedColumns) {
   LogFolder dir;
   std::string path = dir.Write("ex.log", "#Software: x\r\n#Version: 1.0\r\n10:00:00 1.1.1.1\r\n");
-  logreclas reader;
+  LogReader reader;
   EXPECT_FALSE(reader.Open(path)) << "a W3C header without field list";
   EXPECT_TRUE(reader.IsOpen());
   EXPECT_EQ(reader.FormatKind(), kLogTyped);
@@ -554,7 +554,7 @@ TEST(LogReaderTest, HeaderDateBelongsToItsFile) {
   LogFolder dir;
   std::string first = dir.Write("ex1.log", W3cHeader("time c-ip", "2007-09-17 00:00:00") + "10:00:00 1.1.1.1\r\n");
   std::string second = dir.Write("ex2.log", "#Software: x\r\n#Fields: time c-ip\r\n10:00:00 2.2.2.2\r\n");
-  logreclas reader;
+  LogReader reader;
   EXPECT_EQ(ReadRecords(first, 655350, &reader).size(), 1u);
   EXPECT_TRUE(ReadRecords(second, 655350, &reader).empty()) << "no day for a file without #Date:";
   EXPECT_EQ(reader.RejectedDates(), 1);
@@ -562,7 +562,7 @@ TEST(LogReaderTest, HeaderDateBelongsToItsFile) {
 
 TEST(LogReaderTest, EmptyFile) {
   LogFolder dir;
-  logreclas reader;
+  LogReader reader;
   reader.Open(dir.Write("empty.log", ""));
   EXPECT_TRUE(reader.IsOpen());
   EXPECT_FALSE(reader.NextRecord());
@@ -572,7 +572,7 @@ TEST(LogReaderTest, EmptyFile) {
 TEST(LogReaderTest, ByteOrderMarkIsSkipped) {
   LogFolder dir;
   std::string path = dir.Write("ex.log", "\xEF\xBB\xBF" + W3cHeader("date time c-ip") + "2007-09-17 10:00:00 1.1.1.1\r\n");
-  logreclas reader;
+  LogReader reader;
   EXPECT_TRUE(reader.Open(path));
   EXPECT_EQ(reader.FormatKind(), kLogW3c);
   ASSERT_TRUE(reader.NextRecord());
@@ -582,7 +582,7 @@ TEST(LogReaderTest, ByteOrderMarkIsSkipped) {
 TEST(LogReaderTest, ProgressAndCounters) {
   LogFolder dir;
   std::string path = dir.Write("mixed.log", kMixedLog);
-  logreclas reader;
+  LogReader reader;
   reader.Open(path, 64);
   std::int64_t last = 0;
   while (reader.NextRecord()) {
@@ -599,7 +599,7 @@ TEST(LogReaderTest, ProgressAndCounters) {
 TEST(LogReaderTest, ReopenStartsAfresh) {
   LogFolder dir;
   std::string path = dir.Write("mixed.log", kMixedLog);
-  logreclas reader;
+  LogReader reader;
   EXPECT_EQ(ReadRecords(path, 100, &reader), kMixedRecords);
   reader.Close();
   EXPECT_FALSE(reader.NextRecord()) << "closed";

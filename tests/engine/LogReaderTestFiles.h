@@ -49,9 +49,9 @@ inline std::string Describe(const LOGFIELDS& f) {
 
 // Every record of the file, read with the chunk size.
 inline std::vector<std::string> ReadRecords(const std::string& path, int chunkSize = 655350,
-                                            logreclas* use = nullptr) {
-  logreclas own;
-  logreclas& reader = use ? *use : own;
+                                            LogReader* use = nullptr) {
+  LogReader own;
+  LogReader& reader = use ? *use : own;
   std::vector<std::string> out;
   reader.Open(path, chunkSize, true);
   while (reader.NextRecord()) out.push_back(Describe(reader.fields));

@@ -27,7 +27,7 @@ TEST(RecordPump, DeliversEveryRecordInOrderWithItsPosition) {
   // Empty, one record, one short of a batch, and several batches with a part batch at the end.
   for (int n : {0, 1, 511, 512, 513, 5000}) {
     const std::string path = folder.Write("a.log", Log(n));
-    logreclas reader;
+    LogReader reader;
     ASSERT_TRUE(reader.Open(path, 4096, true));
     const std::int64_t size = reader.FileSize();
     RecordPump pump(reader);
@@ -51,7 +51,7 @@ TEST(RecordPump, DeliversEveryRecordInOrderWithItsPosition) {
 TEST(RecordPump, StopsInTheMiddleOfTheFile) {
   kovra::testing::LogFolder folder;
   const std::string path = folder.Write("a.log", Log(20000));
-  logreclas reader;
+  LogReader reader;
   ASSERT_TRUE(reader.Open(path, 4096, true));
   {
     RecordPump pump(reader);
@@ -66,7 +66,7 @@ TEST(RecordPump, RejectedDatesAreCountedOnceTheEndIsReached) {
   std::string text = Log(3);
   text += "2026-13-45 08:00:00 1.2.3.4 GET /bad.htm 200\n";
   const std::string path = folder.Write("a.log", text);
-  logreclas reader;
+  LogReader reader;
   ASSERT_TRUE(reader.Open(path, 4096, true));
   RecordPump pump(reader);
   std::int64_t position = 0;

@@ -35,13 +35,13 @@ using test::SendAndClose;
 using test::WaitUntil;
 
 // The client with the parts the commands of later issues use, opened for the tests.
-class OpenFtp : public TMFtp {
+class OpenFtp : public FtpClient {
  public:
-  using TMFtp::CheckError;
-  using TMFtp::SetTransferMode;
+  using FtpClient::CheckError;
+  using FtpClient::SetTransferMode;
 
   void SetTransferModeRecorded(const QByteArray& letter) {
-    SetTransferMode(letter, FtpStep{this, static_cast<void (TMFtp::*)(const QByteArray&)>(&OpenFtp::Record)});
+    SetTransferMode(letter, FtpStep{this, static_cast<void (FtpClient::*)(const QByteArray&)>(&OpenFtp::Record)});
   }
   void Record(const QByteArray& reply) {
     StepReplies.push_back(reply);
@@ -49,7 +49,7 @@ class OpenFtp : public TMFtp {
   }
   // A step that waits past preliminary (1xx) replies for the final one.
   FtpStep FinalReplyStep() {
-    return FtpStep{this, static_cast<void (TMFtp::*)(const QByteArray&)>(&OpenFtp::RecordFinal)};
+    return FtpStep{this, static_cast<void (FtpClient::*)(const QByteArray&)>(&OpenFtp::RecordFinal)};
   }
   void RecordFinal(const QByteArray& reply) {
     if (!reply.startsWith('1')) Record(reply);
@@ -59,7 +59,7 @@ class OpenFtp : public TMFtp {
 
 // Logs the client in to the server; false when the login did not complete. A login ends
 // with OnFtpReady whether it succeeds or fails for good; retries come before it.
-bool LogIn(TMFtp& ftp, FtpProbe& probe, const ScriptedFtpServer& server) {
+bool LogIn(FtpClient& ftp, FtpProbe& probe, const ScriptedFtpServer& server) {
   AimAt(ftp, server.Port());
   ftp.Login();
   return WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkFtpReady); }) && ftp.LoggedIn();
@@ -73,7 +73,7 @@ QStringList Commands(const ScriptedFtpServer& server) {
 
 TEST(FtpClientTest, PlainLoginRunsTheWholeSequenceAndCompletesOnce) {
   ScriptedFtpServer server(LoginRows());
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe(ftp);
   ASSERT_TRUE(LogIn(ftp, probe, server));
   ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkLoggedIn); }));
@@ -104,7 +104,7 @@ TEST(FtpClientTest, MultiLineAndSplitRepliesReachTheStepsWhole) {
       On("REST 100", "502 REST not implemented\r\n"),
       On("PWD", "257 \"/home/tester\" is the current directory\r\n"),
   });
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe(ftp);
   ASSERT_TRUE(LogIn(ftp, probe, server));
   // Each command went out once: the first lines of the replies reached no step.
@@ -122,7 +122,7 @@ TEST(FtpClientTest, MultiLineAndSplitRepliesReachTheStepsWhole) {
 
 TEST(FtpClientTest, ReplyLineOver4KiBIsAProtocolErrorAndEndsTheConnection) {
   ScriptedFtpServer server({Send("220 " + QByteArray(5000, 'x'))});
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe(ftp);
   ftp.Retries = 0;
   AimAt(ftp, server.Port());
@@ -146,7 +146,7 @@ TEST(FtpClientTest, RetriesThreeMeansFourAttemptsWithTheirTextsAndEvents) {
       On("USER tester", "331 Password required\r\n"),
       On("PASS secret", "530 Login incorrect\r\n"),
   });
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe(ftp);
   ftp.Retries = 3;
   AimAt(ftp, server.Port());
@@ -173,7 +173,7 @@ TEST(FtpClientTest, LoginThatSucceedsAtTheLastAllowedAttemptCompletes) {
       On("PASS secret", "530 Login incorrect\r\n"),
   };
   ScriptedFtpServer server(std::vector<std::vector<ScriptRow>>{refuse, refuse, LoginRows()});
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe(ftp);
   ftp.Retries = 2;
   ASSERT_TRUE(LogIn(ftp, probe, server));
@@ -187,11 +187,11 @@ TEST(FtpClientTest, LoginThatSucceedsAtTheLastAllowedAttemptCompletes) {
 TEST(FtpClientTest, LoginStartedFromAnErrorHandlerIsNotUndoneByTheFailedAttempt) {
   const std::vector<ScriptRow> busy = {Send("421 Too many users\r\n")};
   ScriptedFtpServer server(std::vector<std::vector<ScriptRow>>{busy, LoginRows()});
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe(ftp);
   ftp.Retries = 0;
   bool again = true;
-  ftp.RegisterErrorEvent([&](TMFtp* sender, FtpError, const QString&) {
+  ftp.RegisterErrorEvent([&](FtpClient* sender, FtpError, const QString&) {
     if (!again) return;
     again = false;
     sender->Login();
@@ -206,7 +206,7 @@ TEST(FtpClientTest, LoginStartedFromAnErrorHandlerIsNotUndoneByTheFailedAttempt)
 
 TEST(FtpClientTest, RetryPausesBeforeTheNextAttempt) {
   ScriptedFtpServer server({Send("421 Too many users\r\n")});
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe(ftp);
   AimAt(ftp, server.Port());
   ftp.RetryInterval = 15;
@@ -227,7 +227,7 @@ TEST(FtpClientTest, RefusedConnectionRaisesItsErrorAndNothingElse) {
     probeServer.listen(QHostAddress::LocalHost, 0);
     closedPort = probeServer.serverPort();
   }
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe(ftp);
   AimAt(ftp, closedPort);
   ftp.Login();
@@ -268,7 +268,7 @@ class DeafListener {
 
 TEST(FtpClientTest, ConnectThatGetsNoAnswerTimesOutAndIsGivenUp) {
   DeafListener deaf;
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe(ftp);
   ftp.TimeOut = 1;
   AimAt(ftp, deaf.Port());
@@ -291,7 +291,7 @@ class ReplyTimeOutTest : public ::testing::TestWithParam<SilenceCase> {};
 
 TEST_P(ReplyTimeOutTest, AServerThatSaysNothingTimesOut) {
   ScriptedFtpServer server(GetParam().Rows);
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe(ftp);
   ftp.Retries = 0;
   ftp.TimeOut = 1;
@@ -337,7 +337,7 @@ TEST(FtpClientTest, PreliminaryReplyKeepsTheReplyTimeOutRunning) {
 
 TEST(FtpClientTest, ServerClosingAfterLoginIsFinalWithoutRetry) {
   ScriptedFtpServer server(LoginRows({OnClose("NOOP", "200 ok, and goodbye\r\n")}));
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe(ftp);
   ASSERT_TRUE(LogIn(ftp, probe, server));
   ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkLoggedIn); }));
@@ -371,7 +371,7 @@ class ConnectionLossTest : public ::testing::TestWithParam<LossCase> {};
 
 TEST_P(ConnectionLossTest, ConnectionLostWhileACommandWaitsFailsIt) {
   ScriptedFtpServer server(LoginRows({GetParam().Row}));
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe(ftp);
   ASSERT_TRUE(LogIn(ftp, probe, server));
   probe.Clear();
@@ -395,7 +395,7 @@ INSTANTIATE_TEST_SUITE_P(Losses, ConnectionLossTest,
 
 TEST(FtpClientTest, SecondCommandWhileBusyIsRefusedWithNothingSent) {
   ScriptedFtpServer server(LoginRows({On("STAT", "211-Status\r\n211 End\r\n")}));
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe(ftp);
   ASSERT_TRUE(LogIn(ftp, probe, server));
   ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkLoggedIn); }));
@@ -415,7 +415,7 @@ TEST(FtpClientTest, SecondCommandWhileBusyIsRefusedWithNothingSent) {
 
 TEST(FtpClientTest, CommandsAreRefusedBeforeAnyConnectionAndWhileTheLoginRuns) {
   ScriptedFtpServer server({Send("220 Ready\r\n"), OnSilence("USER tester")});
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe(ftp);
   ftp.IssueCommand("STAT");
   EXPECT_EQ(probe.Lines(), QStringList{"info ftpServerDisconnected Not connected to the server"});
@@ -439,7 +439,7 @@ class BadCommandTest : public ::testing::TestWithParam<BadCommandCase> {};
 
 TEST_P(BadCommandTest, CommandWithALineBreakOrNulIsRefusedWithNothingSent) {
   ScriptedFtpServer server(LoginRows());
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe(ftp);
   ASSERT_TRUE(LogIn(ftp, probe, server));
   ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkLoggedIn); }));
@@ -469,7 +469,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FtpClientTest, LineBreakInALoginValueEndsTheLoginWithoutRetry) {
   ScriptedFtpServer server(LoginRows());
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe(ftp);
   ftp.InitialDirectory = "logs\r\nDELE access.log";
   AimAt(ftp, server.Port());
@@ -483,7 +483,7 @@ TEST(FtpClientTest, LineBreakInALoginValueEndsTheLoginWithoutRetry) {
 
 TEST(FtpClientTest, QuitEndsTheSessionForGood) {
   ScriptedFtpServer server(LoginRows({On("QUIT", "221 Goodbye\r\n")}));
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe(ftp);
   ASSERT_TRUE(LogIn(ftp, probe, server));
   ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkLoggedIn); }));
@@ -502,7 +502,7 @@ TEST(FtpClientTest, QuitEndsTheSessionForGood) {
 
 TEST(FtpClientTest, RefusedGeneralCommandIsPermissionDeniedAndStillCompletes) {
   ScriptedFtpServer server(LoginRows({On("SITE WHO", "500 Unknown command\r\n")}));
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe(ftp);
   ASSERT_TRUE(LogIn(ftp, probe, server));
   ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkLoggedIn); }));
@@ -529,7 +529,7 @@ class KeepAliveTest : public ::testing::TestWithParam<NoopCase> {};
 
 TEST_P(KeepAliveTest, NoopRepliesDecideWhetherKeepAlivesGoOn) {
   ScriptedFtpServer server(LoginRows({On("NOOP", GetParam().Reply), On("NOOP", "200 Still here\r\n")}));
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe(ftp);
   ASSERT_TRUE(LogIn(ftp, probe, server));
   ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkLoggedIn); }));
@@ -554,7 +554,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, KeepAliveTest,
 
 TEST(FtpClientTest, KeepAliveTimerTicksOnlyWhileIdleAndLoggedIn) {
   ScriptedFtpServer server(LoginRows({On("NOOP", "200 ok\r\n")}));
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe(ftp);
   ftp.SetInterval(1);
   EXPECT_EQ(ftp.GetInterval(), 1);
@@ -565,24 +565,24 @@ TEST(FtpClientTest, KeepAliveTimerTicksOnlyWhileIdleAndLoggedIn) {
 
 TEST(FtpClientTest, ListenersFireAfterThePublishedHandlerInSlotOrder) {
   ScriptedFtpServer server(LoginRows());
-  TMFtp ftp;
+  FtpClient ftp;
   QStringList order;
-  ftp.OnLoggedIn = [&](TMFtp*) { order << "published"; };
+  ftp.OnLoggedIn = [&](FtpClient*) { order << "published"; };
   for (int i = 1; i <= 4; ++i) {
-    EXPECT_EQ(ftp.RegisterNotifyEvent(lkLoggedIn, [&order, i](TMFtp*) { order << QString::number(i); }), i);
+    EXPECT_EQ(ftp.RegisterNotifyEvent(lkLoggedIn, [&order, i](FtpClient*) { order << QString::number(i); }), i);
   }
-  EXPECT_EQ(ftp.RegisterNotifyEvent(lkLoggedIn, [](TMFtp*) {}), -1);
+  EXPECT_EQ(ftp.RegisterNotifyEvent(lkLoggedIn, [](FtpClient*) {}), -1);
   EXPECT_EQ(ftp.RegisterNotifyEvent(lkLoggedIn, nullptr), -1);
   ftp.UnRegisterNotifyEvent(lkLoggedIn, 2);
-  EXPECT_EQ(ftp.RegisterNotifyEvent(lkLoggedIn, [&order](TMFtp*) { order << "new 2"; }), 2);
+  EXPECT_EQ(ftp.RegisterNotifyEvent(lkLoggedIn, [&order](FtpClient*) { order << "new 2"; }), 2);
 
   QStringList infos;
   QStringList errors;
-  EXPECT_EQ(ftp.RegisterInfoEvent([&](TMFtp* sender, FtpInfo info, const QString& text) {
+  EXPECT_EQ(ftp.RegisterInfoEvent([&](FtpClient* sender, FtpInfo info, const QString& text) {
               if (sender == &ftp && info == ftpLoggedIn) infos << text;
             }),
             1);
-  EXPECT_EQ(ftp.RegisterErrorEvent([&](TMFtp*, FtpError, const QString& text) { errors << text; }), 1);
+  EXPECT_EQ(ftp.RegisterErrorEvent([&](FtpClient*, FtpError, const QString& text) { errors << text; }), 1);
   EXPECT_EQ(ftp.RegisterInfoEvent(nullptr), -1);
 
   AimAt(ftp, server.Port());
@@ -658,7 +658,7 @@ void PrintTo(const TraceCase& c, std::ostream* os) { *os << test::Visible(c.Line
 class TraceTest : public ::testing::TestWithParam<TraceCase> {};
 
 TEST_P(TraceTest, PasswordsAndAccountsNeverReachATrace) {
-  EXPECT_EQ(TMFtp::TraceText(GetParam().Line), GetParam().Shown);
+  EXPECT_EQ(FtpClient::TraceText(GetParam().Line), GetParam().Shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -683,12 +683,12 @@ TEST(FtpClientTest, TracesHideThePasswordAndAccountTheServerReceives) {
       On("REST 0", "350 ok\r\n"),
       On("PWD", "257 \"/\"\r\n"),
   });
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe(ftp);
   probe.Answers[niAccount] = "billing";
   ASSERT_TRUE(LogIn(ftp, probe, server));
   EXPECT_TRUE(server.Mismatches().isEmpty()) << server.Mismatches().join('\n').toStdString();
-  EXPECT_EQ(probe.Asked, std::vector<TMFtpInfoNeeded>{niAccount});
+  EXPECT_EQ(probe.Asked, std::vector<FtpInfoNeeded>{niAccount});
   const QStringList sent = probe.Sent();
   EXPECT_EQ(sent.mid(0, 3), (QStringList{"USER tester", "PASS (want to know) :-P", "ACCT (want to know) :-P"}));
   for (const QString& line : probe.Lines(true)) {
@@ -708,8 +708,8 @@ void PrintTo(const ReplyTextCase& c, std::ostream* os) { *os << test::Visible(c.
 class ReplyTextTest : public ::testing::TestWithParam<ReplyTextCase> {};
 
 TEST_P(ReplyTextTest, FoldersAndParenthesesAreCutFromReplies) {
-  EXPECT_EQ(TMFtp::QuotedFolder(GetParam().Reply), GetParam().Quoted);
-  EXPECT_EQ(TMFtp::ExtractParenthesized(GetParam().Reply), GetParam().Parenthesized);
+  EXPECT_EQ(FtpClient::QuotedFolder(GetParam().Reply), GetParam().Quoted);
+  EXPECT_EQ(FtpClient::ExtractParenthesized(GetParam().Reply), GetParam().Parenthesized);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -23,7 +23,7 @@ struct Session {
   explicit Session(std::vector<ScriptRow> rows) : server(LoginRows(std::move(rows))) {
     test::AimAt(ftp, server.Port());
     ftp.Retries = 0;
-    ftp.OnCompleted = [this](TMFtp*, TMFtpLastAction, bool success) {
+    ftp.OnCompleted = [this](FtpClient*, FtpLastAction, bool success) {
       ++completions;
       lastSuccess = success;
     };
@@ -37,7 +37,7 @@ struct Session {
   QList<QByteArray> Sent() const { return server.Commands().mid(6); }
 
   ScriptedFtpServer server;
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe{ftp};
   int completions = 0;
   bool lastSuccess = false;
@@ -70,30 +70,30 @@ TEST(FtpCommands, ChangeDirectoryTakesTheQuotedFolderOrAsksPwd) {
 TEST(FtpCommands, EachCommandSendsItsLinesAndReportsRefusals) {
   struct Case {
     const char* Name;
-    std::function<void(TMFtp&)> Run;
+    std::function<void(FtpClient&)> Run;
     std::vector<ScriptRow> Rows;
     bool Success;
     int Event;
   };
   const Case cases[] = {
-      {"mkdir", [](TMFtp& f) { f.CreateDirectory("new"); }, {On("MKD new", "257 \"/new\" created\r\n")}, true,
+      {"mkdir", [](FtpClient& f) { f.CreateDirectory("new"); }, {On("MKD new", "257 \"/new\" created\r\n")}, true,
        lkDirectoryCreated},
-      {"rmdir", [](TMFtp& f) { f.DeleteDirectory("old"); }, {On("RMD old", "250 Removed\r\n")}, true,
+      {"rmdir", [](FtpClient& f) { f.DeleteDirectory("old"); }, {On("RMD old", "250 Removed\r\n")}, true,
        lkDirectoryDeleted},
-      {"delete refused", [](TMFtp& f) { f.RemoveFile("a.log"); }, {On("DELE a.log", "550 No\r\n")}, false,
+      {"delete refused", [](FtpClient& f) { f.RemoveFile("a.log"); }, {On("DELE a.log", "550 No\r\n")}, false,
        lkFileDeleted},
-      {"rename", [](TMFtp& f) { f.RenameFile("a.log", "b.log"); },
+      {"rename", [](FtpClient& f) { f.RenameFile("a.log", "b.log"); },
        {On("RNFR a.log", "350 Ready\r\n"), On("RNTO b.log", "250 Renamed\r\n")}, true, lkFileRenamed},
       // A refused RNFR sends no RNTO.
-      {"rename refused", [](TMFtp& f) { f.RenameFile("a.log", "b.log"); }, {On("RNFR a.log", "550 No\r\n")}, false,
+      {"rename refused", [](FtpClient& f) { f.RenameFile("a.log", "b.log"); }, {On("RNFR a.log", "550 No\r\n")}, false,
        lkFileRenamed},
-      {"move", [](TMFtp& f) { f.MoveFile("/logs/a.log", "/old"); },
+      {"move", [](FtpClient& f) { f.MoveFile("/logs/a.log", "/old"); },
        {On("RNFR /logs/a.log", "350 Ready\r\n"), On("RNTO /old/a.log", "250 Renamed\r\n")}, true, lkFileRenamed},
-      {"chmod 644", [](TMFtp& f) { f.FileSetAttr("a.log", true, true, false, true, false, false, true, false, false); },
+      {"chmod 644", [](FtpClient& f) { f.FileSetAttr("a.log", true, true, false, true, false, false, true, false, false); },
        {On("SITE CHMOD 644 a.log", "200 OK\r\n")}, true, lkFtpReady},
-      {"chmod 0 refused", [](TMFtp& f) { f.FileSetAttr("a.log", false, false, false, false, false, false, false, false, false); },
+      {"chmod 0 refused", [](FtpClient& f) { f.FileSetAttr("a.log", false, false, false, false, false, false, false, false, false); },
        {On("SITE CHMOD 0 a.log", "550 No\r\n")}, false, lkFtpReady},
-      {"raw command", [](TMFtp& f) { f.IssueCommand("SITE HELP"); }, {On("SITE HELP", "214 Help\r\n")}, true,
+      {"raw command", [](FtpClient& f) { f.IssueCommand("SITE HELP"); }, {On("SITE HELP", "214 Help\r\n")}, true,
        lkFtpReady},
   };
   for (const Case& c : cases) {
@@ -152,7 +152,7 @@ TEST(FtpCommands, LocalNamesComeFromTheRemoteBaseName) {
       {".", ""},
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(TMFtp::LocalNameOf(c.Remote), c.Local) << c.Remote.toStdString();
+  for (const Case& c : cases) EXPECT_EQ(FtpClient::LocalNameOf(c.Remote), c.Local) << c.Remote.toStdString();
 }
 
 TEST(FtpCommands, ResolveLinksSortsLinksIntoFoldersAndFilesAndReturns) {

@@ -116,7 +116,7 @@ struct Session {
     test::AimAt(ftp, server.Port());
     ftp.Passive = true;
     ftp.Retries = 0;
-    ftp.OnCompleted = [this](TMFtp*, TMFtpLastAction action, bool success) {
+    ftp.OnCompleted = [this](FtpClient*, FtpLastAction action, bool success) {
       ++completions;
       lastAction = action;
       lastSuccess = success;
@@ -130,14 +130,14 @@ struct Session {
   QString Mismatches() const { return server.Mismatches().join('\n'); }
 
   ScriptedFtpServer server;
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe{ftp};
   int completions = 0;
-  TMFtpLastAction lastAction = ftplaNone;
+  FtpLastAction lastAction = ftplaNone;
   bool lastSuccess = false;
 };
 
-QStringList Names(const TMFtpFileInfoList& list) {
+QStringList Names(const RemoteFileList& list) {
   QStringList names;
   for (int i = 0; i < list.Count(); ++i) names << QString::fromStdString(list.gsFilename(i));
   return names;
@@ -223,8 +223,8 @@ TEST(FtpData, PassiveNumbersAcceptTheUsualForms) {
       {"227 Entering Passive Mode (1000,0,0,7,1,44)", ""},
       {"227 Entering Passive Mode ()", ""},
   };
-  struct Open : TMFtp {
-    using TMFtp::PassiveNumbers;
+  struct Open : FtpClient {
+    using FtpClient::PassiveNumbers;
   };
   for (const Case& c : cases) EXPECT_EQ(Open::PassiveNumbers(c.Reply), c.Numbers) << c.Reply.toStdString();
 }
@@ -580,7 +580,7 @@ class RefreshFromCache : public ::testing::Test {
   }
 
   // Writes the copy of the client's current folder; daysOld moves its last write back.
-  static void WriteCopy(const TMFtp& ftp, bool folderList, const std::string& text, int daysOld = 0) {
+  static void WriteCopy(const FtpClient& ftp, bool folderList, const std::string& text, int daysOld = 0) {
     const ListingCache cache;
     ASSERT_NE(cache.CacheFolder().find(QDir(qgetenv("XDG_CACHE_HOME")).path().toStdString()), std::string::npos);
     const std::string file = cache.GetCacheFilename(ftp.Server().toStdString(), ftp.Username.toStdString(),

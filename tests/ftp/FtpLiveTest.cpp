@@ -43,7 +43,7 @@ class FtpLiveTest : public ::testing::Test {
 
   static std::unique_ptr<FtpLiveServer> server_;
   static QString startError_;
-  TMFtp ftp_;
+  FtpClient ftp_;
   FtpProbe probe_{ftp_};
 };
 
@@ -99,7 +99,7 @@ TEST_F(FtpLiveTest, InitialFolderIsEnteredWhenItExists) {
   ASSERT_TRUE(RunLogin());
   EXPECT_EQ(ftp_.Directory(), "/logs");
 
-  TMFtp other;
+  FtpClient other;
   FtpProbe probe(other);
   other.SetServer("127.0.0.1");
   other.Port = server_->Port();

@@ -31,7 +31,7 @@ QStringList Commands(const ScriptedFtpServer& server) {
 }
 
 // Logs in and waits for the end of the login, successful or not: its OnFtpReady.
-bool RunLogin(TMFtp& ftp, FtpProbe& probe) {
+bool RunLogin(FtpClient& ftp, FtpProbe& probe) {
   ftp.Login();
   return WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkFtpReady); });
 }
@@ -39,7 +39,7 @@ bool RunLogin(TMFtp& ftp, FtpProbe& probe) {
 struct SystemCase {
   const char* Name;
   QByteArray Reply;
-  TMFtpServerType Kind;
+  FtpServerType Kind;
 };
 
 void PrintTo(const SystemCase& c, std::ostream* os) { *os << test::Visible(c.Reply); }
@@ -49,7 +49,7 @@ class SystemTypeTest : public ::testing::TestWithParam<SystemCase> {};
 TEST_P(SystemTypeTest, SystReplyNamesTheServerKind) {
   const QByteArray reply = GetParam().Reply;
   if (!reply.startsWith('5')) {
-    EXPECT_EQ(TMFtp::ServerTypeOfSystem(reply), GetParam().Kind);
+    EXPECT_EQ(FtpClient::ServerTypeOfSystem(reply), GetParam().Kind);
   }
   ScriptedFtpServer server({
       Send("220 Ready\r\n"),
@@ -58,7 +58,7 @@ TEST_P(SystemTypeTest, SystReplyNamesTheServerKind) {
       On("REST 100", "502 No\r\n"),
       On("PWD", "257 \"/\"\r\n"),
   });
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe(ftp);
   AimAt(ftp, server.Port());
   ASSERT_TRUE(RunLogin(ftp, probe));
@@ -98,7 +98,7 @@ TEST(FtpLoginTest, NetTermWelcomeSetsTheKindSkipsSystAndReadsDrivePaths) {
       On("REST 0", "350 ok\r\n"),
       On("PWD", "257 \"C:\\logs\\w3svc1\" is current\r\n"),
   });
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe(ftp);
   AimAt(ftp, server.Port());
   ASSERT_TRUE(RunLogin(ftp, probe));
@@ -116,7 +116,7 @@ TEST(FtpLoginTest, DrivePathOfAnyOtherKindStaysAsQuoted) {
       On("REST 0", "350 ok\r\n"),
       On("PWD", "257 \"C:\\logs\" is current\r\n"),
   });
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe(ftp);
   AimAt(ftp, server.Port());
   ASSERT_TRUE(RunLogin(ftp, probe));
@@ -131,7 +131,7 @@ TEST(FtpLoginTest, KindSetByTheUserStaysAndNoSystIsSent) {
       On("REST 100", "500 No\r\n"),
       On("PWD", "257 \"/\"\r\n"),
   });
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe(ftp);
   ftp.ServerType = ftpstVmsUcx;
   AimAt(ftp, server.Port());
@@ -149,7 +149,7 @@ TEST(FtpLoginTest, UserAcceptedAtOnceSkipsThePassword) {
       On("REST 0", "350 ok\r\n"),
       On("PWD", "257 \"/\"\r\n"),
   });
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe(ftp);
   AimAt(ftp, server.Port());
   ASSERT_TRUE(RunLogin(ftp, probe));
@@ -168,7 +168,7 @@ class LoginRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(LoginRefusalTest, RefusedStepEndsTheAttemptWithItsError) {
   ScriptedFtpServer server(GetParam().Rows);
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe(ftp);
   ftp.Retries = 0;
   AimAt(ftp, server.Port());
@@ -221,7 +221,7 @@ TEST_P(InitialFolderTest, LoginEndsInTheFolderTheServerReports) {
   };
   for (const ScriptRow& row : GetParam().Tail) rows.push_back(row);
   ScriptedFtpServer server(rows);
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe(ftp);
   ftp.InitialDirectory = GetParam().Initial;
   AimAt(ftp, server.Port());
@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct ProxyCase {
   const char* Name;
-  TMFtpProxyType Type;
+  FtpProxyType Type;
   quint16 TargetPort;
   std::vector<ScriptRow> Rows;  // after the proxy's welcome, up to the real login's PASS
 };
@@ -274,7 +274,7 @@ TEST_P(ProxyLoginTest, ProxyIsToldTheTargetAndTheTargetComesBack) {
   for (const ScriptRow& row : GetParam().Rows) rows.push_back(row);
   for (const ScriptRow& row : AfterPassword()) rows.push_back(row);
   ScriptedFtpServer proxy(rows);
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe(ftp);
   AimAt(ftp, GetParam().TargetPort);
   ftp.SetServer("target.example");
@@ -335,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FtpLoginTest, RefusedProxySiteIsAProtocolError) {
   ScriptedFtpServer proxy({Send("220 Proxy ready\r\n"), On("USER puser", "230 ok\r\n"),
                            On("SITE target.example", "500 Cannot reach it\r\n")});
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe(ftp);
   AimAt(ftp, 21);
   ftp.Retries = 0;
@@ -355,7 +355,7 @@ TEST(FtpLoginTest, RetryThroughAProxyStillTellsItTheRealTarget) {
                                  On("USER tester", "331 Password\r\n"), On("PASS secret", "230 ok\r\n")};
   for (const ScriptRow& row : AfterPassword()) open.push_back(row);
   ScriptedFtpServer proxy(std::vector<std::vector<ScriptRow>>{busy, open});
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe(ftp);
   AimAt(ftp, 21);
   ftp.SetServer("target.example");
@@ -371,7 +371,7 @@ TEST(FtpLoginTest, RetryThroughAProxyStillTellsItTheRealTarget) {
 
 TEST(FtpLoginTest, BlankProxyServerMeansADirectLogin) {
   ScriptedFtpServer server(LoginRows());
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe(ftp);
   AimAt(ftp, server.Port());
   ftp.ProxyType = proxyOpen;
@@ -383,7 +383,7 @@ TEST(FtpLoginTest, BlankProxyServerMeansADirectLogin) {
 
 TEST(FtpLoginTest, MissingValuesAreAskedOfTheApplication) {
   ScriptedFtpServer server(LoginRows());
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe(ftp);
   AimAt(ftp, server.Port());
   ftp.SetServer("");
@@ -396,22 +396,22 @@ TEST(FtpLoginTest, MissingValuesAreAskedOfTheApplication) {
   probe.Answers[niPassword] = "secret";
   ASSERT_TRUE(RunLogin(ftp, probe));
   EXPECT_TRUE(ftp.LoggedIn());
-  EXPECT_EQ(probe.Asked, (std::vector<TMFtpInfoNeeded>{niHost, niUser, niPassword}));
+  EXPECT_EQ(probe.Asked, (std::vector<FtpInfoNeeded>{niHost, niUser, niPassword}));
   EXPECT_EQ(ftp.Server(), "127.0.0.1");
 }
 
 TEST(FtpLoginTest, NoServerAndNoAnswerIsNoServer) {
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe(ftp);
   ftp.Login();
   ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkFtpReady); }));
   EXPECT_EQ(probe.Lines(), (QStringList{"error ftpNoServer ", "event FtpReady"}));
-  EXPECT_EQ(probe.Asked, std::vector<TMFtpInfoNeeded>{niHost});
+  EXPECT_EQ(probe.Asked, std::vector<FtpInfoNeeded>{niHost});
 }
 
 TEST(FtpLoginTest, HostNameIsLookedUpOnceAndItsAddressKept) {
   ScriptedFtpServer server(LoginRows({On("QUIT", "221 Bye\r\n")}));
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe(ftp);
   AimAt(ftp, server.Port());
   ftp.SetServer("localhost");
@@ -430,7 +430,7 @@ TEST(FtpLoginTest, HostNameIsLookedUpOnceAndItsAddressKept) {
 }
 
 TEST(FtpLoginTest, OverlongHostNameIsAnAddressResolutionError) {
-  TMFtp ftp;
+  FtpClient ftp;
   FtpProbe probe(ftp);
   ftp.SetServer(QString(254, 'a'));
   ftp.Login();

@@ -30,7 +30,7 @@ const char* NotifyName(int kind) {
   return kind >= 0 && kind < kListenerKinds ? kNames[kind] : "?";
 }
 
-void AimAt(TMFtp& ftp, quint16 port) {
+void AimAt(FtpClient& ftp, quint16 port) {
   ftp.SetServer(QStringLiteral("127.0.0.1"));
   ftp.Port = port;
   ftp.Username = QStringLiteral("tester");
@@ -38,38 +38,38 @@ void AimAt(TMFtp& ftp, quint16 port) {
   ftp.RetryInterval = 0;
 }
 
-FtpProbe::FtpProbe(TMFtp& ftp) {
-  ftp.OnFtpInfo = [this](TMFtp*, FtpInfo info, const QString& text) {
+FtpProbe::FtpProbe(FtpClient& ftp) {
+  ftp.OnFtpInfo = [this](FtpClient*, FtpInfo info, const QString& text) {
     Events.push_back({FtpEvent::Info, info, text});
   };
-  ftp.OnFtpError = [this](TMFtp*, FtpError error, const QString& text) {
+  ftp.OnFtpError = [this](FtpClient*, FtpError error, const QString& text) {
     Events.push_back({FtpEvent::Error, error, text});
   };
-  ftp.OnFtpNeedInfo = [this](TMFtp*, TMFtpInfoNeeded need, QString& value) {
+  ftp.OnFtpNeedInfo = [this](FtpClient*, FtpInfoNeeded need, QString& value) {
     Asked.push_back(need);
     const auto answer = Answers.find(need);
     if (answer != Answers.end()) value = answer->second;
   };
-  const std::pair<TMFtpNotifyEvent TMFtp::*, int> published[] = {
-      {&TMFtp::OnDirectoryChanged, lkDirectoryChanged},
-      {&TMFtp::OnDirectoryCreated, lkDirectoryCreated},
-      {&TMFtp::OnDirectoryDeleted, lkDirectoryDeleted},
-      {&TMFtp::OnFileDeleted, lkFileDeleted},
-      {&TMFtp::OnFileReceived, lkFileReceived},
-      {&TMFtp::OnFileRenamed, lkFileRenamed},
-      {&TMFtp::OnFileStored, lkFileStored},
-      {&TMFtp::OnFtpQuit, lkFtpQuit},
-      {&TMFtp::OnFtpReady, lkFtpReady},
-      {&TMFtp::OnListingDone, lkListingDone},
-      {&TMFtp::OnLoggedIn, lkLoggedIn},
-      {&TMFtp::OnFtpBusy, lkFtpBusy},
-      {&TMFtp::OnAborted, lkAborted},
-      {&TMFtp::OnIndexFileReceived, lkIndexFileReceived},
-      {&TMFtp::OnResolvedLinks, lkResolvedLinks},
-      {&TMFtp::OnFileTransferred, lkFileTransferred},
+  const std::pair<FtpNotifyEvent FtpClient::*, int> published[] = {
+      {&FtpClient::OnDirectoryChanged, lkDirectoryChanged},
+      {&FtpClient::OnDirectoryCreated, lkDirectoryCreated},
+      {&FtpClient::OnDirectoryDeleted, lkDirectoryDeleted},
+      {&FtpClient::OnFileDeleted, lkFileDeleted},
+      {&FtpClient::OnFileReceived, lkFileReceived},
+      {&FtpClient::OnFileRenamed, lkFileRenamed},
+      {&FtpClient::OnFileStored, lkFileStored},
+      {&FtpClient::OnFtpQuit, lkFtpQuit},
+      {&FtpClient::OnFtpReady, lkFtpReady},
+      {&FtpClient::OnListingDone, lkListingDone},
+      {&FtpClient::OnLoggedIn, lkLoggedIn},
+      {&FtpClient::OnFtpBusy, lkFtpBusy},
+      {&FtpClient::OnAborted, lkAborted},
+      {&FtpClient::OnIndexFileReceived, lkIndexFileReceived},
+      {&FtpClient::OnResolvedLinks, lkResolvedLinks},
+      {&FtpClient::OnFileTransferred, lkFileTransferred},
   };
   for (const auto& [member, kind] : published) {
-    ftp.*member = [this, kind = kind](TMFtp*) { Events.push_back({FtpEvent::Notify, kind, QString()}); };
+    ftp.*member = [this, kind = kind](FtpClient*) { Events.push_back({FtpEvent::Notify, kind, QString()}); };
   }
 }
 

@@ -50,7 +50,7 @@ bool WaitUntil(const std::function<bool()>& done, int milliseconds = 15000);
 const char* NotifyName(int kind);
 
 // Aims the client at 127.0.0.1 and the port as the user tester/secret, retrying at once.
-void AimAt(TMFtp& ftp, quint16 port);
+void AimAt(FtpClient& ftp, quint16 port);
 
 struct FtpEvent {
   enum Kind { Info, Error, Notify } What;
@@ -60,12 +60,12 @@ struct FtpEvent {
 
 class FtpProbe {
  public:
-  explicit FtpProbe(TMFtp& ftp);
+  explicit FtpProbe(FtpClient& ftp);
 
   std::vector<FtpEvent> Events;
   // Answers given to OnFtpNeedInfo; a need without an answer is left as it was.
-  std::map<TMFtpInfoNeeded, QString> Answers;
-  std::vector<TMFtpInfoNeeded> Asked;
+  std::map<FtpInfoNeeded, QString> Answers;
+  std::vector<FtpInfoNeeded> Asked;
 
   // The events as lines ("info ftpLoggedIn Logged in", "error ftpAccessDenied ",
   // "event LoggedIn"), traces left out unless asked for.

@@ -28,7 +28,7 @@ void PrintTo(const ServerCase& c, std::ostream* os) { *os << c.Name << ": " << t
 class SetServerTest : public ::testing::TestWithParam<ServerCase> {};
 
 TEST_P(SetServerTest, NumericAddressFirstOtherwiseHostName) {
-  TMSocket socket;
+  FtpSocket socket;
   socket.SetServer(GetParam().Text);
   EXPECT_EQ(socket.Address, GetParam().Address);
   EXPECT_EQ(socket.HostName, GetParam().HostName);
@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ServerCase>& info) { return test::CaseName(info.param.Name); });
 
 TEST(SocketTest, EmptyServerKeepsTheLastAddress) {
-  TMSocket socket;
+  FtpSocket socket;
   socket.SetServer("10.0.0.7");
   socket.SetServer("   ");
   EXPECT_EQ(socket.Address, "10.0.0.7");
@@ -52,7 +52,7 @@ TEST(SocketTest, EmptyServerKeepsTheLastAddress) {
 }
 
 TEST(SocketTest, FillAddressOfANameGivesNoAddress) {
-  TMSocket socket;
+  FtpSocket socket;
   socket.FillAddress("163.com");
   EXPECT_EQ(socket.SockAddr.Address, 0xFFFFFFFFu);
   socket.FillAddress("10.0.0.7");
@@ -60,9 +60,9 @@ TEST(SocketTest, FillAddressOfANameGivesNoAddress) {
 }
 
 TEST(SocketTest, NamesOver253CharactersAreRefusedWithoutALookup) {
-  TMSocket socket;
+  FtpSocket socket;
   bool done = false;
-  socket.OnLookupNameDone = [&](TMSocket*) { done = true; };
+  socket.OnLookupNameDone = [&](FtpSocket*) { done = true; };
   socket.LookupName(QString(254, 'a'));
   EXPECT_EQ(socket.LastError, wsa::HostNotFound);
   EXPECT_FALSE(socket.LookupPending());
@@ -70,9 +70,9 @@ TEST(SocketTest, NamesOver253CharactersAreRefusedWithoutALookup) {
 }
 
 TEST(SocketTest, LookupResolvesTheFirstIPv4Address) {
-  TMSocket socket;
+  FtpSocket socket;
   int done = 0;
-  socket.OnLookupNameDone = [&](TMSocket*) { ++done; };
+  socket.OnLookupNameDone = [&](FtpSocket*) { ++done; };
   socket.LookupName("localhost");
   ASSERT_TRUE(socket.LookupPending());
   socket.LookupName("ignored.example");  // a lookup is pending: nothing happens
@@ -84,9 +84,9 @@ TEST(SocketTest, LookupResolvesTheFirstIPv4Address) {
 }
 
 TEST(SocketTest, DisconnectCancelsALookupAndANewOneStarts) {
-  TMSocket socket;
+  FtpSocket socket;
   int done = 0;
-  socket.OnLookupNameDone = [&](TMSocket*) { ++done; };
+  socket.OnLookupNameDone = [&](FtpSocket*) { ++done; };
   socket.LookupName("localhost");
   socket.Disconnect();
   EXPECT_FALSE(socket.LookupPending());
@@ -96,9 +96,9 @@ TEST(SocketTest, DisconnectCancelsALookupAndANewOneStarts) {
 }
 
 TEST(SocketTest, DisconnectWithoutASocketFiresNothing) {
-  TMSocket socket;
+  FtpSocket socket;
   int closed = 0;
-  socket.OnDisconnected = [&](TMSocket*) { ++closed; };
+  socket.OnDisconnected = [&](FtpSocket*) { ++closed; };
   socket.Disconnect();
   EXPECT_EQ(closed, 0);
 }
@@ -107,14 +107,14 @@ TEST(SocketTest, DisconnectWithoutASocketFiresNothing) {
 struct Pair {
   QTcpServer Server;
   QTcpSocket* Peer = nullptr;
-  TMSocket Client;
+  FtpSocket Client;
   int Connects = 0;
   int Closes = 0;
 
   Pair() {
     Server.listen(QHostAddress::LocalHost, 0);
-    Client.OnConnected = [this](TMSocket*) { ++Connects; };
-    Client.OnDisconnected = [this](TMSocket*) { ++Closes; };
+    Client.OnConnected = [this](FtpSocket*) { ++Connects; };
+    Client.OnDisconnected = [this](FtpSocket*) { ++Closes; };
   }
   bool Connect() {
     Client.CreateTCPSocket();
@@ -147,11 +147,11 @@ TEST(SocketTest, RefusedConnectFiresOnConnectedWithTheError) {
     probe.listen(QHostAddress::LocalHost, 0);
     closedPort = probe.serverPort();
   }
-  TMSocket socket;
+  FtpSocket socket;
   int connects = 0;
   int closes = 0;
-  socket.OnConnected = [&](TMSocket*) { ++connects; };
-  socket.OnDisconnected = [&](TMSocket*) { ++closes; };
+  socket.OnConnected = [&](FtpSocket*) { ++connects; };
+  socket.OnDisconnected = [&](FtpSocket*) { ++closes; };
   socket.CreateTCPSocket();
   socket.FillAddress("127.0.0.1");
   socket.FillPort(closedPort);
@@ -179,11 +179,11 @@ TEST(SocketTest, EverythingThePeerSentIsReadBeforeItsClose) {
   QByteArray received;
   bool closedAfterData = false;
   // Small reads, as a data connection makes them: the socket announces the rest again.
-  pair.Client.OnRead = [&](TMSocket* s) {
+  pair.Client.OnRead = [&](FtpSocket* s) {
     char buffer[1000];
     received.append(buffer, s->RecvBuf(buffer, sizeof buffer));
   };
-  pair.Client.OnDisconnected = [&](TMSocket*) { closedAfterData = received.size() == 300000; };
+  pair.Client.OnDisconnected = [&](FtpSocket*) { closedAfterData = received.size() == 300000; };
   const QByteArray data(300000, 'd');
   pair.Peer->write(data);
   pair.Peer->disconnectFromHost();
@@ -196,10 +196,10 @@ TEST(SocketTest, EverythingThePeerSentIsReadBeforeItsClose) {
 TEST(SocketTest, SendBufTakesOnlyWhatTheBufferHasRoomFor) {
   Pair pair;
   int writable = 0;
-  pair.Client.OnWrite = [&](TMSocket*) { ++writable; };
+  pair.Client.OnWrite = [&](FtpSocket*) { ++writable; };
   ASSERT_TRUE(pair.Connect());
   ASSERT_TRUE(WaitUntil([&] { return writable > 0; }));  // the connection opened writable
-  const QByteArray block(TMSocket::kSendBufferLimit, 'x');
+  const QByteArray block(FtpSocket::kSendBufferLimit, 'x');
   pair.Client.ReportWouldBlock = true;
   EXPECT_EQ(pair.Client.SendBuf(block.constData(), block.size()), block.size());
   EXPECT_EQ(pair.Client.SendBuf(block.constData(), block.size()), 0);
@@ -221,11 +221,11 @@ TEST(SocketTest, TimeOutWithoutAHandlerClosesTheSocket) {
 }
 
 TEST(SocketTest, ListenAcceptAndTalk) {
-  TMSocket listener;
-  TMSocket accepted;
-  TMSocket client;
+  FtpSocket listener;
+  FtpSocket accepted;
+  FtpSocket client;
   int accepts = 0;
-  listener.OnAccept = [&](TMSocket*) {
+  listener.OnAccept = [&](FtpSocket*) {
     ++accepts;
     accepted.Accept(listener);
   };
@@ -239,12 +239,12 @@ TEST(SocketTest, ListenAcceptAndTalk) {
   EXPECT_EQ(listener.GetLocalAddress(), "127.0.0.1");
 
   QByteArray heard;
-  accepted.OnRead = [&](TMSocket* s) {
+  accepted.OnRead = [&](FtpSocket* s) {
     char buffer[64];
     heard.append(buffer, s->RecvBuf(buffer, sizeof buffer));
   };
   bool connected = false;
-  client.OnConnected = [&](TMSocket*) { connected = true; };
+  client.OnConnected = [&](FtpSocket*) { connected = true; };
   client.CreateTCPSocket();
   client.FillAddress("127.0.0.1");
   client.FillPort(port);
@@ -257,7 +257,7 @@ TEST(SocketTest, ListenAcceptAndTalk) {
 }
 
 TEST(SocketTest, PostedMessagesAboveTheSocketsOwnReachOnMessageInOrder) {
-  TMSocket socket;
+  FtpSocket socket;
   std::vector<int> seen;
   socket.OnMessage = [&](int message) { seen.push_back(message); };
   socket.PostMessage(WM_USER + 1);

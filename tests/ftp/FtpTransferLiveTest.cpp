@@ -42,9 +42,9 @@ QByteArray ReadFile(const QString& path) {
 
 // This server refuses restart markers in ASCII mode, the mode of the login's probe, so the
 // client is told that it can resume.
-class ResumingFtp : public TMFtp {
+class ResumingFtp : public FtpClient {
  public:
-  using TMFtp::CanResume_;
+  using FtpClient::CanResume_;
 };
 
 // One logged-in client of a live server, with its outcome recorded.
@@ -57,7 +57,7 @@ struct LiveClient {
     ftp.RetryInterval = 0;
     ftp.Retries = 0;
     ftp.Passive = passive;
-    ftp.OnCompleted = [this](TMFtp*, TMFtpLastAction, bool success) {
+    ftp.OnCompleted = [this](FtpClient*, FtpLastAction, bool success) {
       ++completions;
       lastSuccess = success;
     };
@@ -67,7 +67,7 @@ struct LiveClient {
     return WaitUntil([&] { return ftp.LoggedIn() && !ftp.Busy(); });
   }
   // Runs one command to its completion; its success.
-  bool Run(const std::function<void(TMFtp&)>& command, int milliseconds = 30000) {
+  bool Run(const std::function<void(FtpClient&)>& command, int milliseconds = 30000) {
     const int before = completions;
     command(ftp);
     return WaitUntil([&] { return completions > before; }, milliseconds) && lastSuccess;
@@ -114,9 +114,9 @@ QString FtpTransferLive::startError_;
 TEST_P(FtpTransferLive, FolderOfFiveThousandFilesListsCompletely) {
   const QString folder = RemoteFolder("many");
   for (int i = 0; i < 5000; ++i) ASSERT_TRUE(WriteFile(folder + QStringLiteral("/ex%1.log").arg(i, 5, 10, QLatin1Char('0')), "x"));
-  TMFtp& ftp = client_->ftp;
-  ASSERT_TRUE(client_->Run([&](TMFtp& f) { f.ChangeDirectory(QDir(folder).dirName().toUtf8()); }));
-  ASSERT_TRUE(client_->Run([](TMFtp& f) { f.Refresh(); }));
+  FtpClient& ftp = client_->ftp;
+  ASSERT_TRUE(client_->Run([&](FtpClient& f) { f.ChangeDirectory(QDir(folder).dirName().toUtf8()); }));
+  ASSERT_TRUE(client_->Run([](FtpClient& f) { f.Refresh(); }));
   EXPECT_EQ(ftp.Files.Count(), 5000);
   QSet<std::string> names;
   for (int i = 0; i < ftp.Files.Count(); ++i) names.insert(ftp.Files.gsFilename(i));
@@ -133,7 +133,7 @@ TEST_P(FtpTransferLive, DownloadsAreByteIdentical) {
     const QString name = QStringLiteral("f%1.bin").arg(size);
     ASSERT_TRUE(WriteFile(folder + '/' + name, content));
     const QString target = local_.filePath(name);
-    ASSERT_TRUE(client_->Run([&](TMFtp& f) { f.GetFile((remoteName + '/' + name).toUtf8(), target); })) << client_->probe.Lines(true).join("\n").toStdString();
+    ASSERT_TRUE(client_->Run([&](FtpClient& f) { f.GetFile((remoteName + '/' + name).toUtf8(), target); })) << client_->probe.Lines(true).join("\n").toStdString();
     EXPECT_EQ(ReadFile(target), content);
     EXPECT_EQ(client_->ftp.BytesTransferred(), size);
   }
@@ -149,7 +149,7 @@ TEST_P(FtpTransferLive, ResumeAppendsTheRest) {
   ASSERT_TRUE(WriteFile(target, content.left(123456)));
   client_->probe.Answers[niOverwrite] = QString::fromLatin1(kAnswerResume);
   client_->ftp.CanResume_ = true;
-  ASSERT_TRUE(client_->Run([&](TMFtp& f) { f.GetFile((QDir(folder).dirName() + "/r.bin").toUtf8(), target); }));
+  ASSERT_TRUE(client_->Run([&](FtpClient& f) { f.GetFile((QDir(folder).dirName() + "/r.bin").toUtf8(), target); }));
   EXPECT_EQ(ReadFile(target), content);
   EXPECT_TRUE(client_->probe.Sent().contains("REST 123456"));
 }
@@ -160,22 +160,22 @@ TEST_P(FtpTransferLive, PutDeleteMkdirRmdirRename) {
   const QByteArray content = RandomBytes(200000);
   ASSERT_TRUE(WriteFile(local_.filePath("up.bin"), content));
   LiveClient& c = *client_;
-  ASSERT_TRUE(c.Run([&](TMFtp& f) { f.PutFile(local_.filePath("up.bin"), remote + "/up.bin"); }));
+  ASSERT_TRUE(c.Run([&](FtpClient& f) { f.PutFile(local_.filePath("up.bin"), remote + "/up.bin"); }));
   EXPECT_EQ(ReadFile(folder + "/up.bin"), content);
-  ASSERT_TRUE(c.Run([&](TMFtp& f) { f.RenameFile(remote + "/up.bin", remote + "/moved.bin"); }));
+  ASSERT_TRUE(c.Run([&](FtpClient& f) { f.RenameFile(remote + "/up.bin", remote + "/moved.bin"); }));
   EXPECT_TRUE(QFile::exists(folder + "/moved.bin"));
   EXPECT_FALSE(QFile::exists(folder + "/up.bin"));
-  ASSERT_TRUE(c.Run([&](TMFtp& f) { f.CreateDirectory(remote + "/sub"); }));
+  ASSERT_TRUE(c.Run([&](FtpClient& f) { f.CreateDirectory(remote + "/sub"); }));
   EXPECT_TRUE(QDir(folder + "/sub").exists());
-  ASSERT_TRUE(c.Run([&](TMFtp& f) { f.MoveFile(remote + "/moved.bin", remote + "/sub"); }));
+  ASSERT_TRUE(c.Run([&](FtpClient& f) { f.MoveFile(remote + "/moved.bin", remote + "/sub"); }));
   EXPECT_TRUE(QFile::exists(folder + "/sub/moved.bin"));
-  ASSERT_TRUE(c.Run([&](TMFtp& f) { f.RemoveFile(remote + "/sub/moved.bin"); }));
+  ASSERT_TRUE(c.Run([&](FtpClient& f) { f.RemoveFile(remote + "/sub/moved.bin"); }));
   EXPECT_FALSE(QFile::exists(folder + "/sub/moved.bin"));
-  ASSERT_TRUE(c.Run([&](TMFtp& f) { f.DeleteDirectory(remote + "/sub"); }));
+  ASSERT_TRUE(c.Run([&](FtpClient& f) { f.DeleteDirectory(remote + "/sub"); }));
   EXPECT_FALSE(QDir(folder + "/sub").exists());
   // Refusals are failures.
-  EXPECT_FALSE(c.Run([&](TMFtp& f) { f.RemoveFile(remote + "/nothing.bin"); }));
-  EXPECT_FALSE(c.Run([&](TMFtp& f) { f.DeleteDirectory(remote + "/nothing"); }));
+  EXPECT_FALSE(c.Run([&](FtpClient& f) { f.RemoveFile(remote + "/nothing.bin"); }));
+  EXPECT_FALSE(c.Run([&](FtpClient& f) { f.DeleteDirectory(remote + "/nothing"); }));
 }
 
 TEST_P(FtpTransferLive, AbortDuringADownloadKeepsTheOldFileAndTheSessionWorks) {
@@ -190,19 +190,19 @@ TEST_P(FtpTransferLive, AbortDuringADownloadKeepsTheOldFileAndTheSessionWorks) {
   ASSERT_TRUE(WriteFile(target, "older copy"));
   LiveClient& c = *client_;
   c.probe.Answers[niOverwrite] = QString::fromLatin1(kAnswerOverwrite);
-  c.ftp.OnTransferProgress = [](TMFtp* sender, qint64 done, qint64) {
+  c.ftp.OnTransferProgress = [](FtpClient* sender, qint64 done, qint64) {
     if (done > 0) sender->Abort();
   };
-  EXPECT_FALSE(c.Run([&](TMFtp& f) { f.GetFile((QDir(folder).dirName() + "/big.bin").toUtf8(), target); }));
+  EXPECT_FALSE(c.Run([&](FtpClient& f) { f.GetFile((QDir(folder).dirName() + "/big.bin").toUtf8(), target); }));
   c.ftp.OnTransferProgress = nullptr;
   EXPECT_EQ(c.probe.Count(FtpEvent::Notify, lkAborted), 1);
   EXPECT_FALSE(c.probe.Saw(FtpEvent::Notify, lkFileReceived));
   EXPECT_EQ(ReadFile(target), "older copy");
   EXPECT_EQ(QDir(local_.path()).entryList(QDir::Files), QStringList{"big.bin"});
   // The command after the abort gets its own reply.
-  ASSERT_TRUE(c.Run([](TMFtp& f) { f.IssueCommand("NOOP"); }));
+  ASSERT_TRUE(c.Run([](FtpClient& f) { f.IssueCommand("NOOP"); }));
   EXPECT_TRUE(c.ftp.LastReply().startsWith("200"));
-  ASSERT_TRUE(c.Run([](TMFtp& f) { f.IssueCommand("PWD"); }));
+  ASSERT_TRUE(c.Run([](FtpClient& f) { f.IssueCommand("PWD"); }));
   EXPECT_TRUE(c.ftp.LastReply().startsWith("257"));
 }
 
@@ -210,7 +210,7 @@ TEST_P(FtpTransferLive, FailedDownloadKeepsTheOldFile) {
   const QString target = local_.filePath("gone.bin");
   ASSERT_TRUE(WriteFile(target, "older copy"));
   client_->probe.Answers[niOverwrite] = QString::fromLatin1(kAnswerOverwrite);
-  EXPECT_FALSE(client_->Run([&](TMFtp& f) { f.GetFile("no-such-file.bin", target); }));
+  EXPECT_FALSE(client_->Run([&](FtpClient& f) { f.GetFile("no-such-file.bin", target); }));
   EXPECT_EQ(ReadFile(target), "older copy");
   EXPECT_EQ(QDir(local_.path()).entryList(QDir::Files), QStringList{"gone.bin"});
   EXPECT_EQ(client_->probe.Errors(), std::vector<FtpError>{ftpPermissionDenied});
@@ -221,7 +221,7 @@ TEST_P(FtpTransferLive, BatchDownloadGoesOnAfterAMissingFile) {
   const QByteArray remote = QDir(folder).dirName().toUtf8();
   ASSERT_TRUE(WriteFile(folder + "/a.log", "aaa"));
   ASSERT_TRUE(WriteFile(folder + "/c.log", "ccc"));
-  EXPECT_FALSE(client_->Run([&](TMFtp& f) {
+  EXPECT_FALSE(client_->Run([&](FtpClient& f) {
     f.GetFile(QList<QByteArray>{remote + "/a.log", remote + "/b.log", remote + "/c.log"},
               QStringList{local_.filePath("a.log"), local_.filePath("b.log"), local_.filePath("c.log")});
   }));
@@ -239,22 +239,22 @@ TEST_P(FtpTransferLive, FolderSearchReportsEveryEntryOnceAndReturnsHome) {
   ASSERT_TRUE(WriteFile(folder + "/a/b/deep.log", "1"));
   ASSERT_TRUE(WriteFile(folder + "/c/side.log", "1"));
   QStringList found;
-  client_->ftp.OnFileFound = [&](TMFtp*, const MFtpFileInfo& entry, const QString& location, bool folderEntry) {
+  client_->ftp.OnFileFound = [&](FtpClient*, const RemoteFileInfo& entry, const QString& location, bool folderEntry) {
     const QString where = location.mid(location.indexOf('/', 6));
     found << where + '/' + QString::fromStdString(entry.FileName) + (folderEntry ? "/" : "");
   };
-  ASSERT_TRUE(client_->Run([&](TMFtp& f) { f.BuildFileList("/" + QDir(folder).dirName().toUtf8()); }));
+  ASSERT_TRUE(client_->Run([&](FtpClient& f) { f.BuildFileList("/" + QDir(folder).dirName().toUtf8()); }));
   const QString base = '/' + QDir(folder).dirName();
   EXPECT_EQ(found, (QStringList{base + "/a/", base + "/c/", base + "/top.log", base + "/a/b/",
                                 base + "/a/b/deep.log", base + "/c/side.log"}));
   EXPECT_EQ(client_->ftp.Directory(), "/");
-  ASSERT_TRUE(client_->Run([](TMFtp& f) { f.IssueCommand("PWD"); }));
+  ASSERT_TRUE(client_->Run([](FtpClient& f) { f.IssueCommand("PWD"); }));
   EXPECT_TRUE(client_->ftp.LastReply().startsWith("257 \"/\""));
 
   // Within one level the deeper folder is left out, and the search says it was cut short.
   found.clear();
   client_->ftp.SearchMaxDepth = 1;
-  EXPECT_FALSE(client_->Run([&](TMFtp& f) { f.BuildFileList("/" + QDir(folder).dirName().toUtf8()); }));
+  EXPECT_FALSE(client_->Run([&](FtpClient& f) { f.BuildFileList("/" + QDir(folder).dirName().toUtf8()); }));
   EXPECT_EQ(found, (QStringList{base + "/a/", base + "/c/", base + "/top.log", base + "/a/b/", base + "/c/side.log"}));
   EXPECT_EQ(client_->probe.Count(FtpEvent::Info, ftpSearchStopped), 1);
   EXPECT_EQ(client_->ftp.Directory(), "/");
@@ -265,15 +265,15 @@ TEST_P(FtpTransferLive, IndexFileFillsTheDescriptionsOfTheListing) {
   ASSERT_TRUE(WriteFile(folder + "/ex070901.log", "log"));
   ASSERT_TRUE(WriteFile(folder + "/INDEX.txt", "ex070901.log The only line\n"));
   LiveClient& c = *client_;
-  ASSERT_TRUE(c.Run([&](TMFtp& f) { f.ChangeDirectory(QDir(folder).dirName().toUtf8()); }));
-  ASSERT_TRUE(c.Run([](TMFtp& f) { f.Refresh(); }));
-  ASSERT_TRUE(c.Run([](TMFtp& f) { f.LoadIndexFile("INDEX.txt"); }));
+  ASSERT_TRUE(c.Run([&](FtpClient& f) { f.ChangeDirectory(QDir(folder).dirName().toUtf8()); }));
+  ASSERT_TRUE(c.Run([](FtpClient& f) { f.Refresh(); }));
+  ASSERT_TRUE(c.Run([](FtpClient& f) { f.LoadIndexFile("INDEX.txt"); }));
   const int i = c.ftp.Files.IndexOf("ex070901.log");
   ASSERT_GE(i, 0);
   EXPECT_EQ(c.ftp.Files.gsDescription(i), "The only line");
   EXPECT_EQ(c.probe.Count(FtpEvent::Notify, lkIndexFileReceived), 1);
   // A missing index file is a failure without the event.
-  EXPECT_FALSE(c.Run([](TMFtp& f) { f.LoadIndexFile("NO-INDEX.txt"); }));
+  EXPECT_FALSE(c.Run([](FtpClient& f) { f.LoadIndexFile("NO-INDEX.txt"); }));
   EXPECT_EQ(c.probe.Count(FtpEvent::Notify, lkIndexFileReceived), 1);
 }
 
@@ -333,16 +333,16 @@ TEST(FtpSiteToSiteLive, CopyBetweenTwoServersIsByteIdentical) {
   LiveClient t(target, true);
   ASSERT_TRUE(s.LogIn());
   ASSERT_TRUE(t.LogIn());
-  EXPECT_TRUE(s.Run([&](TMFtp& f) { f.TransferFile("ex.log", "copy.log", &t.ftp); }));
+  EXPECT_TRUE(s.Run([&](FtpClient& f) { f.TransferFile("ex.log", "copy.log", &t.ftp); }));
   EXPECT_EQ(ReadFile(target.Root() + "/copy.log"), content);
   EXPECT_EQ(s.probe.Count(FtpEvent::Notify, lkFileTransferred), 1);
   EXPECT_FALSE(t.ftp.Busy());
   // A source file that is not there fails the copy, and both sessions go on.
-  EXPECT_FALSE(s.Run([&](TMFtp& f) { f.TransferFile("missing.log", "copy2.log", &t.ftp); }));
+  EXPECT_FALSE(s.Run([&](FtpClient& f) { f.TransferFile("missing.log", "copy2.log", &t.ftp); }));
   EXPECT_FALSE(t.ftp.Busy());
-  ASSERT_TRUE(t.Run([](TMFtp& f) { f.IssueCommand("NOOP"); }));
+  ASSERT_TRUE(t.Run([](FtpClient& f) { f.IssueCommand("NOOP"); }));
   EXPECT_TRUE(t.ftp.LastReply().startsWith("200"));
-  ASSERT_TRUE(s.Run([](TMFtp& f) { f.IssueCommand("NOOP"); }));
+  ASSERT_TRUE(s.Run([](FtpClient& f) { f.IssueCommand("NOOP"); }));
   EXPECT_TRUE(s.ftp.LastReply().startsWith("200"));
 }
 

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 const fs::path kFixtures = fs::path(KOVRA_DATA_SOURCE).parent_path() / "tests/data/ftp";
 
 struct Lists {
-  TMFtpFileInfoList folders, files;
+  RemoteFileList folders, files;
   Lists() {
     folders.Add("tools", "", "", "", "", "", "", "old");
     for (const char* name : {"ex070901.log", "ex070902.log", "my log file.txt", "README", "tools"})

@@ -26,7 +26,7 @@ void SetWritten(const std::string& path, QDate day) {
   ASSERT_EQ(::utimes(path.c_str(), times), 0);
 }
 
-std::string Names(const TMFtpFileInfoList& list) {
+std::string Names(const RemoteFileList& list) {
   std::string out;
   for (int i = 0; i < list.Count(); ++i) out += (i ? " " : "") + list.gsFilename(i);
   return out;
@@ -67,11 +67,11 @@ TEST_F(ListingCacheTest, LoadsEveryPartInOrder) {
   const ListingCache cache(Folder());
   const std::string file = Folder() + "copy.cachef.ELP";
   Write(file, kTwoEntries);
-  TMFtpFileInfoList list;
+  RemoteFileList list;
   list.Add("stale", "", "", "", "", "", "", "");
   ASSERT_TRUE(cache.LoadFromCache(file, list, 0));
   ASSERT_EQ(Names(list), "ex070901.log www");
-  const MFtpFileInfo a = list.Get(0), b = list.Get(1);
+  const RemoteFileInfo a = list.Get(0), b = list.Get(1);
   EXPECT_EQ(a.Attrib + "|" + a.DateTime + "|" + a.Size + "|" + a.SymbolLink + "|" + a.Owner + "|" +
                 a.Group + "|" + a.Description,
             "-rw-r--r--|2007/09/01 14:30|123456||web|www|first day");
@@ -81,7 +81,7 @@ TEST_F(ListingCacheTest, LoadsEveryPartInOrder) {
 
 TEST_F(ListingCacheTest, MissingOrBrokenCopies) {
   const ListingCache cache(Folder());
-  TMFtpFileInfoList list;
+  RemoteFileList list;
   list.Add("kept", "", "", "", "", "", "", "");
   EXPECT_FALSE(cache.LoadFromCache(Folder() + "none.cached.ELP", list, 0));
   EXPECT_EQ(Names(list), "kept");
@@ -121,7 +121,7 @@ TEST_F(ListingCacheTest, ExpiryCountsCalendarDays) {
   };
   for (const auto& c : cases) {
     const ListingCache cache(Folder(), c.today);
-    TMFtpFileInfoList list;
+    RemoteFileList list;
     list.Add("before", "", "", "", "", "", "", "");
     EXPECT_EQ(cache.LoadFromCache(file, list, c.days), c.fresh) << c.today.toString().toStdString();
     EXPECT_EQ(Names(list), c.fresh ? "ex070901.log www" : "before");

@@ -12,7 +12,7 @@ namespace {
 const QDate kToday(2025, 3, 10);
 
 // "name|size|date|link|attributes|owner|group|D or F", or "-" for a line that is no entry.
-std::string Parsed(ListingParser& parser, TMFtpServerType type, const std::string& line) {
+std::string Parsed(ListingParser& parser, FtpServerType type, const std::string& line) {
   ListingEntry e;
   if (!parser.ParseListingLine(type, line, e)) return "-";
   return e.name + "|" + e.size + "|" + e.date + "|" + e.link + "|" + e.attributes + "|" +
@@ -21,7 +21,7 @@ std::string Parsed(ListingParser& parser, TMFtpServerType type, const std::strin
 
 struct LineCase {
   std::string what;
-  TMFtpServerType type;
+  FtpServerType type;
   std::string line;
   std::string parsed;
 };

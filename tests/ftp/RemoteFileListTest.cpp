@@ -5,26 +5,26 @@
 #include <string>
 #include <vector>
 
-#include "ftp/TMFtpFileInfoList.h"
+#include "ftp/RemoteFileList.h"
 
 namespace kovra {
 namespace {
 
-void AddNamed(TMFtpFileInfoList& list, const std::string& name, const std::string& size = "0",
+void AddNamed(RemoteFileList& list, const std::string& name, const std::string& size = "0",
               const std::string& date = "1/1/80 12:00") {
   list.Add(name, "-rw-r--r--", date, size, "", "owner", "group", "");
 }
 
-std::string Names(const TMFtpFileInfoList& list) {
+std::string Names(const RemoteFileList& list) {
   std::string out;
   for (int i = 0; i < list.Count(); ++i) out += (i ? " " : "") + list.gsFilename(i);
   return out;
 }
 
 TEST(RemoteFileList, AddGetPutKeepEveryPart) {
-  TMFtpFileInfoList list;
+  RemoteFileList list;
   list.Add("a.log", "-rw-r--r--", "2007/09/01 14:30", "1234", "-> b.log", "web", "www", "logs");
-  MFtpFileInfo info;
+  RemoteFileInfo info;
   info.Spare = "caller's";
   list.Get(0, info);
   EXPECT_EQ(info.FileName, "a.log");
@@ -51,9 +51,9 @@ TEST(RemoteFileList, AddGetPutKeepEveryPart) {
 }
 
 TEST(RemoteFileList, IndexesOutsideTheListThrow) {
-  TMFtpFileInfoList list;
+  RemoteFileList list;
   AddNamed(list, "a");
-  MFtpFileInfo info;
+  RemoteFileInfo info;
   EXPECT_THROW(list.Get(1, info), std::out_of_range);
   EXPECT_THROW(list.Get(-1), std::out_of_range);
   EXPECT_THROW(list.Delete(1), std::out_of_range);
@@ -63,7 +63,7 @@ TEST(RemoteFileList, IndexesOutsideTheListThrow) {
 }
 
 TEST(RemoteFileList, DeleteSwapIndexOf) {
-  TMFtpFileInfoList list;
+  RemoteFileList list;
   AddNamed(list, "ReadMe", "1", "2006/01/01 12:00");
   AddNamed(list, "other", "2", "2007/01/01 12:00");
   AddNamed(list, "README", "3");
@@ -89,7 +89,7 @@ TEST(RemoteFileList, DeleteSwapIndexOf) {
 }
 
 TEST(RemoteFileList, SizesSortAsNumbersWithNonNumbersFirst) {
-  TMFtpFileInfoList list;
+  RemoteFileList list;
   AddNamed(list, "ten", "10");
   AddNamed(list, "nine", "9");
   AddNamed(list, "vms", "12/24");
@@ -103,7 +103,7 @@ TEST(RemoteFileList, SizesSortAsNumbersWithNonNumbersFirst) {
 }
 
 TEST(RemoteFileList, NamesSortCaseIgnoredAndStable) {
-  TMFtpFileInfoList list;
+  RemoteFileList list;
   for (const char* name : {"readme", "b.log", "README", "A.log", "", "c.log"}) AddNamed(list, name);
   list.Sort(kPartName, true);
   EXPECT_EQ(Names(list), " A.log b.log c.log readme README");
@@ -112,7 +112,7 @@ TEST(RemoteFileList, NamesSortCaseIgnoredAndStable) {
 }
 
 TEST(RemoteFileList, DatesSortByTimeWithUnreadableDatesFirst) {
-  TMFtpFileInfoList list;
+  RemoteFileList list;
   AddNamed(list, "2007", "0", "2007/09/01 14:30");
   AddNamed(list, "unknown", "0", "1/1/80 12:00");
   AddNamed(list, "1998", "0", "1998/02/05 12:00");
@@ -123,14 +123,14 @@ TEST(RemoteFileList, DatesSortByTimeWithUnreadableDatesFirst) {
   EXPECT_EQ(list.gsDateTimeValue(0), "198001011200");
   EXPECT_EQ(list.gsDateTimeValue(4), "200709011430");
 
-  TMFtpFileInfoList copy;
+  RemoteFileList copy;
   copy.Assign(list);
   EXPECT_EQ(Names(copy), Names(list));
   for (int i = 0; i < copy.Count(); ++i) EXPECT_EQ(copy.gsDateTimeValue(i), "");
 }
 
 TEST(RemoteFileList, PartsWithoutASortLeaveTheOrder) {
-  TMFtpFileInfoList list;
+  RemoteFileList list;
   for (const char* name : {"c", "a", "b"}) AddNamed(list, name);
   for (int part : {int(kPartLink), int(kPartDateValue), 9, 42, SortPart(stNone), SortPart(stSymbolLink)}) {
     list.Sort(part, true);
@@ -141,7 +141,7 @@ TEST(RemoteFileList, PartsWithoutASortLeaveTheOrder) {
 }
 
 TEST(RemoteFileList, FileTypesComeFromTheExtension) {
-  TMFtpFileInfoList list;
+  RemoteFileList list;
   for (const char* name : {"a.txt", "b.gz", "c.txt", "d.gz"}) AddNamed(list, name);
   EXPECT_FALSE(list.gsFileType(0).empty());
   EXPECT_EQ(list.gsFileType(0), list.gsFileType(2));

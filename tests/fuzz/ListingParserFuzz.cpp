@@ -13,7 +13,7 @@
 #include "ftp/ListingDate.h"
 #include "ftp/ListingParser.h"
 #include "ftp/RemoteText.h"
-#include "ftp/TMFtpFileInfoList.h"
+#include "ftp/RemoteFileList.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ bool IsDateText(const std::string& date) {
   return date == kovra::kUnknownListingDate || std::regex_match(date, kDate);
 }
 
-std::vector<std::string> SortedNames(const kovra::TMFtpFileInfoList& list) {
+std::vector<std::string> SortedNames(const kovra::RemoteFileList& list) {
   std::vector<std::string> names;
   for (int i = 0; i < list.Count(); ++i) names.push_back(list.gsFilename(i));
   std::sort(names.begin(), names.end());
@@ -40,11 +40,11 @@ std::vector<std::string> SortedNames(const kovra::TMFtpFileInfoList& list) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const auto type = static_cast<kovra::TMFtpServerType>(data[0] % (kovra::ftpstNetPresenz + 1));
+  const auto type = static_cast<kovra::FtpServerType>(data[0] % (kovra::ftpstNetPresenz + 1));
   const std::string_view body(reinterpret_cast<const char*>(data + 1), size - 1);
 
   kovra::ListingParser parser(QDate(2025, 3, 10));
-  kovra::TMFtpFileInfoList list;
+  kovra::RemoteFileList list;
   std::size_t start = 0;
   while (start <= body.size()) {
     std::size_t end = body.find('\n', start);

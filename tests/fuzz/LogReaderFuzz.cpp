@@ -18,7 +18,7 @@ namespace {
 using kovra::fuzz::Check;
 
 std::vector<std::string> ReadAll(const std::string& path, int chunkSize) {
-  kovra::logreclas reader;
+  kovra::LogReader reader;
   reader.Open(path, chunkSize, true);
   std::vector<std::string> out;
   while (reader.NextRecord()) {
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          headerDate);
   kovra::NormalizeLogDate(std::string_view(body).substr(0, 24));
 
-  const std::vector<std::string> whole = ReadAll(path, kovra::logreclas::kRunChunkSize);
+  const std::vector<std::string> whole = ReadAll(path, kovra::LogReader::kRunChunkSize);
   const std::vector<std::string> small = ReadAll(path, 1 + (control >> 1) % 97);
   Check(whole == small, "records depend on the chunk size");
   ::unlink(path.c_str());

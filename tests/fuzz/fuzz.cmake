@@ -86,7 +86,7 @@ if(KOVRA_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     ${CMAKE_SOURCE_DIR}/src/ftp/ListingParser.cpp
     ${CMAKE_SOURCE_DIR}/src/ftp/ListingDate.cpp
     ${CMAKE_SOURCE_DIR}/src/ftp/RemoteText.cpp
-    ${CMAKE_SOURCE_DIR}/src/ftp/TMFtpFileInfoList.cpp)
+    ${CMAKE_SOURCE_DIR}/src/ftp/RemoteFileList.cpp)
   target_include_directories(fuzz_listing PRIVATE ${CMAKE_SOURCE_DIR}/src)
   target_compile_options(fuzz_listing PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
   target_link_options(fuzz_listing PRIVATE -fsanitize=fuzzer,address,undefined)

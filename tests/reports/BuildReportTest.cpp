@@ -10,7 +10,7 @@
 #include "reports/ReportCatalog.h"
 #include "reports/ReportChart.h"
 #include "reports/ReportPeriod.h"
-#include "reports/chart/FormChart.h"
+#include "reports/chart/ChartRenderer.h"
 
 namespace kovra {
 namespace {
@@ -84,9 +84,9 @@ TEST(ReportChart, TheRequestIsSavedAsTheStemsPictureInTheReportFolder) {
   ASSERT_TRUE(dir.isValid());
   const std::string folder = dir.path().toStdString() + "/Report/站_Report";
   ASSERT_TRUE(MakeReportFolder(folder));
-  TFormChart renderer;
+  ChartRenderer renderer;
   ChartRequest chart;
-  chart.kind = TFormChart::kLine;
+  chart.kind = ChartRenderer::kLine;
   chart.labels = {"09/01", "09/02", "09/03"};
   chart.values = {1, 2, 3};
   chart.lineValues = {10, 30, 20};

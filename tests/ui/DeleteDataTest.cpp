@@ -13,7 +13,7 @@
 #include "ui/UiFixture.h"
 #include "ui/main/AnalysedData.h"
 #include "ui/main/CurrentSite.h"
-#include "ui/main/Tkovraprot.h"
+#include "ui/main/MainWindow.h"
 
 namespace kovra::test {
 namespace {
@@ -36,8 +36,8 @@ class DeleteDataTest : public UiFixture {
     for (const char* day : {"2007/08/31", "2007/09/01", "2007/09/07", "2007/09/30"}) AddDay(30, day);
     AddDay(70, "2007/09/07");
     StartProgram();
-    ASSERT_TRUE(kovraprot->SwitchSite(1));
-    kovraprot->PageControl1->setCurrentWidget(kovraprot->TabSheet3);
+    ASSERT_TRUE(mainWindow->SwitchSite(1));
+    mainWindow->PageControl1->setCurrentWidget(mainWindow->TabSheet3);
   }
 
   void AddDay(int site, const std::string& day) {
@@ -76,11 +76,11 @@ class DeleteDataTest : public UiFixture {
 };
 
 TEST_F(DeleteDataTest, DeletingADayRemovesExactlyThatDaysRows) {
-  ASSERT_EQ(kovraprot->ComboBox4->currentText().toStdString(), "30");
-  kovraprot->ComboBox3->setCurrentIndex(1);
-  emit kovraprot->ComboBox3->activated(1);
-  kovraprot->ComboBox4->setCurrentText("07");
-  kovraprot->SpeedButton3Click();
+  ASSERT_EQ(mainWindow->ComboBox4->currentText().toStdString(), "30");
+  mainWindow->ComboBox3->setCurrentIndex(1);
+  emit mainWindow->ComboBox3->activated(1);
+  mainWindow->ComboBox4->setCurrentText("07");
+  mainWindow->SpeedButton3Click();
 
   ASSERT_FALSE(Boxes().empty());
   EXPECT_EQ(Boxes()[0].text, "确认要删除新闻网2007/09/07的所有分析数据吗？");
@@ -90,41 +90,41 @@ TEST_F(DeleteDataTest, DeletingADayRemovesExactlyThatDaysRows) {
   ExpectDays(70, "2007/09/07");
   EXPECT_EQ(Scalar("select count(*) from log_file"), 1);
   // The lists were refilled without the day.
-  EXPECT_EQ(Items(kovraprot->ComboBox4), (std::vector<std::string>{"01", "30"}));
+  EXPECT_EQ(Items(mainWindow->ComboBox4), (std::vector<std::string>{"01", "30"}));
 }
 
 TEST_F(DeleteDataTest, DeletingAMonthReachesItsLastDay) {
-  kovraprot->ComboBox5->setCurrentText("2007");
-  kovraprot->ComboBox6->setCurrentText("08");
-  kovraprot->SpeedButton9Click();
+  mainWindow->ComboBox5->setCurrentText("2007");
+  mainWindow->ComboBox6->setCurrentText("08");
+  mainWindow->SpeedButton9Click();
   EXPECT_EQ(Boxes()[0].text, "确认要删除新闻网2007年08月的所有分析数据吗？");
   ExpectDays(30, "2007/09/01 2007/09/07 2007/09/30");
 
-  kovraprot->ComboBox6->setCurrentText("09");
-  kovraprot->SpeedButton9Click();
+  mainWindow->ComboBox6->setCurrentText("09");
+  mainWindow->SpeedButton9Click();
   ExpectDays(30, "");
   ExpectDays(70, "2007/09/07");
-  EXPECT_EQ(kovraprot->ComboBox2->count(), 0);
+  EXPECT_EQ(mainWindow->ComboBox2->count(), 0);
 }
 
 TEST_F(DeleteDataTest, APeriodIsDeletedFromItsStartToItsEnd) {
-  kovraprot->DateTimePicker4->setDate(QDate(2007, 9, 1));
-  kovraprot->DateTimePicker5->setDate(QDate(2007, 9, 7));
-  kovraprot->SpeedButton10Click();
+  mainWindow->DateTimePicker4->setDate(QDate(2007, 9, 1));
+  mainWindow->DateTimePicker5->setDate(QDate(2007, 9, 7));
+  mainWindow->SpeedButton10Click();
   EXPECT_EQ(Boxes()[0].text, "确认要删除新闻网2007/09/01--2007/09/07的所有分析数据吗？");
   ExpectDays(30, "2007/08/31 2007/09/30");
 
   // A period without analysed data still completes.
   Boxes().clear();
-  kovraprot->DateTimePicker4->setDate(QDate(2001, 1, 1));
-  kovraprot->DateTimePicker5->setDate(QDate(2001, 1, 1));
-  kovraprot->SpeedButton10Click();
+  mainWindow->DateTimePicker4->setDate(QDate(2001, 1, 1));
+  mainWindow->DateTimePicker5->setDate(QDate(2001, 1, 1));
+  mainWindow->SpeedButton10Click();
   EXPECT_EQ(Boxes().back().text, "删除选定站点选定日期的报表数据完成！...");
 
   Boxes().clear();
-  kovraprot->DateTimePicker4->setDate(QDate(2007, 9, 2));
-  kovraprot->DateTimePicker5->setDate(QDate(2007, 9, 1));
-  kovraprot->SpeedButton10Click();
+  mainWindow->DateTimePicker4->setDate(QDate(2007, 9, 2));
+  mainWindow->DateTimePicker5->setDate(QDate(2007, 9, 1));
+  mainWindow->SpeedButton10Click();
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].text, "结束日期不能早于开始日期！...");
 }
@@ -132,7 +132,7 @@ TEST_F(DeleteDataTest, APeriodIsDeletedFromItsStartToItsEnd) {
 TEST_F(DeleteDataTest, AFailedDeletionChangesNothingAndSaysSo) {
   // One table that refuses deletions, as a locked table would.
   Exec("create trigger keep before delete on dayvisitorrcd begin select raise(abort, 'locked'); end;");
-  kovraprot->SpeedButton3Click();  // the latest day, 2007/09/30
+  mainWindow->SpeedButton3Click();  // the latest day, 2007/09/30
   EXPECT_FALSE(HasBox("删除选定站点选定日期的报表数据完成！..."));
   EXPECT_TRUE(HasBox("删除选定站点选定日期的报表数据失败，数据未作改动！..."));
   ExpectDays(30, "2007/08/31 2007/09/01 2007/09/07 2007/09/30");
@@ -140,22 +140,22 @@ TEST_F(DeleteDataTest, AFailedDeletionChangesNothingAndSaysSo) {
 
 TEST_F(DeleteDataTest, ATableMissingFromTheDatabaseIsPassedOver) {
   Exec("drop table dayfirstaction");
-  kovraprot->SpeedButton3Click();
+  mainWindow->SpeedButton3Click();
   EXPECT_TRUE(HasBox("删除选定站点选定日期的报表数据完成！..."));
   EXPECT_EQ(DaysIn("daytotal", 30), "2007/08/31 2007/09/01 2007/09/07");
 }
 
 TEST_F(DeleteDataTest, NothingIsDeletedWithoutAYesOrADate) {
   boxAnswer = [](const BoxRequest&) { return int(kBoxNo); };
-  kovraprot->SpeedButton3Click();
-  kovraprot->SpeedButton9Click();
+  mainWindow->SpeedButton3Click();
+  mainWindow->SpeedButton9Click();
   ExpectDays(30, "2007/08/31 2007/09/01 2007/09/07 2007/09/30");
   boxAnswer = nullptr;
-  ASSERT_TRUE(kovraprot->SwitchSite(0));
-  kovraprot->LoadDateCombos();
+  ASSERT_TRUE(mainWindow->SwitchSite(0));
+  mainWindow->LoadDateCombos();
   Boxes().clear();
-  kovraprot->SpeedButton3Click();
-  kovraprot->SpeedButton9Click();
+  mainWindow->SpeedButton3Click();
+  mainWindow->SpeedButton9Click();
   ASSERT_EQ(Boxes().size(), 2u);
   EXPECT_EQ(Boxes()[0].text, "删除日期不正确！...");
 }
@@ -171,8 +171,8 @@ class CompactionTest : public DeleteDataTest {
            day + "',hex(randomblob(250)) from n; PRAGMA wal_checkpoint(TRUNCATE);");
     sizeBefore = FileBytes();
     ASSERT_GT(sizeBefore, 5'000'000);
-    kovraprot->DateTimePicker4->setDate(QDate(2007, 9, 1));
-    kovraprot->DateTimePicker5->setDate(QDate(2007, 9, 30));
+    mainWindow->DateTimePicker4->setDate(QDate(2007, 9, 1));
+    mainWindow->DateTimePicker5->setDate(QDate(2007, 9, 30));
   }
   void TearDown() override {
     SetFreeDiskResponder({});
@@ -190,7 +190,7 @@ class CompactionTest : public DeleteDataTest {
 };
 
 TEST_F(CompactionTest, DeletedDaysGiveTheirRoomBackToTheDisk) {
-  kovraprot->SpeedButton10Click();
+  mainWindow->SpeedButton10Click();
   EXPECT_EQ(Boxes().back().text, "删除选定站点选定日期的报表数据完成！...");
   ExpectDays(30, "2007/08/31");
   EXPECT_LT(FileBytes(), sizeBefore / 4);
@@ -204,7 +204,7 @@ TEST_F(CompactionTest, WithoutRoomForTheRebuildTheDaysGoAndTheBoxSaysSo) {
     offered = 1'000'000;  // less than the data left
     return offered;
   });
-  kovraprot->SpeedButton10Click();
+  mainWindow->SpeedButton10Click();
   EXPECT_GT(offered, 0);
   EXPECT_EQ(Boxes().back().text,
             "删除选定站点选定日期的报表数据完成！...\n数据库文件所在磁盘的剩余空间不足，数据库文件没有压缩；"
@@ -239,7 +239,7 @@ TEST_F(CompactionTest, ARebuildThatFailsOnAFullDiskKeepsTheDeletionAndAnIntactFi
       disk.Fill();
       return std::int64_t(1) << 40;
     });
-    kovraprot->SpeedButton10Click();
+    mainWindow->SpeedButton10Click();
   }
 
   const std::string& box = Boxes().back().text;
@@ -251,14 +251,14 @@ TEST_F(CompactionTest, ARebuildThatFailsOnAFullDiskKeepsTheDeletionAndAnIntactFi
   ASSERT_TRUE(check.Step());
   EXPECT_EQ(check.Text(0), "ok");
   // The program's own connection goes on working: the lists were refilled.
-  EXPECT_EQ(kovraprot->ComboBox2->count(), 1);
+  EXPECT_EQ(mainWindow->ComboBox2->count(), 1);
 }
 
 class DeleteSiteTest : public DeleteDataTest {
  protected:
   void SetUp() override {
     DeleteDataTest::SetUp();
-    kovraprot->PageControl1->setCurrentWidget(kovraprot->TabSheetCfg);
+    mainWindow->PageControl1->setCurrentWidget(mainWindow->TabSheetCfg);
     reportFolder = Home() + "Report/新闻网_Report";
     logFolder = Home() + "LogFiles/新闻网_LogFiles";
     fs::create_directories(fs::u8path(reportFolder + "/old"));
@@ -274,9 +274,9 @@ class DeleteSiteTest : public DeleteDataTest {
 };
 
 TEST_F(DeleteSiteTest, ASiteGoesWithItsRowsAndThenItsFiles) {
-  kovraprot->TreeViewWebs->setCurrentItem(kovraprot->TreeViewWebs->topLevelItem(1));
+  mainWindow->TreeViewWebs->setCurrentItem(mainWindow->TreeViewWebs->topLevelItem(1));
   ASSERT_EQ(currentCenterId, "30");
-  kovraprot->BitBtnDelFunClick();
+  mainWindow->BitBtnDelFunClick();
 
   EXPECT_EQ(Boxes()[0].text, "确认要删除吗？");
   EXPECT_EQ(Boxes().back().text, "网站正确删除！......");
@@ -295,18 +295,18 @@ TEST_F(DeleteSiteTest, ASiteGoesWithItsRowsAndThenItsFiles) {
   EXPECT_TRUE(Exists(reportFolder + "/old/b.htm"));
 
   // The next site is current, in the tree and in the combo.
-  EXPECT_EQ(kovraprot->SiteCount(), 2);
-  EXPECT_EQ(kovraprot->ComboBox7->count(), 2);
-  EXPECT_EQ(kovraprot->ComboBox7->itemText(1).toStdString(), "商城");
+  EXPECT_EQ(mainWindow->SiteCount(), 2);
+  EXPECT_EQ(mainWindow->ComboBox7->count(), 2);
+  EXPECT_EQ(mainWindow->ComboBox7->itemText(1).toStdString(), "商城");
   EXPECT_EQ(currentCenterId, "70");
-  EXPECT_EQ(kovraprot->ComboBox7->currentIndex(), 1);
-  EXPECT_EQ(kovraprot->TV_Web->topLevelItem(0)->text(0).toStdString(), "首页");
+  EXPECT_EQ(mainWindow->ComboBox7->currentIndex(), 1);
+  EXPECT_EQ(mainWindow->TV_Web->topLevelItem(0)->text(0).toStdString(), "首页");
 }
 
 TEST_F(DeleteSiteTest, AFailedDeletionKeepsTheSiteItsDataAndItsFiles) {
   Exec("create trigger keep before delete on webservice begin select raise(abort, 'locked'); end;");
-  kovraprot->TreeViewWebs->setCurrentItem(kovraprot->TreeViewWebs->topLevelItem(1));
-  kovraprot->BitBtnDelFunClick();
+  mainWindow->TreeViewWebs->setCurrentItem(mainWindow->TreeViewWebs->topLevelItem(1));
+  mainWindow->BitBtnDelFunClick();
   EXPECT_FALSE(HasBox("网站正确删除！......"));
   EXPECT_TRUE(HasBox("网站删除失败，网站及其数据未作改动！......"));
   ExpectDays(30, "2007/08/31 2007/09/01 2007/09/07 2007/09/30");
@@ -314,18 +314,18 @@ TEST_F(DeleteSiteTest, AFailedDeletionKeepsTheSiteItsDataAndItsFiles) {
   EXPECT_EQ(Scalar("select count(*) from PageAttr where serviceid=30"), 1);
   EXPECT_TRUE(Exists(logFolder + "/ex070907.log"));
   EXPECT_TRUE(Exists(reportFolder + "/a.jpg"));
-  EXPECT_EQ(kovraprot->SiteCount(), 3);
+  EXPECT_EQ(mainWindow->SiteCount(), 3);
   EXPECT_EQ(currentCenterId, "30");
 }
 
 TEST_F(DeleteSiteTest, TheDemonstrationSiteAndANoStayListed) {
-  kovraprot->TreeViewWebs->setCurrentItem(kovraprot->TreeViewWebs->topLevelItem(0));
-  kovraprot->BitBtnDelFunClick();
+  mainWindow->TreeViewWebs->setCurrentItem(mainWindow->TreeViewWebs->topLevelItem(0));
+  mainWindow->BitBtnDelFunClick();
   EXPECT_TRUE(HasBox("Demo网站信息不能删除..."));
-  kovraprot->TreeViewWebs->setCurrentItem(kovraprot->TreeViewWebs->topLevelItem(1));
+  mainWindow->TreeViewWebs->setCurrentItem(mainWindow->TreeViewWebs->topLevelItem(1));
   boxAnswer = [](const BoxRequest&) { return int(kBoxNo); };
-  kovraprot->BitBtnDelFunClick();
-  EXPECT_EQ(kovraprot->SiteCount(), 3);
+  mainWindow->BitBtnDelFunClick();
+  EXPECT_EQ(mainWindow->SiteCount(), 3);
   EXPECT_EQ(Scalar("select count(*) from webservice"), 3);
   EXPECT_TRUE(Exists(reportFolder + "/a.jpg"));
 }

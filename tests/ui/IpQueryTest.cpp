@@ -10,8 +10,8 @@
 
 #include "engine/IpTableWriter.h"
 #include "ui/UiFixture.h"
-#include "ui/main/MyIPQueryThread.h"
-#include "ui/main/Tkovraprot.h"
+#include "ui/main/IpQueryThread.h"
+#include "ui/main/MainWindow.h"
 
 namespace kovra::test {
 namespace {
@@ -38,7 +38,7 @@ class IpQueryTest : public UiFixture {
     MakeDatabase();
     WriteTable(SampleRanges());
     StartProgram();
-    kovraprot->PageControl1->setCurrentWidget(kovraprot->TabSheet5);
+    mainWindow->PageControl1->setCurrentWidget(mainWindow->TabSheet5);
   }
 
   void WriteTable(const std::vector<IpRangeRow>& rows) {
@@ -48,18 +48,18 @@ class IpQueryTest : public UiFixture {
 
   // Runs a query to its end.
   static void Query(int mode, const char* text) {
-    Tkovraprot& w = *kovraprot;
-    (mode == MyIPQueryThread::kByAddress ? w.cxip : w.cxdq)->setText(text);
-    if (mode == MyIPQueryThread::kByAddress)
+    MainWindow& w = *mainWindow;
+    (mode == IpQueryThread::kByAddress ? w.cxip : w.cxdq)->setText(text);
+    if (mode == IpQueryThread::kByAddress)
       w.SpeedButton5Click();
     else
       w.SpeedButton6Click();
-    ASSERT_TRUE(WaitFor([] { return !kovraprot->IpQueryRunning(); }));
+    ASSERT_TRUE(WaitFor([] { return !mainWindow->IpQueryRunning(); }));
   }
 
   static std::vector<std::string> Rows() {
     std::vector<std::string> rows;
-    QTreeWidget* list = kovraprot->ListView1;
+    QTreeWidget* list = mainWindow->ListView1;
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
       QTreeWidgetItem* r = list->topLevelItem(i);
       std::string line;
@@ -68,10 +68,10 @@ class IpQueryTest : public UiFixture {
     }
     return rows;
   }
-  static std::string Status() { return kovraprot->StatusText(); }
-  static std::string Count() { return kovraprot->jlzs->text().toStdString(); }
+  static std::string Status() { return mainWindow->StatusText(); }
+  static std::string Count() { return mainWindow->jlzs->text().toStdString(); }
   static bool Idle() {
-    Tkovraprot& w = *kovraprot;
+    MainWindow& w = *mainWindow;
     return w.SpeedButton5->isEnabled() && w.SpeedButton6->isEnabled() && w.cxip->isEnabled() &&
            w.cxdq->isEnabled() && !w.BitBtn1->isEnabled() && w.Btn_Exit->isEnabled() &&
            w.PageControl1->isTabVisible(w.PageControl1->indexOf(w.TabSheetRun));
@@ -80,7 +80,7 @@ class IpQueryTest : public UiFixture {
 
 TEST_F(IpQueryTest, AnEmptyAddressListsEveryRecordByItsNumber) {
   const std::string folder = QDir::currentPath().toStdString();
-  Query(MyIPQueryThread::kByAddress, "");
+  Query(IpQueryThread::kByAddress, "");
   EXPECT_EQ(Rows(), (std::vector<std::string>{
                         "1|001.000.000.000|001.255.255.255||澳大利亚|",
                         "2|010.000.000.000|010.255.255.255||局域网|Intranet",
@@ -95,41 +95,41 @@ TEST_F(IpQueryTest, AnEmptyAddressListsEveryRecordByItsNumber) {
   EXPECT_TRUE(Idle());
   EXPECT_EQ(QDir::currentPath().toStdString(), folder);  // the working folder stays
 
-  Query(MyIPQueryThread::kByCity, "");
+  Query(IpQueryThread::kByCity, "");
   EXPECT_EQ(Rows().size(), 6u);
 }
 
 TEST_F(IpQueryTest, AnAddressFindsTheRangesHoldingItAndIsShownPadded) {
-  Query(MyIPQueryThread::kByAddress, "10.0.0.1");
-  EXPECT_EQ(kovraprot->cxip->text().toStdString(), "010.000.000.001");
+  Query(IpQueryThread::kByAddress, "10.0.0.1");
+  EXPECT_EQ(mainWindow->cxip->text().toStdString(), "010.000.000.001");
   EXPECT_EQ(Rows(), (std::vector<std::string>{
                         "1|010.000.000.000|010.255.255.255||局域网|Intranet",
                         "2|010.000.000.000|010.000.000.255|北京|中国|北京市",
                     }));
   Boxes().clear();
-  Query(MyIPQueryThread::kByAddress, "8.8.8.8");
+  Query(IpQueryThread::kByAddress, "8.8.8.8");
   EXPECT_TRUE(Rows().empty());
   EXPECT_EQ(Count(), "0");
   EXPECT_TRUE(HasBox("被查询IP信息尚未录入..."));
 }
 
 TEST_F(IpQueryTest, ACityPrefixFindsTheCitiesBeginningWithIt) {
-  Query(MyIPQueryThread::kByCity, "广");
+  Query(IpQueryThread::kByCity, "广");
   EXPECT_EQ(Rows(), (std::vector<std::string>{
                         "1|058.000.000.000|058.000.255.255|广东|中国|广州市",
                         "2|058.001.000.000|058.001.255.255|广东|中国|广安市",
                     }));
-  Query(MyIPQueryThread::kByCity, "北京市");
+  Query(IpQueryThread::kByCity, "北京市");
   EXPECT_EQ(Rows().size(), 2u);
-  Query(MyIPQueryThread::kByCity, "intranet");  // letter case counts
+  Query(IpQueryThread::kByCity, "intranet");  // letter case counts
   EXPECT_TRUE(Rows().empty());
   EXPECT_TRUE(HasBox("被查询地区没有IP信息..."));
 }
 
 TEST_F(IpQueryTest, AMalformedAddressIsRefusedWithAWarning) {
-  Query(MyIPQueryThread::kByAddress, "10.0.0.1");
+  Query(IpQueryThread::kByAddress, "10.0.0.1");
   Boxes().clear();
-  Query(MyIPQueryThread::kByAddress, "256.1.1.1");
+  Query(IpQueryThread::kByAddress, "256.1.1.1");
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].text, "查询 IP 第1字节错!...");
   EXPECT_EQ(Boxes()[0].caption, "警告");
@@ -137,26 +137,26 @@ TEST_F(IpQueryTest, AMalformedAddressIsRefusedWithAWarning) {
   EXPECT_TRUE(Rows().empty());
   EXPECT_TRUE(Idle());
   Boxes().clear();
-  Query(MyIPQueryThread::kByAddress, "1.2.3");
+  Query(IpQueryThread::kByAddress, "1.2.3");
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].text, "查询 IP IP格式不正确!...");
   for (const char* ipv6 : {"2001:db8::1", "::ffff:10.0.0.1"}) {
     Boxes().clear();
-    Query(MyIPQueryThread::kByAddress, ipv6);
+    Query(IpQueryThread::kByAddress, ipv6);
     ASSERT_EQ(Boxes().size(), 1u) << ipv6;
     EXPECT_EQ(Boxes()[0].text, "查询 IP IP格式不正确!...") << ipv6;
     EXPECT_EQ(Status(), "当前状态：查询IP格式不正确...") << ipv6;
-    EXPECT_EQ(kovraprot->cxip->text().toStdString(), ipv6) << "the text stays for the user to mend";
+    EXPECT_EQ(mainWindow->cxip->text().toStdString(), ipv6) << "the text stays for the user to mend";
     EXPECT_TRUE(Rows().empty()) << ipv6;
     EXPECT_TRUE(Idle()) << ipv6;
   }
 }
 
 TEST_F(IpQueryTest, AMissingTableKeepsTheListAndSaysSo) {
-  Query(MyIPQueryThread::kByCity, "广");
+  Query(IpQueryThread::kByCity, "广");
   std::filesystem::remove(Home() + "ip.dbf");
   Boxes().clear();
-  Query(MyIPQueryThread::kByCity, "北");
+  Query(IpQueryThread::kByCity, "北");
   EXPECT_EQ(Status(), "当前状态：查询出现未知错误...");
   EXPECT_EQ(Rows().size(), 2u);
   EXPECT_EQ(Count(), "0");
@@ -170,12 +170,12 @@ TEST_F(IpQueryTest, StoppingKeepsTheRowsFoundSoFar) {
   for (std::uint32_t i = 0; i < kRanges; ++i)
     many.push_back(Range(FormatIpAddress(i * 256).c_str(), FormatIpAddress(i * 256 + 255).c_str(), "中国", "", ""));
   WriteTable(many);
-  kovraprot->cxip->clear();
-  kovraprot->SpeedButton5Click();
+  mainWindow->cxip->clear();
+  mainWindow->SpeedButton5Click();
   EXPECT_FALSE(Idle());
-  EXPECT_FALSE(kovraprot->PageControl1->isTabVisible(kovraprot->PageControl1->indexOf(kovraprot->TabSheetCfg)));
-  kovraprot->BitBtn1Click();
-  ASSERT_TRUE(WaitFor([] { return !kovraprot->IpQueryRunning(); }));
+  EXPECT_FALSE(mainWindow->PageControl1->isTabVisible(mainWindow->PageControl1->indexOf(mainWindow->TabSheetCfg)));
+  mainWindow->BitBtn1Click();
+  ASSERT_TRUE(WaitFor([] { return !mainWindow->IpQueryRunning(); }));
   EXPECT_EQ(Status(), "当前状态：查询被人工停止...");
   const std::size_t rows = Rows().size();
   EXPECT_LT(rows, kRanges);
@@ -184,21 +184,21 @@ TEST_F(IpQueryTest, StoppingKeepsTheRowsFoundSoFar) {
 }
 
 TEST_F(IpQueryTest, AColumnClickSortsAscendingThenDescending) {
-  Query(MyIPQueryThread::kByAddress, "");
+  Query(IpQueryThread::kByAddress, "");
   auto column = [](int c) {
     std::vector<std::string> values;
-    for (int i = 0; i < kovraprot->ListView1->topLevelItemCount(); ++i)
-      values.push_back(kovraprot->ListView1->topLevelItem(i)->text(c).toStdString());
+    for (int i = 0; i < mainWindow->ListView1->topLevelItemCount(); ++i)
+      values.push_back(mainWindow->ListView1->topLevelItem(i)->text(c).toStdString());
     return values;
   };
-  kovraprot->ListView1ColumnClick(5);
+  mainWindow->ListView1ColumnClick(5);
   EXPECT_EQ(column(5), (std::vector<std::string>{"", "Intranet", "北京市", "北京市海淀区", "广安市", "广州市"}));
-  kovraprot->ListView1ColumnClick(0);  // the next click reverses, on whatever column
+  mainWindow->ListView1ColumnClick(0);  // the next click reverses, on whatever column
   EXPECT_EQ(column(0), (std::vector<std::string>{"6", "5", "4", "3", "2", "1"}));
-  kovraprot->ListView1ColumnClick(1);
+  mainWindow->ListView1ColumnClick(1);
   EXPECT_EQ(column(1).front(), "001.000.000.000");
   EXPECT_EQ(column(1).back(), "202.096.000.000");
-  kovraprot->ListView1ColumnClick(1);
+  mainWindow->ListView1ColumnClick(1);
   EXPECT_EQ(column(1).front(), "202.096.000.000");
 }
 
@@ -258,7 +258,7 @@ TEST_F(IpQueryTest, TheThreadDeliversItsResultsAsQueuedCallsOnTheReceiversThread
     calls.push_back("end " + std::to_string(int(end)) + " " + std::to_string(found));
     ended = true;
   };
-  MyIPQueryThread query(MyIPQueryThread::kByAddress, "58.1.2.3", Home() + "ip.dbf", &receiver, events);
+  IpQueryThread query(IpQueryThread::kByAddress, "58.1.2.3", Home() + "ip.dbf", &receiver, events);
   query.Start();
   query.Wait();
   EXPECT_TRUE(calls.empty());  // nothing runs on the worker

@@ -8,7 +8,7 @@
 #include <QTreeWidget>
 
 #include "ui/UiFixture.h"
-#include "ui/main/Tkovraprot.h"
+#include "ui/main/MainWindow.h"
 
 namespace kovra::test {
 namespace {
@@ -18,12 +18,12 @@ class LayoutTest : public UiFixture {
   void SetUp() override {
     UiFixture::SetUp();
     StartProgram();
-    kovraprot->show();
+    mainWindow->show();
     QApplication::processEvents();
   }
 
   static void Show(QWidget* tab) {
-    kovraprot->PageControl1->setCurrentWidget(tab);
+    mainWindow->PageControl1->setCurrentWidget(tab);
     QApplication::processEvents();
   }
 
@@ -41,53 +41,53 @@ class LayoutTest : public UiFixture {
 };
 
 TEST_F(LayoutTest, ListCaptionsAreNotCutAtTheDesignSize) {
-  ASSERT_EQ(kovraprot->size(), QSize(770, 383));
-  Show(kovraprot->TabSheet5);
-  ExpectCaptionsInView(kovraprot->ListView1);
-  Show(kovraprot->TabSheetPageDef);
-  ExpectCaptionsInView(kovraprot->ListView3);
+  ASSERT_EQ(mainWindow->size(), QSize(770, 383));
+  Show(mainWindow->TabSheet5);
+  ExpectCaptionsInView(mainWindow->ListView1);
+  Show(mainWindow->TabSheetPageDef);
+  ExpectCaptionsInView(mainWindow->ListView3);
 }
 
 TEST_F(LayoutTest, TheQueryHintsShowAllTheirLines) {
-  Show(kovraprot->TabSheet3);
-  auto* hints = kovraprot->TabSheet3->findChild<QLabel*>("QueryHints");
+  Show(mainWindow->TabSheet3);
+  auto* hints = mainWindow->TabSheet3->findChild<QLabel*>("QueryHints");
   ASSERT_NE(hints, nullptr);
   EXPECT_EQ(hints->text().count('\n'), 2);
   EXPECT_GE(hints->height(), hints->heightForWidth(hints->width()));
 }
 
 TEST_F(LayoutTest, WidthsStayWhileTheContentChanges) {
-  Show(kovraprot->TabSheetCfg);
-  for (QLabel* label : {kovraprot->ym, kovraprot->ftpserver}) label->clear();
+  Show(mainWindow->TabSheetCfg);
+  for (QLabel* label : {mainWindow->ym, mainWindow->ftpserver}) label->clear();
   QApplication::processEvents();
-  const int tree = kovraprot->TreeViewWebs->width();
-  kovraprot->ym->setText("http://www.kovra-demonstration.cn/");
-  kovraprot->ftpserver->setText("ftp.kovra-demo.cn/W3SVC23/");
+  const int tree = mainWindow->TreeViewWebs->width();
+  mainWindow->ym->setText("http://www.kovra-demonstration.cn/");
+  mainWindow->ftpserver->setText("ftp.kovra-demo.cn/W3SVC23/");
   QApplication::processEvents();
-  EXPECT_EQ(kovraprot->TreeViewWebs->width(), tree);
+  EXPECT_EQ(mainWindow->TreeViewWebs->width(), tree);
 
-  Show(kovraprot->TabSheet5);
-  const int list = kovraprot->ListView1->width();
-  const QPoint stop = kovraprot->BitBtn1->pos();
-  kovraprot->jlzs->setText("123456789");
+  Show(mainWindow->TabSheet5);
+  const int list = mainWindow->ListView1->width();
+  const QPoint stop = mainWindow->BitBtn1->pos();
+  mainWindow->jlzs->setText("123456789");
   for (int i = 0; i < 50; ++i) {
-    auto* row = new QTreeWidgetItem(kovraprot->ListView1);
+    auto* row = new QTreeWidgetItem(mainWindow->ListView1);
     row->setText(1, "010.000.000.001");
     row->setText(5, "一个名字很长很长的城市");
   }
   QApplication::processEvents();
-  EXPECT_EQ(kovraprot->ListView1->width(), list);
-  EXPECT_EQ(kovraprot->BitBtn1->pos(), stop);
+  EXPECT_EQ(mainWindow->ListView1->width(), list);
+  EXPECT_EQ(mainWindow->BitBtn1->pos(), stop);
 }
 
 TEST_F(LayoutTest, AMaximisedWindowStretchesItsTabs) {
-  EXPECT_TRUE(kovraprot->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
-  EXPECT_EQ(kovraprot->minimumSize(), QSize(770, 383));
-  const QSize tabs = kovraprot->PageControl1->size();
-  kovraprot->resize(1000, 700);
+  EXPECT_TRUE(mainWindow->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_EQ(mainWindow->minimumSize(), QSize(770, 383));
+  const QSize tabs = mainWindow->PageControl1->size();
+  mainWindow->resize(1000, 700);
   QApplication::processEvents();
-  EXPECT_GT(kovraprot->PageControl1->width(), tabs.width() + 200);
-  EXPECT_GT(kovraprot->PageControl1->height(), tabs.height() + 200);
+  EXPECT_GT(mainWindow->PageControl1->width(), tabs.width() + 200);
+  EXPECT_GT(mainWindow->PageControl1->height(), tabs.height() + 200);
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 
 #include "ui/UiFixture.h"
 #include "ui/main/CurrentSite.h"
-#include "ui/main/TDownLogfileFrm.h"
-#include "ui/main/Tkovraprot.h"
-#include "ui/main/Tkovraview4t_2.h"
+#include "ui/ftp/RemoteLogBrowser.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/LogSourceDialog.h"
 
 namespace kovra::test {
 namespace {
@@ -23,16 +23,16 @@ class LogSourceDialogTest : public UiFixture {
     Exec("insert into webservice(SERVICEID,CENTERID,NOTES,FTPSERVER,DOMAIN1,FTPUSER,FTPPASSWORD,FTPPORT)"
          " values (5,5,'博客',' http://ftp.blog.cn/Logs/W3SVC1/ ',' www.blog.cn ',' bu ',' bp ',2121)");
     StartProgram();
-    dialog = kovraview4t_2;
+    dialog = logSourceDialog;
   }
 
   // Prepared as the start of a run does it, for the current site.
   void Open() {
     QStringList sites;
-    for (int i = 0; i < kovraprot->ComboBox7->count(); ++i) sites << kovraprot->ComboBox7->itemText(i);
+    for (int i = 0; i < mainWindow->ComboBox7->count(); ++i) sites << mainWindow->ComboBox7->itemText(i);
     std::string folder = SiteLogFolder(currentCenterId, currentSiteName);
     MakeFolders(folder);
-    dialog->Prepare(folder, sites, kovraprot->ComboBox7->currentIndex());
+    dialog->Prepare(folder, sites, mainWindow->ComboBox7->currentIndex());
     dialog->setResult(0);
     dialog->FormShow();
   }
@@ -50,7 +50,7 @@ class LogSourceDialogTest : public UiFixture {
     return names;
   }
 
-  Tkovraview4t_2* dialog = nullptr;
+  LogSourceDialog* dialog = nullptr;
 };
 
 TEST_F(LogSourceDialogTest, ShowsTheSitesFolderWithTheMaskAndTheSitesFtpFields) {
@@ -71,20 +71,20 @@ TEST_F(LogSourceDialogTest, ShowsTheSitesFolderWithTheMaskAndTheSitesFtpFields) 
 }
 
 TEST_F(LogSourceDialogTest, ConfirmTakesTheFirstSelectedFileThatExists) {
-  kovraprot->SwitchSite(0);
+  mainWindow->SwitchSite(0);
   Open();
   EXPECT_EQ(dialog->ShownFolder(), Home() + "sample");
   Select("in261102.log");
   Select("ns261102.log");
   fs::remove(Home() + "sample/in261102.log");  // vanished since the list was read
   dialog->BitBtn2Click();
-  EXPECT_EQ(dialog->result(), Tkovraview4t_2::kOk);
+  EXPECT_EQ(dialog->result(), LogSourceDialog::kOk);
   EXPECT_EQ(dialog->LogFileName, Home() + "sample/ns261102.log");
   EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(LogSourceDialogTest, ConfirmWithoutAFileWarnsAndStaysOpen) {
-  kovraprot->SwitchSite(0);
+  mainWindow->SwitchSite(0);
   Open();
   dialog->LogFileName = "earlier";
   dialog->BitBtn2Click();
@@ -98,12 +98,12 @@ TEST_F(LogSourceDialogTest, ConfirmWithoutAFileWarnsAndStaysOpen) {
   dialog->BitBtn2Click();
   EXPECT_EQ(Boxes().size(), 2u);
   dialog->BitBtn1Click();
-  EXPECT_EQ(dialog->result(), Tkovraview4t_2::kCancel);
+  EXPECT_EQ(dialog->result(), LogSourceDialog::kCancel);
   EXPECT_EQ(dialog->filename->text().toStdString(), "");
 }
 
 TEST_F(LogSourceDialogTest, AFolderClickShowsThatFolder) {
-  kovraprot->SwitchSite(0);
+  mainWindow->SwitchSite(0);
   Open();
   fs::create_directories(Home() + "sample/older");
   std::ofstream(Home() + "sample/older/a.log") << "x";
@@ -130,7 +130,7 @@ void DoubleClick(QListWidget* list, QListWidgetItem* item) {
 }
 
 TEST_F(LogSourceDialogTest, ADoubleClickOpensExactlyOneFolder) {
-  kovraprot->SwitchSite(0);
+  mainWindow->SwitchSite(0);
   fs::create_directories(Home() + "sample/older/oldest");
   Open();
   dialog->show();
@@ -146,7 +146,7 @@ TEST_F(LogSourceDialogTest, ADoubleClickOpensExactlyOneFolder) {
 }
 
 TEST_F(LogSourceDialogTest, ATypedPathOfAnExistingFileIsTaken) {
-  kovraprot->SwitchSite(0);
+  mainWindow->SwitchSite(0);
   fs::create_directories(Home() + "elsewhere");
   std::ofstream(Home() + "elsewhere/big.log") << "x";
   Open();
@@ -154,7 +154,7 @@ TEST_F(LogSourceDialogTest, ATypedPathOfAnExistingFileIsTaken) {
   Select("ex261102.log");
   dialog->filename->setText(QString::fromStdString(" " + Home() + "elsewhere/big.log "));
   dialog->BitBtn2Click();
-  EXPECT_EQ(dialog->result(), Tkovraview4t_2::kOk);
+  EXPECT_EQ(dialog->result(), LogSourceDialog::kOk);
   EXPECT_EQ(dialog->LogFileName, Home() + "elsewhere/big.log");
 
   Open();
@@ -162,7 +162,7 @@ TEST_F(LogSourceDialogTest, ATypedPathOfAnExistingFileIsTaken) {
   dialog->SetShownFolder(Home() + "sample");
   dialog->filename->setText("ns261102.log");
   dialog->BitBtn2Click();
-  EXPECT_EQ(dialog->result(), Tkovraview4t_2::kOk);
+  EXPECT_EQ(dialog->result(), LogSourceDialog::kOk);
   EXPECT_EQ(dialog->LogFileName, Home() + "sample/ns261102.log");
 
   Open();
@@ -179,7 +179,7 @@ TEST_F(LogSourceDialogTest, OpensInTheFolderLastUsedForTheSite) {
   dialog->SetShownFolder(Home() + "LogFiles/博客_LogFiles/2026");
   Select("ex261102.log");
   dialog->BitBtn2Click();
-  ASSERT_EQ(dialog->result(), Tkovraview4t_2::kOk);
+  ASSERT_EQ(dialog->result(), LogSourceDialog::kOk);
 
   Open();
   EXPECT_EQ(dialog->ShownFolder(), Home() + "LogFiles/博客_LogFiles/2026");
@@ -212,7 +212,7 @@ TEST_F(LogSourceDialogTest, ASiteChosenHereBecomesTheMainWindowsSiteAlsoAfterCan
   dialog->ComboBox7->setCurrentIndex(0);
   dialog->ComboBox7Change();
   EXPECT_EQ(currentCenterId, "0");
-  EXPECT_EQ(kovraprot->ComboBox7->currentIndex(), 0);
+  EXPECT_EQ(mainWindow->ComboBox7->currentIndex(), 0);
   EXPECT_EQ(dialog->ShownFolder(), Home() + "sample");
   EXPECT_EQ(dialog->Edit3->text().toStdString(), "21");
   dialog->BitBtn1Click();
@@ -226,32 +226,32 @@ TEST_F(LogSourceDialogTest, ASiteChosenHereBecomesTheMainWindowsSiteAlsoAfterCan
 
 TEST_F(LogSourceDialogTest, TheFtpButtonOpensTheBrowserAndADownloadBecomesTheLog) {
   Open();
-  modals["TDownLogfileFrm"] = [](QDialog&) {
-    DownLogfileFrm->DownloadedFile = "/tmp/downloaded.log";
+  modals["RemoteLogBrowser"] = [](QDialog&) {
+    remoteLogBrowser->DownloadedFile = "/tmp/downloaded.log";
     return int(QDialog::Accepted);
   };
   dialog->BitBtn3Click();
-  EXPECT_EQ(DownLogfileFrm->FtpHost, "ftp.blog.cn");
-  EXPECT_EQ(DownLogfileFrm->InitialDirectory(), "Logs/W3SVC1");
-  EXPECT_EQ(DownLogfileFrm->FtpPort, 2121);
-  EXPECT_EQ(DownLogfileFrm->FtpUser, "bu");
-  EXPECT_EQ(DownLogfileFrm->FtpPassword, "bp");
-  EXPECT_EQ(DownLogfileFrm->LogFolder(), Home() + "LogFiles/博客_LogFiles");
-  EXPECT_EQ(DownLogfileFrm->windowTitle().toStdString(), "下载 < 博客> 访问数据");
-  EXPECT_EQ(dialog->result(), Tkovraview4t_2::kOk);
+  EXPECT_EQ(remoteLogBrowser->FtpHost, "ftp.blog.cn");
+  EXPECT_EQ(remoteLogBrowser->InitialDirectory(), "Logs/W3SVC1");
+  EXPECT_EQ(remoteLogBrowser->FtpPort, 2121);
+  EXPECT_EQ(remoteLogBrowser->FtpUser, "bu");
+  EXPECT_EQ(remoteLogBrowser->FtpPassword, "bp");
+  EXPECT_EQ(remoteLogBrowser->LogFolder(), Home() + "LogFiles/博客_LogFiles");
+  EXPECT_EQ(remoteLogBrowser->windowTitle().toStdString(), "下载 < 博客> 访问数据");
+  EXPECT_EQ(dialog->result(), LogSourceDialog::kOk);
   EXPECT_EQ(dialog->LogFileName, "/tmp/downloaded.log");
   EXPECT_EQ(dialog->StatusText(), "");
 }
 
 TEST_F(LogSourceDialogTest, AVisitToTheBrowserWithoutDownloadReturnsUnchanged) {
   Open();
-  modals["TDownLogfileFrm"] = [this](QDialog&) {
+  modals["RemoteLogBrowser"] = [this](QDialog&) {
     EXPECT_EQ(dialog->StatusText(), "当前状态：正在通过FTP登陆服务器获取网站访问数据，请稍候...");
     return int(QDialog::Rejected);
   };
   dialog->Edit3->setText("");
   dialog->BitBtn3Click();
-  EXPECT_EQ(DownLogfileFrm->FtpPort, 21);
+  EXPECT_EQ(remoteLogBrowser->FtpPort, 21);
   EXPECT_EQ(dialog->Edit3->text().toStdString(), "21");
   EXPECT_EQ(dialog->result(), 0);
   EXPECT_EQ(dialog->StatusText(), "");
@@ -280,7 +280,7 @@ TEST_F(LogSourceDialogTest, TheFtpButtonRefusesMissingFieldsAndTheDemonstrationS
     EXPECT_EQ(Boxes()[0].text, c.message);
     EXPECT_EQ(Boxes()[0].caption, "错误信息");
   }
-  kovraprot->SwitchSite(0);
+  mainWindow->SwitchSite(0);
   Boxes().clear();
   dialog->ym->setText("h");
   dialog->Edit1->setText("u");

@@ -12,12 +12,12 @@
 #include "ui/main/CurrentSite.h"
 #include "ui/main/PageDefinition.h"
 #include "ui/main/PageNodes.h"
-#include "ui/main/TFormColumn.h"
-#include "ui/main/TFormDir.h"
-#include "ui/main/TFormPageDef.h"
-#include "ui/main/Tbrowse.h"
-#include "ui/main/Thomepagedy.h"
-#include "ui/main/Tkovraprot.h"
+#include "ui/main/ChannelDialog.h"
+#include "ui/main/PageDialog.h"
+#include "ui/main/PageDefinitionDialog.h"
+#include "ui/main/BrowserAddressPicker.h"
+#include "ui/main/HomePageDialog.h"
+#include "ui/main/MainWindow.h"
 #include "ui/main/WebAddress.h"
 
 namespace kovra::test {
@@ -45,11 +45,11 @@ class PageTreeTest : public UiFixture {
          " ('http://www.news.cn/local/x.htm','地方页',14,30);"
          "update dualnew set nextval=100;");
     StartProgram();
-    ASSERT_TRUE(kovraprot->SwitchSite(1));
-    kovraprot->PageControl1->setCurrentWidget(kovraprot->TabSheetPageDef);
+    ASSERT_TRUE(mainWindow->SwitchSite(1));
+    mainWindow->PageControl1->setCurrentWidget(mainWindow->TabSheetPageDef);
   }
 
-  static QTreeWidget* Tree() { return kovraprot->TV_Web; }
+  static QTreeWidget* Tree() { return mainWindow->TV_Web; }
 
   // The tree as indented texts, channels and pages in tree order.
   static std::vector<std::string> Outline() {
@@ -74,17 +74,17 @@ class PageTreeTest : public UiFixture {
   }
 
   static std::vector<bool> ToolBar() {
-    Tkovraprot& w = *kovraprot;
+    MainWindow& w = *mainWindow;
     return {w.ToolButtonAddCol->isEnabled(), w.ToolButtonAddSubCol->isEnabled(), w.ToolButtonAddDir->isEnabled(),
             w.ToolButtonEdit->isEnabled(),   w.ToolButtonDel->isEnabled(),       w.ToolButton2->isEnabled()};
   }
 
   // The channel dialog answers with the name ("" cancels).
   void AnswerChannelName(const std::string& name) {
-    modals["TFormColumn"] = [name](QDialog& d) {
-      if (name.empty()) return int(TFormColumn::kCancelled);
-      FormColumn->chanelEdit->setText(QString::fromStdString(name));
-      FormColumn->BitBtnOK3Click();
+    modals["ChannelDialog"] = [name](QDialog& d) {
+      if (name.empty()) return int(ChannelDialog::kCancelled);
+      channelDialog->chanelEdit->setText(QString::fromStdString(name));
+      channelDialog->BitBtnOK3Click();
       return d.result();
     };
   }
@@ -122,15 +122,15 @@ TEST_F(PageTreeTest, TheTreeHoldsTheChannelsInDepthAndIdOrderWithTheirPagesAfter
                        }));
   // The tab change selected the first node: the home channel with its page in the list.
   EXPECT_EQ(Tree()->currentItem(), Tree()->topLevelItem(0));
-  EXPECT_EQ(kovraprot->SelectedNodeKind, 16);
-  ASSERT_EQ(kovraprot->ListView3->topLevelItemCount(), 1);
-  EXPECT_EQ(kovraprot->ListView3->topLevelItem(0)->text(0).toStdString(), "http://www.news.cn/index.htm");
+  EXPECT_EQ(mainWindow->SelectedNodeKind, 16);
+  ASSERT_EQ(mainWindow->ListView3->topLevelItemCount(), 1);
+  EXPECT_EQ(mainWindow->ListView3->topLevelItem(0)->text(0).toStdString(), "http://www.news.cn/index.htm");
 }
 
 TEST_F(PageTreeTest, ThePageListShowsTheChannelPath) {
   Select("地方");
-  ASSERT_EQ(kovraprot->ListView3->topLevelItemCount(), 1);
-  QTreeWidgetItem* row = kovraprot->ListView3->topLevelItem(0);
+  ASSERT_EQ(mainWindow->ListView3->topLevelItemCount(), 1);
+  QTreeWidgetItem* row = mainWindow->ListView3->topLevelItem(0);
   EXPECT_EQ(row->text(1).toStdString(), "地方页");
   EXPECT_EQ(row->text(2).toStdString(), "新闻\\国内\\地方");
 }
@@ -143,35 +143,35 @@ TEST_F(PageTreeTest, TheToolbarAndMenusFollowTheNodeKind) {
     QMenu* menu;
   };
   const Case cases[] = {
-      {"新闻", 16, {true, true, true, true, true, false}, kovraprot->PM_Column},
-      {"首页", 16, {true, false, true, false, false, false}, kovraprot->PM_Column},
-      {"http://www.news.cn/china/a.htm", 32, {false, false, true, true, true, true}, kovraprot->PopupMenu_Dir},
+      {"新闻", 16, {true, true, true, true, true, false}, mainWindow->PM_Column},
+      {"首页", 16, {true, false, true, false, false, false}, mainWindow->PM_Column},
+      {"http://www.news.cn/china/a.htm", 32, {false, false, true, true, true, true}, mainWindow->PopupMenu_Dir},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.node);
     Select(c.node);
-    EXPECT_EQ(kovraprot->SelectedNodeKind, c.kind);
+    EXPECT_EQ(mainWindow->SelectedNodeKind, c.kind);
     EXPECT_EQ(ToolBar(), c.toolbar);
-    EXPECT_EQ(kovraprot->TV_WebPopupMenu(), c.menu);
+    EXPECT_EQ(mainWindow->TV_WebPopupMenu(), c.menu);
   }
   Select("首页");
-  EXPECT_FALSE(kovraprot->MN_SubColumn->isVisible());
-  EXPECT_FALSE(kovraprot->N22->isVisible());
-  EXPECT_EQ(kovraprot->N11->text().toStdString(), "新增首页");
+  EXPECT_FALSE(mainWindow->MN_SubColumn->isVisible());
+  EXPECT_FALSE(mainWindow->N22->isVisible());
+  EXPECT_EQ(mainWindow->N11->text().toStdString(), "新增首页");
   Select("http://www.news.cn/index.htm");
-  EXPECT_EQ(kovraprot->Menu_DirEdit->text().toStdString(), "编辑首页");
+  EXPECT_EQ(mainWindow->Menu_DirEdit->text().toStdString(), "编辑首页");
 
   // A site without channels: nothing selected, only "新增频道".
-  ASSERT_TRUE(kovraprot->SwitchSite(2));
+  ASSERT_TRUE(mainWindow->SwitchSite(2));
   EXPECT_EQ(Tree()->topLevelItemCount(), 0);
-  EXPECT_EQ(kovraprot->SelectedNodeKind, 256);
+  EXPECT_EQ(mainWindow->SelectedNodeKind, 256);
   EXPECT_EQ(ToolBar(), (std::vector<bool>{true, false, false, false, false, false}));
 }
 
 TEST_F(PageTreeTest, ChannelsAreAddedBesideAndBelowTheSelection) {
   Select("地方");
   AnswerChannelName("省内");
-  kovraprot->MenuItemNullColClick();  // beside 地方: under 国内
+  mainWindow->MenuItemNullColClick();  // beside 地方: under 国内
   EXPECT_EQ(ColumnRow("省内"), "2,13,30");
   EXPECT_EQ(Tree()->currentItem()->text(0).toStdString(), "省内");
   EXPECT_EQ(Tree()->currentItem()->parent(), Node("国内"));
@@ -179,65 +179,65 @@ TEST_F(PageTreeTest, ChannelsAreAddedBesideAndBelowTheSelection) {
   EXPECT_EQ(Node("国内")->child(1)->text(0).toStdString(), "省内");
 
   AnswerChannelName("县市");
-  kovraprot->MN_SubColumnClick();  // below 省内
+  mainWindow->MN_SubColumnClick();  // below 省内
   EXPECT_EQ(ColumnRow("县市"), "3,100,30");  // 省内 took id 100
   EXPECT_EQ(Scalar("select nextval from dualnew"), 102);
 
   Tree()->setCurrentItem(nullptr);
   AnswerChannelName("体育");
-  kovraprot->MenuItemNullColClick();
+  mainWindow->MenuItemNullColClick();
   EXPECT_EQ(ColumnRow("体育"), "0,-1,30");
-  EXPECT_EQ(kovraprot->ChannelAddLevel, 0);
+  EXPECT_EQ(mainWindow->ChannelAddLevel, 0);
 }
 
 TEST_F(PageTreeTest, ChannelNamesAreUniqueInTheSiteIgnoringCase) {
   Exec("update webcolumn set name='News' where columnid=11");
-  kovraprot->LoadColumnTree();
+  mainWindow->LoadColumnTree();
   Select("财经");
 
   AnswerChannelName("NEWS");  // another channel's name in other letter case, anywhere in the site
-  kovraprot->MenuItemNullColClick();
+  mainWindow->MenuItemNullColClick();
   EXPECT_TRUE(HasBox("要增加的频道已经存在，请换个频道名称"));
   EXPECT_EQ(ColumnRow("NEWS"), "none");
 
   AnswerChannelName("news");  // renaming 财经 to it is refused as well
-  kovraprot->Menu_ColumnEditClick();
+  mainWindow->Menu_ColumnEditClick();
   EXPECT_TRUE(HasBox("存在另外相同的频道名称，请换个频道名称"));
   EXPECT_EQ(ColumnRow("财经"), "0,-1,30");
 
   Select("News");
   AnswerChannelName("NEWS");  // its own name in other letter case is accepted
-  kovraprot->Menu_ColumnEditClick();
+  mainWindow->Menu_ColumnEditClick();
   EXPECT_EQ(ColumnRow("NEWS"), "0,-1,30");
   EXPECT_EQ(Node("NEWS"), Tree()->topLevelItem(1));
   // A channel of that name in another site keeps its name.
   EXPECT_EQ(Scalar("select count(*) from webcolumn where name='新闻' and centerid=0"), 1);
 
   AnswerChannelName("");  // an empty name never reaches the table
-  FormColumn->chanelEdit->setText("   ");
-  FormColumn->BitBtnOK3Click();
+  channelDialog->chanelEdit->setText("   ");
+  channelDialog->BitBtnOK3Click();
   EXPECT_TRUE(HasBox("频道名称不能为空"));
 }
 
 TEST_F(PageTreeTest, TheHomeChannelTakesNoSubChannelAndCannotBeDeleted) {
   Select("首页");
-  kovraprot->ChannelAddLevel = 0;
+  mainWindow->ChannelAddLevel = 0;
   pageDefAddMode = 1;
-  kovraprot->SaveColumn("子频道");
+  mainWindow->SaveColumn("子频道");
   EXPECT_TRUE(HasBox("首页频道下不能有子频道..."));
-  kovraprot->DeleteSelectedNode();
+  mainWindow->DeleteSelectedNode();
   EXPECT_TRUE(HasBox("首页频道不能进行删除..."));
   EXPECT_EQ(ColumnRow("首页"), "0,-1,30");
 }
 
 TEST_F(PageTreeTest, ALeafChannelIsDeletedWithItsPages) {
   Select("国内");
-  kovraprot->DeleteSelectedNode();
+  mainWindow->DeleteSelectedNode();
   EXPECT_TRUE(HasBox("不能删除，因为本频道下还有子频道"));
   EXPECT_NE(Node("国内"), nullptr);
 
   Select("地方");
-  kovraprot->DeleteSelectedNode();
+  mainWindow->DeleteSelectedNode();
   EXPECT_TRUE(HasBox("是否确认删除频道？"));
   EXPECT_EQ(ColumnRow("地方"), "none");
   EXPECT_EQ(PageRow("http://www.news.cn/local/x.htm"), "none");
@@ -245,7 +245,7 @@ TEST_F(PageTreeTest, ALeafChannelIsDeletedWithItsPages) {
   EXPECT_EQ(Node("http://www.news.cn/local/x.htm"), nullptr);
   // 国内 is a leaf now.
   Select("国内");
-  kovraprot->DeleteSelectedNode();
+  mainWindow->DeleteSelectedNode();
   EXPECT_EQ(ColumnRow("国内"), "none");
   EXPECT_EQ(Scalar("select count(*) from PageAttr where COLUMNID=13"), 0);
 }
@@ -253,57 +253,57 @@ TEST_F(PageTreeTest, ALeafChannelIsDeletedWithItsPages) {
 TEST_F(PageTreeTest, DeletingTheLastPageOfAChannelEmptiesItsList) {
   Select("http://www.news.cn/local/x.htm");
   boxAnswer = [](const BoxRequest&) { return int(kBoxNo); };
-  kovraprot->DeleteSelectedNode();
+  mainWindow->DeleteSelectedNode();
   EXPECT_NE(PageRow("http://www.news.cn/local/x.htm"), "none");
   boxAnswer = nullptr;
   Select("http://www.news.cn/local/x.htm");
-  kovraprot->DeleteSelectedNode();
+  mainWindow->DeleteSelectedNode();
   EXPECT_EQ(PageRow("http://www.news.cn/local/x.htm"), "none");
   EXPECT_EQ(Node("地方")->childCount(), 0);
   EXPECT_EQ(ColumnOf(Node("地方"))->pages.size(), 0u);
   Select("地方");
-  EXPECT_EQ(kovraprot->ListView3->topLevelItemCount(), 0);
+  EXPECT_EQ(mainWindow->ListView3->topLevelItemCount(), 0);
 }
 
 TEST_F(PageTreeTest, APageAlreadyGoneFromTheTableRebuildsTheTree) {
   Exec("delete from PageAttr where PAGE='http://www.news.cn/china/b.htm'");
   Select("http://www.news.cn/china/b.htm");
-  kovraprot->DeleteSelectedNode();
+  mainWindow->DeleteSelectedNode();
   EXPECT_EQ(Node("http://www.news.cn/china/b.htm"), nullptr);
   EXPECT_NE(Node("http://www.news.cn/china/a.htm"), nullptr);
   EXPECT_EQ(Tree()->currentItem(), nullptr);
-  EXPECT_EQ(kovraprot->SelectedNodeKind, 256);
+  EXPECT_EQ(mainWindow->SelectedNodeKind, 256);
   EXPECT_EQ(ToolBar(), (std::vector<bool>{true, false, false, false, false, false}));
 }
 
 TEST_F(PageTreeTest, ARightClickSelectsTheNodeUnderThePointerOrOpensNoMenu) {
-  kovraprot->resize(770, 383);
-  kovraprot->show();  // shows the site tab
-  kovraprot->PageControl1->setCurrentWidget(kovraprot->TabSheetPageDef);
+  mainWindow->resize(770, 383);
+  mainWindow->show();  // shows the site tab
+  mainWindow->PageControl1->setCurrentWidget(mainWindow->TabSheetPageDef);
   ASSERT_TRUE(Tree()->isVisible());
   QTreeWidgetItem* node = Node("财经");
   QPoint on = Tree()->visualItemRect(node).center();
-  kovraprot->TV_WebMouseDown(on);
+  mainWindow->TV_WebMouseDown(on);
   EXPECT_EQ(Tree()->currentItem(), node);
-  EXPECT_EQ(kovraprot->TV_WebPopupMenu(), kovraprot->PM_Column);
-  kovraprot->TV_WebMouseDown(QPoint(5, Tree()->viewport()->height() - 3));
-  EXPECT_EQ(kovraprot->TV_WebPopupMenu(), nullptr);
+  EXPECT_EQ(mainWindow->TV_WebPopupMenu(), mainWindow->PM_Column);
+  mainWindow->TV_WebMouseDown(QPoint(5, Tree()->viewport()->height() - 3));
+  EXPECT_EQ(mainWindow->TV_WebPopupMenu(), nullptr);
 
   Select("国内");
-  QTreeWidgetItem* row = kovraprot->ListView3->topLevelItem(1);
-  kovraprot->ListView3MouseDown(kovraprot->ListView3->visualItemRect(row).center());
+  QTreeWidgetItem* row = mainWindow->ListView3->topLevelItem(1);
+  mainWindow->ListView3MouseDown(mainWindow->ListView3->visualItemRect(row).center());
   EXPECT_EQ(Tree()->currentItem(), Node("http://www.news.cn/china/b.htm"));
-  EXPECT_EQ(kovraprot->ListView3PopupMenu(), kovraprot->PopupMenu_Dir);
-  kovraprot->hide();
+  EXPECT_EQ(mainWindow->ListView3PopupMenu(), mainWindow->PopupMenu_Dir);
+  mainWindow->hide();
 }
 
 TEST_F(PageTreeTest, EveryCommandRefusesTheDemonstrationSite) {
-  ASSERT_TRUE(kovraprot->SwitchSite(0));
+  ASSERT_TRUE(mainWindow->SwitchSite(0));
   Select("新闻");
   const std::function<void()> commands[] = {
-      [] { kovraprot->MenuItemNullColClick(); }, [] { kovraprot->MN_SubColumnClick(); },
-      [] { kovraprot->nMenuItemAddDirClick(); }, [] { kovraprot->TV_WebDblClick(); },
-      [] { kovraprot->DeleteSelectedNode(); },   [] { kovraprot->ToolButton2Click(); },
+      [] { mainWindow->MenuItemNullColClick(); }, [] { mainWindow->MN_SubColumnClick(); },
+      [] { mainWindow->nMenuItemAddDirClick(); }, [] { mainWindow->TV_WebDblClick(); },
+      [] { mainWindow->DeleteSelectedNode(); },   [] { mainWindow->ToolButton2Click(); },
   };
   for (const auto& command : commands) {
     Boxes().clear();
@@ -317,11 +317,11 @@ TEST_F(PageTreeTest, EveryCommandRefusesTheDemonstrationSite) {
 
 TEST_F(PageTreeTest, OnlyWebAddressesAreOpened) {
   Exec("insert into PageAttr(PAGE,FUNCTIONALITY,COLUMNID,SERVICEID) values ('/local/y.htm','相对',14,30)");
-  kovraprot->LoadColumnTree();
+  mainWindow->LoadColumnTree();
   Select("http://www.news.cn/local/x.htm");
-  kovraprot->ToolButton2Click();
+  mainWindow->ToolButton2Click();
   Select("/local/y.htm");
-  kovraprot->ToolButton2Click();
+  mainWindow->ToolButton2Click();
   EXPECT_EQ(RecordedServices().opened, (std::vector<std::string>{"http://www.news.cn/local/x.htm"}));
   EXPECT_TRUE(HasBox(kNotWebAddressText));
   EXPECT_TRUE(IsWebAddress(" HTTPS://a.cn/"));
@@ -330,12 +330,12 @@ TEST_F(PageTreeTest, OnlyWebAddressesAreOpened) {
 
 TEST_F(PageTreeTest, TheHomePageDialogAddsTheSitesHomePage) {
   Exec("delete from PageAttr where COLUMNID=10");
-  kovraprot->LoadColumnTree();
+  mainWindow->LoadColumnTree();
   Select("首页");
-  kovraprot->TV_WebDblClick();  // on the home channel: add its page
-  ASSERT_TRUE(homepagedy->isVisible());
-  EXPECT_EQ(homepagedy->Target().mode, 1);
-  EXPECT_EQ(homepagedy->ComboBox1->currentText().toStdString(), "");
+  mainWindow->TV_WebDblClick();  // on the home channel: add its page
+  ASSERT_TRUE(homePageDialog->isVisible());
+  EXPECT_EQ(homePageDialog->Target().mode, 1);
+  EXPECT_EQ(homePageDialog->ComboBox1->currentText().toStdString(), "");
   EXPECT_EQ(ToolBar(), (std::vector<bool>{false, false, false, false, false, false}));
 
   struct Refusal {
@@ -351,148 +351,148 @@ TEST_F(PageTreeTest, TheHomePageDialogAddsTheSitesHomePage) {
   };
   for (const Refusal& r : refusals) {
     Boxes().clear();
-    homepagedy->ComboBox1->setEditText(r.name);
-    homepagedy->BitBtnOK2Click();
+    homePageDialog->ComboBox1->setEditText(r.name);
+    homePageDialog->BitBtnOK2Click();
     ASSERT_EQ(Boxes().size(), 1u) << r.name;
     EXPECT_EQ(Boxes()[0].text, r.message);
-    EXPECT_TRUE(homepagedy->isVisible());
+    EXPECT_TRUE(homePageDialog->isVisible());
   }
 
-  homepagedy->ComboBox1->setEditText("cn/index.asp");  // a sub-folder is a file name too
-  homepagedy->SpeedButton1Click();
+  homePageDialog->ComboBox1->setEditText("cn/index.asp");  // a sub-folder is a file name too
+  homePageDialog->SpeedButton1Click();
   EXPECT_EQ(RecordedServices().opened.back(), "http://www.news.cn/cn/index.asp");
-  homepagedy->ComboBox1->setEditText("index.asp");
-  homepagedy->BitBtnOK2Click();
+  homePageDialog->ComboBox1->setEditText("index.asp");
+  homePageDialog->BitBtnOK2Click();
   EXPECT_EQ(PageRow("http://www.news.cn/index.asp"), "首页,10,30");
   EXPECT_TRUE(HasBox("首页定义添加成功..."));
-  EXPECT_FALSE(homepagedy->isVisible());
+  EXPECT_FALSE(homePageDialog->isVisible());
   QTreeWidgetItem* node = Tree()->currentItem();
   EXPECT_EQ(node->text(0).toStdString(), "http://www.news.cn/index.asp");
   EXPECT_EQ(node->parent(), Node("首页"));
-  EXPECT_EQ(kovraprot->ListView3->topLevelItemCount(), 1);
+  EXPECT_EQ(mainWindow->ListView3->topLevelItemCount(), 1);
   // Closing gave the commands back.
   EXPECT_EQ(ToolBar(), (std::vector<bool>{false, false, true, true, true, true}));
 }
 
 TEST_F(PageTreeTest, TheHomePageDialogEditsAndRefusesDuplicatesIgnoringCase) {
   Exec("insert into PageAttr(PAGE,FUNCTIONALITY,COLUMNID,SERVICEID) values ('http://www.news.cn/main.htm','x',12,30)");
-  kovraprot->LoadColumnTree();
+  mainWindow->LoadColumnTree();
   Select("首页");
-  kovraprot->nMenuItemAddDirClick();
-  homepagedy->ComboBox1->setEditText("INDEX.HTM");
-  homepagedy->BitBtnOK2Click();
+  mainWindow->nMenuItemAddDirClick();
+  homePageDialog->ComboBox1->setEditText("INDEX.HTM");
+  homePageDialog->BitBtnOK2Click();
   EXPECT_TRUE(HasBox("要增加的首页已经存在..."));
-  homepagedy->BitBtn1Click();
+  homePageDialog->BitBtn1Click();
 
   Select("http://www.news.cn/index.htm");
-  kovraprot->Menu_DirEditClick();
-  EXPECT_EQ(homepagedy->Target().mode, 0);
-  EXPECT_EQ(homepagedy->ComboBox1->currentText().toStdString(), "index.htm");
-  homepagedy->ComboBox1->setEditText("Main.HTM");  // another page of the site
-  homepagedy->BitBtnOK2Click();
+  mainWindow->Menu_DirEditClick();
+  EXPECT_EQ(homePageDialog->Target().mode, 0);
+  EXPECT_EQ(homePageDialog->ComboBox1->currentText().toStdString(), "index.htm");
+  homePageDialog->ComboBox1->setEditText("Main.HTM");  // another page of the site
+  homePageDialog->BitBtnOK2Click();
   EXPECT_TRUE(HasBox("要修改的首页和其它已经存在的网页地址同名..."));
-  homepagedy->ComboBox1->setEditText("Index.htm");  // only its own letter case
-  homepagedy->BitBtnOK2Click();
+  homePageDialog->ComboBox1->setEditText("Index.htm");  // only its own letter case
+  homePageDialog->BitBtnOK2Click();
   EXPECT_TRUE(HasBox("首页定义修改成功..."));
   EXPECT_EQ(PageRow("http://www.news.cn/Index.htm"), "首页,10,30");
   EXPECT_EQ(Node("http://www.news.cn/Index.htm")->parent(), Node("首页"));
-  EXPECT_EQ(kovraprot->ListView3->topLevelItem(0)->text(0).toStdString(), "http://www.news.cn/Index.htm");
+  EXPECT_EQ(mainWindow->ListView3->topLevelItem(0)->text(0).toStdString(), "http://www.news.cn/Index.htm");
 }
 
 TEST_F(PageTreeTest, TheChannelPageDialogKeepsIdsAcrossARebuild) {
   Select("财经");
-  kovraprot->nMenuItemAddDirClick();
-  ASSERT_TRUE(FormDir->isVisible());
-  EXPECT_EQ(FormDir->chennal1->text().toStdString(), "财经");
-  EXPECT_EQ(FormDir->pagefuc1->text().toStdString(), "财经");
-  FormDir->page1->setText("  http://www.news.cn/money/  ");
-  FormDir->pagefuc1->clear();
-  kovraprot->LoadColumnTree();  // every node the dialog was opened on is gone
-  FormDir->BitBtnOK2Click();
+  mainWindow->nMenuItemAddDirClick();
+  ASSERT_TRUE(pageDialog->isVisible());
+  EXPECT_EQ(pageDialog->chennal1->text().toStdString(), "财经");
+  EXPECT_EQ(pageDialog->pagefuc1->text().toStdString(), "财经");
+  pageDialog->page1->setText("  http://www.news.cn/money/  ");
+  pageDialog->pagefuc1->clear();
+  mainWindow->LoadColumnTree();  // every node the dialog was opened on is gone
+  pageDialog->BitBtnOK2Click();
   EXPECT_EQ(PageRow("http://www.news.cn/money/"), "财经,12,30");  // empty description: the channel name
   EXPECT_TRUE(HasBox("网页定义添加成功..."));
   EXPECT_EQ(Node("财经")->childCount(), 1);
 
   // A channel deleted while the dialog is open: nothing to save the page under.
   Select("财经");
-  kovraprot->nMenuItemAddDirClick();
+  mainWindow->nMenuItemAddDirClick();
   Exec("delete from webcolumn where columnid=12");
-  FormDir->page1->setText("http://www.news.cn/money/b.htm");
-  FormDir->BitBtnOK2Click();
+  pageDialog->page1->setText("http://www.news.cn/money/b.htm");
+  pageDialog->BitBtnOK2Click();
   EXPECT_TRUE(HasBox(kNoChannelText));
-  EXPECT_TRUE(FormDir->isVisible());
+  EXPECT_TRUE(pageDialog->isVisible());
   EXPECT_EQ(PageRow("http://www.news.cn/money/b.htm"), "none");
-  FormDir->BitBtn1Click();
+  pageDialog->BitBtn1Click();
 }
 
 TEST_F(PageTreeTest, TheChannelPageDialogEditsAPageAndChecksItsUrl) {
   Select("国内");
-  kovraprot->ListView3->setCurrentItem(kovraprot->ListView3->topLevelItem(0));
+  mainWindow->ListView3->setCurrentItem(mainWindow->ListView3->topLevelItem(0));
   EXPECT_EQ(Tree()->currentItem(), Node("http://www.news.cn/china/a.htm"));  // the row's node
-  kovraprot->ListView3DblClick();
-  ASSERT_TRUE(FormDir->isVisible());
-  EXPECT_EQ(FormDir->page1->text().toStdString(), "http://www.news.cn/china/a.htm");
-  EXPECT_EQ(FormDir->pagefuc1->text().toStdString(), "国内甲");
+  mainWindow->ListView3DblClick();
+  ASSERT_TRUE(pageDialog->isVisible());
+  EXPECT_EQ(pageDialog->page1->text().toStdString(), "http://www.news.cn/china/a.htm");
+  EXPECT_EQ(pageDialog->pagefuc1->text().toStdString(), "国内甲");
   for (const char* bad : {"", "http://a.cn/x'y", "http://a.cn/x,y"}) {
-    FormDir->page1->setText(bad);
-    FormDir->BitBtnOK2Click();
+    pageDialog->page1->setText(bad);
+    pageDialog->BitBtnOK2Click();
   }
   EXPECT_TRUE(HasBox("网页URL地址不能为空"));
   EXPECT_TRUE(HasBox("网页URL地址中不能有\"'\"字符"));
   EXPECT_TRUE(HasBox("网页URL地址中不能有\",\"字符"));
-  FormDir->page1->setText("HTTP://WWW.NEWS.CN/CHINA/B.HTM");
-  FormDir->BitBtnOK2Click();
+  pageDialog->page1->setText("HTTP://WWW.NEWS.CN/CHINA/B.HTM");
+  pageDialog->BitBtnOK2Click();
   EXPECT_TRUE(HasBox("要修改的网页地址和其它已经存在的网页地址同名..."));
-  FormDir->page1->setText("http://www.news.cn/china/c.htm");
-  FormDir->pagefuc1->setText("国内丙");
-  FormDir->BitBtnOK2Click();
+  pageDialog->page1->setText("http://www.news.cn/china/c.htm");
+  pageDialog->pagefuc1->setText("国内丙");
+  pageDialog->BitBtnOK2Click();
   EXPECT_EQ(PageRow("http://www.news.cn/china/c.htm"), "国内丙,13,30");
   EXPECT_EQ(PageRow("http://www.news.cn/china/a.htm"), "none");
   EXPECT_NE(Node("http://www.news.cn/china/c.htm"), nullptr);
-  EXPECT_FALSE(FormDir->isVisible());
+  EXPECT_FALSE(pageDialog->isVisible());
 }
 
 TEST_F(PageTreeTest, TheAddressPickerHasNothingToListHere) {
   Select("财经");
-  kovraprot->nMenuItemAddDirClick();
-  modals["Tbrowse"] = [](QDialog& d) {
+  mainWindow->nMenuItemAddDirClick();
+  modals["BrowserAddressPicker"] = [](QDialog& d) {
     // The page dialog stays on top of other windows: the picker must open above it.
-    EXPECT_TRUE(browse->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_EQ(browse->windowHandle()->transientParent(), FormDir->windowHandle());
-    browse->Refresh();
-    EXPECT_EQ(browse->ListView1->topLevelItemCount(), 0);
-    EXPECT_EQ(browse->Edit1->text().toStdString(), "http://www.news.cn/");
-    browse->SpeedButton1Click();
+    EXPECT_TRUE(browserAddressPicker->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(browserAddressPicker->windowHandle()->transientParent(), pageDialog->windowHandle());
+    browserAddressPicker->Refresh();
+    EXPECT_EQ(browserAddressPicker->ListView1->topLevelItemCount(), 0);
+    EXPECT_EQ(browserAddressPicker->Edit1->text().toStdString(), "http://www.news.cn/");
+    browserAddressPicker->SpeedButton1Click();
     return d.result();
   };
-  FormDir->SpeedButton2Click();
+  pageDialog->SpeedButton2Click();
   EXPECT_TRUE(HasBox("还没有选择网址..."));
-  FormDir->BitBtn1Click();
+  pageDialog->BitBtn1Click();
 }
 
 TEST_F(PageTreeTest, TheReportPageDialogSavesAUrlUnderAChosenChannel) {
-  FormPageDef->page1->setText("http://www.news.cn/money/c.htm");
-  FormPageDef->pagefuc1->setText("");
-  FormPageDef->FormShow();
+  pageDefinitionDialog->page1->setText("http://www.news.cn/money/c.htm");
+  pageDefinitionDialog->pagefuc1->setText("");
+  pageDefinitionDialog->FormShow();
   std::vector<std::string> names;
-  for (int i = 0; i < FormPageDef->chennal1->count(); ++i) names.push_back(FormPageDef->chennal1->itemText(i).toStdString());
+  for (int i = 0; i < pageDefinitionDialog->chennal1->count(); ++i) names.push_back(pageDefinitionDialog->chennal1->itemText(i).toStdString());
   EXPECT_EQ(names, (std::vector<std::string>{kChooseChannelText, "国内", "地方", "孤儿", "新闻", "站点", "财经", "首页"}));
 
-  FormPageDef->BitBtnOK2Click();
+  pageDefinitionDialog->BitBtnOK2Click();
   EXPECT_TRUE(HasBox("你还没有选择网页所属频道"));
-  FormPageDef->chennal1->setCurrentText("财经");
-  EXPECT_EQ(FormPageDef->pageDefColumnId, "12");
-  EXPECT_EQ(FormPageDef->pagefuc1->text().toStdString(), "财经");
-  FormPageDef->BitBtnOK2Click();
+  pageDefinitionDialog->chennal1->setCurrentText("财经");
+  EXPECT_EQ(pageDefinitionDialog->pageDefColumnId, "12");
+  EXPECT_EQ(pageDefinitionDialog->pagefuc1->text().toStdString(), "财经");
+  pageDefinitionDialog->BitBtnOK2Click();
   EXPECT_EQ(PageRow("http://www.news.cn/money/c.htm"), "财经,12,30");
   EXPECT_TRUE(HasBox("网页定义添加成功..."));
-  EXPECT_EQ(FormPageDef->result(), QDialog::Accepted);
+  EXPECT_EQ(pageDefinitionDialog->result(), QDialog::Accepted);
   EXPECT_EQ(Node("http://www.news.cn/money/c.htm"), nullptr);  // shown at the next rebuild
 
-  FormPageDef->FormShow();
-  FormPageDef->page1->setText("http://WWW.NEWS.CN/money/C.htm");
-  FormPageDef->chennal1->setCurrentText("新闻");
-  FormPageDef->BitBtnOK2Click();
+  pageDefinitionDialog->FormShow();
+  pageDefinitionDialog->page1->setText("http://WWW.NEWS.CN/money/C.htm");
+  pageDefinitionDialog->chennal1->setCurrentText("新闻");
+  pageDefinitionDialog->BitBtnOK2Click();
   EXPECT_TRUE(HasBox("要增加的网页已经存在..."));
   EXPECT_EQ(Scalar("select count(*) from PageAttr where upper(PAGE)='HTTP://WWW.NEWS.CN/MONEY/C.HTM'"), 1);
 }

@@ -9,9 +9,9 @@
 #include "ui/UiFixture.h"
 #include "ui/main/CurrentSite.h"
 #include "reports/ReportCatalog.h"
-#include "reports/window/ReportTreeView.h"
-#include "ui/main/Tkovraprot.h"
-#include "reports/window/Tkovraview3t.h"
+#include "ui/reports/ReportTreeView.h"
+#include "ui/main/MainWindow.h"
+#include "ui/reports/ReportWindow.h"
 
 namespace kovra::test {
 namespace {
@@ -49,10 +49,10 @@ class ReportQueryTest : public UiFixture {
     AddDay(30, "2007/09/10", 0);
     AddDay(70, "2008/01/02", 9);
     StartProgram();
-    ASSERT_TRUE(kovraprot->SwitchSite(1));
-    kovraprot->PageControl1->setCurrentWidget(kovraprot->TabSheet3);
-    modals["Tkovraview3t"] = [this](QDialog& d) {
-      Tkovraview3t& v = *kovraview3t;
+    ASSERT_TRUE(mainWindow->SwitchSite(1));
+    mainWindow->PageControl1->setCurrentWidget(mainWindow->TabSheet3);
+    modals["ReportWindow"] = [this](QDialog& d) {
+      ReportWindow& v = *reportWindow;
       Shown s{d.windowTitle().toStdString(), v.bblx->text().toStdString(), v.bbmc->text().toStdString(),
               v.ksrq->text().toStdString(),  v.jsrq->text().toStdString(), v.wz->text().toStdString(),
               v.wzym->text().toStdString(),  v.nn->text().toStdString(),   v.bbindex->text().toStdString(),
@@ -70,14 +70,14 @@ class ReportQueryTest : public UiFixture {
   }
 
   static void ChooseReport(int index) {
-    kovraprot->TreeView1->setCurrentItem(ReportTreeNode(kovraprot->TreeView1, index));
+    mainWindow->TreeView1->setCurrentItem(ReportTreeNode(mainWindow->TreeView1, index));
   }
 
   std::vector<Shown> shown;
 };
 
 TEST_F(ReportQueryTest, TheListsHoldTheAnalysedDaysAndPointAtTheLatest) {
-  Tkovraprot& w = *kovraprot;
+  MainWindow& w = *mainWindow;
   EXPECT_EQ(Items(w.ComboBox2), (std::vector<std::string>{"2006", "2007"}));
   EXPECT_EQ(Items(w.ComboBox3), (std::vector<std::string>{"08", "09"}));
   EXPECT_EQ(Items(w.ComboBox4), (std::vector<std::string>{"01", "07"}));
@@ -97,7 +97,7 @@ TEST_F(ReportQueryTest, TheListsHoldTheAnalysedDaysAndPointAtTheLatest) {
 }
 
 TEST_F(ReportQueryTest, OnlyTheUsersChoiceCascades) {
-  Tkovraprot& w = *kovraprot;
+  MainWindow& w = *mainWindow;
   w.ComboBox2->setCurrentIndex(0);  // from code: nothing follows
   EXPECT_EQ(Items(w.ComboBox3), (std::vector<std::string>{"08", "09"}));
   emit w.ComboBox2->activated(0);  // the user's choice of 2006
@@ -117,7 +117,7 @@ TEST_F(ReportQueryTest, OnlyTheUsersChoiceCascades) {
 }
 
 TEST_F(ReportQueryTest, TheQueriesHandTheirLabelsToTheReportWindow) {
-  Tkovraprot& w = *kovraprot;
+  MainWindow& w = *mainWindow;
   w.DateTimePicker4->setDate(QDate(2007, 9, 1));
   w.DateTimePicker5->setDate(QDate(2007, 9, 7));
   const std::vector<std::string> sites{"Demo网站", "新闻网", "商城"};
@@ -142,7 +142,7 @@ TEST_F(ReportQueryTest, TheQueriesHandTheirLabelsToTheReportWindow) {
 TEST_F(ReportQueryTest, ADayQueryRefusesTheTrendReports) {
   for (int index = 18; index <= 23; ++index) {
     ChooseReport(index);
-    kovraprot->SpeedButton1Click();
+    mainWindow->SpeedButton1Click();
   }
   EXPECT_EQ(Boxes().size(), 6u);
   for (const BoxRequest& b : Boxes()) {
@@ -154,31 +154,31 @@ TEST_F(ReportQueryTest, ADayQueryRefusesTheTrendReports) {
 }
 
 TEST_F(ReportQueryTest, NoReportOrACategoryQueriesTheSummary) {
-  EXPECT_EQ(kovraprot->bb->text().toStdString(), "xxxxxx");
-  kovraprot->SpeedButton1Click();
+  EXPECT_EQ(mainWindow->bb->text().toStdString(), "xxxxxx");
+  mainWindow->SpeedButton1Click();
   ChooseReport(17);  // the category 趋势分析
-  EXPECT_EQ(kovraprot->bb->text().toStdString(), "");
-  kovraprot->SpeedButton1Click();
+  EXPECT_EQ(mainWindow->bb->text().toStdString(), "");
+  mainWindow->SpeedButton1Click();
   ASSERT_EQ(shown.size(), 2u);
   for (const Shown& s : shown) {
     EXPECT_EQ(s.bbindex, "1");
     EXPECT_EQ(s.bbmc, "概要分析");
   }
-  EXPECT_EQ(kovraprot->bb->text().toStdString(), "概要分析");
+  EXPECT_EQ(mainWindow->bb->text().toStdString(), "概要分析");
 }
 
 TEST_F(ReportQueryTest, ASiteWithoutAnalysedDaysOnlyOpensPeriods) {
-  ASSERT_TRUE(kovraprot->SwitchSite(0));
-  kovraprot->LoadDateCombos();
-  for (QComboBox* c : {kovraprot->ComboBox2, kovraprot->ComboBox3, kovraprot->ComboBox4, kovraprot->ComboBox5,
-                       kovraprot->ComboBox6})
+  ASSERT_TRUE(mainWindow->SwitchSite(0));
+  mainWindow->LoadDateCombos();
+  for (QComboBox* c : {mainWindow->ComboBox2, mainWindow->ComboBox3, mainWindow->ComboBox4, mainWindow->ComboBox5,
+                       mainWindow->ComboBox6})
     EXPECT_EQ(c->count(), 0);
-  kovraprot->SpeedButton1Click();
-  kovraprot->SpeedButton4Click();
+  mainWindow->SpeedButton1Click();
+  mainWindow->SpeedButton4Click();
   ASSERT_EQ(Boxes().size(), 2u);
   EXPECT_EQ(Boxes()[0].text, "查询日期不正确！...");
   EXPECT_EQ(Boxes()[1].text, "查询日期不正确！...");
-  kovraprot->SpeedButton8Click();  // yesterday to yesterday
+  mainWindow->SpeedButton8Click();  // yesterday to yesterday
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].wzym, "0");
   EXPECT_EQ(shown[0].ksrq, shown[0].jsrq);
@@ -186,15 +186,15 @@ TEST_F(ReportQueryTest, ASiteWithoutAnalysedDaysOnlyOpensPeriods) {
 }
 
 TEST_F(ReportQueryTest, APeriodEndingBeforeItsStartIsRefused) {
-  kovraprot->DateTimePicker4->setDate(QDate(2007, 9, 2));
-  kovraprot->DateTimePicker5->setDate(QDate(2007, 9, 1));
-  kovraprot->SpeedButton8Click();
+  mainWindow->DateTimePicker4->setDate(QDate(2007, 9, 2));
+  mainWindow->DateTimePicker5->setDate(QDate(2007, 9, 1));
+  mainWindow->SpeedButton8Click();
   EXPECT_TRUE(HasBox("结束日期不能早于开始日期！..."));
   EXPECT_TRUE(shown.empty());
 }
 
 TEST_F(ReportQueryTest, TheReportTreeHasTenCategoriesAndThirtySixReports) {
-  QTreeWidget* tree = kovraprot->TreeView1;
+  QTreeWidget* tree = mainWindow->TreeView1;
   EXPECT_EQ(tree->topLevelItemCount(), 10);
   std::vector<int> categories;
   int reports = 0;

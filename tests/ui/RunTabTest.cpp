@@ -15,14 +15,14 @@
 #include <tuple>
 
 #include "CaseName.h"
-#include "reports/chart/FormChart.h"
+#include "reports/chart/ChartRenderer.h"
 #include "ui/FakeWorker.h"
 #include "ui/UiFixture.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/DatabaseSpace.h"
-#include "ui/main/Tfrmanalybz.h"
-#include "ui/main/Tkovraprot.h"
-#include "ui/main/Tkovraview4t_2.h"
+#include "ui/main/AppendOrReplaceQuestion.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/LogSourceDialog.h"
 
 namespace kovra::test {
 namespace {
@@ -32,39 +32,39 @@ class RunTabTest : public UiFixture {
   void SetUp() override {
     UiFixture::SetUp();
     StartProgram();
-    kovraprot->show();
-    kovraprot->PageControl1->setCurrentWidget(kovraprot->TabSheetRun);
-    kovraprot->SetWorkerFactory([this](QObject* mainWnd) {
+    mainWindow->show();
+    mainWindow->PageControl1->setCurrentWidget(mainWindow->TabSheetRun);
+    mainWindow->SetWorkerFactory([this](QObject* mainWnd) {
       auto worker = std::make_unique<FakeWorker>(mainWnd, script);
       workers.push_back(worker.get());
       return worker;
     });
     // The log source dialog: pick the named log of the shown folder and confirm.
-    modals["Tkovraview4t_2"] = [this](QDialog& d) {
-      kovraview4t_2->FormShow();
-      auto found = kovraview4t_2->FileListBox1->findItems(QString::fromStdString(logName), Qt::MatchExactly);
+    modals["LogSourceDialog"] = [this](QDialog& d) {
+      logSourceDialog->FormShow();
+      auto found = logSourceDialog->FileListBox1->findItems(QString::fromStdString(logName), Qt::MatchExactly);
       if (!found.isEmpty()) found[0]->setSelected(true);
-      kovraview4t_2->BitBtn2Click();
+      logSourceDialog->BitBtn2Click();
       return d.result();
     };
   }
 
   void RunAndWait() {
-    kovraprot->BitBtnAssignAnalyClick();
-    ASSERT_TRUE(WaitFor([] { return !kovraprot->RunInProgress(); }));
+    mainWindow->BitBtnAssignAnalyClick();
+    ASSERT_TRUE(WaitFor([] { return !mainWindow->RunInProgress(); }));
   }
 
   std::vector<std::string> MemoLines() const {
     std::vector<std::string> lines;
-    for (const QString& line : kovraprot->Memo1->toPlainText().split('\n', Qt::SkipEmptyParts))
+    for (const QString& line : mainWindow->Memo1->toPlainText().split('\n', Qt::SkipEmptyParts))
       lines.push_back(line.mid(20).toStdString());  // without "yyyy/mm/dd hh:mm:ss "
     return lines;
   }
 
   bool TabsShown() const {
-    for (QWidget* tab : {kovraprot->TabSheetCfg, kovraprot->TabSheet3, kovraprot->TabSheet5,
-                         kovraprot->TabSheetPageDef})
-      if (!kovraprot->PageControl1->isTabVisible(kovraprot->PageControl1->indexOf(tab))) return false;
+    for (QWidget* tab : {mainWindow->TabSheetCfg, mainWindow->TabSheet3, mainWindow->TabSheet5,
+                         mainWindow->TabSheetPageDef})
+      if (!mainWindow->PageControl1->isTabVisible(mainWindow->PageControl1->indexOf(tab))) return false;
     return true;
   }
 
@@ -89,15 +89,15 @@ TEST_F(RunTabTest, ADemonstrationLogRunFillsTheMemoAndTheGaugeAndEndsWithItsBox)
     w.Post("访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02", RM_LOG);
     return std::string("访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02");
   };
-  kovraprot->BitBtnAssignAnalyClick();
-  EXPECT_TRUE(kovraprot->RunInProgress());
+  mainWindow->BitBtnAssignAnalyClick();
+  EXPECT_TRUE(mainWindow->RunInProgress());
   EXPECT_FALSE(TabsShown());
-  EXPECT_FALSE(kovraprot->Btn_Exit->isEnabled());
-  EXPECT_FALSE(kovraprot->BitBtn2->isEnabled());
-  EXPECT_FALSE(kovraprot->BitBtnAssignAnaly->isEnabled());
-  EXPECT_TRUE(kovraprot->BitBtn_Stop->isEnabled());
-  EXPECT_TRUE(kovraprot->Animate1->isVisible());
-  ASSERT_TRUE(WaitFor([] { return !kovraprot->RunInProgress(); }));
+  EXPECT_FALSE(mainWindow->Btn_Exit->isEnabled());
+  EXPECT_FALSE(mainWindow->BitBtn2->isEnabled());
+  EXPECT_FALSE(mainWindow->BitBtnAssignAnaly->isEnabled());
+  EXPECT_TRUE(mainWindow->BitBtn_Stop->isEnabled());
+  EXPECT_TRUE(mainWindow->Animate1->isVisible());
+  ASSERT_TRUE(WaitFor([] { return !mainWindow->RunInProgress(); }));
 
   ASSERT_EQ(workers.size(), 1u);
   EXPECT_EQ(seenPath, Home() + "sample/ex261102.log");
@@ -105,19 +105,19 @@ TEST_F(RunTabTest, ADemonstrationLogRunFillsTheMemoAndTheGaugeAndEndsWithItsBox)
   EXPECT_EQ(MemoLines(), (std::vector<std::string>{"分析程序已启动，开始分析访问数据...",
                                                    "正在分析2026/11/02日的日志...",
                                                    "访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02"}));
-  EXPECT_EQ(kovraprot->ProgressBar1->value(), 100);
-  EXPECT_EQ(kovraprot->Label_Lines2->text().toStdString(), "342");
+  EXPECT_EQ(mainWindow->ProgressBar1->value(), 100);
+  EXPECT_EQ(mainWindow->Label_Lines2->text().toStdString(), "342");
   ASSERT_FALSE(Boxes().empty());
   EXPECT_EQ(Boxes().back().caption, "分析结束");
   EXPECT_EQ(Boxes().back().text, "访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02");
   EXPECT_EQ(Boxes().back().icon, BoxIcon::Information);
-  EXPECT_EQ(kovraprot->StatusText(), "当前状态：访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02");
+  EXPECT_EQ(mainWindow->StatusText(), "当前状态：访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02");
   EXPECT_TRUE(TabsShown());
-  EXPECT_TRUE(kovraprot->Btn_Exit->isEnabled());
-  EXPECT_TRUE(kovraprot->BitBtnAssignAnaly->isEnabled());
-  EXPECT_FALSE(kovraprot->BitBtn_Stop->isEnabled());
-  EXPECT_FALSE(kovraprot->Animate1->isVisible());
-  EXPECT_EQ(kovraprot->Worker(), nullptr);
+  EXPECT_TRUE(mainWindow->Btn_Exit->isEnabled());
+  EXPECT_TRUE(mainWindow->BitBtnAssignAnaly->isEnabled());
+  EXPECT_FALSE(mainWindow->BitBtn_Stop->isEnabled());
+  EXPECT_FALSE(mainWindow->Animate1->isVisible());
+  EXPECT_EQ(mainWindow->Worker(), nullptr);
 }
 
 TEST_F(RunTabTest, TheSecondRunAsksAppendOrOverwriteAndTheWorkerGetsTheAnswer) {
@@ -134,10 +134,10 @@ TEST_F(RunTabTest, TheSecondRunAsksAppendOrOverwriteAndTheWorkerGetsTheAnswer) {
     return std::string("done");
   };
   std::string question;
-  modals["Tfrmanalybz"] = [&](QDialog& d) {
-    question = frmanalybz->Label1->text().toStdString();
-    frmanalybz->RadioButton1->setChecked(true);  // append
-    frmanalybz->BitBtnADDClick();
+  modals["AppendOrReplaceQuestion"] = [&](QDialog& d) {
+    question = appendOrReplaceQuestion->Label1->text().toStdString();
+    appendOrReplaceQuestion->RadioButton1->setChecked(true);  // append
+    appendOrReplaceQuestion->BitBtnADDClick();
     return d.result();
   };
   RunAndWait();
@@ -149,8 +149,8 @@ TEST_F(RunTabTest, TheSecondRunAsksAppendOrOverwriteAndTheWorkerGetsTheAnswer) {
   EXPECT_EQ(MemoLines(), (std::vector<std::string>{"分析程序已启动，开始分析访问数据...",
                                                    "正在分析2026/11/02日的日志..."}));
 
-  modals["Tfrmanalybz"] = [&](QDialog& d) {
-    frmanalybz->RadioButton2->setChecked(true);  // overwrite
+  modals["AppendOrReplaceQuestion"] = [&](QDialog& d) {
+    appendOrReplaceQuestion->RadioButton2->setChecked(true);  // overwrite
     return int(QDialog::Accepted);
   };
   RunAndWait();
@@ -166,7 +166,7 @@ TEST_F(RunTabTest, AQuestionIsAnsweredEvenWhenItsDialogFails) {
     answered = w.Answers().Await();
     return std::string("done");
   };
-  modals["Tfrmanalybz"] = [](QDialog&) -> int { throw std::runtime_error("no dialog"); };
+  modals["AppendOrReplaceQuestion"] = [](QDialog&) -> int { throw std::runtime_error("no dialog"); };
   RunAndWait();
   EXPECT_TRUE(answered);
 }
@@ -179,24 +179,24 @@ TEST_F(RunTabTest, StopReturnsAtOnceAndTheRunEndsWhenTheWorkerHasEnded) {
     while (!release) std::this_thread::yield();
     return std::string("总分析时长:00:00:01");
   };
-  kovraprot->BitBtnAssignAnalyClick();
+  mainWindow->BitBtnAssignAnalyClick();
   ASSERT_TRUE(WaitFor([this] { return MemoLines().size() == 2; }));
-  kovraprot->BitBtn_StopClick();
+  mainWindow->BitBtn_StopClick();
   EXPECT_EQ(Boxes().at(0).text, "确认停止分析吗？");
   EXPECT_EQ(Boxes().at(0).caption, "警告...");
   // The window is back at once while the worker is still busy.
   EXPECT_TRUE(workers[0]->Stopped());
   EXPECT_TRUE(workers[0]->Running());
-  EXPECT_TRUE(kovraprot->RunInProgress());
-  EXPECT_FALSE(kovraprot->BitBtn_Stop->isEnabled());
+  EXPECT_TRUE(mainWindow->RunInProgress());
+  EXPECT_FALSE(mainWindow->BitBtn_Stop->isEnabled());
   bool timerFired = false;
   QTimer::singleShot(0, [&] { timerFired = true; });
   ASSERT_TRUE(WaitFor([&] { return timerFired; }));
-  EXPECT_TRUE(kovraprot->RunInProgress());
-  EXPECT_EQ(kovraprot->StatusText(), "报表日期: 系统忙,请等待系统停止分析...");
+  EXPECT_TRUE(mainWindow->RunInProgress());
+  EXPECT_EQ(mainWindow->StatusText(), "报表日期: 系统忙,请等待系统停止分析...");
 
   release = true;
-  ASSERT_TRUE(WaitFor([] { return !kovraprot->RunInProgress(); }));
+  ASSERT_TRUE(WaitFor([] { return !mainWindow->RunInProgress(); }));
   ASSERT_EQ(Boxes().size(), 3u);
   EXPECT_EQ(Boxes()[1].caption, "分析结束");
   EXPECT_EQ(Boxes()[1].text, "总分析时长:00:00:01");
@@ -205,8 +205,8 @@ TEST_F(RunTabTest, StopReturnsAtOnceAndTheRunEndsWhenTheWorkerHasEnded) {
   EXPECT_EQ(Boxes()[2].icon, BoxIcon::Information);
   EXPECT_EQ(MemoLines().back(), "分析程序已经人工停止运行！");
   EXPECT_TRUE(TabsShown());
-  EXPECT_TRUE(kovraprot->BitBtnAssignAnaly->isEnabled());
-  EXPECT_EQ(kovraprot->Worker(), nullptr);
+  EXPECT_TRUE(mainWindow->BitBtnAssignAnaly->isEnabled());
+  EXPECT_EQ(mainWindow->Worker(), nullptr);
 }
 
 TEST_F(RunTabTest, AStopQuestionThatOutlivesTheRunLeavesItACompletedRun) {
@@ -214,13 +214,13 @@ TEST_F(RunTabTest, AStopQuestionThatOutlivesTheRunLeavesItACompletedRun) {
     w.Post("访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02", RM_LOG);
     return std::string("访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02");
   };
-  kovraprot->BitBtnAssignAnalyClick();
+  mainWindow->BitBtnAssignAnalyClick();
   boxAnswer = [](const BoxRequest& r) {
     // The run ends while the stop question is open; then the user answers Yes.
-    if (r.text == "确认停止分析吗？") WaitFor([] { return !kovraprot->RunInProgress(); });
+    if (r.text == "确认停止分析吗？") WaitFor([] { return !mainWindow->RunInProgress(); });
     return (r.buttons & kBoxYes) ? int(kBoxYes) : int(kBoxOk);
   };
-  kovraprot->BitBtn_StopClick();
+  mainWindow->BitBtn_StopClick();
   ASSERT_EQ(Boxes().size(), 2u);
   EXPECT_EQ(Boxes()[0].text, "确认停止分析吗？");
   EXPECT_EQ(Boxes()[1].caption, "分析结束");
@@ -228,11 +228,11 @@ TEST_F(RunTabTest, AStopQuestionThatOutlivesTheRunLeavesItACompletedRun) {
   // The end of the run closed the question.
   EXPECT_EQ(RecordedServices().dismissed, std::vector<std::string>{"确认停止分析吗？"});
   EXPECT_EQ(MemoLines().back(), "访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02");
-  EXPECT_EQ(kovraprot->StatusText(), "当前状态：访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02");
-  EXPECT_FALSE(kovraprot->RunInProgress());
+  EXPECT_EQ(mainWindow->StatusText(), "当前状态：访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02");
+  EXPECT_FALSE(mainWindow->RunInProgress());
   EXPECT_TRUE(TabsShown());
-  EXPECT_TRUE(kovraprot->BitBtnAssignAnaly->isEnabled());
-  EXPECT_FALSE(kovraprot->BitBtn_Stop->isEnabled());
+  EXPECT_TRUE(mainWindow->BitBtnAssignAnaly->isEnabled());
+  EXPECT_FALSE(mainWindow->BitBtn_Stop->isEnabled());
 
   // The next run's stop is a stop again.
   script = [](FakeWorker& w) {
@@ -240,9 +240,9 @@ TEST_F(RunTabTest, AStopQuestionThatOutlivesTheRunLeavesItACompletedRun) {
     return std::string("访问数据分析已停止。生成如下日期的分析数据:");
   };
   boxAnswer = nullptr;
-  kovraprot->BitBtnAssignAnalyClick();
-  kovraprot->BitBtn_StopClick();
-  ASSERT_TRUE(WaitFor([] { return !kovraprot->RunInProgress(); }));
+  mainWindow->BitBtnAssignAnalyClick();
+  mainWindow->BitBtn_StopClick();
+  ASSERT_TRUE(WaitFor([] { return !mainWindow->RunInProgress(); }));
   EXPECT_TRUE(HasBox("分析程序已经人工停止运行！"));
 }
 
@@ -269,7 +269,7 @@ class HeldQuestionTest : public RunTabTest, public ::testing::WithParamInterface
       if (r.text == Question()) {
         boxOpen = true;
         // The question arrives while the box is open; no second modal may come over it.
-        WaitFor([] { return kovraprot->LastStatusText() == "正在分析2026/11/03日的日志..."; });
+        WaitFor([] { return mainWindow->LastStatusText() == "正在分析2026/11/03日的日志..."; });
         EXPECT_EQ(TimesAsked(), 0);
         return Yes() ? int(kBoxYes) : int(kBoxNo);
       }
@@ -280,29 +280,29 @@ class HeldQuestionTest : public RunTabTest, public ::testing::WithParamInterface
   static std::string Question() { return std::get<0>(GetParam()).text; }
   static bool Yes() { return std::get<1>(GetParam()); }
   static int TimesAsked() {
-    return int(std::count(RecordedServices().modals.begin(), RecordedServices().modals.end(), "Tfrmanalybz"));
+    return int(std::count(RecordedServices().modals.begin(), RecordedServices().modals.end(), "AppendOrReplaceQuestion"));
   }
 
   std::atomic<bool> boxOpen{false};
 };
 
 TEST_P(HeldQuestionTest, IsShownAfterANoAndDroppedAfterAYes) {
-  kovraprot->BitBtnAssignAnalyClick();
+  mainWindow->BitBtnAssignAnalyClick();
   if (Question() == "确认停止分析吗？")
-    kovraprot->BitBtn_StopClick();
+    mainWindow->BitBtn_StopClick();
   else
-    kovraprot->close();
-  ASSERT_TRUE(WaitFor([] { return !kovraprot->RunInProgress(); }));
+    mainWindow->close();
+  ASSERT_TRUE(WaitFor([] { return !mainWindow->RunInProgress(); }));
   if (Yes()) {
     EXPECT_EQ(TimesAsked(), 0);
     if (Question() == "确认停止分析吗？")
       EXPECT_TRUE(HasBox("abandoned"));
     else
-      EXPECT_FALSE(kovraprot->isVisible());
+      EXPECT_FALSE(mainWindow->isVisible());
   } else {
     EXPECT_EQ(TimesAsked(), 1);
     EXPECT_TRUE(HasBox("answered"));
-    EXPECT_TRUE(kovraprot->isVisible());
+    EXPECT_TRUE(mainWindow->isVisible());
   }
 }
 
@@ -322,9 +322,9 @@ TEST_F(RunTabTest, AStopEndsAWaitForAnAnswer) {
     bool answered = w.Answers().Ask() && w.Answers().Await();
     return std::string(answered ? "answered" : "abandoned");
   };
-  kovraprot->BitBtnAssignAnalyClick();
-  kovraprot->BitBtn_StopClick();
-  ASSERT_TRUE(WaitFor([] { return !kovraprot->RunInProgress(); }));
+  mainWindow->BitBtnAssignAnalyClick();
+  mainWindow->BitBtn_StopClick();
+  ASSERT_TRUE(WaitFor([] { return !mainWindow->RunInProgress(); }));
   EXPECT_TRUE(HasBox("abandoned"));
 }
 
@@ -339,15 +339,15 @@ TEST_F(RunTabTest, AQuestionArrivingAfterTheStopIsNotShown) {
     return std::string(asked && w.Answers().Await() ? "answered" : "abandoned");
   };
   int shown = 0;
-  modals["Tfrmanalybz"] = [&](QDialog& d) {
+  modals["AppendOrReplaceQuestion"] = [&](QDialog& d) {
     ++shown;
-    frmanalybz->BitBtnADDClick();
+    appendOrReplaceQuestion->BitBtnADDClick();
     return d.result();
   };
-  kovraprot->BitBtnAssignAnalyClick();
+  mainWindow->BitBtnAssignAnalyClick();
   while (!posted) std::this_thread::yield();  // the question waits in the window's queue
-  kovraprot->BitBtn_StopClick();
-  ASSERT_TRUE(WaitFor([] { return !kovraprot->RunInProgress(); }));
+  mainWindow->BitBtn_StopClick();
+  ASSERT_TRUE(WaitFor([] { return !mainWindow->RunInProgress(); }));
   EXPECT_EQ(shown, 0);
   EXPECT_TRUE(HasBox("abandoned"));
   EXPECT_TRUE(HasBox("分析程序已经人工停止运行！"));
@@ -359,15 +359,15 @@ TEST_F(RunTabTest, NoToTheStopQuestionLetsTheRunGoOn) {
     while (!release) std::this_thread::yield();
     return std::string("done");
   };
-  kovraprot->BitBtnAssignAnalyClick();
+  mainWindow->BitBtnAssignAnalyClick();
   boxAnswer = [](const BoxRequest&) { return int(kBoxNo); };
-  kovraprot->BitBtn_StopClick();
+  mainWindow->BitBtn_StopClick();
   EXPECT_FALSE(workers[0]->Stopped());
-  EXPECT_TRUE(kovraprot->BitBtn_Stop->isEnabled());
-  EXPECT_TRUE(kovraprot->Animate1->isVisible());
+  EXPECT_TRUE(mainWindow->BitBtn_Stop->isEnabled());
+  EXPECT_TRUE(mainWindow->Animate1->isVisible());
   boxAnswer = nullptr;
   release = true;
-  ASSERT_TRUE(WaitFor([] { return !kovraprot->RunInProgress(); }));
+  ASSERT_TRUE(WaitFor([] { return !mainWindow->RunInProgress(); }));
   EXPECT_FALSE(HasBox("分析程序已经人工停止运行！"));
 }
 
@@ -377,16 +377,16 @@ TEST_F(RunTabTest, NoSiteSwitchWhileARunIsInProgress) {
     while (!release) std::this_thread::yield();
     return std::string("done");
   };
-  kovraprot->BitBtnAssignAnalyClick();
-  EXPECT_FALSE(kovraprot->ComboBox7->isEnabled());
-  EXPECT_FALSE(kovraprot->TreeViewWebs->isEnabled());
-  EXPECT_FALSE(kovraprot->SwitchSite(0));
-  kovraprot->AddWebClick();
+  mainWindow->BitBtnAssignAnalyClick();
+  EXPECT_FALSE(mainWindow->ComboBox7->isEnabled());
+  EXPECT_FALSE(mainWindow->TreeViewWebs->isEnabled());
+  EXPECT_FALSE(mainWindow->SwitchSite(0));
+  mainWindow->AddWebClick();
   EXPECT_EQ(RecordedServices().modals.size(), 1u);  // only the log source dialog
   release = true;
-  ASSERT_TRUE(WaitFor([] { return !kovraprot->RunInProgress(); }));
-  EXPECT_TRUE(kovraprot->ComboBox7->isEnabled());
-  EXPECT_TRUE(kovraprot->SwitchSite(0));
+  ASSERT_TRUE(WaitFor([] { return !mainWindow->RunInProgress(); }));
+  EXPECT_TRUE(mainWindow->ComboBox7->isEnabled());
+  EXPECT_TRUE(mainWindow->SwitchSite(0));
 }
 
 TEST_F(RunTabTest, ClosingDuringARunAsksStopsWaitsAndThenCloses) {
@@ -394,17 +394,17 @@ TEST_F(RunTabTest, ClosingDuringARunAsksStopsWaitsAndThenCloses) {
     w.WaitForStop();
     return std::string("stopped");
   };
-  kovraprot->BitBtnAssignAnalyClick();
-  kovraprot->close();
-  EXPECT_TRUE(kovraprot->isVisible());
+  mainWindow->BitBtnAssignAnalyClick();
+  mainWindow->close();
+  EXPECT_TRUE(mainWindow->isVisible());
   EXPECT_EQ(Boxes().at(0).caption, "警告...");
-  ASSERT_TRUE(WaitFor([] { return !kovraprot->isVisible(); }));
-  EXPECT_FALSE(kovraprot->RunInProgress());
-  EXPECT_EQ(kovraprot->Worker(), nullptr);
+  ASSERT_TRUE(WaitFor([] { return !mainWindow->isVisible(); }));
+  EXPECT_FALSE(mainWindow->RunInProgress());
+  EXPECT_EQ(mainWindow->Worker(), nullptr);
 }
 
 TEST_F(RunTabTest, TheStartNeedsRoomOnTheDatabasesDiskWhateverTheFilesSize) {
-  modals["Tkovraview4t_2"] = [](QDialog&) { return int(Tkovraview4t_2::kCancel); };
+  modals["LogSourceDialog"] = [](QDialog&) { return int(LogSourceDialog::kCancel); };
   // Far beyond the 1.5 GB the old database allowed; the file is sparse and takes no room.
   fs::resize_file(DbPath(), 1'600'000'000);
   const std::string refusal = "数据库文件：" + DbPath() +
@@ -430,7 +430,7 @@ TEST_F(RunTabTest, TheStartNeedsRoomOnTheDatabasesDiskWhateverTheFilesSize) {
     });
     Boxes().clear();
     RecordedServices().modals.clear();
-    kovraprot->BitBtnAssignAnalyClick();
+    mainWindow->BitBtnAssignAnalyClick();
     EXPECT_EQ(asked, DbPath());
     if (c.refused) {
       ASSERT_EQ(Boxes().size(), 1u);
@@ -439,63 +439,63 @@ TEST_F(RunTabTest, TheStartNeedsRoomOnTheDatabasesDiskWhateverTheFilesSize) {
       EXPECT_TRUE(RecordedServices().modals.empty());
     } else {
       EXPECT_TRUE(Boxes().empty());
-      EXPECT_EQ(RecordedServices().modals, std::vector<std::string>{"Tkovraview4t_2"});
+      EXPECT_EQ(RecordedServices().modals, std::vector<std::string>{"LogSourceDialog"});
     }
-    EXPECT_FALSE(kovraprot->RunInProgress());
+    EXPECT_FALSE(mainWindow->RunInProgress());
   }
 }
 
 TEST_F(RunTabTest, ACancelledLogChoiceChangesNothing) {
-  modals["Tkovraview4t_2"] = [](QDialog&) { return int(Tkovraview4t_2::kCancel); };
-  kovraprot->Memo1->appendPlainText("earlier");
-  kovraprot->BitBtnAssignAnalyClick();
-  EXPECT_FALSE(kovraprot->RunInProgress());
+  modals["LogSourceDialog"] = [](QDialog&) { return int(LogSourceDialog::kCancel); };
+  mainWindow->Memo1->appendPlainText("earlier");
+  mainWindow->BitBtnAssignAnalyClick();
+  EXPECT_FALSE(mainWindow->RunInProgress());
   EXPECT_TRUE(workers.empty());
-  EXPECT_EQ(kovraprot->Memo1->toPlainText().toStdString(), "earlier");
+  EXPECT_EQ(mainWindow->Memo1->toPlainText().toStdString(), "earlier");
 }
 
 TEST_F(RunTabTest, ASiteWithoutHomePageAsksBeforeTheLogIsChosen) {
   Exec("insert into webservice(SERVICEID,CENTERID,NOTES,FTPSERVER,DOMAIN1,FTPUSER,FTPPASSWORD,FTPPORT)"
        " values (9,9,'无首页','h','http://x.cn/','u','p',21)");
-  kovraprot->LoadSiteList();
+  mainWindow->LoadSiteList();
   ASSERT_EQ(currentCenterId, "9");
   boxAnswer = [](const BoxRequest&) { return int(kBoxNo); };
-  kovraprot->BitBtnAssignAnalyClick();
+  mainWindow->BitBtnAssignAnalyClick();
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].text, "你还没有定义网站首页，继续分析则不能分析出网站首页的浏览次数，是否继续分析？");
   EXPECT_EQ(Boxes()[0].caption, "警告...");
   EXPECT_TRUE(RecordedServices().modals.empty());
   // Yes goes on to the log source dialog in the site's own log folder.
   boxAnswer = nullptr;
-  modals["Tkovraview4t_2"] = [](QDialog&) { return int(Tkovraview4t_2::kCancel); };
-  kovraprot->BitBtnAssignAnalyClick();
-  EXPECT_EQ(kovraview4t_2->ShownFolder(), Home() + "LogFiles/无首页_LogFiles");
+  modals["LogSourceDialog"] = [](QDialog&) { return int(LogSourceDialog::kCancel); };
+  mainWindow->BitBtnAssignAnalyClick();
+  EXPECT_EQ(logSourceDialog->ShownFolder(), Home() + "LogFiles/无首页_LogFiles");
   EXPECT_TRUE(fs::is_directory(Home() + "LogFiles/无首页_LogFiles"));
 }
 
 TEST_F(RunTabTest, EachKindOfRecordHasItsEffect) {
   auto send = [](const std::string& text, int kind, double number = 0) {
-    kovraprot->WMRefreshMsg(MakeRefreshMsg(text, kind, number));
+    mainWindow->WMRefreshMsg(MakeRefreshMsg(text, kind, number));
   };
   send("a", RM_MEMO);
   send("a", RM_LOG);  // equal text: no second line
   send("b", RM_STATUS);
-  EXPECT_EQ(kovraprot->StatusText(), "报表日期: b");
+  EXPECT_EQ(mainWindow->StatusText(), "报表日期: b");
   send("7％", RM_PROGRESS, 0);
-  EXPECT_EQ(kovraprot->ProgressBar1->value(), 0);  // 0 does not move the gauge
-  EXPECT_EQ(kovraprot->LastStatusText(), "7％");
-  EXPECT_EQ(kovraprot->StatusText(), "报表日期: b");  // progress texts are not shown
+  EXPECT_EQ(mainWindow->ProgressBar1->value(), 0);  // 0 does not move the gauge
+  EXPECT_EQ(mainWindow->LastStatusText(), "7％");
+  EXPECT_EQ(mainWindow->StatusText(), "报表日期: b");  // progress texts are not shown
   send("", RM_PROGRESSSET, 250);
-  EXPECT_EQ(kovraprot->ProgressBar1->value(), 100);  // kept within the range
+  EXPECT_EQ(mainWindow->ProgressBar1->value(), 100);  // kept within the range
   send("42", RM_LINES);
-  EXPECT_EQ(kovraprot->Label_Lines2->text().toStdString(), "42");
+  EXPECT_EQ(mainWindow->Label_Lines2->text().toStdString(), "42");
   send("行数：", RM_LINESRESET);
-  EXPECT_EQ(kovraprot->Label_Lines2->text().toStdString(), "0");
+  EXPECT_EQ(mainWindow->Label_Lines2->text().toStdString(), "0");
   send("c", RM_RESETVIEW);
-  EXPECT_EQ(kovraprot->ProgressBar1->value(), 0);
+  EXPECT_EQ(mainWindow->ProgressBar1->value(), 0);
   send("d", RM_LOG);
   EXPECT_EQ(MemoLines(), (std::vector<std::string>{"a", "c", "d"}));
-  EXPECT_EQ(kovraprot->StatusText(), "报表日期: d");
+  EXPECT_EQ(mainWindow->StatusText(), "报表日期: d");
 }
 
 TEST_F(RunTabTest, AChartRecordIsDrawnAndSavedAsJpeg) {
@@ -507,14 +507,14 @@ TEST_F(RunTabTest, AChartRecordIsDrawnAndSavedAsJpeg) {
   msg->chartLabelCount = 2;
   msg->chartTitle = "测试";
   msg->chartFile = Home() + "chart.jpg";
-  kovraprot->WMRefreshMsg(std::move(msg));
+  mainWindow->WMRefreshMsg(std::move(msg));
   EXPECT_TRUE(fs::exists(Home() + "chart.jpg"));
-  EXPECT_EQ(FormChart->ChartSize(), QSize(510, 180));
+  EXPECT_EQ(chartRenderer->ChartSize(), QSize(510, 180));
 }
 
 TEST_F(RunTabTest, RecordsPostedFromAnotherThreadArriveInOrder) {
   std::thread poster([] {
-    for (int i = 0; i < 50; ++i) PostRefreshMsg(kovraprot, MakeRefreshMsg(std::to_string(i), RM_MEMO));
+    for (int i = 0; i < 50; ++i) PostRefreshMsg(mainWindow, MakeRefreshMsg(std::to_string(i), RM_MEMO));
   });
   poster.join();
   ASSERT_TRUE(WaitFor([this] { return MemoLines().size() == 50; }));

@@ -34,8 +34,8 @@
 #include "app/Program.h"
 #include "platform/Services.h"
 #include "ui/main/StartUp.h"
-#include "ui/main/Tkovraprot.h"
-#include "ui/main/Tkovraview4t_2.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/LogSourceDialog.h"
 
 namespace kovra {
 namespace {
@@ -236,7 +236,7 @@ std::function<bool()> Settled(std::function<bool()> ready, std::function<void()>
 }
 
 std::vector<Tour::Step> Steps() {
-  Tkovraprot& main = *kovraprot;
+  MainWindow& main = *mainWindow;
   return {
       {"the main window is shown",
        Settled([&] { return main.isVisible(); },
@@ -320,11 +320,11 @@ int main(int argc, char** argv) {
   kovra::SetUpApplication(app);
   // The log source dialog picks the demonstration log at once; every box is shown for real.
   kovra::SetModalResponder([](QDialog& dialog) {
-    if (&dialog != kovra::kovraview4t_2) return dialog.exec();
-    kovra::kovraview4t_2->FormShow();
-    auto found = kovra::kovraview4t_2->FileListBox1->findItems("ex261102.log", Qt::MatchExactly);
+    if (&dialog != kovra::logSourceDialog) return dialog.exec();
+    kovra::logSourceDialog->FormShow();
+    auto found = kovra::logSourceDialog->FileListBox1->findItems("ex261102.log", Qt::MatchExactly);
     if (!found.isEmpty()) found[0]->setSelected(true);
-    kovra::kovraview4t_2->BitBtn2Click();
+    kovra::logSourceDialog->BitBtn2Click();
     return dialog.result();
   });
   int result = 2;

@@ -10,11 +10,11 @@
 #include "ui/main/CurrentSite.h"
 #include "ui/main/FtpAddress.h"
 #include "ui/main/SiteTable.h"
-#include "ui/main/TDownLogfileFrm.h"
-#include "ui/main/TFormDocView.h"
-#include "ui/main/Tkovraprot.h"
-#include "ui/main/Tkovraview4t_2.h"
-#include "ui/main/Twebinfot.h"
+#include "ui/ftp/RemoteLogBrowser.h"
+#include "ui/main/PageExtensionsDialog.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/LogSourceDialog.h"
+#include "ui/main/SiteDialog.h"
 
 namespace kovra::test {
 namespace {
@@ -33,34 +33,34 @@ class SiteAdminTest : public UiFixture {
   // Fills the site dialog as the user would type it.
   static void Type(const char* domain, const char* name, const char* path = "ftp.x.cn/logs",
                    const char* user = "user", const char* pwd = "pwd", const char* port = "21") {
-    webinfot->ym->setText(domain);
-    webinfot->webname->setText(name);
-    webinfot->ftpserver->setText(path);
-    webinfot->ftpuser->setText(user);
-    webinfot->ftppwd->setText(pwd);
-    webinfot->port->setText(port);
+    siteDialog->ym->setText(domain);
+    siteDialog->webname->setText(name);
+    siteDialog->ftpserver->setText(path);
+    siteDialog->ftpuser->setText(user);
+    siteDialog->ftppwd->setText(pwd);
+    siteDialog->port->setText(port);
   }
 
   // Adds a site through the add command and the dialog's save.
   void AddSite(const char* domain, const char* name) {
-    modals["Twebinfot"] = [=](QDialog& d) {
+    modals["SiteDialog"] = [=](QDialog& d) {
       Type(domain, name);
-      webinfot->BitBtnSAVEClick();
+      siteDialog->BitBtnSAVEClick();
       return d.result();
     };
-    kovraprot->AddWebClick();
+    mainWindow->AddWebClick();
   }
 
   static std::vector<std::string> TreeTexts() {
     std::vector<std::string> texts;
-    for (int i = 0; i < kovraprot->TreeViewWebs->topLevelItemCount(); ++i)
-      texts.push_back(kovraprot->TreeViewWebs->topLevelItem(i)->text(0).toStdString());
+    for (int i = 0; i < mainWindow->TreeViewWebs->topLevelItemCount(); ++i)
+      texts.push_back(mainWindow->TreeViewWebs->topLevelItem(i)->text(0).toStdString());
     return texts;
   }
   static std::vector<std::string> ComboTexts() {
     std::vector<std::string> texts;
-    for (int i = 0; i < kovraprot->ComboBox7->count(); ++i)
-      texts.push_back(kovraprot->ComboBox7->itemText(i).toStdString());
+    for (int i = 0; i < mainWindow->ComboBox7->count(); ++i)
+      texts.push_back(mainWindow->ComboBox7->itemText(i).toStdString());
     return texts;
   }
 };
@@ -72,26 +72,26 @@ TEST_F(SiteAdminTest, ListsTheSitesInIdOrderAndMakesTheLastCurrent) {
   EXPECT_EQ(ComboTexts(), (std::vector<std::string>{"Demo网站", "新闻网", "商城"}));
   EXPECT_EQ(currentCenterId, "7");
   EXPECT_EQ(currentSiteName, "商城");
-  EXPECT_EQ(kovraprot->ComboBox7->currentIndex(), 2);
-  EXPECT_EQ(kovraprot->ftpserver->text().toStdString(), "ftp.shop.cn");
-  EXPECT_EQ(kovraprot->port->text().toStdString(), "2121");
-  EXPECT_EQ(kovraprot->SiteDocviewExt, "htm");
+  EXPECT_EQ(mainWindow->ComboBox7->currentIndex(), 2);
+  EXPECT_EQ(mainWindow->ftpserver->text().toStdString(), "ftp.shop.cn");
+  EXPECT_EQ(mainWindow->port->text().toStdString(), "2121");
+  EXPECT_EQ(mainWindow->SiteDocviewExt, "htm");
 }
 
 TEST_F(SiteAdminTest, TheComboSwitchesTheCurrentSite) {
   StartWithSites();
-  kovraprot->ComboBox7->setCurrentIndex(1);
-  kovraprot->ComboBox7Change();
+  mainWindow->ComboBox7->setCurrentIndex(1);
+  mainWindow->ComboBox7Change();
   EXPECT_EQ(currentCenterId, "3");
   EXPECT_EQ(currentSiteName, "新闻网");
   EXPECT_EQ(currentSiteUrl, "http://www.news.cn/");
-  EXPECT_EQ(kovraprot->TreeViewWebs->currentItem(), kovraprot->TreeViewWebs->topLevelItem(1));
-  EXPECT_EQ(kovraprot->webname->text().toStdString(), "新闻网");
-  EXPECT_EQ(kovraprot->SiteDocviewExt, "htm asp");
+  EXPECT_EQ(mainWindow->TreeViewWebs->currentItem(), mainWindow->TreeViewWebs->topLevelItem(1));
+  EXPECT_EQ(mainWindow->webname->text().toStdString(), "新闻网");
+  EXPECT_EQ(mainWindow->SiteDocviewExt, "htm asp");
   // Selecting in the tree does the same and moves the combo.
-  kovraprot->TreeViewWebs->setCurrentItem(kovraprot->TreeViewWebs->topLevelItem(0));
+  mainWindow->TreeViewWebs->setCurrentItem(mainWindow->TreeViewWebs->topLevelItem(0));
   EXPECT_EQ(currentCenterId, "0");
-  EXPECT_EQ(kovraprot->ComboBox7->currentIndex(), 0);
+  EXPECT_EQ(mainWindow->ComboBox7->currentIndex(), 0);
 }
 
 TEST_F(SiteAdminTest, ANewSiteTakesTheCounterAndItsHomeChannelTheNextId) {
@@ -107,11 +107,11 @@ TEST_F(SiteAdminTest, ANewSiteTakesTheCounterAndItsHomeChannelTheNextId) {
   EXPECT_EQ(Scalar("select FTPPORT from webservice where CENTERID=" + std::to_string(n)), 21);
   EXPECT_EQ(currentCenterId, std::to_string(n));
   EXPECT_EQ(ComboTexts().back(), "新站");
-  EXPECT_EQ(kovraprot->ComboBox7->currentIndex(), 3);
+  EXPECT_EQ(mainWindow->ComboBox7->currentIndex(), 3);
   EXPECT_TRUE(fs::is_directory(Home() + "Report/新站_Report"));
   EXPECT_TRUE(fs::is_directory(Home() + "LogFiles/新站_LogFiles"));
-  EXPECT_EQ(kovraprot->ym->text().toStdString(), "http://www.new.cn/");
-  EXPECT_EQ(webinfot->result(), QDialog::Accepted);
+  EXPECT_EQ(mainWindow->ym->text().toStdString(), "http://www.new.cn/");
+  EXPECT_EQ(siteDialog->result(), QDialog::Accepted);
   // The default page-view extensions went in with the row.
   Database db;
   db.Open(DbPath());
@@ -137,10 +137,10 @@ TEST_F(SiteAdminTest, TheDomainIsStoredWithSchemeAndTrailingSlash) {
   int i = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    kovraprot->SiteEditMode = 'i';
+    mainWindow->SiteEditMode = 'i';
     Type(c.typed, ("站" + std::to_string(i++)).c_str());
-    ASSERT_TRUE(kovraprot->ValidateSiteFields());
-    EXPECT_EQ(webinfot->ym->text().toStdString(), c.stored);
+    ASSERT_TRUE(mainWindow->ValidateSiteFields());
+    EXPECT_EQ(siteDialog->ym->text().toStdString(), c.stored);
   }
 }
 
@@ -149,35 +149,35 @@ TEST_F(SiteAdminTest, ADomainThatCannotBeAHostNameIsRefusedAndKeptAsTyped) {
   for (const char* typed : {"not a domain!!", "ftp://www.c.cn", "   ", "http://", "www.a.cn:99999"}) {
     SCOPED_TRACE(typed);
     Boxes().clear();
-    kovraprot->SiteEditMode = 'i';
+    mainWindow->SiteEditMode = 'i';
     Type(typed, "新站");
-    EXPECT_FALSE(kovraprot->ValidateSiteFields());
+    EXPECT_FALSE(mainWindow->ValidateSiteFields());
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, "域名 " + Trim(typed) + " 不是一个合法的网站域名，请输入如www.example.com的域名");
     EXPECT_EQ(Boxes()[0].caption, "错误信息");
-    EXPECT_EQ(webinfot->ym->text().toStdString(), typed);
+    EXPECT_EQ(siteDialog->ym->text().toStdString(), typed);
   }
 }
 
 TEST_F(SiteAdminTest, OnlyPortsFrom1To65535AreAccepted) {
   StartWithSites();
   for (const char* port : {"1", "21", "65535"}) {
-    kovraprot->SiteEditMode = 'i';
+    mainWindow->SiteEditMode = 'i';
     Type("www.p.cn", "端口", "ftp.p.cn", "u", "w", port);
-    EXPECT_TRUE(kovraprot->ValidateSiteFields()) << port;
+    EXPECT_TRUE(mainWindow->ValidateSiteFields()) << port;
   }
   for (const char* port : {"0", "65536", "99999", "-21"}) {
     Boxes().clear();
-    kovraprot->SiteEditMode = 'i';
+    mainWindow->SiteEditMode = 'i';
     Type("www.p.cn", "端口", "ftp.p.cn", "u", "w", port);
-    EXPECT_FALSE(kovraprot->ValidateSiteFields()) << port;
+    EXPECT_FALSE(mainWindow->ValidateSiteFields()) << port;
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, "FTP端口号必须是整数");
   }
   // The FTP test checks the same way and opens no browser.
   Boxes().clear();
   Type("www.p.cn", "端口", "ftp.p.cn", "u", "w", "99999");
-  webinfot->BitBtn_TryClick();
+  siteDialog->BitBtn_TryClick();
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].text, "FTP端口号必须是整数");
   EXPECT_TRUE(RecordedServices().modals.empty());
@@ -185,21 +185,21 @@ TEST_F(SiteAdminTest, OnlyPortsFrom1To65535AreAccepted) {
 
 TEST_F(SiteAdminTest, PasswordsAreShownMaskedAndReachTheDialogsWhole) {
   StartWithSites();
-  EXPECT_EQ(kovraprot->ftppwd->text().toStdString(), "******");
-  EXPECT_EQ(kovraprot->FtpPasswordLabel(), "p7");
+  EXPECT_EQ(mainWindow->ftppwd->text().toStdString(), "******");
+  EXPECT_EQ(mainWindow->FtpPasswordLabel(), "p7");
   std::string edited;
-  modals["Twebinfot"] = [&](QDialog&) {
-    edited = webinfot->ftppwd->text().toStdString();
+  modals["SiteDialog"] = [&](QDialog&) {
+    edited = siteDialog->ftppwd->text().toStdString();
     return int(QDialog::Rejected);
   };
-  kovraprot->editinfoClick();
+  mainWindow->editinfoClick();
   EXPECT_EQ(edited, "p7");
-  EXPECT_NE(webinfot->ftppwd->echoMode(), QLineEdit::Normal);
-  kovraview4t_2->FormShow();
-  EXPECT_EQ(kovraview4t_2->Edit2->text().toStdString(), "p7");
-  EXPECT_EQ(kovraview4t_2->Edit2->echoMode(), QLineEdit::Password);
-  kovraprot->SwitchSite(0);  // the demonstration site has no password
-  EXPECT_EQ(kovraprot->ftppwd->text().toStdString(), "");
+  EXPECT_NE(siteDialog->ftppwd->echoMode(), QLineEdit::Normal);
+  logSourceDialog->FormShow();
+  EXPECT_EQ(logSourceDialog->Edit2->text().toStdString(), "p7");
+  EXPECT_EQ(logSourceDialog->Edit2->echoMode(), QLineEdit::Password);
+  mainWindow->SwitchSite(0);  // the demonstration site has no password
+  EXPECT_EQ(mainWindow->ftppwd->text().toStdString(), "");
 }
 
 TEST_F(SiteAdminTest, FieldRulesRefuseInOrderWithTheirMessages) {
@@ -227,9 +227,9 @@ TEST_F(SiteAdminTest, FieldRulesRefuseInOrderWithTheirMessages) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     Boxes().clear();
-    kovraprot->SiteEditMode = 'i';
+    mainWindow->SiteEditMode = 'i';
     Type(c.domain, c.name, c.path, c.user, c.pwd, c.port);
-    EXPECT_FALSE(kovraprot->ValidateSiteFields());
+    EXPECT_FALSE(mainWindow->ValidateSiteFields());
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, c.message);
     EXPECT_EQ(Boxes()[0].caption, c.caption);
@@ -241,50 +241,50 @@ TEST_F(SiteAdminTest, ANameWhoseGbkTrailByteIsAForbiddenCharacterIsRefused) {
   StartWithSites();
   // "珅" is 0xAB 0x7C in GBK: its second byte is the vertical bar.
   ASSERT_EQ(Utf8ToGbk("珅"), "\xAB\x7C");
-  kovraprot->SiteEditMode = 'i';
+  mainWindow->SiteEditMode = 'i';
   Type("www.z.cn", "珅");
-  EXPECT_FALSE(kovraprot->ValidateSiteFields());
+  EXPECT_FALSE(mainWindow->ValidateSiteFields());
   EXPECT_EQ(Boxes().at(0).caption, "数据保存...");
 }
 
 TEST_F(SiteAdminTest, AnEmptyPortIsSavedAs21) {
   StartWithSites();
-  kovraprot->SiteEditMode = 'i';
+  mainWindow->SiteEditMode = 'i';
   Type("www.p.cn", "端口", "ftp.p.cn", "u", "w", "");
-  EXPECT_TRUE(kovraprot->ValidateSiteFields());
-  EXPECT_EQ(webinfot->port->text().toStdString(), "21");
+  EXPECT_TRUE(mainWindow->ValidateSiteFields());
+  EXPECT_EQ(siteDialog->port->text().toStdString(), "21");
 }
 
 TEST_F(SiteAdminTest, EditingASiteUpdatesItsRowTreeAndCombo) {
   StartWithSites();
-  modals["Twebinfot"] = [](QDialog& d) {
-    EXPECT_EQ(webinfot->ym->text().toStdString(), "http://www.shop.cn/");
-    EXPECT_EQ(webinfot->port->text().toStdString(), "2121");
-    webinfot->webname->setText("大商城");
-    webinfot->BitBtnSAVEClick();
+  modals["SiteDialog"] = [](QDialog& d) {
+    EXPECT_EQ(siteDialog->ym->text().toStdString(), "http://www.shop.cn/");
+    EXPECT_EQ(siteDialog->port->text().toStdString(), "2121");
+    siteDialog->webname->setText("大商城");
+    siteDialog->BitBtnSAVEClick();
     return d.result();
   };
-  kovraprot->editinfoClick();
+  mainWindow->editinfoClick();
   EXPECT_TRUE(HasBox("网站信息修改成功..."));
   EXPECT_EQ(Scalar("select count(*) from webservice where CENTERID=7 and NOTES='大商城' and FTPPORT=2121"), 1);
   EXPECT_EQ(ComboTexts(), (std::vector<std::string>{"Demo网站", "新闻网", "大商城"}));
-  EXPECT_EQ(kovraprot->ComboBox7->currentIndex(), 2);
-  EXPECT_EQ(kovraprot->webname->text().toStdString(), "大商城");
+  EXPECT_EQ(mainWindow->ComboBox7->currentIndex(), 2);
+  EXPECT_EQ(mainWindow->webname->text().toStdString(), "大商城");
   // The current-site values keep the old name until the site is selected again.
   EXPECT_EQ(currentSiteName, "商城");
-  kovraprot->TreeViewWebsClick();
+  mainWindow->TreeViewWebsClick();
   EXPECT_EQ(currentSiteName, "大商城");
 }
 
 TEST_F(SiteAdminTest, SavingAnEditedSiteUnchangedIsAccepted) {
   StartWithSites();
-  modals["Twebinfot"] = [](QDialog& d) {
-    webinfot->BitBtnSAVEClick();
+  modals["SiteDialog"] = [](QDialog& d) {
+    siteDialog->BitBtnSAVEClick();
     return d.result();
   };
-  kovraprot->editinfoClick();
+  mainWindow->editinfoClick();
   EXPECT_TRUE(HasBox("网站信息修改成功..."));
-  EXPECT_EQ(webinfot->result(), QDialog::Accepted);
+  EXPECT_EQ(siteDialog->result(), QDialog::Accepted);
 }
 
 TEST_F(SiteAdminTest, NoToTheSaveQuestionKeepsTheDialogOpenAndSavesNothing) {
@@ -293,14 +293,14 @@ TEST_F(SiteAdminTest, NoToTheSaveQuestionKeepsTheDialogOpenAndSavesNothing) {
   long long before = Scalar("select count(*) from webservice");
   AddSite("www.no.cn", "不存");
   EXPECT_EQ(Scalar("select count(*) from webservice"), before);
-  EXPECT_EQ(webinfot->result(), QDialog::Rejected);
+  EXPECT_EQ(siteDialog->result(), QDialog::Rejected);
   EXPECT_EQ(Boxes().at(0).text, "确认保存参数设置吗......？");
 }
 
 TEST_F(SiteAdminTest, TheDemonstrationSiteCannotBeEdited) {
   StartWithSites();
-  kovraprot->TreeViewWebs->setCurrentItem(kovraprot->TreeViewWebs->topLevelItem(0));
-  kovraprot->editinfoClick();
+  mainWindow->TreeViewWebs->setCurrentItem(mainWindow->TreeViewWebs->topLevelItem(0));
+  mainWindow->editinfoClick();
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].text, "Demo网站信息不能修改...");
   EXPECT_EQ(Boxes()[0].caption, "Kovra提示");
@@ -316,8 +316,8 @@ TEST_F(SiteAdminTest, AnUnreadableCounterStopsTheSaveWithAnError) {
   EXPECT_TRUE(HasBox("error:table dual not exists!"));
   EXPECT_FALSE(HasBox("网站添加成功..."));
   EXPECT_EQ(Scalar("select count(*) from webservice"), before);
-  EXPECT_EQ(webinfot->result(), QDialog::Rejected);
-  EXPECT_EQ(kovraprot->SiteCount(), 3);
+  EXPECT_EQ(siteDialog->result(), QDialog::Rejected);
+  EXPECT_EQ(mainWindow->SiteCount(), 3);
 }
 
 TEST_F(SiteAdminTest, AFailedInsertShowsAnErrorAndKeepsTheDialogOpen) {
@@ -328,102 +328,102 @@ TEST_F(SiteAdminTest, AFailedInsertShowsAnErrorAndKeepsTheDialogOpen) {
   ASSERT_FALSE(Boxes().empty());
   EXPECT_EQ(Boxes().back().caption, "错误信息");
   EXPECT_NE(Boxes().back().text.find("disk full"), std::string::npos);
-  EXPECT_EQ(webinfot->result(), QDialog::Rejected);
-  EXPECT_EQ(kovraprot->SiteCount(), 3);
+  EXPECT_EQ(siteDialog->result(), QDialog::Rejected);
+  EXPECT_EQ(mainWindow->SiteCount(), 3);
 }
 
 TEST_F(SiteAdminTest, AFailedUpdateShowsAnErrorAndKeepsTheDialogOpen) {
   StartWithSites();
   Exec("create trigger refuse before update on webservice begin select raise(abort, 'locked'); end;");
-  modals["Twebinfot"] = [](QDialog& d) {
-    webinfot->webname->setText("改名");
-    webinfot->BitBtnSAVEClick();
+  modals["SiteDialog"] = [](QDialog& d) {
+    siteDialog->webname->setText("改名");
+    siteDialog->BitBtnSAVEClick();
     return d.result();
   };
-  kovraprot->editinfoClick();
+  mainWindow->editinfoClick();
   EXPECT_FALSE(HasBox("网站信息修改成功..."));
   EXPECT_EQ(Boxes().back().caption, "错误信息");
-  EXPECT_EQ(webinfot->result(), QDialog::Rejected);
-  EXPECT_EQ(kovraprot->webname->text().toStdString(), "商城");
+  EXPECT_EQ(siteDialog->result(), QDialog::Rejected);
+  EXPECT_EQ(mainWindow->webname->text().toStdString(), "商城");
 }
 
 TEST_F(SiteAdminTest, TheExtensionListLoadsEmptyEntriesAndBuildsItsTextSorted) {
   StartWithSites();
-  FormDocView->SetDocviewExt("htm  asp");
-  ASSERT_EQ(FormDocView->ListBox1->count(), 3);
-  FormDocView->BitBtnADDClick();
-  EXPECT_EQ(FormDocView->ExtList, " asp htm ");
-  EXPECT_EQ(FormDocView->result(), TFormDocView::kOk);
+  pageExtensionsDialog->SetDocviewExt("htm  asp");
+  ASSERT_EQ(pageExtensionsDialog->ListBox1->count(), 3);
+  pageExtensionsDialog->BitBtnADDClick();
+  EXPECT_EQ(pageExtensionsDialog->ExtList, " asp htm ");
+  EXPECT_EQ(pageExtensionsDialog->result(), PageExtensionsDialog::kOk);
 }
 
 TEST_F(SiteAdminTest, TheExtensionDialogRefusesEmptyDuplicateAndMissingSelection) {
   StartWithSites();
-  kovraprot->SiteEditMode = 'i';
-  FormDocView->SetDocviewExt("htm asp");
-  FormDocView->Edit1->setText("  ");
-  FormDocView->BitBtn1Click();
-  FormDocView->Edit1->setText("asp");
-  FormDocView->BitBtn1Click();
-  FormDocView->ListBox1->clearSelection();
-  FormDocView->ListBox1->setCurrentItem(nullptr);
-  FormDocView->BitBtnDELETEClick();
+  mainWindow->SiteEditMode = 'i';
+  pageExtensionsDialog->SetDocviewExt("htm asp");
+  pageExtensionsDialog->Edit1->setText("  ");
+  pageExtensionsDialog->BitBtn1Click();
+  pageExtensionsDialog->Edit1->setText("asp");
+  pageExtensionsDialog->BitBtn1Click();
+  pageExtensionsDialog->ListBox1->clearSelection();
+  pageExtensionsDialog->ListBox1->setCurrentItem(nullptr);
+  pageExtensionsDialog->BitBtnDELETEClick();
   ASSERT_EQ(Boxes().size(), 3u);
   EXPECT_EQ(Boxes()[0].text, "没有输入要增加的后缀名");
   EXPECT_EQ(Boxes()[1].text, "此对象已在表中，不能够再增加....");
   EXPECT_EQ(Boxes()[2].text, "没有选择要删除的后缀名");
-  FormDocView->Edit1->setText("ASP");  // case counts
-  FormDocView->BitBtn1Click();
-  EXPECT_EQ(FormDocView->ListBox1->count(), 3);
-  FormDocView->ListBox1->setCurrentRow(0);
-  FormDocView->BitBtnDELETEClick();
-  EXPECT_EQ(FormDocView->ListBox1->count(), 2);
+  pageExtensionsDialog->Edit1->setText("ASP");  // case counts
+  pageExtensionsDialog->BitBtn1Click();
+  EXPECT_EQ(pageExtensionsDialog->ListBox1->count(), 3);
+  pageExtensionsDialog->ListBox1->setCurrentRow(0);
+  pageExtensionsDialog->BitBtnDELETEClick();
+  EXPECT_EQ(pageExtensionsDialog->ListBox1->count(), 2);
 }
 
 TEST_F(SiteAdminTest, ConfirmingExtensionsWhileEditingStoresThemAtOnce) {
   StartWithSites();
-  modals["TFormDocView"] = [](QDialog& d) {
-    FormDocView->Edit1->setText("php");
-    FormDocView->BitBtn1Click();
-    FormDocView->BitBtnADDClick();
+  modals["PageExtensionsDialog"] = [](QDialog& d) {
+    pageExtensionsDialog->Edit1->setText("php");
+    pageExtensionsDialog->BitBtn1Click();
+    pageExtensionsDialog->BitBtnADDClick();
     return d.result();
   };
-  modals["Twebinfot"] = [](QDialog& d) {
-    webinfot->BitBtnPVClick();
+  modals["SiteDialog"] = [](QDialog& d) {
+    siteDialog->BitBtnPVClick();
     return int(QDialog::Rejected);  // left with "返回"
   };
-  kovraprot->editinfoClick();
+  mainWindow->editinfoClick();
   Database db;
   db.Open(DbPath());
   Statement q = db.Prepare("select DocviewExt from webservice where CENTERID=7");
   ASSERT_TRUE(q.Step());
   EXPECT_EQ(q.Text(0), "htm php ");
-  EXPECT_EQ(kovraprot->SiteDocviewExt, "htm php ");
-  EXPECT_EQ(kovraprot->SelectedSite()->DocviewExt, "htm php ");
+  EXPECT_EQ(mainWindow->SiteDocviewExt, "htm php ");
+  EXPECT_EQ(mainWindow->SelectedSite()->DocviewExt, "htm php ");
 }
 
 TEST_F(SiteAdminTest, TheFtpTestOpensTheBrowserOnHostAndFolder) {
   StartWithSites();
   Type("www.t.cn", "测试站", "HTTP://ftp.t.cn/logs/w3svc1/", " user ", " pwd ", "");
   int shown = 0;
-  modals["TDownLogfileFrm"] = [&](QDialog&) {
+  modals["RemoteLogBrowser"] = [&](QDialog&) {
     ++shown;
     return int(QDialog::Rejected);
   };
-  webinfot->BitBtn_TryClick();
+  siteDialog->BitBtn_TryClick();
   EXPECT_EQ(shown, 1);
-  EXPECT_EQ(DownLogfileFrm->FtpHost, "ftp.t.cn");
-  EXPECT_EQ(DownLogfileFrm->InitialDirectory(), "logs/w3svc1");
-  EXPECT_EQ(DownLogfileFrm->FtpPort, 21);
-  EXPECT_EQ(DownLogfileFrm->FtpUser, "user");
-  EXPECT_EQ(DownLogfileFrm->FtpPassword, "pwd");
-  EXPECT_EQ(DownLogfileFrm->LogFolder(), Home() + "LogFiles/测试站_LogFiles");
+  EXPECT_EQ(remoteLogBrowser->FtpHost, "ftp.t.cn");
+  EXPECT_EQ(remoteLogBrowser->InitialDirectory(), "logs/w3svc1");
+  EXPECT_EQ(remoteLogBrowser->FtpPort, 21);
+  EXPECT_EQ(remoteLogBrowser->FtpUser, "user");
+  EXPECT_EQ(remoteLogBrowser->FtpPassword, "pwd");
+  EXPECT_EQ(remoteLogBrowser->LogFolder(), Home() + "LogFiles/测试站_LogFiles");
   EXPECT_TRUE(fs::is_directory(Home() + "LogFiles/测试站_LogFiles"));
-  EXPECT_EQ(webinfot->port->text().toStdString(), "21");
+  EXPECT_EQ(siteDialog->port->text().toStdString(), "21");
   // A host alone leaves the initial folder as it was.
-  webinfot->ftpserver->setText("ftp.other.cn/");
-  webinfot->BitBtn_TryClick();
-  EXPECT_EQ(DownLogfileFrm->FtpHost, "ftp.other.cn");
-  EXPECT_EQ(DownLogfileFrm->InitialDirectory(), "logs/w3svc1");
+  siteDialog->ftpserver->setText("ftp.other.cn/");
+  siteDialog->BitBtn_TryClick();
+  EXPECT_EQ(remoteLogBrowser->FtpHost, "ftp.other.cn");
+  EXPECT_EQ(remoteLogBrowser->InitialDirectory(), "logs/w3svc1");
 }
 
 TEST_F(SiteAdminTest, TheFtpTestRefusesMissingFields) {
@@ -440,7 +440,7 @@ TEST_F(SiteAdminTest, TheFtpTestRefusesMissingFields) {
   for (const Case& c : cases) {
     Boxes().clear();
     Type("www.f.cn", "f", c.path, c.user, c.pwd, c.port);
-    webinfot->BitBtn_TryClick();
+    siteDialog->BitBtn_TryClick();
     ASSERT_EQ(Boxes().size(), 1u) << c.message;
     EXPECT_EQ(Boxes()[0].text, c.message);
     EXPECT_EQ(Boxes()[0].caption, "错误信息");
@@ -450,20 +450,20 @@ TEST_F(SiteAdminTest, TheFtpTestRefusesMissingFields) {
 
 TEST_F(SiteAdminTest, FieldHintsFollowTheFocus) {
   StartWithSites();
-  webinfot->show();
-  webinfot->activateWindow();
-  webinfot->ym->setText(" www.h.cn ");
-  webinfot->ftpserver->clear();
-  webinfot->ftpserver->setFocus();
+  siteDialog->show();
+  siteDialog->activateWindow();
+  siteDialog->ym->setText(" www.h.cn ");
+  siteDialog->ftpserver->clear();
+  siteDialog->ftpserver->setFocus();
   QCoreApplication::processEvents();
   QFocusEvent in(QEvent::FocusIn);
-  QCoreApplication::sendEvent(webinfot->ftpserver, &in);
-  EXPECT_EQ(webinfot->StatusText().rfind("日志文件FTP存储路径，如", 0), 0u);
-  EXPECT_EQ(webinfot->ftpserver->text().toStdString(), "www.h.cn");
+  QCoreApplication::sendEvent(siteDialog->ftpserver, &in);
+  EXPECT_EQ(siteDialog->StatusText().rfind("日志文件FTP存储路径，如", 0), 0u);
+  EXPECT_EQ(siteDialog->ftpserver->text().toStdString(), "www.h.cn");
   QFocusEvent out(QEvent::FocusOut);
-  QCoreApplication::sendEvent(webinfot->ftpserver, &out);
-  EXPECT_EQ(webinfot->StatusText(), "");
-  webinfot->hide();
+  QCoreApplication::sendEvent(siteDialog->ftpserver, &out);
+  EXPECT_EQ(siteDialog->StatusText(), "");
+  siteDialog->hide();
 }
 
 TEST(FtpAddressTest, SplitsHostAndFolder) {

@@ -13,7 +13,7 @@
 #include "engine/RefreshMsg.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/LinkLabel.h"
-#include "ui/main/Tkovraprot.h"
+#include "ui/main/MainWindow.h"
 #include "ui/UiFixture.h"
 
 namespace kovra::test {
@@ -24,78 +24,78 @@ using StartUpTest = UiFixture;
 TEST_F(StartUpTest, CreatesEveryWindowOnceInTheFixedOrder) {
   StartProgram();
   const std::vector<std::string> expected = {
-      "TDataModule1", "Tkovraprot",    "Tabout",        "TFormPageDef", "TFormDocView",  "TFormDownloading",
-      "TFormChart",   "Tkovraview4t_2", "Tlogv",        "TDownLogfileFrm", "Twebinfot",  "TTLogdownload",
-      "Tkovraview31t", "Tkovraview3t", "Tkovraview2t",  "TFormColumn",  "Tfrmanalybz",   "Tkovraview5t",
-      "Tsupport",     "Thomepagedy",   "Tbrowse",       "TFormDir"};
+      "ProgramDatabase", "MainWindow",    "AboutBox",        "PageDefinitionDialog", "PageExtensionsDialog",  "DownloadBox",
+      "ChartRenderer",   "LogSourceDialog", "VersionBox",        "RemoteLogBrowser", "SiteDialog",  "LogDownloadWindow",
+      "ExtensionReportWindow", "ReportWindow", "SummaryWindow",  "ChannelDialog",  "AppendOrReplaceQuestion",   "PathView",
+      "SupportBox",     "HomePageDialog",   "BrowserAddressPicker",       "PageDialog"};
   EXPECT_EQ(CreatedWindows(), expected);
-  EXPECT_FALSE(kovraprot->isVisible());
+  EXPECT_FALSE(mainWindow->isVisible());
 }
 
 TEST_F(StartUpTest, StartsOnTheSiteTabOfTheDemonstrationSiteWithANewDatabase) {
   ASSERT_FALSE(fs::exists(DbPath()));
   StartProgram();
-  kovraprot->show();
+  mainWindow->show();
   EXPECT_TRUE(fs::exists(DbPath()));
-  EXPECT_EQ(kovraprot->PageControl1->currentWidget(), kovraprot->TabSheetCfg);
-  EXPECT_EQ(kovraprot->StatusText(), "当前状态：进入网站管理状态...");
+  EXPECT_EQ(mainWindow->PageControl1->currentWidget(), mainWindow->TabSheetCfg);
+  EXPECT_EQ(mainWindow->StatusText(), "当前状态：进入网站管理状态...");
   EXPECT_EQ(currentCenterId, "0");
   EXPECT_EQ(currentSiteName, "Demo网站");
   EXPECT_EQ(currentSiteUrl, "http://www.kovra-demo.cn/");
-  EXPECT_EQ(kovraprot->ComboBox7->currentText().toStdString(), "Demo网站");
-  EXPECT_EQ(kovraprot->SiteEditMode, 'u');
-  EXPECT_EQ(kovraprot->webname->text().toStdString(), "Demo网站");
-  EXPECT_FALSE(kovraprot->BitBtn_Stop->isEnabled());
-  EXPECT_TRUE(kovraprot->BitBtnAssignAnaly->isEnabled());
-  EXPECT_EQ(kovraprot->Label_Lines2->text().toStdString(), "0000");
-  EXPECT_TRUE(kovraprot->Memo1->toPlainText().isEmpty());
-  EXPECT_EQ(kovraprot->windowTitle().toStdString().substr(0, 5), "Kovra");
+  EXPECT_EQ(mainWindow->ComboBox7->currentText().toStdString(), "Demo网站");
+  EXPECT_EQ(mainWindow->SiteEditMode, 'u');
+  EXPECT_EQ(mainWindow->webname->text().toStdString(), "Demo网站");
+  EXPECT_FALSE(mainWindow->BitBtn_Stop->isEnabled());
+  EXPECT_TRUE(mainWindow->BitBtnAssignAnaly->isEnabled());
+  EXPECT_EQ(mainWindow->Label_Lines2->text().toStdString(), "0000");
+  EXPECT_TRUE(mainWindow->Memo1->toPlainText().isEmpty());
+  EXPECT_EQ(mainWindow->windowTitle().toStdString().substr(0, 5), "Kovra");
   EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(StartUpTest, EachTabSetsItsStatusText) {
   StartProgram();
-  kovraprot->show();
+  mainWindow->show();
   struct Case {
     QWidget* tab;
     const char* status;
   };
   const Case cases[] = {
-      {kovraprot->TabSheetRun, "当前状态：等待分析状态..."},
-      {kovraprot->TabSheet3, "当前状态：进入报表查询状态..."},
-      {kovraprot->TabSheet5, "当前状态：进入IP查询状态..."},
-      {kovraprot->TabSheetPageDef, "当前状态：进入网页管理状态..."},
-      {kovraprot->TabSheetCfg, "当前状态：进入网站管理状态..."},
+      {mainWindow->TabSheetRun, "当前状态：等待分析状态..."},
+      {mainWindow->TabSheet3, "当前状态：进入报表查询状态..."},
+      {mainWindow->TabSheet5, "当前状态：进入IP查询状态..."},
+      {mainWindow->TabSheetPageDef, "当前状态：进入网页管理状态..."},
+      {mainWindow->TabSheetCfg, "当前状态：进入网站管理状态..."},
   };
   for (const Case& c : cases) {
-    kovraprot->PageControl1->setCurrentWidget(c.tab);
-    EXPECT_EQ(kovraprot->StatusText(), c.status);
+    mainWindow->PageControl1->setCurrentWidget(c.tab);
+    EXPECT_EQ(mainWindow->StatusText(), c.status);
   }
 }
 
 TEST_F(StartUpTest, ExitAsksFirstAndNoKeepsTheWindow) {
   StartProgram();
-  kovraprot->show();
+  mainWindow->show();
   boxAnswer = [](const BoxRequest&) { return int(kBoxNo); };
-  kovraprot->Btn_Exit->click();
+  mainWindow->Btn_Exit->click();
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].text, "确认退出系统吗？");
   EXPECT_EQ(Boxes()[0].caption, "警告...");
   EXPECT_EQ(Boxes()[0].icon, BoxIcon::Question);
   EXPECT_EQ(Boxes()[0].buttons, kBoxYes | kBoxNo);
-  EXPECT_TRUE(kovraprot->isVisible());
+  EXPECT_TRUE(mainWindow->isVisible());
   boxAnswer = nullptr;
-  kovraprot->Btn_Exit->click();
-  EXPECT_FALSE(kovraprot->isVisible());
+  mainWindow->Btn_Exit->click();
+  EXPECT_FALSE(mainWindow->isVisible());
 }
 
 TEST_F(StartUpTest, LinksOpenTheProgramsOwnHelpPage) {
   StartProgram();
-  kovraprot->Label19Click();
-  kovraprot->Label4Click();
-  kovraprot->Label10Click();
-  kovraprot->N1->trigger();
-  kovraprot->N3->trigger();
+  mainWindow->Label19Click();
+  mainWindow->Label4Click();
+  mainWindow->Label10Click();
+  mainWindow->N1->trigger();
+  mainWindow->N3->trigger();
   const std::string page = "file://" + Home() + "help/index.html#";
   const std::vector<std::string> expected = {page + "forum", page + "remote", page + "ipdata", page + "help",
                                              page + "forum"};
@@ -104,15 +104,15 @@ TEST_F(StartUpTest, LinksOpenTheProgramsOwnHelpPage) {
 
 TEST_F(StartUpTest, HelpMenuShowsTheAboutVersionAndSupportBoxes) {
   StartProgram();
-  kovraprot->N2->trigger();
-  kovraprot->N4->trigger();
-  kovraprot->N5->trigger();
-  kovraprot->BitBtn11->click();
-  const std::vector<std::string> expected = {"Tabout", "Tlogv", "Tsupport", "Tsupport"};
+  mainWindow->N2->trigger();
+  mainWindow->N4->trigger();
+  mainWindow->N5->trigger();
+  mainWindow->BitBtn11->click();
+  const std::vector<std::string> expected = {"AboutBox", "VersionBox", "SupportBox", "SupportBox"};
   EXPECT_EQ(RecordedServices().modals, expected);
   const QStringList items = [] {
     QStringList texts;
-    for (QAction* a : kovraprot->PopupMenu1->actions())
+    for (QAction* a : mainWindow->PopupMenu1->actions())
       if (!a->isSeparator()) texts << a->text();
     return texts;
   }();
@@ -121,7 +121,7 @@ TEST_F(StartUpTest, HelpMenuShowsTheAboutVersionAndSupportBoxes) {
 
 TEST_F(StartUpTest, LinkLabelsTurnRedUnderTheMouseAndBlueAgain) {
   StartProgram();
-  LinkLabel* link = kovraprot->Label19;
+  LinkLabel* link = mainWindow->Label19;
   EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(Qt::blue));
   EXPECT_TRUE(link->font().underline());
   QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
@@ -137,7 +137,7 @@ TEST_F(StartUpTest, AnUnreadableSiteListEndsTheStart) {
   Exec("drop table webservice");
   EXPECT_FALSE(CreateProgramWindows());
   EXPECT_TRUE(HasBox("系统错误...数据库访问错误"));
-  EXPECT_EQ(kovraprot, nullptr);
+  EXPECT_EQ(mainWindow, nullptr);
   EXPECT_TRUE(CreatedWindows().empty());
 }
 
@@ -153,21 +153,21 @@ TEST_F(StartUpTest, AFailedConnectionIsShownWithItsAdviceAndTheStartEnds) {
 TEST_F(StartUpTest, TheLogBrowsersLoggedInMessageIsAcceptedAndIgnored) {
   StartProgram();
   QEvent loggedIn(static_cast<QEvent::Type>(WM_FTPLOGGEDIN));
-  EXPECT_TRUE(QCoreApplication::sendEvent(kovraprot, &loggedIn));
-  EXPECT_TRUE(kovraprot->Memo1->toPlainText().isEmpty());
+  EXPECT_TRUE(QCoreApplication::sendEvent(mainWindow, &loggedIn));
+  EXPECT_TRUE(mainWindow->Memo1->toPlainText().isEmpty());
 }
 
 TEST_F(StartUpTest, AnEmptySiteListAsksForANewSiteOnceTheWindowIsShown) {
   MakeDatabase();
   Exec("delete from webservice");
   StartProgram();
-  EXPECT_EQ(kovraprot->SiteCount(), 0);
-  EXPECT_FALSE(kovraprot->BitBtnDelFun->isEnabled());
+  EXPECT_EQ(mainWindow->SiteCount(), 0);
+  EXPECT_FALSE(mainWindow->BitBtnDelFun->isEnabled());
   EXPECT_TRUE(RecordedServices().modals.empty());
-  kovraprot->show();
+  mainWindow->show();
   ASSERT_TRUE(WaitFor([] { return !RecordedServices().modals.empty(); }));
-  EXPECT_EQ(RecordedServices().modals[0], "Twebinfot");
-  EXPECT_EQ(kovraprot->SiteEditMode, 'i');
+  EXPECT_EQ(RecordedServices().modals[0], "SiteDialog");
+  EXPECT_EQ(mainWindow->SiteEditMode, 'i');
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // The current site of the windows and the folders that belong to a site. The current site
-// is written only when a site node becomes selected (Tkovraprot::TreeViewWebsChange);
+// is written only when a site node becomes selected (MainWindow::TreeViewWebsChange);
 // a running analysis works on its own copy of the site.
 #include <string>
 

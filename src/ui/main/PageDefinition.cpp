@@ -8,7 +8,7 @@
 #include "platform/Text.h"
 #include "ui/main/PageNodes.h"
 #include "ui/main/PageTable.h"
-#include "ui/main/Tkovraprot.h"
+#include "ui/main/MainWindow.h"
 
 namespace kovra {
 
@@ -52,8 +52,8 @@ bool SavePageDef(const PageDefTarget& t, const std::string& url, const std::stri
     ShowMessageBox(text, "错误", BoxIcon::Critical, kBoxOk, parent);
     return false;
   };
-  if (!DataModule1 || !DataModule1->Connected()) return true;
-  Database& db = DataModule1->DatabaseKovra;
+  if (!programDatabase || !programDatabase->Connected()) return true;
+  Database& db = programDatabase->DatabaseKovra;
   WebPage page;
   page.PAGE = url;
   page.FUNCTIONALITY = functionality;
@@ -64,12 +64,12 @@ bool SavePageDef(const PageDefTarget& t, const std::string& url, const std::stri
     if (t.mode == 1) {
       if (SitePageExists(db, t.centerId, url)) return refuse(texts.addExists);
       InsertPage(db, page);
-      if (kovraprot && t.updatesTree) kovraprot->PageAdded(page);
+      if (mainWindow && t.updatesTree) mainWindow->PageAdded(page);
       ShowMessageBox(texts.added, "Kovra提示信息", BoxIcon::Information, kBoxOk, parent);
     } else {
       if (!EqualsNoCase(url, t.oldPage) && SitePageExists(db, t.centerId, url)) return refuse(texts.editExists);
       if (!UpdatePage(db, page, t.oldPage, t.oldColumnId)) return true;  // the page is gone
-      if (kovraprot && t.updatesTree) kovraprot->PageUpdated(t.oldColumnId, t.oldPage, page);
+      if (mainWindow && t.updatesTree) mainWindow->PageUpdated(t.oldColumnId, t.oldPage, page);
       ShowMessageBox(texts.updated, "Kovra提示信息", BoxIcon::Information, kBoxOk, parent);
     }
   } catch (const std::exception&) {
@@ -79,17 +79,17 @@ bool SavePageDef(const PageDefTarget& t, const std::string& url, const std::stri
 }
 
 void DisablePageCommands() {
-  if (!kovraprot) return;
-  for (QAction* a : {kovraprot->ToolButtonAddCol, kovraprot->ToolButtonAddSubCol, kovraprot->ToolButtonAddDir,
-                     kovraprot->ToolButtonEdit, kovraprot->ToolButtonDel})
+  if (!mainWindow) return;
+  for (QAction* a : {mainWindow->ToolButtonAddCol, mainWindow->ToolButtonAddSubCol, mainWindow->ToolButtonAddDir,
+                     mainWindow->ToolButtonEdit, mainWindow->ToolButtonDel})
     a->setEnabled(false);
 }
 
 void RestorePageCommands() {
-  if (!kovraprot) return;
-  QTreeWidgetItem* node = kovraprot->TV_Web->currentItem();
-  kovraprot->TV_WebChange(node);
-  if (!node) kovraprot->UpdatePageDefToolBar();  // else the commands would stay disabled
+  if (!mainWindow) return;
+  QTreeWidgetItem* node = mainWindow->TV_Web->currentItem();
+  mainWindow->TV_WebChange(node);
+  if (!node) mainWindow->UpdatePageDefToolBar();  // else the commands would stay disabled
 }
 
 }  // namespace kovra

@@ -12,31 +12,31 @@
 
 #include "engine/DataModule.h"
 #include "platform/Services.h"
-#include "reports/chart/FormChart.h"
+#include "reports/chart/ChartRenderer.h"
 #include "ui/main/CurrentSite.h"
-#include "ui/main/TDownLogfileFrm.h"
-#include "ui/main/TFormColumn.h"
-#include "ui/main/TFormDir.h"
-#include "ui/main/TFormDocView.h"
-#include "ui/main/TFormDownloading.h"
-#include "ui/main/TFormPageDef.h"
-#include "ui/main/TTLogdownload.h"
-#include "ui/main/Tabout.h"
-#include "ui/main/Tbrowse.h"
-#include "ui/main/Tfrmanalybz.h"
-#include "ui/main/Thomepagedy.h"
-#include "ui/main/Tkovraprot.h"
+#include "ui/ftp/RemoteLogBrowser.h"
+#include "ui/main/ChannelDialog.h"
+#include "ui/main/PageDialog.h"
+#include "ui/main/PageExtensionsDialog.h"
+#include "ui/ftp/DownloadBox.h"
+#include "ui/main/PageDefinitionDialog.h"
+#include "ui/ftp/LogDownloadWindow.h"
+#include "ui/main/AboutBox.h"
+#include "ui/main/BrowserAddressPicker.h"
+#include "ui/main/AppendOrReplaceQuestion.h"
+#include "ui/main/HomePageDialog.h"
+#include "ui/main/MainWindow.h"
 #include "reports/ReportPeriod.h"
 #include "reports/extension/ExtensionPage.h"
-#include "reports/window/ExcelButton.h"
-#include "reports/window/Tkovraview2t.h"
-#include "reports/extension/Tkovraview31t.h"
-#include "reports/window/Tkovraview3t.h"
-#include "ui/main/Tkovraview4t_2.h"
-#include "reports/window/Tkovraview5t.h"
-#include "ui/main/Tlogv.h"
-#include "ui/main/Tsupport.h"
-#include "ui/main/Twebinfot.h"
+#include "ui/reports/ExcelButton.h"
+#include "ui/reports/SummaryWindow.h"
+#include "ui/reports/ExtensionReportWindow.h"
+#include "ui/reports/ReportWindow.h"
+#include "ui/main/LogSourceDialog.h"
+#include "ui/reports/PathView.h"
+#include "ui/main/VersionBox.h"
+#include "ui/main/SupportBox.h"
+#include "ui/main/SiteDialog.h"
 
 namespace kovra {
 namespace {
@@ -73,66 +73,66 @@ void SetUpApplication(QApplication& app) {
 
 bool CreateProgramWindows() {
   DestroyProgramWindows();
-  DataModule1 = new TDataModule1([](const std::string& text, const std::string& caption) {
+  programDatabase = new ProgramDatabase([](const std::string& text, const std::string& caption) {
     ShowMessageBox(text, caption, BoxIcon::Question, kBoxOk);
   });
-  created.push_back("TDataModule1");
+  created.push_back("ProgramDatabase");
   destroyers.push_back([] {
-    delete DataModule1;
-    DataModule1 = nullptr;
+    delete programDatabase;
+    programDatabase = nullptr;
   });
-  Create(kovraprot, "Tkovraprot");
-  if (!kovraprot->FormCreate()) {
+  Create(mainWindow, "MainWindow");
+  if (!mainWindow->FormCreate()) {
     DestroyProgramWindows();
     return false;
   }
-  Create(about, "Tabout");
-  Create(FormPageDef, "TFormPageDef");
-  Create(FormDocView, "TFormDocView");
-  Create(FormDownloading, "TFormDownloading");
-  Create(FormChart, "TFormChart");
-  Create(kovraview4t_2, "Tkovraview4t_2");
-  Create(logv, "Tlogv");
-  Create(DownLogfileFrm, "TDownLogfileFrm");
-  Create(webinfot, "Twebinfot");
-  Create(TLogdownload, "TTLogdownload");
-  Create(kovraview31t, "Tkovraview31t");
-  Create(kovraview3t, "Tkovraview3t");
+  Create(aboutBox, "AboutBox");
+  Create(pageDefinitionDialog, "PageDefinitionDialog");
+  Create(pageExtensionsDialog, "PageExtensionsDialog");
+  Create(downloadBox, "DownloadBox");
+  Create(chartRenderer, "ChartRenderer");
+  Create(logSourceDialog, "LogSourceDialog");
+  Create(versionBox, "VersionBox");
+  Create(remoteLogBrowser, "RemoteLogBrowser");
+  Create(siteDialog, "SiteDialog");
+  Create(logDownloadWindow, "LogDownloadWindow");
+  Create(extensionReportWindow, "ExtensionReportWindow");
+  Create(reportWindow, "ReportWindow");
   // The report window switches sites through the main window, which owns the current site.
-  kovraview3t->SetSiteSwitcher({.currentIndex = [] { return kovraprot->ComboBox7->currentIndex(); },
-                                .switchTo = [](int index) { return kovraprot->SwitchSite(index); },
+  reportWindow->SetSiteSwitcher({.currentIndex = [] { return mainWindow->ComboBox7->currentIndex(); },
+                                .switchTo = [](int index) { return mainWindow->SwitchSite(index); },
                                 .currentId = [] { return currentCenterId; },
                                 .currentName = [] { return currentSiteName; }});
-  Create(kovraview2t, "Tkovraview2t");
-  Create(FormColumn, "TFormColumn");
-  Create(frmanalybz, "Tfrmanalybz");
-  Create(kovraview5t, "Tkovraview5t");
+  Create(summaryWindow, "SummaryWindow");
+  Create(channelDialog, "ChannelDialog");
+  Create(appendOrReplaceQuestion, "AppendOrReplaceQuestion");
+  Create(pathView, "PathView");
   // The report windows define pages through the main window's page dialog, for its current site.
   const auto definePage = [](const std::string& url) {
-    FormPageDef->page1->setText(QString::fromStdString(url));
-    FormPageDef->pagefuc1->clear();
-    RunModal(*FormPageDef);
+    pageDefinitionDialog->page1->setText(QString::fromStdString(url));
+    pageDefinitionDialog->pagefuc1->clear();
+    RunModal(*pageDefinitionDialog);
   };
-  kovraview3t->definePage = definePage;
-  kovraview3t->currentCenterId = [] { return currentCenterId; };
+  reportWindow->definePage = definePage;
+  reportWindow->currentCenterId = [] { return currentCenterId; };
   // A drill-down opens the extension report window for the item, with the report's period.
-  kovraview3t->openExtension = [](const DrillDown& drill, const ReportRequest& request) {
-    kovraview31t->Open(drill, request, kovraview3t->nn->text().toStdString(), kovraview3t->windowTitle().toStdString());
+  reportWindow->openExtension = [](const DrillDown& drill, const ReportRequest& request) {
+    extensionReportWindow->Open(drill, request, reportWindow->nn->text().toStdString(), reportWindow->windowTitle().toStdString());
   };
   // The extension window's Excel button: its list as the sheet of its parent report, saved in
   // the folder of the site that the report window shows.
-  kovraview31t->exportExcel = [] {
-    const ShownExtension shown = kovraview31t->Snapshot();
-    const std::string folder = ReportFolderOf(ProgramFolder(), kovraview3t->wz->text().toStdString());
+  extensionReportWindow->exportExcel = [] {
+    const ShownExtension shown = extensionReportWindow->Snapshot();
+    const std::string folder = ReportFolderOf(ProgramFolder(), reportWindow->wz->text().toStdString());
     FinishExcelExport(RunExcelExport(SheetSourceOf(shown, folder), ExtensionSheetBuilder(shown.parentIndex)),
-                      kovraview31t);
+                      extensionReportWindow);
   };
-  kovraview5t->definePage = definePage;
-  kovraview5t->currentCenterId = [] { return currentCenterId; };
-  Create(support, "Tsupport");
-  Create(homepagedy, "Thomepagedy");
-  Create(browse, "Tbrowse");
-  Create(FormDir, "TFormDir");
+  pathView->definePage = definePage;
+  pathView->currentCenterId = [] { return currentCenterId; };
+  Create(supportBox, "SupportBox");
+  Create(homePageDialog, "HomePageDialog");
+  Create(browserAddressPicker, "BrowserAddressPicker");
+  Create(pageDialog, "PageDialog");
   return true;
 }
 

@@ -1,0 +1,376 @@
+#include "ui/ftp/FtpFolderTree.h"
+
+#include "ftp/FtpAddress.h"
+#include "ftp/ListingCache.h"
+#include "ftp/RemoteText.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QStyle>
+#include <QUrl>
+#include <algorithm>
+
+namespace kovra {
+
+namespace {
+
+constexpr int kNameRole = Qt::UserRole;     // a folder's name, bytes as sent
+constexpr int kKeyRole = Qt::UserRole + 1;  // a root's site key
+constexpr int kMaxDroppedPath = 254;
+
+void SetMark(QTreeWidgetItem* node, bool hasChildren) {
+  node->setChildIndicatorPolicy(hasChildren ? QTreeWidgetItem::ShowIndicator
+                                            : QTreeWidgetItem::DontShowIndicator);
+}
+
+bool HasMark(QTreeWidgetItem* node) { return node->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator; }
+
+}  // namespace
+
+void FtpFolderRoots::Add(const std::string& key, QTreeWidgetItem* node) {
+  Keys.push_back(key);
+  Nodes.push_back(node);
+}
+
+void FtpFolderRoots::Clear() {
+  const std::vector<QTreeWidgetItem*> nodes = Nodes;
+  Keys.clear();
+  Nodes.clear();
+  // Nothing may point into the nodes once they are gone.
+  TreeView.SiteRoot = nullptr;
+  TreeView.CurrentNode = nullptr;
+  for (QTreeWidgetItem* node : nodes)
+    if (TreeView.IsNodeOfTree(node)) delete node;
+}
+
+void FtpFolderRoots::Delete(QTreeWidgetItem* node) {
+  auto it = std::find(Nodes.begin(), Nodes.end(), node);
+  if (it == Nodes.end()) return;
+  Keys.erase(Keys.begin() + (it - Nodes.begin()));
+  Nodes.erase(it);
+  if (!TreeView.IsNodeOfTree(node)) return;
+  if (TreeView.SiteRoot == node) TreeView.SiteRoot = nullptr;
+  if (TreeView.CurrentNode && TreeView.TopOf(TreeView.CurrentNode) == node) TreeView.CurrentNode = nullptr;
+  delete node;
+}
+
+void FtpFolderRoots::Delete(int i) {
+  if (i < 0 || i >= Count()) return;
+  Keys.erase(Keys.begin() + i);
+  Nodes.erase(Nodes.begin() + i);
+}
+
+QTreeWidgetItem* FtpFolderRoots::Find(const std::string& key) {
+  for (int i = 0; i < Count(); ++i) {
+    if (Keys[i] != key) continue;
+    if (TreeView.IsNodeOfTree(Nodes[i])) return Nodes[i];
+    Delete(i);
+    return nullptr;
+  }
+  return nullptr;
+}
+
+FtpFolderTree::FtpFolderTree(QWidget* parent) : QTreeWidget(parent), SiteInfo(*this) {
+  setObjectName("FtpFolderTree");
+  setHeaderHidden(true);
+  setColumnCount(1);
+  setSortingEnabled(true);
+  sortByColumn(0, Qt::AscendingOrder);
+  setRootIsDecorated(true);
+  setIndentation(19);
+  setEditTriggers(QAbstractItemView::EditKeyPressed);
+  connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+    if (webStyle_) NewOnClick(item);
+  });
+  connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+    if (!webStyle_) NewOnClick(item);
+  });
+  connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+    if (expandHandlerOn_) NewOnExpanding(item);
+  });
+  connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem*) {
+    if (handlersInstalled_) Collapsed = true;
+  });
+  SetAccept(true);
+  SetWebStyle(true);
+}
+
+FtpFolderTree::~FtpFolderTree() { Unregister(); }
+
+void FtpFolderTree::Unregister() {
+  if (!client_) return;
+  if (infoSlot_ > 0) client_->UnRegisterInfoEvent(infoSlot_);
+  if (changedSlot_ > 0) client_->UnRegisterNotifyEvent(lkDirectoryChanged, changedSlot_);
+  if (listingSlot_ > 0) client_->UnRegisterNotifyEvent(lkListingDone, listingSlot_);
+  infoSlot_ = changedSlot_ = listingSlot_ = -1;
+}
+
+void FtpFolderTree::SetClient(FtpClient* value) {
+  if (value == client_) return;
+  Unregister();
+  client_ = value;
+  if (!client_) {
+    SiteInfo.Clear();
+    clear();
+    return;
+  }
+  infoSlot_ = client_->RegisterInfoEvent([this](FtpClient*, FtpInfo info, const QString&) { NewOnFtpInfo(info); });
+  changedSlot_ = client_->RegisterNotifyEvent(lkDirectoryChanged, [this](FtpClient*) { NewOnDirectoryChanged(); });
+  listingSlot_ = client_->RegisterNotifyEvent(lkListingDone, [this](FtpClient*) { NewOnListingDone(); });
+  if (client_->Files.Count() + client_->Folders.Count() > 0) NewOnListingDone();
+}
+
+void FtpFolderTree::SetAccept(bool value) {
+  accept_ = value;
+  setAcceptDrops(value);
+}
+
+void FtpFolderTree::SetWebStyle(bool value) {
+  webStyle_ = value;
+  viewport()->setCursor(value ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+std::string FtpFolderTree::SiteKey() const {
+  return BuildFTPTopURL(client_->Server().toStdString(), client_->Port, client_->Username.toStdString(),
+                        client_->Password.toStdString());
+}
+
+bool FtpFolderTree::IsNodeOfTree(QTreeWidgetItem* node) const {
+  if (!node) return false;
+  // Compared as pointers only: a gone node is never looked into.
+  for (int i = 0; i < topLevelItemCount(); ++i)
+    if (topLevelItem(i) == node) return true;
+  return false;
+}
+
+QTreeWidgetItem* FtpFolderTree::TopOf(QTreeWidgetItem* node) const {
+  while (node && node->parent()) node = node->parent();
+  return node;
+}
+
+QTreeWidgetItem* FtpFolderTree::AddFolderNode(QTreeWidgetItem* parent, const QByteArray& name, bool hasChildren) {
+  auto* node = new QTreeWidgetItem(parent);
+  node->setText(0, DisplayName(name.toStdString()));
+  node->setData(0, kNameRole, name);
+  QIcon icon(style()->standardIcon(QStyle::SP_DirClosedIcon));
+  icon.addPixmap(style()->standardIcon(QStyle::SP_DirOpenIcon).pixmap(16), QIcon::Selected);
+  node->setIcon(0, icon);
+  node->setFlags(node->flags() | Qt::ItemIsEditable);
+  SetMark(node, hasChildren);
+  return node;
+}
+
+QTreeWidgetItem* FtpFolderTree::IsTreeNodeExists(QTreeWidgetItem* parent, const QByteArray& name) const {
+  if (!parent) return nullptr;
+  for (int i = 0; i < parent->childCount(); ++i)
+    if (parent->child(i)->data(0, kNameRole).toByteArray() == name) return parent->child(i);
+  return nullptr;
+}
+
+QString FtpFolderTree::GetTreeNodeName(QTreeWidgetItem* node) {
+  if (!node) return {};
+  if (node == SiteRoot) return node->text(0);
+  QString name = node->text(0) + "/";
+  QTreeWidgetItem* top = node;
+  for (QTreeWidgetItem* up = node->parent(); up; up = up->parent()) {
+    QString text = up->text(0);
+    if (!text.endsWith('/')) text += '/';
+    name = text + name;
+    top = up;
+  }
+  if (top == SiteRoot) return name;
+  if (top->text(0).startsWith("ftp://")) {
+    SiteRoot = top;
+    return name;
+  }
+  return {};
+}
+
+QByteArray FtpFolderTree::NodePath(QTreeWidgetItem* node) const {
+  QByteArray path;
+  for (; node && node->parent(); node = node->parent()) path = "/" + node->data(0, kNameRole).toByteArray() + path;
+  return path.isEmpty() ? QByteArray("/") : path;
+}
+
+void FtpFolderTree::Locate(const QByteArray& wanted) {
+  QTreeWidgetItem* node = SiteRoot;
+  if (!node) return;
+  QByteArray path = wanted;
+  while (!path.isEmpty() && path != "/") {
+    if (path.startsWith('/')) path.remove(0, 1);
+    const int slash = path.indexOf('/');
+    const QByteArray segment = slash < 0 ? path : path.left(slash);
+    if (segment.isEmpty()) return;
+    QTreeWidgetItem* child = IsTreeNodeExists(node, segment);
+    node = child ? child : AddFolderNode(node, segment, true);
+    path = slash < 0 ? QByteArray() : path.mid(slash);
+  }
+  CurrentNode = node;
+}
+
+void FtpFolderTree::PreloadDir(QByteArray path, int depth) {
+  if (depth == 0 || !Preload || !client_) return;
+  const QByteArray prefix = "ftp://" + client_->Server().toUtf8();
+  if (path.startsWith(prefix)) path.remove(0, prefix.size());
+  Locate(path);
+  if (!CurrentNode) return;
+  const std::string folder = cacheFolder_.empty() ? ListingCache::DefaultFolder() : cacheFolder_;
+  // Copies are only read: a missing cache folder is not made.
+  if (!QDir(QString::fromStdString(folder)).exists()) return;
+  ListingCache cache(folder);
+  RemoteFileList entries;
+  const std::string file = cache.GetCacheFilename(client_->Server().toStdString(), client_->Username.toStdString(),
+                                                  path.toStdString(), client_->Port, true);
+  cache.LoadFromCache(file, entries, 0);
+  if (path == "/") path.clear();
+  QTreeWidgetItem* node = CurrentNode;
+  std::vector<QByteArray> noted;
+  for (int i = 0; i < entries.Count(); ++i) {
+    const QByteArray name = QByteArray::fromStdString(entries.gsFilename(i));
+    if (name.isEmpty() || name == "." || name == ".." || IsTreeNodeExists(node, name)) continue;
+    AddFolderNode(node, name, entries.gsSymbolLink(i).empty());
+    noted.push_back(path.isEmpty() ? name : path + "/" + name);
+  }
+  SetMark(node, node->childCount() > 0);
+  for (const QByteArray& sub : noted) PreloadDir(sub, depth - 1);
+}
+
+void FtpFolderTree::UpdateView(const RemoteFileList& folders) {
+  if (!CurrentNode) return;
+  for (int i = 0; i < folders.Count(); ++i) {
+    const QByteArray name = QByteArray::fromStdString(folders.gsFilename(i));
+    if (name.isEmpty() || name == "." || name == ".." || IsTreeNodeExists(CurrentNode, name)) continue;
+    AddFolderNode(CurrentNode, name, folders.gsSymbolLink(i).empty());
+  }
+  SetMark(CurrentNode, CurrentNode->childCount() > 0);
+}
+
+void FtpFolderTree::SelectCurrent() {
+  if (!CurrentNode) return;
+  setCurrentItem(CurrentNode);
+  scrollToItem(CurrentNode);
+}
+
+void FtpFolderTree::NewOnFtpInfo(FtpInfo info) {
+  if (info != ftpLoggedIn || !client_) return;
+  const std::string key = SiteKey();
+  QTreeWidgetItem* root = SiteInfo.Find(key);
+  expandHandlerOn_ = false;
+  if (!root) {
+    root = new QTreeWidgetItem(this);
+    root->setText(0, "ftp://" + client_->Server() + "/");
+    root->setData(0, kKeyRole, QString::fromStdString(key));
+    root->setIcon(0, style()->standardIcon(QStyle::SP_DriveNetIcon));
+    SetMark(root, true);
+    SiteInfo.Add(key, root);
+    SiteRoot = root;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    PreloadDir("/", -1);
+    QApplication::restoreOverrideCursor();
+  }
+  SiteRoot = root;
+  expandItem(SiteRoot);
+  Locate(client_->Directory());
+  SelectCurrent();
+  Collapsed = false;
+  handlersInstalled_ = true;
+  expandHandlerOn_ = true;
+}
+
+void FtpFolderTree::NewOnDirectoryChanged() {
+  if (!client_ || !SiteRoot) return;
+  const QByteArray path = client_->Directory();
+  if (path.isEmpty()) return;
+  if (path == "/")
+    CurrentNode = SiteRoot;
+  else
+    Locate(path);
+  SelectCurrent();
+}
+
+void FtpFolderTree::NewOnListingDone() {
+  if (!client_ || !SiteRoot) return;
+  expandHandlerOn_ = false;
+  Locate(client_->Directory());
+  QTreeWidgetItem* node = CurrentNode;
+  if (node) {
+    if (!client_->FromCache) {
+      qDeleteAll(node->takeChildren());
+      PreloadDir(NodePath(node), 2);
+    }
+    CurrentNode = node;
+    UpdateView(client_->Folders);
+    if (node->childCount() > 0) {
+      SetMark(node, true);
+      if (!Collapsed) expandItem(node);
+      Collapsed = false;
+    } else {
+      SetMark(node, false);
+    }
+    Locate(client_->Directory());
+    SelectCurrent();
+  }
+  expandHandlerOn_ = handlersInstalled_;
+}
+
+void FtpFolderTree::MoveClientTo(QTreeWidgetItem* node) {
+  QTreeWidgetItem* top = TopOf(node);
+  if (top == SiteRoot) {
+    client_->ChangeDirectory(NodePath(node));
+    return;
+  }
+  // Another site the tree has shown: its key carries the login, each folder is escaped.
+  const QString key = top->data(0, kKeyRole).toString();
+  if (key.isEmpty()) return;
+  std::string url = key.toStdString() + "/";
+  for (const QByteArray& segment : NodePath(node).split('/')) {
+    if (segment.isEmpty()) continue;
+    url += PercentEncode(segment.toStdString()) + "/";
+  }
+  client_->SetUrl(QString::fromStdString(url));
+}
+
+void FtpFolderTree::NewOnClick(QTreeWidgetItem* node) {
+  if (!node || !client_ || node == CurrentNode || client_->Busy() || !client_->LoggedIn()) return;
+  if (!IsNodeOfTree(TopOf(node))) return;
+  MoveClientTo(node);
+}
+
+void FtpFolderTree::NewOnExpanding(QTreeWidgetItem* node) {
+  if (Collapsed || !node || !client_) return;
+  setCurrentItem(node);
+  if (node != CurrentNode && HasMark(node) && node->childCount() == 0 && !client_->Busy() && client_->LoggedIn())
+    MoveClientTo(node);
+}
+
+void FtpFolderTree::CollapseAll() { collapseAll(); }
+
+void FtpFolderTree::ExpandAll() {
+  Collapsed = true;
+  expandAll();
+  if (SiteRoot) setCurrentItem(SiteRoot);
+  Collapsed = false;
+}
+
+void FtpFolderTree::dragEnterEvent(QDragEnterEvent* event) {
+  if (accept_ && event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void FtpFolderTree::dragMoveEvent(QDragMoveEvent* event) {
+  if (accept_ && event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void FtpFolderTree::dropEvent(QDropEvent* event) {
+  if (!accept_) return;
+  DroppedFiles.clear();
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) DroppedFiles.push_back(CutText(url.toLocalFile().toStdString(), kMaxDroppedPath));
+  event->acceptProposedAction();
+  if (OnFileDropped) OnFileDropped(this);
+}
+
+}  // namespace kovra

@@ -1,0 +1,292 @@
+#include "ui/ftp/LogDownloadWindow.h"
+
+#include "platform/Services.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStatusBar>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace kovra {
+
+ftplog currentFtpLog;
+int lastRateKB = 0;
+LogDownloadWindow* logDownloadWindow = nullptr;
+
+namespace {
+
+// A stop that the client does not answer still ends the visit after this long.
+constexpr int kAbortGuardMs = 5000;
+
+}  // namespace
+
+LogDownloadWindow::LogDownloadWindow(QWidget* parent) : QDialog(parent) {
+  setObjectName("LogDownloadWindow");
+  setWindowTitle("下载日志文件");
+  resize(359, 238);
+  auto* top = new QVBoxLayout(this);
+  Animate1 = new QLabel(this);
+  Animate1->setPixmap(style()->standardIcon(QStyle::SP_ArrowDown).pixmap(32));
+  Animate1->setAlignment(Qt::AlignCenter);
+  top->addWidget(Animate1);
+  auto* form = new QFormLayout;
+  CGauge1 = new QProgressBar(this);
+  CGauge1->setRange(0, 1);
+  CGauge1->setTextVisible(true);
+  totalbytes = new QLabel("000", this);
+  dowmlodbytes = new QLabel("000", this);
+  dsl = new QLabel("0%", this);
+  localdir = new QLineEdit(this);
+  localdir->setReadOnly(true);
+  localdir->setStyleSheet("QLineEdit { color: green; background: palette(button); }");
+  form->addRow("进度：", CGauge1);
+  form->addRow("文件字节：", totalbytes);
+  form->addRow("已经下载：", dowmlodbytes);
+  form->addRow("下载速率：", dsl);
+  form->addRow("下载到：", localdir);
+  top->addLayout(form);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  Button_Cancel = new QPushButton("取消", this);
+  stop = new QPushButton("终止", this);
+  buttons->addWidget(Button_Cancel);
+  buttons->addWidget(stop);
+  top->addLayout(buttons);
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setSizeGripEnabled(false);
+  top->addWidget(StatusBar1);
+
+  Timer1.setInterval(1000);
+  Timer2.setInterval(100);
+  Timer2.setSingleShot(true);
+  abortGuard_.setSingleShot(true);
+  abortGuard_.setInterval(kAbortGuardMs);
+  connect(&Timer1, &QTimer::timeout, this, &LogDownloadWindow::Timer1Timer);
+  connect(&Timer2, &QTimer::timeout, this, &LogDownloadWindow::Timer2Timer);
+  connect(&abortGuard_, &QTimer::timeout, this, &LogDownloadWindow::Fail);
+  connect(Button_Cancel, &QPushButton::clicked, this, &LogDownloadWindow::Button_CancelClick);
+  connect(stop, &QPushButton::clicked, this, &LogDownloadWindow::stopClick);
+
+  NMFTP1.Retries = 0;
+  NMFTP1.OnLoggedIn = [this](FtpClient*) { NMFTP1Connect(); };
+  NMFTP1.OnDirectoryChanged = [this](FtpClient*) { OnDirectoryChanged(); };
+  NMFTP1.OnTransferProgress = [this](FtpClient*, qint64 done, qint64 total) { OnProgress(done, total); };
+  NMFTP1.OnCompleted = [this](FtpClient*, FtpLastAction action, bool success) { OnCompleted(action, success); };
+  NMFTP1.OnFtpError = [this](FtpClient*, FtpError error, const QString&) { OnError(error); };
+  NMFTP1.OnFtpQuit = [this](FtpClient*) {
+    if (Running && !finished_) Fail();
+  };
+  // The save dialog has asked before overwriting.
+  NMFTP1.OnFtpNeedInfo = [](FtpClient*, FtpInfoNeeded need, QString& value) {
+    if (need == niOverwrite) value = QString::fromLatin1(kAnswerOverwrite);
+  };
+}
+
+std::string LogDownloadWindow::StatusText() const { return StatusBar1->currentMessage().toStdString(); }
+
+QString LogDownloadWindow::FormatK(qint64 kilobytes) {
+  if (kilobytes == 0) return QStringLiteral("K");
+  return QLocale(QLocale::English).toString(kilobytes) + QStringLiteral("K");
+}
+
+void LogDownloadWindow::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void LogDownloadWindow::FormShow() {
+  PrevBytes = 0;
+  CurBytes = 0;
+  CGauge1->setRange(0, 1);
+  CGauge1->setValue(0);
+  totalbytes->setText("000");
+  dowmlodbytes->setText("000");
+  NMFTP1.SetServer(QString::fromStdString(currentFtpLog.host));
+  NMFTP1.Port = quint16(currentFtpLog.port);
+  NMFTP1.Username = QString::fromStdString(currentFtpLog.user);
+  NMFTP1.Password = QString::fromStdString(currentFtpLog.password);
+  // Passive data connections work behind NAT; active ones are the fallback.
+  NMFTP1.Passive = true;
+  NMFTP1.InitialDirectory.clear();
+  Timer1.stop();
+  Running = false;
+  finished_ = false;
+  stopping_ = false;
+  triedActive_ = false;
+  loggedIn_ = false;
+  total_ = -1;
+  Button_Cancel->setEnabled(true);
+  Button_Cancel->setVisible(true);
+  stop->setEnabled(false);
+  stop->setVisible(false);
+  localdir->setText(QString::fromStdString(currentFtpLog.localFile));
+  StatusBar1->clearMessage();
+  Timer2.start();
+}
+
+void LogDownloadWindow::Timer2Timer() {
+  Timer2.stop();
+  stop->setEnabled(true);
+  stop->setVisible(true);
+  Button_Cancel->setEnabled(false);
+  Button_Cancel->setVisible(false);
+  StatusBar1->showMessage("connecting... ");
+  if (NMFTP1.ControlConnected()) NMFTP1.Disconnect();
+  Running = true;
+  NMFTP1.Login();
+}
+
+void LogDownloadWindow::NMFTP1Connect() {
+  if (finished_) return;
+  loggedIn_ = true;
+  QApplication::beep();
+  Timer1.start();
+  StatusBar1->showMessage(
+      QString::fromStdString("正在下载日志文件 ") + QString::fromUtf8(currentFtpLog.remoteFile) + " ...");
+  if (stopping_) {
+    Fail();
+    return;
+  }
+  NMFTP1.ChangeDirectory(QByteArray::fromStdString(currentFtpLog.remoteDir));
+}
+
+void LogDownloadWindow::OnDirectoryChanged() {
+  if (finished_) return;
+  // A refused folder change leaves the client without a folder.
+  if (NMFTP1.Directory().isEmpty() || stopping_) {
+    Fail();
+    return;
+  }
+  StartGet();
+}
+
+void LogDownloadWindow::StartGet() {
+  NMFTP1.GetFile(QByteArray::fromStdString(currentFtpLog.remoteFile), QString::fromStdString(currentFtpLog.localFile));
+}
+
+void LogDownloadWindow::OnProgress(qint64 done, qint64 total) {
+  if (finished_) return;
+  total_ = total;
+  qint64 maximum = total < 1 ? FileSizeKB : total / 1024;
+  totalbytes->setText(FormatK(maximum));
+  CGauge1->setMaximum(int(std::max<qint64>(maximum, 1)));
+  if (done >= 1) {
+    dowmlodbytes->setText(FormatK(done / 1024));
+    CGauge1->setValue(int(std::min<qint64>(done / 1024, CGauge1->maximum())));
+  }
+}
+
+void LogDownloadWindow::Timer1Timer() {
+  if (CurBytes > PrevBytes) {
+    const int rate = int((CurBytes - PrevBytes) / 1024);
+    dsl->setText(QString::number(rate) + "k/秒");
+    lastRateKB = rate;
+  } else if (NMFTP1.BytesTransferred() < 1) {
+    CGauge1->setValue(std::min(CGauge1->value() + lastRateKB, CGauge1->maximum()));
+    dowmlodbytes->setText(FormatK(CGauge1->value()));
+  }
+  PrevBytes = CurBytes;
+  CurBytes = NMFTP1.BytesTransferred();
+}
+
+void LogDownloadWindow::OnCompleted(FtpLastAction action, bool success) {
+  if (finished_ || action != ftplaGET) return;
+  if (!success) {
+    // Passive mode failed: one more try over an active data connection.
+    if (!stopping_ && NMFTP1.Passive && !triedActive_ && NMFTP1.LoggedIn()) {
+      triedActive_ = true;
+      NMFTP1.Passive = false;
+      RemovePartial();
+      StartGet();
+      return;
+    }
+    Fail();
+    return;
+  }
+  const QFileInfo file(QString::fromStdString(currentFtpLog.localFile));
+  const qint64 total = NMFTP1.TransferTotal() >= 0 ? NMFTP1.TransferTotal() : total_;
+  const bool whole = file.isFile() && (total < 0 || file.size() == total);
+  if (!whole || stopping_) {
+    Fail();
+    return;
+  }
+  CGauge1->setValue(CGauge1->maximum());
+  Finish(QDialog::Accepted);
+}
+
+void LogDownloadWindow::OnError(FtpError) {
+  if (finished_ || loggedIn_) return;
+  // The connection or the login failed.
+  QApplication::beep();
+  Timer1.stop();
+  StatusBar1->showMessage("服务器连接失败...");
+  Fail();
+}
+
+void LogDownloadWindow::Button_CancelClick() {
+  if (!Running) {
+    Finish(QDialog::Rejected);
+    return;
+  }
+  stopClick();
+}
+
+void LogDownloadWindow::stopClick() {
+  if (!Running) {
+    Finish(QDialog::Rejected);
+    return;
+  }
+  if (finished_ || stopping_) return;
+  stopping_ = true;
+  Timer1.stop();
+  abortGuard_.start();
+  NMFTP1.Abort();
+}
+
+void LogDownloadWindow::reject() {
+  if (finished_) {
+    QDialog::reject();
+    return;
+  }
+  Button_CancelClick();
+}
+
+void LogDownloadWindow::RemovePartial() {
+  if (currentFtpLog.localFile.empty()) return;
+  QFile::remove(QString::fromStdString(currentFtpLog.localFile) + ".part");
+}
+
+void LogDownloadWindow::Fail() { Finish(QDialog::Rejected); }
+
+void LogDownloadWindow::Finish(int result) {
+  if (finished_) return;
+  finished_ = true;
+  Timer1.stop();
+  Timer2.stop();
+  abortGuard_.stop();
+  // The client's own handlers may be on the stack: the visit ends after they return.
+  QMetaObject::invokeMethod(
+      this,
+      [this, result] {
+        if (NMFTP1.ControlConnected()) NMFTP1.Disconnect();
+        if (result != QDialog::Accepted) {
+          RemovePartial();
+          if (Running)
+            ShowMessageBox("下载失败或已经强制停止...", "下载...", BoxIcon::Information, kBoxOk, this);
+        }
+        done(result);
+      },
+      Qt::QueuedConnection);
+}
+
+}  // namespace kovra

@@ -1,0 +1,158 @@
+// Deleting from the main window: a whole site with its data and folders (site tab), and the
+// analysed data of the current site for a day, a month or a period (query tab). Each
+// deletion is one transaction: it either happened completely or not at all, and the user is
+// told which. Afterwards the database file is compacted, so the room goes back to the disk.
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/DataModule.h"
+#include "engine/SystemText.h"
+#include "platform/Services.h"
+#include "ui/main/AnalysedData.h"
+#include "ui/main/CurrentSite.h"
+#include "ui/main/DatePicker.h"
+#include "ui/main/MainWindow.h"
+
+namespace kovra {
+namespace {
+
+std::string TextOf(const QComboBox* combo) { return combo->currentText().toStdString(); }
+
+
+// The plain files of the folder, then the folder when nothing else is left in it.
+void RemoveSiteFolder(const std::string& folder) {
+  DeleteMatchingFiles(folder + "/*.*");
+  std::error_code ec;
+  std::filesystem::remove(std::filesystem::u8path(folder), ec);
+}
+
+bool AskDeleteAnalysed(const std::string& what, QWidget* parent) {
+  return ShowMessageBox("确认要删除" + currentSiteName + what + "的所有分析数据吗？", "删除分析结果...",
+                        BoxIcon::Question, kBoxYes | kBoxNo, parent) == kBoxYes;
+}
+
+void RefuseDates(const char* text, QWidget* parent) {
+  ShowMessageBox(text, "错误", BoxIcon::Information, kBoxOk, parent);
+}
+
+// After a deletion: the file gives the room back. Returns what the completion box adds.
+std::string Compact(MainWindow& window) {
+  const std::string status = window.StatusText();
+  window.SetStatusText("当前状态：正在压缩数据库文件，请稍候...");
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  std::string error;
+  const Compaction result = CompactDatabase(programDatabase->DatabaseKovra, &error);
+  QApplication::restoreOverrideCursor();
+  window.SetStatusText(status);
+  return CompactionNote(result, error);
+}
+
+}  // namespace
+
+void MainWindow::BitBtnDelFunClick() {
+  WebService* site = SelectedSite();
+  if (!site || runInProgress_) return;
+  if (site->CENTERID == kDemoCenterId) {
+    ShowMessageBox("Demo网站信息不能删除...", "Kovra提示", BoxIcon::Information, kBoxOk, this);
+    return;
+  }
+  if (ShowMessageBox("确认要删除吗？", "删除...", BoxIcon::Question, kBoxYes | kBoxNo, this) != kBoxYes) return;
+  const std::string centerId = site->CENTERID;
+  const std::string reportFolder = SiteReportFolder(site->NOTES);
+  const std::string logFolder = SiteLogFolder(centerId, site->NOTES);
+
+  bool deleted = false;
+  try {
+    deleted = programDatabase && programDatabase->Connected() && DeleteSiteRows(programDatabase->DatabaseKovra, centerId);
+  } catch (const std::exception&) {
+    deleted = false;
+  }
+  if (!deleted) {
+    ShowMessageBox("网站删除失败，网站及其数据未作改动！......", "删除", BoxIcon::Critical, kBoxOk, this);
+    return;
+  }
+
+  // Node i and combo entry i are the same site.
+  int index = TreeViewWebs->indexOfTopLevelItem(TreeViewWebs->currentItem());
+  {
+    QSignalBlocker block(TreeViewWebs);
+    delete TreeViewWebs->takeTopLevelItem(index);  // frees the site record
+  }
+  {
+    QSignalBlocker block(ComboBox7);
+    ComboBox7->removeItem(index);
+  }
+  // The rows are gone; only now the files go.
+  RemoveSiteFolder(reportFolder);
+  RemoveSiteFolder(logFolder);
+  const std::string note = Compact(*this);
+  ShowMessageBox("网站正确删除！......" + note, "删除", BoxIcon::Information, kBoxOk, this);
+
+  if (SiteCount() == 0) {
+    BitBtnDelFun->setEnabled(false);
+    currentCenterId.clear();
+    currentSiteName.clear();
+    ClearSiteFields();
+    ClearTree(TV_Web);
+    ListView3->clear();
+    AddWebClick();
+    return;
+  }
+  SwitchSite(std::min(index, SiteCount() - 1));
+  LoadDateCombos();
+}
+
+void MainWindow::SpeedButton3Click() {
+  std::string y = TextOf(ComboBox2), m = TextOf(ComboBox3), d = TextOf(ComboBox4);
+  if (y.empty() || m.empty() || d.empty()) {
+    RefuseDates("删除日期不正确！...", this);
+    return;
+  }
+  std::string date = y + "/" + m + "/" + d;
+  if (AskDeleteAnalysed(date, this)) DeleteAnalysedData(currentCenterId, date, date);
+}
+
+void MainWindow::SpeedButton9Click() {
+  std::string y = TextOf(ComboBox5), m = TextOf(ComboBox6);
+  if (y.empty() || m.empty()) {
+    RefuseDates("删除日期不正确！...", this);
+    return;
+  }
+  if (AskDeleteAnalysed(y + "年" + m + "月", this))
+    DeleteAnalysedData(currentCenterId, y + "/" + m + "/01", y + "/" + m + "/31");
+}
+
+void MainWindow::SpeedButton10Click() {
+  std::string s = PickerDate(DateTimePicker4), e = PickerDate(DateTimePicker5);
+  if (e < s) {
+    RefuseDates("结束日期不能早于开始日期！...", this);
+    return;
+  }
+  if (AskDeleteAnalysed(s + "--" + e, this)) DeleteAnalysedData(currentCenterId, s, e);
+}
+
+void MainWindow::DeleteAnalysedData(const std::string& centerId, const std::string& start, const std::string& end) {
+  bool deleted = false;
+  try {
+    if (programDatabase && programDatabase->Connected()) {
+      DeleteAnalysedRange(programDatabase->DatabaseKovra, centerId, start, end);
+      deleted = true;
+    }
+  } catch (const std::exception&) {
+    deleted = false;
+  }
+  if (deleted)
+    ShowMessageBox("删除选定站点选定日期的报表数据完成！..." + Compact(*this), "删除完成", BoxIcon::Information,
+                   kBoxOk, this);
+  else
+    ShowMessageBox("删除选定站点选定日期的报表数据失败，数据未作改动！...", "错误", BoxIcon::Critical, kBoxOk, this);
+  LoadDateCombos();
+}
+
+}  // namespace kovra

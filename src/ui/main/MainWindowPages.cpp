@@ -1,0 +1,601 @@
+// The page management tab of the main window: the channel tree of the current site with
+// its pages, the toolbar and menus by node kind, adding, renaming and deleting channels,
+// deleting pages, the page list, and the commands that open the page dialogs.
+#include <QAction>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
+#include <map>
+#include <vector>
+
+#include "engine/DataModule.h"
+#include "platform/Services.h"
+#include "platform/Text.h"
+#include "ui/main/CurrentSite.h"
+#include "ui/main/PageNodes.h"
+#include "ui/main/PageTable.h"
+#include "ui/main/ChannelDialog.h"
+#include "ui/main/PageDialog.h"
+#include "ui/main/HomePageDialog.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/WebAddress.h"
+
+namespace kovra {
+
+int pageDefAddMode = 1;
+
+namespace {
+
+constexpr int kNothingSelected = 256;
+
+Database& Db() {
+  if (!programDatabase || !programDatabase->Connected()) throw DbError("the database is not connected");
+  return programDatabase->DatabaseKovra;
+}
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// Which toolbar commands a node kind allows.
+struct ToolBarState {
+  short kind;
+  bool home;
+  bool addCol, addSubCol, addDir, edit, del, open;
+};
+constexpr ToolBarState kToolBarStates[] = {
+    {TreeNode::kChannel, false, true, true, true, true, true, false},
+    {TreeNode::kChannel, true, true, false, true, false, false, false},
+    {TreeNode::kPage, false, false, false, true, true, true, true},
+    {kNothingSelected, false, true, false, false, false, false, false},
+};
+
+bool Confirm(const char* text, QWidget* parent) {
+  return ShowMessageBox(text, "删除操作...", BoxIcon::Question, kBoxYes | kBoxNo, parent) == kBoxYes;
+}
+
+void Refuse(const char* text) { ShowMessageBox(text, "错误", BoxIcon::Critical, kBoxOk, mainWindow); }
+
+}  // namespace
+
+QWidget* MainWindow::BuildPageDefTab() {
+  auto* tab = new QWidget(this);
+  auto* layout = new QVBoxLayout(tab);
+  ToolBar1 = new QToolBar(tab);
+  ToolBar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  ToolButtonAddCol = ToolBar1->addAction(style()->standardIcon(QStyle::SP_FileDialogNewFolder), "新增频道");
+  ToolButtonAddSubCol = ToolBar1->addAction(style()->standardIcon(QStyle::SP_DirIcon), "新增子频道");
+  ToolButtonAddDir = ToolBar1->addAction(style()->standardIcon(QStyle::SP_FileIcon), "添加网页");
+  ToolButtonEdit = ToolBar1->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView), "编辑");
+  ToolButtonDel = ToolBar1->addAction(style()->standardIcon(QStyle::SP_TrashIcon), "删除");
+  ToolButton2 = ToolBar1->addAction(style()->standardIcon(QStyle::SP_DriveNetIcon), "浏览网页");
+  layout->addWidget(ToolBar1);
+
+  auto* lists = new QHBoxLayout;
+  TV_Web = new QTreeWidget(tab);
+  TV_Web->setHeaderHidden(true);
+  TV_Web->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  TV_Web->setContextMenuPolicy(Qt::CustomContextMenu);
+  ListView3 = new QTreeWidget(tab);
+  ListView3->setHeaderLabels({"网页（URL）", "网页功能描述", "网页所属频道"});
+  // The address takes what the other two columns, each as wide as its caption, leave.
+  QHeaderView* pageHeader = ListView3->header();
+  pageHeader->setStretchLastSection(false);
+  pageHeader->setSectionResizeMode(0, QHeaderView::Stretch);
+  for (int column : {1, 2})
+    ListView3->setColumnWidth(column, pageHeader->fontMetrics().horizontalAdvance(ListView3->headerItem()->text(column)) + 24);
+  ListView3->setRootIsDecorated(false);
+  ListView3->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ListView3->setSelectionBehavior(QAbstractItemView::SelectRows);
+  ListView3->setContextMenuPolicy(Qt::CustomContextMenu);
+  lists->addWidget(TV_Web, 2);
+  lists->addWidget(ListView3, 3);
+  layout->addLayout(lists, 1);
+
+  PM_Column = new QMenu(this);
+  N9 = PM_Column->addAction("新增频道");
+  MN_SubColumn = PM_Column->addAction("新增子频道");
+  Menu_ColumnEdit = PM_Column->addAction("编辑频道");
+  N22 = PM_Column->addAction("删除频道");
+  N13 = PM_Column->addSeparator();
+  N11 = PM_Column->addAction("新增网页");
+  PopupMenu_Dir = new QMenu(this);
+  MenuItem15 = PopupMenu_Dir->addAction("新增网页");
+  MenuItem14 = PopupMenu_Dir->addSeparator();
+  Menu_DirEdit = PopupMenu_Dir->addAction("编辑网页");
+  MenuItem18 = PopupMenu_Dir->addAction("删除网页");
+
+  connect(ToolButtonAddCol, &QAction::triggered, this, &MainWindow::MenuItemNullColClick);
+  connect(N9, &QAction::triggered, this, &MainWindow::MenuItemNullColClick);
+  connect(ToolButtonAddSubCol, &QAction::triggered, this, &MainWindow::MN_SubColumnClick);
+  connect(MN_SubColumn, &QAction::triggered, this, &MainWindow::MN_SubColumnClick);
+  connect(ToolButtonAddDir, &QAction::triggered, this, &MainWindow::nMenuItemAddDirClick);
+  connect(N11, &QAction::triggered, this, &MainWindow::nMenuItemAddDirClick);
+  connect(MenuItem15, &QAction::triggered, this, &MainWindow::nMenuItemAddDirClick);
+  connect(ToolButtonEdit, &QAction::triggered, this, &MainWindow::TV_WebDblClick);
+  connect(Menu_ColumnEdit, &QAction::triggered, this, &MainWindow::Menu_ColumnEditClick);
+  connect(Menu_DirEdit, &QAction::triggered, this, &MainWindow::Menu_DirEditClick);
+  connect(ToolButtonDel, &QAction::triggered, this, &MainWindow::DeleteSelectedNode);
+  connect(N22, &QAction::triggered, this, &MainWindow::DeleteSelectedNode);
+  connect(MenuItem18, &QAction::triggered, this, &MainWindow::DeleteSelectedNode);
+  connect(ToolButton2, &QAction::triggered, this, &MainWindow::ToolButton2Click);
+
+  connect(TV_Web, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) { TV_WebChange(node); });
+  connect(TV_Web, &QTreeWidget::itemClicked, this, [this] { TV_WebClick(); });
+  connect(TV_Web, &QTreeWidget::itemDoubleClicked, this, [this] { TV_WebDblClick(); });
+  connect(TV_Web, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    TV_WebMouseDown(at);
+    if (tvWebPopup_) tvWebPopup_->popup(TV_Web->viewport()->mapToGlobal(at));
+  });
+  connect(ListView3, &QTreeWidget::itemSelectionChanged, this, [this] { ListView3Change(); });
+  connect(ListView3, &QTreeWidget::itemDoubleClicked, this, [this] { ListView3DblClick(); });
+  connect(ListView3, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    ListView3MouseDown(at);
+    if (listView3Popup_) listView3Popup_->popup(ListView3->viewport()->mapToGlobal(at));
+  });
+  return tab;
+}
+
+namespace {
+
+// Channels go ahead of the pages of their parent.
+void AddChannelChild(QTreeWidget* tree, QTreeWidgetItem* parent, QTreeWidgetItem* item) {
+  if (!parent) {
+    tree->addTopLevelItem(item);
+    return;
+  }
+  int at = parent->childCount();
+  for (int i = 0; i < parent->childCount(); ++i)
+    if (NodeKind(parent->child(i)) == TreeNode::kPage) {
+      at = i;
+      break;
+    }
+  parent->insertChild(at, item);
+}
+
+PageTreeItem* NewChannelItem(std::unique_ptr<WebColumn> column, const QIcon& icon) {
+  auto* item = new PageTreeItem(TreeNode::kChannel);
+  item->setText(0, Q(column->NAME));
+  item->setIcon(0, icon);
+  item->node.data = column.release();
+  return item;
+}
+
+PageTreeItem* NewPageItem(WebPage* page, const QIcon& icon) {
+  auto* item = new PageTreeItem(TreeNode::kPage);
+  item->setText(0, Q(page->PAGE));
+  item->setIcon(0, icon);
+  item->node.data = page;
+  return item;
+}
+
+}  // namespace
+
+void MainWindow::LoadColumnTree() {
+  std::vector<std::unique_ptr<WebColumn>> columns;
+  try {
+    columns = LoadSiteColumns(Db(), currentCenterId);
+  } catch (const std::exception&) {
+    ShowMessageBox("系统错误...webcolumn访问错误", "Kovra", BoxIcon::None, kBoxOk, this);
+    return;  // the previous tree stays
+  }
+  ClearTree(TV_Web);
+  QSignalBlocker block(TV_Web);
+  const QIcon channelIcon = style()->standardIcon(QStyle::SP_DirIcon);
+  const QIcon pageIcon = style()->standardIcon(QStyle::SP_FileIcon);
+  std::map<std::string, QTreeWidgetItem*> byId;
+  bool pagesFailed = false;
+  for (auto& column : columns) {
+    QTreeWidgetItem* parent = nullptr;
+    if (column->DEEPTH != 0) {
+      auto found = byId.find(Trim(column->PARENTID));
+      if (found != byId.end()) parent = found->second;
+    }
+    std::string id = Trim(column->COLUMNID);
+    WebColumn* raw = column.get();
+    PageTreeItem* item = NewChannelItem(std::move(column), channelIcon);
+    AddChannelChild(TV_Web, parent, item);
+    byId.emplace(id, item);
+    try {
+      raw->LoadPages(Db());
+    } catch (const std::exception&) {
+      pagesFailed = true;  // the pages read before the failure stay
+    }
+    for (auto& page : raw->pages) item->addChild(NewPageItem(page.get(), pageIcon));
+  }
+  TV_Web->setCurrentItem(nullptr);
+  if (pagesFailed) ShowMessageBox("系统错误...table PageAttr访问错误", "Kovra", BoxIcon::None, kBoxOk, this);
+}
+
+void MainWindow::UpdatePageDefToolBar() {
+  if (TV_Web->topLevelItemCount() == 0) SelectedNodeKind = kNothingSelected;
+  bool home = SelectedNodeKind == TreeNode::kChannel && IsHomeChannel(TV_Web->currentItem());
+  for (const ToolBarState& s : kToolBarStates) {
+    if (s.kind != SelectedNodeKind || s.home != home) continue;
+    ToolButtonAddCol->setEnabled(s.addCol);
+    ToolButtonAddSubCol->setEnabled(s.addSubCol);
+    ToolButtonAddDir->setEnabled(s.addDir);
+    ToolButtonEdit->setEnabled(s.edit);
+    ToolButtonDel->setEnabled(s.del);
+    ToolButton2->setEnabled(s.open);
+    return;
+  }
+}
+
+void MainWindow::TV_WebChange(QTreeWidgetItem* node) {
+  SelectedNodeKind = kNothingSelected;
+  if (node)
+    SelectPageDefNode(node);
+  else
+    tvWebPopup_ = nullptr;
+}
+
+void MainWindow::SelectPageDefNode(QTreeWidgetItem* node) {
+  if (NodeKind(node) == TreeNode::kChannel) {
+    tvWebPopup_ = PM_Column;
+    bool home = IsHomeChannel(node);
+    for (QAction* item : {MN_SubColumn, Menu_ColumnEdit, N22}) {
+      item->setVisible(!home);
+      item->setEnabled(!home);
+    }
+    N11->setText(home ? "新增首页" : "新增网页");
+    SelectedNodeKind = TreeNode::kChannel;
+    ShowColumnPages(node);
+  } else if (NodeKind(node) == TreeNode::kPage) {
+    bool home = IsHomeChannel(node->parent());
+    MenuItem15->setText(home ? "新增首页" : "新增网页");
+    Menu_DirEdit->setText(home ? "编辑首页" : "编辑网页");
+    MenuItem18->setText(home ? "删除首页" : "删除网页");
+    tvWebPopup_ = PopupMenu_Dir;
+    SelectedNodeKind = TreeNode::kPage;
+  }
+  UpdatePageDefToolBar();
+}
+
+void MainWindow::TV_WebClick() {
+  QTreeWidgetItem* node = TV_Web->currentItem();
+  if (NodeKind(node) == TreeNode::kChannel)
+    ShowColumnPages(node);
+  else if (NodeKind(node) == TreeNode::kPage)
+    ShowColumnPages(node->parent());
+}
+
+void MainWindow::TV_WebDblClick() {
+  if (RefuseDemoPageManagement()) return;
+  short kind = NodeKind(TV_Web->currentItem());
+  if (kind == TreeNode::kChannel)
+    Menu_ColumnEditClick();
+  else if (kind == TreeNode::kPage)
+    Menu_DirEditClick();
+}
+
+void MainWindow::TV_WebMouseDown(const QPoint& at) {
+  QTreeWidgetItem* node = TV_Web->itemAt(at);
+  if (!node) {
+    tvWebPopup_ = nullptr;
+    return;
+  }
+  TV_Web->setCurrentItem(node);
+  SelectPageDefNode(node);
+}
+
+void MainWindow::ShowColumnPages(QTreeWidgetItem* channelNode) {
+  ListView3->clear();
+  const WebColumn* column = ColumnOf(channelNode);
+  if (!column) return;
+  std::string path = column->NAME;
+  try {
+    path = ColumnPath(Db(), column->CENTERID, *column);
+  } catch (const std::exception&) {
+  }
+  for (const auto& page : column->pages) {
+    auto* row = new QTreeWidgetItem(ListView3);
+    row->setText(0, Q(page->PAGE));
+    row->setText(1, Q(page->FUNCTIONALITY));
+    row->setText(2, Q(path));
+  }
+}
+
+bool MainWindow::PageExists(const std::string& url) const {
+  try {
+    return SitePageExists(Db(), currentCenterId, url);
+  } catch (const std::exception&) {
+    return false;  // the insert then meets the same failure
+  }
+}
+
+bool MainWindow::RefuseDemoPageManagement() {
+  if (currentCenterId != kDemoCenterId) return false;
+  ShowMessageBox("Demo网站不能进行网页管理...", "Kovra提示", BoxIcon::Information, kBoxOk, this);
+  return true;
+}
+
+namespace {
+
+// Asks the channel dialog for a name; empty when cancelled.
+std::string AskChannelName(const char* caption, const std::string& name) {
+  if (!channelDialog) return {};
+  channelDialog->setWindowTitle(caption);
+  channelDialog->chanelEdit->setText(Q(name));
+  if (RunModal(*channelDialog) != ChannelDialog::kConfirmed) return {};
+  return Trim(channelDialog->chanelEdit->text().toStdString());
+}
+
+}  // namespace
+
+void MainWindow::MenuItemNullColClick() {
+  if (RefuseDemoPageManagement()) return;
+  ChannelAddLevel = -1;
+  pageDefAddMode = 1;
+  std::string name = AskChannelName("增加同级频道", "");
+  if (!name.empty()) SaveColumn(name);
+}
+
+void MainWindow::MN_SubColumnClick() {
+  if (RefuseDemoPageManagement()) return;
+  ChannelAddLevel = 0;
+  pageDefAddMode = 1;
+  std::string name = AskChannelName("增加子频道", "");
+  if (!name.empty()) SaveColumn(name);
+}
+
+void MainWindow::Menu_ColumnEditClick() {
+  if (RefuseDemoPageManagement()) return;
+  QTreeWidgetItem* node = TV_Web->currentItem();
+  WebColumn* column = ColumnOf(node);
+  if (!column) return;
+  if (IsHomeChannel(node)) {
+    nMenuItemAddDirClick();
+    return;
+  }
+  pageDefAddMode = 0;
+  std::string name = AskChannelName("频道编辑", column->NAME);
+  if (!name.empty() && name != column->NAME) SaveColumn(name);
+}
+
+void MainWindow::SaveColumn(const std::string& name) {
+  QTreeWidgetItem* selected = TV_Web->currentItem();
+  if (pageDefAddMode == 1) {
+    QTreeWidgetItem* parent = selected;
+    if (ChannelAddLevel == -1 && selected) parent = selected->parent();
+    if (NodeKind(parent) == TreeNode::kPage) parent = parent->parent();
+    auto column = std::make_unique<WebColumn>();
+    if (const WebColumn* up = ColumnOf(parent)) {
+      if (IsHomeChannel(parent)) {
+        Refuse("首页频道下不能有子频道...");
+        return;
+      }
+      column->DEEPTH = up->DEEPTH + 1;
+      column->PARENTID = up->COLUMNID;
+    } else {
+      parent = nullptr;
+      column->DEEPTH = 0;
+      column->PARENTID = "-1";
+    }
+    column->NAME = name;
+    column->CENTERID = currentCenterId;
+    try {
+      if (ColumnNameExists(Db(), currentCenterId, name)) {
+        Refuse("要增加的频道已经存在，请换个频道名称");
+        return;
+      }
+      InsertColumn(Db(), *column);
+    } catch (const std::exception&) {
+      return;  // nothing stored, the tree keeps what it had
+    }
+    PageTreeItem* item = NewChannelItem(std::move(column), style()->standardIcon(QStyle::SP_DirIcon));
+    AddChannelChild(TV_Web, parent, item);
+    if (parent) parent->setExpanded(true);
+    TV_Web->setCurrentItem(item);
+  } else {
+    WebColumn* column = ColumnOf(selected);
+    if (!column) return;
+    try {
+      if (ColumnNameExists(Db(), currentCenterId, name, column->COLUMNID)) {
+        Refuse("存在另外相同的频道名称，请换个频道名称");
+        return;
+      }
+      if (!RenameColumn(Db(), column->COLUMNID, name)) return;
+    } catch (const std::exception&) {
+      return;
+    }
+    column->NAME = name;
+    selected->setText(0, Q(name));
+    ShowColumnPages(selected);
+  }
+  ChannelAddLevel = 0;
+}
+
+void MainWindow::DeleteSelectedNode() {
+  if (RefuseDemoPageManagement()) return;
+  QTreeWidgetItem* node = TV_Web->currentItem();
+  short kind = NodeKind(node);
+  if (kind == TreeNode::kChannel) {
+    if (IsHomeChannel(node)) {
+      ShowMessageBox("首页频道不能进行删除...", "Kovra提示", BoxIcon::Information, kBoxOk, this);
+      return;
+    }
+    if (!Confirm("是否确认删除频道？", this)) return;
+    DeleteColumnNode(node);
+  } else if (kind == TreeNode::kPage) {
+    if (!Confirm("是否确认删除网页？", this)) return;
+    if (!DeletePageNode(node)) {
+      // Show what the tables hold now.
+      ListView3->clear();
+      LoadColumnTree();
+      TV_WebChange(TV_Web->currentItem());
+    }
+  } else {
+    return;
+  }
+  UpdatePageDefToolBar();
+}
+
+bool MainWindow::DeleteColumnNode(QTreeWidgetItem* node) {
+  if (RefuseDemoPageManagement()) return false;
+  WebColumn* column = ColumnOf(node);
+  if (!column) return false;
+  // Sub-channels come first among the children, at every level.
+  if (node->childCount() > 0 && NodeKind(node->child(0)) == TreeNode::kChannel) {
+    ShowMessageBox("不能删除，因为本频道下还有子频道", "删除操作...", BoxIcon::Question, kBoxOk, this);
+    return false;
+  }
+  try {
+    DeleteColumnWithPages(Db(), column->COLUMNID);
+  } catch (const std::exception&) {
+    ShowMessageBox("删除频道失败!", "错误", BoxIcon::Critical, kBoxOk, this);
+    ListView3->clear();
+    LoadColumnTree();
+    TV_WebChange(TV_Web->currentItem());
+    return false;
+  }
+  ListView3->clear();
+  delete node;  // with its page nodes; the channel's record and pages go with it
+  return true;
+}
+
+bool MainWindow::DeletePageNode(QTreeWidgetItem* node) {
+  const WebPage* page = PageOf(node);
+  QTreeWidgetItem* channel = node ? node->parent() : nullptr;
+  WebColumn* column = ColumnOf(channel);
+  if (!page || !column) return false;
+  const std::string url = page->PAGE;
+  try {
+    if (!DeletePage(Db(), page->COLUMNID, url)) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  // Every row of the URL in this channel is gone: so are its nodes, before their records.
+  std::vector<QTreeWidgetItem*> nodes;
+  for (int i = 0; i < channel->childCount(); ++i)
+    if (const WebPage* p = PageOf(channel->child(i)); p && p->PAGE == url) nodes.push_back(channel->child(i));
+  for (QTreeWidgetItem* n : nodes) delete n;
+  std::erase_if(column->pages, [&](const auto& p) { return p->PAGE == url; });
+  ShowColumnPages(channel);
+  return true;
+}
+
+void MainWindow::nMenuItemAddDirClick() {
+  if (RefuseDemoPageManagement()) return;
+  QTreeWidgetItem* node = TV_Web->currentItem();
+  QTreeWidgetItem* channel = nullptr;
+  if (SelectedNodeKind == TreeNode::kChannel && NodeKind(node) == TreeNode::kChannel) {
+    channel = node;
+    channel->setExpanded(true);
+  } else if (NodeKind(node) == TreeNode::kPage) {
+    channel = node->parent();
+  }
+  if (!ColumnOf(channel)) return;
+  pageDefAddMode = 1;
+  ShowPageDialog(channel);
+}
+
+void MainWindow::Menu_DirEditClick() {
+  if (RefuseDemoPageManagement()) return;
+  QTreeWidgetItem* node = TV_Web->currentItem();
+  if (NodeKind(node) != TreeNode::kPage) return;
+  QTreeWidgetItem* channel = node->parent();
+  pageDefAddMode = 0;
+  ShowPageDialog(channel);
+}
+
+void MainWindow::ShowPageDialog(QTreeWidgetItem* channel) {
+  // The home channel's pages have their own dialog.
+  QDialog* dialog = nullptr;
+  if (IsHomeChannel(channel)) {
+    if (homePageDialog) homePageDialog->SetTreeNode(channel);
+    dialog = homePageDialog;
+  } else {
+    if (pageDialog) pageDialog->SetTreeNode(channel);
+    dialog = pageDialog;
+  }
+  if (!dialog) return;
+  dialog->show();
+  dialog->raise();
+}
+
+void MainWindow::ToolButton2Click() {
+  if (RefuseDemoPageManagement()) return;
+  if (const WebPage* page = PageOf(TV_Web->currentItem())) OpenWebAddress(page->PAGE, this);
+}
+
+QTreeWidgetItem* MainWindow::FindColumnNode(const std::string& columnId) const {
+  std::string id = Trim(columnId);
+  for (QTreeWidgetItemIterator it(TV_Web); *it; ++it)
+    if (const WebColumn* c = ColumnOf(*it); c && Trim(c->COLUMNID) == id) return *it;
+  return nullptr;
+}
+
+QTreeWidgetItem* MainWindow::FindPageNodeByText(const std::string& url) const {
+  QTreeWidgetItem* found = nullptr;
+  for (QTreeWidgetItemIterator it(TV_Web); *it; ++it)
+    if (NodeKind(*it) == TreeNode::kPage && (*it)->text(0).toStdString() == url) found = *it;
+  return found;
+}
+
+void MainWindow::ListView3Change() {
+  QList<QTreeWidgetItem*> rows = ListView3->selectedItems();
+  listView3Popup_ = rows.isEmpty() ? nullptr : PopupMenu_Dir;
+  if (rows.isEmpty()) return;
+  std::string url = Trim(rows.front()->text(0).toStdString());
+  if (url.empty()) return;
+  if (QTreeWidgetItem* node = FindPageNodeByText(url)) TV_Web->setCurrentItem(node);
+}
+
+void MainWindow::ListView3MouseDown(const QPoint& at) {
+  listView3Popup_ = nullptr;
+  QTreeWidgetItem* row = ListView3->itemAt(at);
+  if (!row) return;
+  ListView3->setCurrentItem(row);
+  if (QTreeWidgetItem* node = FindPageNodeByText(Trim(row->text(0).toStdString()))) {
+    TV_Web->setCurrentItem(node);
+    listView3Popup_ = PopupMenu_Dir;
+  }
+}
+
+void MainWindow::ListView3DblClick() {
+  if (RefuseDemoPageManagement()) return;
+  QTreeWidgetItem* row = ListView3->currentItem();
+  if (!row) return;
+  QTreeWidgetItem* node = FindPageNodeByText(Trim(row->text(0).toStdString()));
+  if (!node) return;
+  TV_Web->setCurrentItem(node);
+  Menu_DirEditClick();
+}
+
+void MainWindow::PageAdded(const WebPage& page) {
+  QTreeWidgetItem* channel = FindColumnNode(page.COLUMNID);
+  WebColumn* column = ColumnOf(channel);
+  if (!column) return;  // not loaded: the next rebuild shows it
+  column->pages.push_back(std::make_unique<WebPage>(page));
+  PageTreeItem* item = NewPageItem(column->pages.back().get(), style()->standardIcon(QStyle::SP_FileIcon));
+  channel->addChild(item);
+  TV_Web->setCurrentItem(item);
+  ShowColumnPages(channel);
+}
+
+void MainWindow::PageUpdated(const std::string& oldColumnId, const std::string& oldPage, const WebPage& page) {
+  QTreeWidgetItem* channel = FindColumnNode(oldColumnId);
+  if (!channel) return;
+  for (int i = 0; i < channel->childCount(); ++i) {
+    WebPage* p = PageOf(channel->child(i));
+    if (!p || p->PAGE != oldPage) continue;
+    p->PAGE = page.PAGE;
+    p->FUNCTIONALITY = page.FUNCTIONALITY;
+    channel->child(i)->setText(0, Q(page.PAGE));
+  }
+  for (int i = 0; i < ListView3->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* row = ListView3->topLevelItem(i);
+    if (row->text(0).toStdString() != oldPage) continue;
+    row->setText(0, Q(page.PAGE));
+    row->setText(1, Q(page.FUNCTIONALITY));
+  }
+}
+
+}  // namespace kovra

@@ -1,0 +1,348 @@
+// The analysis run tab of the main window: the start with its checks and the log source
+// dialog, the stop, and the handling of every record the worker posts.
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "engine/DataModule.h"
+#include "engine/SystemText.h"
+#include "platform/Services.h"
+#include "reports/chart/ChartRenderer.h"
+#include "ui/main/CurrentSite.h"
+#include "ui/main/DatabaseSpace.h"
+#include "ui/main/SiteTable.h"
+#include "ui/ftp/RemoteLogBrowser.h"
+#include "ui/main/AppendOrReplaceQuestion.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/LogSourceDialog.h"
+
+namespace kovra {
+namespace {
+
+std::string NowText() { return DateTimeText(CivilTime::Now(), true); }
+
+void SetGauge(QProgressBar* gauge, double number) {
+  gauge->setValue(std::clamp(static_cast<int>(number), gauge->minimum(), gauge->maximum()));
+}
+
+}  // namespace
+
+QWidget* MainWindow::BuildRunTab() {
+  auto* tab = new QWidget(this);
+  auto* layout = new QVBoxLayout(tab);
+  auto* top = new QHBoxLayout;
+  top->addWidget(new QLabel("进度：", tab));
+  ProgressBar1 = new QProgressBar(tab);
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setValue(0);
+  ProgressBar1->setTextVisible(true);
+  top->addWidget(ProgressBar1, 1);
+  top->addWidget(new QLabel("处理点击Hits数：", tab));
+  Label_Lines2 = new QLabel("0000", tab);
+  Label_Lines2->setMinimumWidth(70);
+  top->addWidget(Label_Lines2);
+  Animate1 = new QProgressBar(tab);
+  Animate1->setTextVisible(false);
+  Animate1->setFixedWidth(90);
+  top->addWidget(Animate1);
+  layout->addLayout(top);
+
+  Memo1 = new QPlainTextEdit(tab);
+  Memo1->setReadOnly(true);
+  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  layout->addWidget(Memo1, 1);
+
+  auto* buttons = new QHBoxLayout;
+  BitBtn2 = new QPushButton("清除提示信息", tab);
+  BitBtnAssignAnaly = new QPushButton("选择分析日期", tab);
+  BitBtn_Stop = new QPushButton("停止", tab);
+  BitBtn_Stop->setEnabled(false);
+  buttons->addStretch(1);
+  buttons->addWidget(BitBtn2);
+  buttons->addWidget(BitBtnAssignAnaly);
+  buttons->addWidget(BitBtn_Stop);
+  layout->addLayout(buttons);
+
+  connect(BitBtn2, &QPushButton::clicked, this, &MainWindow::BitBtn2Click);
+  connect(BitBtnAssignAnaly, &QPushButton::clicked, this, &MainWindow::BitBtnAssignAnalyClick);
+  connect(BitBtn_Stop, &QPushButton::clicked, this, &MainWindow::BitBtn_StopClick);
+  SetBusy(false);
+  return tab;
+}
+
+void MainWindow::SetBusy(bool busy) {
+  Animate1->setRange(0, busy ? 0 : 1);
+  Animate1->setVisible(busy);
+}
+
+void MainWindow::SetRunState(bool running) {
+  runInProgress_ = running;
+  for (QWidget* tab : {TabSheetCfg, TabSheet3, TabSheet5, TabSheetPageDef})
+    PageControl1->setTabVisible(PageControl1->indexOf(tab), !running);
+  Btn_Exit->setEnabled(!running);
+  BitBtn2->setEnabled(!running);
+  BitBtnAssignAnaly->setEnabled(!running);
+  BitBtn_Stop->setEnabled(running);
+  // The run keeps the site it started with: no site switch until it has ended.
+  ComboBox7->setEnabled(!running);
+  TreeViewWebs->setEnabled(!running);
+}
+
+void MainWindow::BitBtnAssignAnalyClick() {
+  if (runInProgress_) return;
+  if (!workerFactory_) {
+    ShowMessageBox("分析程序不可用，不能开始分析。", "错误信息", BoxIcon::Critical, kBoxOk, this);
+    return;
+  }
+  if (currentCenterId.empty()) {
+    ShowMessageBox("请先选择要分析的网站。", "Kovra 提示...", BoxIcon::Question, kBoxOk, this);
+    return;
+  }
+  if (programDatabase) {
+    if (std::string refusal = LowDatabaseSpaceText(programDatabase->DatabasePath()); !refusal.empty()) {
+      ShowMessageBox(refusal, "Kovra 提示...", BoxIcon::Question, kBoxOk, this);
+      return;
+    }
+  }
+  std::string logFolder = SiteLogFolder(currentCenterId, currentSiteName);
+  if (currentCenterId != kDemoCenterId) {
+    bool hasHomePage = true;
+    try {
+      hasHomePage = HasHomePage(programDatabase->DatabaseKovra, currentCenterId);
+    } catch (const std::exception&) {
+    }
+    if (!hasHomePage &&
+        ShowMessageBox("你还没有定义网站首页，继续分析则不能分析出网站首页的浏览次数，是否继续分析？", "警告...",
+                       BoxIcon::Question, kBoxYes | kBoxNo, this) != kBoxYes)
+      return;
+  }
+  MakeFolders(logFolder);
+  if (remoteLogBrowser) remoteLogBrowser->SetLogFolder(logFolder);
+  QStringList sites;
+  for (int i = 0; i < ComboBox7->count(); ++i) sites << ComboBox7->itemText(i);
+  logSourceDialog->Prepare(logFolder, sites, ComboBox7->currentIndex());
+  if (RunModal(*logSourceDialog) != LogSourceDialog::kOk) return;
+  std::string path = logSourceDialog->LogFileName;
+
+  // The dialog may have switched the site: the run takes the one current now.
+  WebService site;
+  for (int i = 0; i < SiteCount(); ++i)
+    if (SiteAt(i)->CENTERID == currentCenterId) WebService::Assign(site, *SiteAt(i));
+
+  ProgressBar1->setValue(0);
+  Memo1->clear();
+  Label_Lines2->setText("000");
+  QDir::setCurrent(QString::fromStdString(ProgramFolder()));
+  SetRunState(true);
+  ShowRunStart("分析程序已启动，开始分析访问数据...");
+
+  worker_ = workerFactory_(this);
+  if (!worker_) {
+    SetBusy(false);
+    SetRunState(false);
+    ShowMessageBox("分析程序不可用，不能开始分析。", "错误信息", BoxIcon::Critical, kBoxOk, this);
+    return;
+  }
+  unsigned serial = ++runSerial_;
+  connect(worker_.get(), &AnalysisWorker::finished, this, [this, serial] { OnWorkerFinished(serial); });
+  stopRequested_ = false;
+  worker_->Start(path, site);
+}
+
+void MainWindow::ShowRunStart(const std::string& text) {
+  SetStatusText(NowText() + " " + text);
+  auto msg = MakeRefreshMsg(text, RM_MEMO);
+  msg->value = 1;
+  PostRefreshMsg(this, std::move(msg));
+  SetBusy(true);
+  BitBtn_Stop->setEnabled(true);
+  BitBtnAssignAnaly->setEnabled(false);
+}
+
+// The stop only asks the worker to end; the window stays responsive and the stop is
+// completed when the worker's end-of-run record arrives.
+void MainWindow::BitBtn_StopClick() {
+  if (!runInProgress_ || stopRequested_) return;
+  QApplication::beep();
+  if (!AskStopQuestion("确认停止分析吗？")) {
+    if (runInProgress_) SetBusy(true);
+    return;
+  }
+  SetBusy(false);
+  BitBtn_Stop->setEnabled(false);
+  stopRequested_ = true;
+  if (worker_) {
+    worker_->RequestStop();
+    worker_->Answers().Abandon();
+  }
+  PostRefreshMsg(this, MakeRefreshMsg("系统忙,请等待系统停止分析...", RM_STATUS));
+}
+
+bool MainWindow::AskStopQuestion(const std::string& text) {
+  const unsigned serial = runSerial_;
+  stopQuestion_ = text;
+  const bool yes = ShowMessageBox(text, "警告...", BoxIcon::Question, kBoxYes | kBoxNo, this) == kBoxYes;
+  stopQuestion_.clear();
+  // A run that ended meanwhile stays a completed run.
+  if (yes && runInProgress_ && serial == runSerial_) {
+    heldQuestion_.reset();  // the stop abandons the worker's wait for it
+    return true;
+  }
+  if (heldQuestion_ && runInProgress_) {
+    std::string dayText = std::move(*heldQuestion_);
+    heldQuestion_.reset();
+    AnswerQuestion(dayText);
+  }
+  return false;
+}
+
+void MainWindow::FinishStop() {
+  ShowMessageBox("分析程序已经人工停止运行！", "警告", BoxIcon::Information, kBoxOk, this);
+  std::string line = NowText() + " 分析程序已经人工停止运行！";
+  Memo1->appendPlainText(QString::fromStdString(line));
+  SetStatusText(line);
+  SetBusy(false);
+  SetRunState(false);
+}
+
+void MainWindow::BitBtn2Click() {
+  ProgressBar1->setValue(0);
+  Memo1->clear();
+  Label_Lines2->setText("000");
+}
+
+void MainWindow::EndRun(const std::string& text) {
+  if (worker_) {
+    worker_->Wait();  // the worker's last action follows its end-of-run record at once
+    worker_.reset();
+  }
+  bool stopped = stopRequested_;
+  stopRequested_ = false;
+  heldQuestion_.reset();
+  if (!stopQuestion_.empty()) DismissMessageBox(stopQuestion_);
+  SetBusy(false);
+  SetRunState(false);
+  SetStatusText("当前状态：" + text);
+  if (closeAfterRun_) {
+    closeAfterRun_ = false;
+    close();
+    return;
+  }
+  ShowMessageBox(text, "分析结束", BoxIcon::Information, kBoxOk, this);
+  if (stopped) FinishStop();
+}
+
+void MainWindow::OnWorkerFinished(unsigned serial) {
+  // Normally the end-of-run record came first and the worker is gone already.
+  if (serial == runSerial_ && worker_ && runInProgress_) EndRun(lastStatusText_);
+}
+
+void MainWindow::AnswerQuestion(const std::string& dayText) {
+  // A question that arrives after the stop has no one waiting for its answer.
+  if (stopRequested_ || (worker_ && worker_->Answers().Abandoned())) return;
+  // Exactly one answer per question, whatever happens while it is shown.
+  bool overwrite = worker_ ? worker_->Answers().Overwrite() : false;
+  try {
+    if (appendOrReplaceQuestion) {
+      appendOrReplaceQuestion->SetQuestion(QString::fromStdString(dayText));
+      RunModal(*appendOrReplaceQuestion);
+      overwrite = !appendOrReplaceQuestion->RadioButton1->isChecked();
+    }
+  } catch (...) {
+  }
+  if (worker_) worker_->Answers().Answer(overwrite);
+}
+
+void MainWindow::DrawChart(const tag_REFRESHMSG& m) {
+  if (!chartRenderer) return;
+  chartRenderer->SelectChart(m.chartKind);
+  chartRenderer->SetLabels(m.chartLabels, m.chartPoints);
+  chartRenderer->SetValues(m.chartValues);
+  if (m.chartKind == 1) {
+    chartRenderer->SetChartSize(m.chartWidth, m.chartHeight);
+    chartRenderer->SetLineValues(m.chartLineValues);
+  } else {
+    chartRenderer->SetChartSize(510, 180);
+  }
+  chartRenderer->SetChartTitle(m.chartTitle);
+  chartRenderer->DrawChart();
+  chartRenderer->SaveChartJpeg(m.chartFile);
+}
+
+void MainWindow::WMRefreshMsg(std::unique_ptr<tag_REFRESHMSG> owned) {
+  if (!owned) return;
+  const tag_REFRESHMSG& m = *owned;
+  try {
+    if (m.kind == RM_ASKAPPEND) {
+      // Never a second modal over the open stop question.
+      if (stopQuestion_.empty())
+        AnswerQuestion(m.text);
+      else
+        heldQuestion_ = m.text;
+    }
+    switch (m.kind) {
+      case RM_CHART:
+        DrawChart(m);
+        return;
+      case RM_LINESRESET:
+      case RM_LINESCLEAR:
+        Label_Lines2->setText("0");
+        return;
+      case RM_LINES:
+        Label_Lines2->setText(QString::fromStdString(m.text));
+        return;
+      default:
+        break;
+    }
+    if (!m.text.empty() && m.text != lastStatusText_) {
+      QString line = QString::fromStdString(m.timeText + " " + m.text);
+      if (m.kind == RM_MEMO || m.kind == RM_RESETVIEW) {
+        Memo1->appendPlainText(line);
+      } else if (m.kind != RM_PROGRESS) {
+        SetStatusText("报表日期:" + m.reportDate + " " + m.text);
+        if (m.kind == RM_LOG) Memo1->appendPlainText(line);
+      }
+      lastStatusText_ = m.text;
+    }
+    switch (m.kind) {
+      case RM_PROGRESSSTART:
+        ProgressBar1->setRange(0, 100);
+        ProgressBar1->setVisible(true);
+        if (m.number > 0) SetGauge(ProgressBar1, m.number);
+        break;
+      case RM_PROGRESSSET:
+        SetGauge(ProgressBar1, m.number);
+        break;
+      case RM_PROGRESS:
+        ProgressBar1->setVisible(true);
+        if (m.number > 0) SetGauge(ProgressBar1, m.number);
+        break;
+      case RM_RESETVIEW:
+        Label_Lines2->setText("0");
+        ProgressBar1->setValue(0);
+        break;
+      case RM_DONE:
+        EndRun(m.text);
+        break;
+      default:
+        break;
+    }
+  } catch (...) {
+    // A failure loses this record's effect only.
+  }
+}
+
+}  // namespace kovra

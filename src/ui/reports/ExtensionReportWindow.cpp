@@ -1,0 +1,340 @@
+#include "ui/reports/ExtensionReportWindow.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStatusBar>
+#include <QTreeWidget>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/DataModule.h"
+#include "platform/Services.h"
+#include "platform/Text.h"
+#include "reports/ListSorting.h"
+#include "reports/ReportChart.h"
+#include "reports/ReportPeriod.h"
+#include "reports/chart/ChartRenderer.h"
+#include "ui/reports/ReportList.h"
+
+namespace kovra {
+
+ExtensionReportWindow* extensionReportWindow = nullptr;
+
+namespace {
+
+constexpr const char* kPickARow = "请首先从上面的列表中单击选择一条记录...";
+constexpr const char* kHelpAnchor = "reportitems";
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+std::string S(const QString& text) { return text.toStdString(); }
+std::string TextOf(const QLabel* label) { return S(label->text()); }
+
+Database* Db() { return programDatabase && programDatabase->Connected() ? &programDatabase->DatabaseKovra : nullptr; }
+
+QLabel* NewLabel(const char* name, const char* text, QWidget* parent, int x, int y, int w, int h) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  label->setGeometry(x, y, w, h);
+  return label;
+}
+
+QPushButton* NewButton(const char* name, const char* caption, QWidget* parent, int x) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(name);
+  button->setGeometry(x, 500, 88, 26);
+  return button;
+}
+
+}  // namespace
+
+ExtensionReportWindow::ExtensionReportWindow(QWidget* parent) : QDialog(parent) {
+  setObjectName("ExtensionReportWindow");
+  setWindowTitle("Kovra 分析报表");
+  setFixedSize(536, 551);
+  setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+  auto* hidden = new QWidget(this);
+  hidden->hide();
+  auto hiddenLabel = [hidden](const char* name) {
+    auto* label = new QLabel(hidden);
+    label->setObjectName(name);
+    return label;
+  };
+  bblx = hiddenLabel("bblx");
+  bbmc = hiddenLabel("bbmc");
+  ksrq = hiddenLabel("ksrq");
+  jsrq = hiddenLabel("jsrq");
+  bbindex = hiddenLabel("bbindex");
+  bbnr = hiddenLabel("bbnr");
+  wzym = hiddenLabel("wzym");
+
+  Panel3 = NewLabel("Panel3", "报表", this, 0, 0, 536, 32);
+  Panel3->setAlignment(Qt::AlignCenter);
+  Panel3->setAutoFillBackground(true);
+  {
+    QPalette p = Panel3->palette();
+    p.setColor(QPalette::Window, QColor(128, 128, 128));
+    p.setColor(QPalette::WindowText, Qt::white);
+    Panel3->setPalette(p);
+    QFont f("SimHei");
+    f.setPixelSize(19);
+    f.setBold(true);
+    Panel3->setFont(f);
+  }
+  wz1 = NewLabel("wz1", "网站：", this, 6, 36, 40, 18);
+  wz = NewLabel("wz", "xxxx", this, 46, 36, 220, 18);
+  for (QLabel* l : {wz1, wz}) l->setStyleSheet("color: #0000ff; font-weight: bold;");
+  Label7 = NewLabel("Label7", "时间：", this, 272, 36, 40, 18);
+  nn = NewLabel("nn", "0000", this, 312, 36, 220, 18);
+  nr = NewLabel("nr", "网站：", this, 6, 56, 384, 18);
+  Label5 = NewLabel("Label5", "记录总数：", this, 394, 56, 70, 18);
+  jlzs = NewLabel("jlzs", "00", this, 464, 56, 66, 18);
+
+  ListView1 = new QTreeWidget(this);
+  ListView1->setObjectName("ListView1");
+  ListView1->setGeometry(4, 78, 528, 200);
+  StyleReportList(ListView1);
+  ListView1->setColumnCount(0);
+  ListView1->header()->setStretchLastSection(false);
+  ListView1->header()->setSectionsClickable(true);
+  ListView1->setSortingEnabled(false);
+  ListView1->setCursor(Qt::PointingHandCursor);
+
+  auto* Panel7 = new QWidget(this);
+  Panel7->setObjectName("Panel7");
+  Panel7->setGeometry(9, 282, 518, 190);
+  Image1 = NewLabel("Image1", "", Panel7, 0, 0, 518, 190);
+  Image1->setScaledContents(true);
+
+  Panel6 = new QWidget(this);
+  Panel6->setObjectName("Panel6");
+  Panel6->setGeometry(4, 476, 260, 20);
+  Label1 = NewLabel("Label1", "点击这里查看报表数据项说明", Panel6, 2, 0, 200, 20);
+  Label1->setCursor(Qt::PointingHandCursor);
+
+  BitBtn5 = NewButton("BitBtn5", "显示URL", this, 160);
+  BitBtn5->setCursor(Qt::PointingHandCursor);
+  BitBtn3 = NewButton("BitBtn3", "HTML显示", this, 252);
+  BitBtn2 = NewButton("BitBtn2", "Excel格式", this, 344);
+  BitBtn1 = NewButton("BitBtn1", "退出", this, 436);
+
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setObjectName("StatusBar1");
+  StatusBar1->setSizeGripEnabled(false);
+  StatusBar1->setGeometry(0, 530, 536, 21);
+  SetLinkColour(false);
+
+  connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+  connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+  connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
+  connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
+  connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { ListView1DblClick(); });
+  connect(ListView1->header(), &QHeaderView::sectionClicked, this, [this](int column) { ListView1ColumnClick(column); });
+
+  // The link turns red under the mouse, blue again over the background, its panel, the chart
+  // or the list.
+  for (QWidget* w : std::initializer_list<QWidget*>{this, Label1, Panel6, Image1, ListView1->viewport()}) {
+    w->setMouseTracking(true);
+    w->installEventFilter(this);
+  }
+}
+
+void ExtensionReportWindow::Prepare(const DrillDown& drill, const ReportRequest& request, const std::string& dateLine,
+                            const std::string& caption) {
+  bbindex->setText(Q(std::to_string(drill.parentIndex)));
+  bbnr->setText(Q(drill.item));
+  nr->setText(Q(drill.subject));
+  bblx->setText(Q(request.kind));
+  ksrq->setText(Q(request.start));
+  jsrq->setText(Q(request.end));
+  wz->setText(Q(request.siteName));
+  wzym->setText(Q(request.centerId));
+  nn->setText(Q(dateLine));
+  setWindowTitle(Q(caption));
+  bbmc->setText(Q(drill.dimension));
+  Panel3->setText(Q(drill.title));
+  BitBtn5->setVisible(drill.urlButton);
+  ListView1->clear();
+  ListView1->setColumnCount(static_cast<int>(drill.columns.size()));
+  QStringList captions;
+  for (const ReportColumn& c : drill.columns) captions << Q(c.caption);
+  ListView1->setHeaderLabels(captions);
+  for (std::size_t i = 0; i < drill.columns.size(); ++i)
+    ListView1->setColumnWidth(static_cast<int>(i), drill.columns[i].width);
+  ListView1->setToolTip(Q(drill.listHint));
+}
+
+void ExtensionReportWindow::Open(const DrillDown& drill, const ReportRequest& request, const std::string& dateLine,
+                         const std::string& caption) {
+  Prepare(drill, request, dateLine, caption);
+  RunModal(*this);
+}
+
+void ExtensionReportWindow::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void ExtensionReportWindow::done(int result) {
+  FormClose();
+  QDialog::done(result);
+}
+
+bool ExtensionReportWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) SetLinkColour(watched == Label1);
+  if (watched == Label1 && event->type() == QEvent::MouseButtonRelease) Label1Click();
+  return QDialog::eventFilter(watched, event);
+}
+
+void ExtensionReportWindow::SetLinkColour(bool hover) { kovra::SetLinkColour(Label1, hover); }
+
+std::string ExtensionReportWindow::StatusText() const { return S(StatusBar1->currentMessage()); }
+
+void ExtensionReportWindow::FormShow() {
+  extReportIndex = ToInt(Trim(TextOf(bbindex)), -1);
+  StatusBar1->clearMessage();
+  ListView1->setCursor(Qt::PointingHandCursor);
+  extCenterId = Trim(TextOf(wzym));
+  BuildExtReport();
+}
+
+ExtensionRequest ExtensionReportWindow::CurrentRequest() const {
+  ExtensionRequest r;
+  r.period.kind = TextOf(bblx);
+  r.period.start = TextOf(ksrq);
+  r.period.end = TextOf(jsrq);
+  r.period.centerId = extCenterId;
+  r.period.siteName = TextOf(wz);
+  r.period.index = extReportIndex;
+  r.period.programFolder = ProgramFolder();
+  r.period.reportFolder = ReportFolderOf(r.period.programFolder, r.period.siteName);
+  r.dimension = Trim(TextOf(bbmc));
+  r.item = TextOf(bbnr);
+  return r;
+}
+
+void ExtensionReportWindow::BuildExtReport() {
+  ListView1->setCursor(Qt::PointingHandCursor);
+  const ExtensionRequest request = CurrentRequest();
+  ReportTable table;
+  if (reportSource_) {
+    table = reportSource_(request);
+  } else if (Database* db = Db()) {
+    table = kovra::BuildExtReport(*db, request);
+  }
+  ListView1->clear();
+  AppendListRows(ListView1, table.rows);
+  if (!table.built) return;
+  jlzs->setText(Q(table.jlzs));
+  if (!table.status.empty()) StatusBar1->showMessage(Q(table.status));
+  if (!table.chart) return;
+  // The picture beside the list is this report's or none: a chart that cannot be saved
+  // leaves no older picture of the member behind, neither in the window nor in the folder.
+  const std::string folder = request.period.reportFolder;
+  MakeReportFolder(folder);
+  extChartPath = folder + "/" + table.chart->stem + ".jpg";
+  chartSaved_ = chartRenderer && ApplyChart(*chartRenderer, *table.chart, folder).saved;
+  Image1->clear();
+  if (chartSaved_) {
+    Image1->setPixmap(QPixmap(Q(extChartPath)));
+  } else {
+    std::error_code ec;
+    std::filesystem::remove(std::filesystem::u8path(extChartPath), ec);
+  }
+}
+
+std::vector<ReportRow> ExtensionReportWindow::ShownRows() const { return ListRows(ListView1); }
+
+bool ExtensionReportWindow::SelectedRow(ReportRow& row) const {
+  const QTreeWidgetItem* item = ListView1->currentItem();
+  if (!item || !item->isSelected()) return false;
+  row = RowOfItem(ListView1, item);
+  return true;
+}
+
+void ExtensionReportWindow::BitBtn5Click() {
+  ReportRow row;
+  if (!SelectedRow(row)) {
+    ShowMessageBox(kPickARow, "提示", BoxIcon::Question, kBoxOk, this);
+    return;
+  }
+  std::string root;
+  if (siteRootSource_) {
+    root = siteRootSource_(extCenterId);
+  } else if (Database* db = Db()) {
+    root = SiteRootOf(*db, extCenterId);
+  }
+  // Only web addresses reach the desktop opener; a region or an hour range opens nothing.
+  const std::string address = ExtRowAddress(extReportIndex, TextOf(bbmc), row, root);
+  if (!address.empty()) ShellOpen(address);
+}
+
+void ExtensionReportWindow::ListView1DblClick() {
+  switch (extReportIndex) {
+    case 3:
+    case 16:
+    case 35:
+    case 36:
+    case 37: BitBtn5Click(); break;
+    default: break;
+  }
+}
+
+void ExtensionReportWindow::ListView1ColumnClick(int column) {
+  extSortColumn = column;
+  const SortKind kind = ExtColumnSortKind(extReportIndex, TextOf(bbmc), column);
+  ReorderListRows(ListView1, [&](const std::vector<ReportRow>& rows) {
+    return SortedOrderAs(rows, kind, column, extSortFlag);
+  });
+  extSortFlag = 1 - extSortFlag;
+}
+
+ShownExtension ExtensionReportWindow::Snapshot() const {
+  ShownExtension r;
+  r.parentIndex = extReportIndex;
+  r.siteName = TextOf(wz);
+  r.kind = TextOf(bblx);
+  r.dateLine = TextOf(nn);
+  r.subject = TextOf(nr);
+  r.title = S(Panel3->text());
+  r.jlzs = TextOf(jlzs);
+  const QTreeWidgetItem* header = ListView1->headerItem();
+  for (int c = 0; c < ListView1->columnCount(); ++c) r.columns.push_back(S(header->text(c)));
+  r.rows = ShownRows();
+  r.chartPath = extChartPath;
+  std::error_code ec;
+  r.chartSaved = chartSaved_ && std::filesystem::exists(std::filesystem::u8path(extChartPath), ec);
+  r.programFolder = ProgramFolder();
+  r.reportFolder = ReportFolderOf(r.programFolder, r.siteName);
+  return r;
+}
+
+void ExtensionReportWindow::BitBtn3Click() {
+  const HtmlExportResult page = ExportExtensionHtml(Snapshot());
+  if (!page.ok) {
+    ShowMessageBox(page.message, "Kovra 提示...", BoxIcon::Question, kBoxOk, this);
+    return;
+  }
+  extHtmlPath = page.pagePath;
+  ShellOpen(extHtmlPath);
+}
+
+void ExtensionReportWindow::BitBtn2Click() {
+  if (exportExcel) exportExcel();
+}
+
+void ExtensionReportWindow::BitBtn1Click() { reject(); }
+
+void ExtensionReportWindow::FormClose() {
+  ListView1->clear();
+  ListView1->setColumnCount(0);
+  ListView1->setHeaderLabels({});
+}
+
+void ExtensionReportWindow::Label1Click() { ShellOpen(HelpPageUrl(kHelpAnchor)); }
+
+}  // namespace kovra

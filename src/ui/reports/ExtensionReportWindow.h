@@ -1,0 +1,119 @@
+#pragma once
+// The extension report window: one item of the report window's report by its regions, hours
+// or pages. The report window's drill-down writes its hidden labels, title, subject and list
+// columns (Open) and shows it modally; showing builds the report (BuildExtReport) from the
+// table its report source gives, saves and shows the chart. From here the user opens a listed
+// address, sorts by a header, exports the HTML page or the workbook. It holds no SQL.
+#include <QDialog>
+#include <functional>
+#include <string>
+
+#include "reports/RowActions.h"
+#include "reports/ReportTable.h"
+#include "reports/extension/ExtensionPage.h"
+#include "reports/extension/ExtensionReports.h"
+
+class QLabel;
+class QPushButton;
+class QStatusBar;
+class QTreeWidget;
+class QWidget;
+
+namespace kovra {
+
+class ExtensionReportWindow : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit ExtensionReportWindow(QWidget* parent = nullptr);
+
+  // The opener's part: labels, caption, title, subject, columns and the URL button for the
+  // drill-down of the request's report, with the report window's date line and caption.
+  void Prepare(const DrillDown& drill, const ReportRequest& request, const std::string& dateLine,
+               const std::string& caption);
+  // Prepare, then show modally.
+  void Open(const DrillDown& drill, const ReportRequest& request, const std::string& dateLine,
+            const std::string& caption);
+
+  // Where tables and the site's root address come from; by default the builders and the site
+  // record on the user-interface thread's connection of the data module.
+  using ExtReportSource = std::function<ReportTable(const ExtensionRequest&)>;
+  void SetReportSource(ExtReportSource source) { reportSource_ = std::move(source); }
+  using SiteRootSource = std::function<std::string(const std::string& centerId)>;
+  void SetSiteRootSource(SiteRootSource source) { siteRootSource_ = std::move(source); }
+  // "Excel格式": the workbook export of the shown list; set by the program.
+  std::function<void()> exportExcel;
+
+  // Handlers, by the names of the form.
+  void FormShow();
+  void FormClose();
+  void BitBtn1Click();
+  void BitBtn2Click();
+  void BitBtn3Click();
+  void BitBtn5Click();
+  void ListView1DblClick();
+  void ListView1ColumnClick(int column);
+  void Label1Click();
+  // Builds the report the labels describe and shows it: rows, jlzs, chart.
+  void BuildExtReport();
+
+  // The request the labels describe.
+  ExtensionRequest CurrentRequest() const;
+  // What the exports read: the labels, the title and the list in its shown order.
+  ShownExtension Snapshot() const;
+  std::string StatusText() const;
+
+  // Unit state; the sort sense carries over from one showing to the next.
+  int extReportIndex = -1;
+  std::string extCenterId;
+  std::string extChartPath;
+  std::string extHtmlPath;
+  int extSortColumn = 0;
+  int extSortFlag = 0;
+
+  QLabel* Panel3;
+  QLabel* wz1;
+  QLabel* wz;
+  QLabel* Label7;
+  QLabel* nn;
+  QLabel* Label5;
+  QLabel* jlzs;
+  QLabel* nr;
+  QTreeWidget* ListView1;
+  QLabel* Image1;
+  QWidget* Panel6;
+  QLabel* Label1;
+  QPushButton* BitBtn5;
+  QPushButton* BitBtn3;
+  QPushButton* BitBtn2;
+  QPushButton* BitBtn1;
+  QStatusBar* StatusBar1;
+  // Hidden parameter labels.
+  QLabel* bblx;
+  QLabel* bbmc;
+  QLabel* ksrq;
+  QLabel* jsrq;
+  QLabel* bbindex;
+  QLabel* bbnr;
+  QLabel* wzym;
+
+ public:
+  void done(int result) override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void SetLinkColour(bool hover);
+  bool SelectedRow(ReportRow& row) const;
+  std::vector<ReportRow> ShownRows() const;
+
+  ExtReportSource reportSource_;
+  SiteRootSource siteRootSource_;
+  bool chartSaved_ = false;
+};
+
+extern ExtensionReportWindow* extensionReportWindow;
+
+}  // namespace kovra

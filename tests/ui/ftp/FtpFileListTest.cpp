@@ -1,0 +1,191 @@
+// The remote file list: rows from the client's lists, sizes, sorting, the filter, the
+// type-ahead search and the selection, and a real folder listing.
+#include "ui/ftp/FtpFileList.h"
+
+#include "ftp/FtpLiveServer.h"
+#include "ftp/FtpProbe.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace kovra {
+namespace {
+
+using test::FtpLiveServer;
+using test::WaitUntil;
+
+void AddEntry(RemoteFileList& list, const char* name, const char* size = "10", const char* date = "2026/11/02 10:00",
+              const char* link = "") {
+  list.Add(name, "-rw-r--r--", date, size, link, "owner", "group", "");
+}
+
+QStringList Captions(const FtpFileList& view) {
+  QStringList names;
+  for (int i = 0; i < view.RowCount(); ++i) names << view.Caption(i);
+  return names;
+}
+
+// Gives the client a listing and tells the views it is done.
+void List(FtpClient& ftp, const std::vector<const char*>& folders,
+          const std::vector<std::pair<const char*, const char*>>& files) {
+  ftp.Folders.Clear();
+  ftp.Files.Clear();
+  for (const char* f : folders) AddEntry(ftp.Folders, f, "4096");
+  for (const auto& [name, size] : files) AddEntry(ftp.Files, name, size);
+  ftp.CallNEvents(lkListingDone);
+}
+
+TEST(FtpFileListTest, SizesShowWholeKilobytesWithOneForAnythingUnderHalfAKilobyte) {
+  struct Case {
+    const char* size;
+    const char* shown;
+  };
+  const Case cases[] = {{"0", "0KB"},       {"100", "1KB"},       {"511", "1KB"},
+                        {"1024", "1KB"},    {"1536", "2KB"},      {"1048576", "1,024KB"},
+                        {"12/24", "0KB"},   {"", "0KB"},          {"5368709120", "5,242,880KB"}};
+  for (const Case& c : cases) EXPECT_EQ(FtpFileList::SizeText(c.size), c.shown) << c.size;
+}
+
+TEST(FtpFileListTest, FoldersComeFirstAndEachGroupIsSortedByTheKey) {
+  FtpClient ftp;
+  FtpFileList view;
+  view.SetClient(&ftp);
+  List(ftp, {"zeta", "alpha", "Mid"}, {{"c.log", "3"}, {"a.log", "5000"}, {"E.txt", "1"}, {"b.log", "0"}, {"d.log", "99"}});
+  EXPECT_EQ(Captions(view), (QStringList{"alpha", "Mid", "zeta", "a.log", "b.log", "c.log", "d.log", "E.txt"}));
+  EXPECT_EQ(view.FolderCount(), 3);
+  EXPECT_TRUE(view.IsDirectory(2));
+  EXPECT_FALSE(view.IsDirectory(3));
+  EXPECT_FALSE(view.IsDirectory(8));
+
+  // The size column twice: by size, then the other way round; another column keeps that way.
+  view.NewOnColumnClick(1);
+  EXPECT_EQ(view.SortType, stSize);
+  EXPECT_TRUE(view.Ascending);
+  EXPECT_EQ(Captions(view).mid(3), (QStringList{"b.log", "E.txt", "c.log", "d.log", "a.log"}));
+  view.NewOnColumnClick(1);
+  EXPECT_FALSE(view.Ascending);
+  EXPECT_EQ(Captions(view).mid(3), (QStringList{"a.log", "d.log", "c.log", "E.txt", "b.log"}));
+  view.NewOnColumnClick(0);
+  EXPECT_EQ(view.SortType, stName);
+  EXPECT_FALSE(view.Ascending);
+  EXPECT_EQ(Captions(view), (QStringList{"zeta", "Mid", "alpha", "E.txt", "d.log", "c.log", "b.log", "a.log"}));
+}
+
+TEST(FtpFileListTest, TheFilterChoosesFilesPatternByPatternAndLeavesFoldersAlone) {
+  FtpClient ftp;
+  FtpFileList view;
+  view.SortType = stNone;
+  view.SetFilter({"*.log", "*.txt"});
+  view.SetClient(&ftp);
+  List(ftp, {"logs"}, {{"a.txt", "1"}, {"b.log", "1"}, {"c.LOG", "1"}, {"d.log", "1"}});
+  EXPECT_EQ(Captions(view), (QStringList{"logs", "b.log", "d.log", "a.txt"}));
+}
+
+TEST(FtpFileListTest, DetailsAloneShowSubItemsAndFoldersHaveNoSize) {
+  FtpClient ftp;
+  FtpFileList view;
+  view.SetClient(&ftp);
+  List(ftp, {"logs"}, {{"ex261102.log", "1536"}});
+  EXPECT_TRUE(view.SubItems(1).isEmpty());
+  view.SetViewStyle(vsReport);
+  const QStringList folder = view.SubItems(0);
+  ASSERT_GE(folder.size(), 3);
+  EXPECT_EQ(folder[0], "");
+  EXPECT_EQ(folder[1], "File Folder");
+  const QStringList file = view.SubItems(1);
+  ASSERT_GE(file.size(), 3);
+  EXPECT_EQ(file[0], "2KB");
+  EXPECT_EQ(file[2], "2026/11/02 10:00");
+}
+
+TEST(FtpFileListTest, TypeAheadFindsAPrefixFromTheStartRowAndWrapsOnlyWhenAsked) {
+  FtpClient ftp;
+  FtpFileList view;
+  view.SetClient(&ftp);
+  List(ftp, {"bin"}, {{"access.log", "1"}, {"Beta.log", "1"}, {"zz.log", "1"}});
+  // Rows: bin, access.log, Beta.log, zz.log.
+  EXPECT_EQ(view.FindRow("b", 0, true), 0);
+  EXPECT_EQ(view.FindRow("b", 1, true), 2);
+  EXPECT_EQ(view.FindRow("BE", 3, true), 2);
+  EXPECT_EQ(view.FindRow("be", 3, false), -1);
+  EXPECT_EQ(view.FindRow("zz", 0, false), 3);
+  EXPECT_EQ(view.FindRow("q", 0, true), -1);
+  EXPECT_EQ(view.FindRow("q", 2, true), -1);
+}
+
+TEST(FtpFileListTest, SelectedNamesComeAsFilesAndFoldersInRowOrder) {
+  FtpClient ftp;
+  FtpFileList view;
+  view.SetClient(&ftp);
+  List(ftp, {"logs"}, {{"a.log", "1"}, {"b.log", "1"}, {"c.log", "1"}});
+  view.SelectRow(0);
+  view.SelectRow(3);
+  view.SelectRow(1);
+  const std::vector<std::string>* first = &view.GetSelF();
+  EXPECT_EQ(*first, (std::vector<std::string>{"a.log", "c.log"}));
+  EXPECT_EQ(view.GetSelD(), std::vector<std::string>{"logs"});
+  EXPECT_EQ(view.FirstSelected(), 0);
+  view.InvertSelection();
+  EXPECT_EQ(&view.GetSelF(), first);
+  EXPECT_EQ(*first, std::vector<std::string>{"b.log"});
+  EXPECT_TRUE(view.GetSelD().empty());
+  view.SelectAll(false);
+  EXPECT_TRUE(view.GetSelF().empty());
+  EXPECT_EQ(view.FirstSelected(), -1);
+}
+
+TEST(FtpFileListTest, ANewClientShowsItsListingAndNoClientEmptiesTheView) {
+  FtpClient ftp;
+  AddEntry(ftp.Files, "held.log");
+  FtpFileList view;
+  view.SetClient(&ftp);
+  EXPECT_EQ(Captions(view), QStringList{"held.log"});
+  view.SetClient(&ftp);
+  EXPECT_EQ(view.RowCount(), 1);
+  view.SetClient(nullptr);
+  EXPECT_EQ(view.RowCount(), 0);
+  List(ftp, {}, {{"later.log", "1"}});
+  EXPECT_EQ(view.RowCount(), 0);
+}
+
+TEST(FtpFileListTest, ShowsARealFolderWithItsSizes) {
+  FtpLiveServer server;
+  QString error;
+  ASSERT_TRUE(server.Start(&error)) << error.toStdString();
+  QDir root(server.Root());
+  ASSERT_TRUE(root.mkpath("logs/old"));
+  const std::pair<const char*, qint64> files[] = {
+      {"empty.log", 0}, {"small.log", 1000}, {"two.log", 2048}, {"big.log", 1048576}};
+  for (const auto& [name, size] : files) {
+    QFile f(root.filePath(QString("logs/") + name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(size, 'x'));
+  }
+  FtpClient ftp;
+  ftp.SetServer("127.0.0.1");
+  ftp.Port = server.Port();
+  ftp.Username = server.User;
+  ftp.Password = server.Password;
+  ftp.Passive = true;
+  ftp.InitialDirectory = "/logs";
+  FtpFileList view;
+  view.SetClient(&ftp);
+  view.SetViewStyle(vsReport);
+  bool loggedIn = false, listed = false;
+  ftp.OnLoggedIn = [&](FtpClient* f) {
+    loggedIn = true;
+    f->Refresh();
+  };
+  ftp.OnListingDone = [&](FtpClient*) { listed = true; };
+  ftp.Login();
+  ASSERT_TRUE(WaitUntil([&] { return listed; }));
+  EXPECT_TRUE(loggedIn);
+  EXPECT_EQ(Captions(view), (QStringList{"old", "big.log", "empty.log", "small.log", "two.log"}));
+  QStringList sizes;
+  for (int i = 0; i < view.RowCount(); ++i) sizes << view.SubItems(i).value(0);
+  EXPECT_EQ(sizes, (QStringList{"", "1,024KB", "0KB", "1KB", "2KB"}));
+}
+
+}  // namespace
+}  // namespace kovra

@@ -1,0 +1,372 @@
+// Fetching a log by FTP from start to end: the login test growing into the browser, the
+// download into the site's log folder, its use as the log of an analysis, a stopped
+// download, a refused login and the deletion of several files, against pyftpdlib.
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <memory>
+
+#include "daystats/DayReports.h"
+#include "engine/AnalysisThread.h"
+#include "ftp/FtpLiveServer.h"
+#include "ui/ftp/FtpFileList.h"
+#include "ui/ftp/FtpMessageLog.h"
+#include "ui/ftp/FtpFolderTree.h"
+#include "ui/UiFixture.h"
+#include "ui/main/CurrentSite.h"
+#include "ui/ftp/RemoteLogBrowser.h"
+#include "ui/ftp/LogDownloadWindow.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/LogSourceDialog.h"
+
+namespace kovra::test {
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+  f.write(bytes);
+}
+
+class LogDownloadTest : public UiFixture {
+ protected:
+  void SetUp() override {
+    UiFixture::SetUp();
+    if (slowServer) qputenv("KOVRA_FTP_SEND_LIMIT", "131072");
+    if (noPassive) qputenv("KOVRA_FTP_NO_PASSIVE", "1");
+    QString error;
+    const bool started = server_.Start(&error);
+    qunsetenv("KOVRA_FTP_SEND_LIMIT");
+    qunsetenv("KOVRA_FTP_NO_PASSIVE");
+    ASSERT_TRUE(started) << error.toStdString();
+    ASSERT_TRUE(QDir(server_.Root()).mkpath("logs/w3svc1"));
+    MakeDatabase();
+    Exec("insert into webservice(SERVICEID,CENTERID,NOTES,FTPSERVER,DOMAIN1,FTPUSER,FTPPASSWORD,FTPPORT)"
+         " values (5,5,'博客','ftp://127.0.0.1/logs/','www.blog.cn','" +
+         server_.User.toStdString() + "','" + server_.Password.toStdString() + "'," +
+         std::to_string(server_.Port()) + ")");
+    StartProgram();
+    ASSERT_TRUE(mainWindow->SwitchSite(1));
+    ASSERT_EQ(currentCenterId, "5");
+    logFolder = SiteLogFolder(currentCenterId, currentSiteName);
+  }
+
+  // The browser aimed at the test server, as the site dialog's FTP test aims it.
+  void AimBrowser(const QString& password) {
+    remoteLogBrowser->FtpHost = "127.0.0.1";
+    remoteLogBrowser->FtpPort = server_.Port();
+    remoteLogBrowser->FtpUser = server_.User.toStdString();
+    remoteLogBrowser->FtpPassword = password.toStdString();
+    remoteLogBrowser->SetInitialDirectory("logs");
+    remoteLogBrowser->SetLogFolder(logFolder);
+    MakeFolders(logFolder);
+  }
+
+  static bool Browsing() { return remoteLogBrowser->isVisible() && remoteLogBrowser->Browsing(); }
+
+  static int RowOf(const char* name) {
+    FtpFileList& list = *remoteLogBrowser->MFtpListView1;
+    for (int i = 0; i < list.RowCount(); ++i)
+      if (list.Caption(i) == name) return i;
+    return -1;
+  }
+
+  // Shows the browser and waits until it lists the named file.
+  static bool OpenOn(QDialog& browser, const char* file) {
+    browser.show();
+    return WaitFor([&] { return Browsing() && RowOf(file) >= 0 && !remoteLogBrowser->MFtp1.Busy(); }, 20000);
+  }
+
+  // The save dialog: records the name it offers and answers with the given path.
+  void AnswerSaveWith(const std::string& path) {
+    modals["SaveDialog1"] = [this, path](QDialog& d) {
+      auto& save = static_cast<QFileDialog&>(d);
+      offeredSave = save.selectedFiles().value(0).toStdString();
+      save.selectFile(QString::fromStdString(path));
+      return int(QDialog::Accepted);
+    };
+  }
+
+  bool slowServer = false;
+  bool noPassive = false;
+  FtpLiveServer server_;
+  std::string logFolder;
+  std::string offeredSave;
+};
+
+TEST_F(LogDownloadTest, TheLoginTestGrowsIntoTheBrowserAndClosingMakesItAPanelAgain) {
+  AimBrowser(server_.Password);
+  WriteFile(server_.Root() + "/logs/ex261102.log", "#Fields: date time\n");
+  bool sawBrowser = false;
+  modals["RemoteLogBrowser"] = [&](QDialog& d) {
+    if (!OpenOn(d, "ex261102.log")) return int(QDialog::Rejected);
+    RemoteLogBrowser& b = *remoteLogBrowser;
+    sawBrowser = true;
+    EXPECT_EQ(b.Label1->text().toStdString(), RemoteLogBrowser::kTestPassed);
+    EXPECT_EQ(b.size(), QSize(613, 440));
+    EXPECT_FALSE(b.PanelTryFtp->isVisible());
+    EXPECT_EQ(b.MFtpListView1->ViewStyle(), vsReport);
+    EXPECT_TRUE(b.Details1->isChecked());
+    EXPECT_EQ(b.MFtpListView1->Caption(0), "w3svc1");
+    EXPECT_EQ(b.MFtpTreeView1->topLevelItem(0)->text(0), "ftp://127.0.0.1/");
+    EXPECT_EQ(b.MFtpTreeView1->currentItem()->text(0), "logs");
+    EXPECT_TRUE(b.MFtpMessenger1->Lines().contains("Login successful"));
+    // Cursors while a refresh runs and after it: the message log and the toolbar show the
+    // hourglass only while the client is busy; the list and the tree always show the hand.
+    std::vector<Qt::CursorShape> whileBusy;
+    const auto bound = b.MFtp1.OnFtpBusy;
+    b.MFtp1.OnFtpBusy = [&](FtpClient* ftp) {
+      bound(ftp);
+      whileBusy = {b.BusyCursor, b.MFtpMessenger1->viewport()->cursor().shape(), b.ToolBar1->cursor().shape(),
+                   b.MFtpListView1->cursor().shape(), b.MFtpTreeView1->viewport()->cursor().shape()};
+    };
+    b.ToolButton13Click();
+    EXPECT_TRUE(WaitFor([&] { return !b.MFtp1.Busy() && b.ToolBar1->isEnabled(); }, 20000));
+    b.MFtp1.OnFtpBusy = bound;
+    EXPECT_EQ(whileBusy, (std::vector<Qt::CursorShape>{Qt::WaitCursor, Qt::WaitCursor, Qt::WaitCursor,
+                                                       Qt::PointingHandCursor, Qt::PointingHandCursor}));
+    EXPECT_EQ(b.BusyCursor, Qt::ArrowCursor);
+    EXPECT_EQ(b.MFtpMessenger1->viewport()->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(b.ToolBar1->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(b.MFtpListView1->cursor().shape(), Qt::PointingHandCursor);
+    b.ToolButton5Click();
+    return d.result();
+  };
+  EXPECT_EQ(RunModal(*remoteLogBrowser), int(QDialog::Rejected));
+  EXPECT_TRUE(sawBrowser);
+  EXPECT_EQ(remoteLogBrowser->Label1->text().toStdString(), RemoteLogBrowser::kConnecting);
+  EXPECT_EQ(remoteLogBrowser->BitBtn1->text(), "返回");
+  EXPECT_EQ(remoteLogBrowser->size(), QSize(429, 136));
+  EXPECT_FALSE(remoteLogBrowser->Browsing());
+  EXPECT_EQ(remoteLogBrowser->MFtpTreeView1->topLevelItemCount(), 0);
+  EXPECT_TRUE(remoteLogBrowser->DownloadedFile.empty());
+}
+
+// An error ends the busy state as readiness does: the hourglass goes.
+TEST(LogBrowserCursors, BusyShowsTheHourglassUntilReadyOrAnError) {
+  RemoteLogBrowser b;
+  const auto shapes = [&] {
+    return std::vector<Qt::CursorShape>{b.BusyCursor, b.MFtpMessenger1->viewport()->cursor().shape(),
+                                        b.ToolBar1->cursor().shape(), b.MFtpListView1->cursor().shape(),
+                                        b.MFtpTreeView1->viewport()->cursor().shape()};
+  };
+  using V = std::vector<Qt::CursorShape>;
+  const V idle{Qt::ArrowCursor, Qt::ArrowCursor, Qt::ArrowCursor, Qt::PointingHandCursor, Qt::PointingHandCursor};
+  const V busy{Qt::WaitCursor, Qt::WaitCursor, Qt::WaitCursor, Qt::PointingHandCursor, Qt::PointingHandCursor};
+  EXPECT_EQ(shapes(), idle);
+  b.MFtp1.OnFtpBusy(&b.MFtp1);
+  EXPECT_EQ(shapes(), busy);
+  b.MFtp1.OnFtpReady(&b.MFtp1);
+  EXPECT_EQ(shapes(), idle);
+  b.MFtp1.OnFtpBusy(&b.MFtp1);
+  b.MFtp1.OnFtpError(&b.MFtp1, ftpProtocolError, QString());
+  EXPECT_EQ(shapes(), idle);
+}
+
+TEST_F(LogDownloadTest, AWrongPasswordLeavesTheFailedPanelWhoseButtonCancels) {
+  AimBrowser("wrong-password");
+  modals["RemoteLogBrowser"] = [&](QDialog& d) {
+    d.show();
+    if (!WaitFor([] { return remoteLogBrowser->Label1->text() == RemoteLogBrowser::kTestFailed; }, 20000))
+      return int(QDialog::Rejected);
+    EXPECT_EQ(remoteLogBrowser->BitBtn1->text(), "返回");
+    EXPECT_FALSE(remoteLogBrowser->Browsing());
+    remoteLogBrowser->BitBtn1->click();
+    EXPECT_FALSE(d.isVisible());
+    return d.result();
+  };
+  EXPECT_EQ(RunModal(*remoteLogBrowser), int(QDialog::Rejected));
+  EXPECT_EQ(RecordedServices().modals, std::vector<std::string>{"RemoteLogBrowser"});
+  EXPECT_TRUE(remoteLogBrowser->DownloadedFile.empty());
+}
+
+TEST_F(LogDownloadTest, ADownloadedLogIsTheLogOfTheRunAndItsAnalysisCompletes) {
+  const QByteArray log = ReadAll(QString::fromStdString(Home() + "sample/ex261102.log"));
+  ASSERT_FALSE(log.isEmpty());
+  WriteFile(server_.Root() + "/logs/ex261102.log", log);
+  const std::string saved = logFolder + "/ex261102.log";
+  AnswerSaveWith(saved);
+  modals["LogSourceDialog"] = [](QDialog& d) {
+    logSourceDialog->FormShow();
+    logSourceDialog->BitBtn3Click();
+    return d.result();
+  };
+  modals["RemoteLogBrowser"] = [&](QDialog& d) {
+    EXPECT_EQ(remoteLogBrowser->InitialDirectory(), "logs");
+    if (!OpenOn(d, "ex261102.log")) return int(QDialog::Rejected);
+    remoteLogBrowser->MFtpListView1->SelectRow(RowOf("ex261102.log"));
+    remoteLogBrowser->ToolButton4Click();
+    return d.result();
+  };
+  modals["LogDownloadWindow"] = [](QDialog& d) {
+    d.show();
+    WaitFor([&] { return !d.isVisible(); }, 30000);
+    return d.result();
+  };
+  // The analysis the program runs.
+  mainWindow->SetWorkerFactory([this](QObject* mainWnd) -> std::unique_ptr<AnalysisWorker> {
+    return std::make_unique<AnalysisThread>(
+        mainWnd, [](RunContext& run) { return std::make_unique<DayReports>(run); }, RunPaths::ForProgramFolder(Home()));
+  });
+  mainWindow->BitBtnAssignAnalyClick();
+  ASSERT_TRUE(WaitFor([] { return !mainWindow->RunInProgress(); }, 120000));
+
+  EXPECT_EQ(offeredSave, logFolder + "/ex261102.log");
+  EXPECT_EQ(currentFtpLog.remoteDir, "/logs");
+  EXPECT_EQ(currentFtpLog.remoteFile, "ex261102.log");
+  EXPECT_EQ(logDownloadWindow->totalbytes->text(), LogDownloadWindow::FormatK(log.size() / 1024));
+  EXPECT_TRUE(HasBox("日志文件成功下载到..." + saved));
+  EXPECT_EQ(remoteLogBrowser->DownloadedFile, saved);
+  EXPECT_EQ(logSourceDialog->LogFileName, saved);
+  EXPECT_EQ(ReadAll(QString::fromStdString(saved)), log);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(saved + ".part")));
+  ASSERT_FALSE(Boxes().empty());
+  EXPECT_EQ(Boxes().back().caption, "分析结束");
+  EXPECT_NE(Boxes().back().text.find("2026/11/02"), std::string::npos) << Boxes().back().text;
+}
+
+class StoppedDownloadTest : public LogDownloadTest {
+ protected:
+  void SetUp() override {
+    slowServer = true;
+    LogDownloadTest::SetUp();
+  }
+};
+
+TEST_F(StoppedDownloadTest, StopInTheMiddleLeavesNoPartialFileAndTheBrowserOpen) {
+  AimBrowser(server_.Password);
+  WriteFile(server_.Root() + "/logs/big.log", QByteArray(4 * 1024 * 1024, 'x'));
+  const std::string saved = logFolder + "/big.log";
+  AnswerSaveWith(saved);
+  bool stopped = false;
+  modals["LogDownloadWindow"] = [&](QDialog& d) {
+    d.show();
+    if (WaitFor([] { return logDownloadWindow->dowmlodbytes->text() != "000"; }, 20000)) {
+      EXPECT_TRUE(logDownloadWindow->stop->isVisible());
+      EXPECT_FALSE(logDownloadWindow->Button_Cancel->isVisible());
+      logDownloadWindow->stop->click();
+      stopped = true;
+    }
+    WaitFor([&] { return !d.isVisible(); }, 20000);
+    return d.result();
+  };
+  modals["RemoteLogBrowser"] = [&](QDialog& d) {
+    if (!OpenOn(d, "big.log")) return int(QDialog::Rejected);
+    remoteLogBrowser->MFtpListView1->SelectRow(RowOf("big.log"));
+    remoteLogBrowser->ToolButton4Click();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(remoteLogBrowser->DownloadedFile.empty());
+    EXPECT_TRUE(remoteLogBrowser->ToolBar1->isEnabled());
+    remoteLogBrowser->ToolButton5Click();
+    return d.result();
+  };
+  EXPECT_EQ(RunModal(*remoteLogBrowser), int(QDialog::Rejected));
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(logDownloadWindow->result(), int(QDialog::Rejected));
+  EXPECT_EQ(logDownloadWindow->totalbytes->text(), "4,096K");
+  EXPECT_TRUE(HasBox("下载失败或已经强制停止..."));
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(saved)));
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(saved + ".part")));
+  EXPECT_TRUE(QDir(QString::fromStdString(logFolder)).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(LogDownloadTest, CancelBeforeTheStartEndsWithoutConnecting) {
+  currentFtpLog = ftplog{"127.0.0.1", "u", "p", server_.Port(), "", 0, "/logs", "x.log", logFolder + "/x.log"};
+  modals["LogDownloadWindow"] = [](QDialog& d) {
+    d.show();
+    logDownloadWindow->Button_Cancel->click();
+    WaitFor([&] { return !d.isVisible(); });
+    return d.result();
+  };
+  EXPECT_EQ(RunModal(*logDownloadWindow), int(QDialog::Rejected));
+  EXPECT_FALSE(logDownloadWindow->Running);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(logDownloadWindow->StatusText(), "");
+}
+
+TEST_F(LogDownloadTest, DeletingSeveralSelectedFilesDeletesAllOfThem) {
+  AimBrowser(server_.Password);
+  for (const char* name : {"d1.log", "d2.log", "d3.log", "keep.log"})
+    WriteFile(server_.Root() + "/logs/" + name, "x");
+  modals["RemoteLogBrowser"] = [&](QDialog& d) {
+    if (!OpenOn(d, "d3.log")) return int(QDialog::Rejected);
+    for (const char* name : {"d1.log", "d2.log", "d3.log"}) remoteLogBrowser->MFtpListView1->SelectRow(RowOf(name));
+    remoteLogBrowser->MFtpListView1->SelectRow(0);  // a folder does not count
+    remoteLogBrowser->ToolButton3Click();
+    EXPECT_TRUE(WaitFor([] { return RowOf("d1.log") < 0 && RowOf("d3.log") < 0 && HasBox("已删除 3 个日志文件。"); },
+                        20000));
+    EXPECT_GE(RowOf("keep.log"), 0);
+    remoteLogBrowser->ToolButton5Click();
+    return d.result();
+  };
+  RunModal(*remoteLogBrowser);
+  EXPECT_TRUE(HasBox("是否确认删除选定的日志文件？"));
+  // In the list's order: the browser lists names downwards.
+  EXPECT_EQ(remoteLogBrowser->FilesToDelete, (std::vector<std::string>{"d3.log", "d2.log", "d1.log"}));
+  EXPECT_EQ(QDir(server_.Root() + "/logs").entryList(QDir::Files), QStringList{"keep.log"});
+  EXPECT_TRUE(QDir(server_.Root() + "/logs/w3svc1").exists());
+}
+
+TEST_F(LogDownloadTest, AFileThatCannotBeDeletedIsNamedInTheLogAndCountedInTheSummary) {
+  AimBrowser(server_.Password);
+  for (const char* name : {"a.log", "b.log", "c.log"}) WriteFile(server_.Root() + "/logs/" + name, "x");
+  modals["RemoteLogBrowser"] = [&](QDialog& d) {
+    if (!OpenOn(d, "c.log")) return int(QDialog::Rejected);
+    for (const char* name : {"a.log", "b.log", "c.log"}) remoteLogBrowser->MFtpListView1->SelectRow(RowOf(name));
+    // Gone on the server since the listing: its DELE fails, the others go on.
+    QFile::remove(server_.Root() + "/logs/b.log");
+    remoteLogBrowser->ToolButton3Click();
+    EXPECT_TRUE(WaitFor(
+        [] { return HasBox("删除 3 个日志文件时有 1 个未能删除，原因见连接信息。") && RowOf("a.log") < 0; }, 20000));
+    const QStringList lines = remoteLogBrowser->MFtpMessenger1->Lines();
+    const int refused = int(lines.indexOf("DELE b.log"));
+    EXPECT_GE(refused, 0) << lines.join('|').toStdString();
+    EXPECT_TRUE(refused >= 0 && lines.value(refused + 1).startsWith("550")) << lines.join('|').toStdString();
+    remoteLogBrowser->ToolButton5Click();
+    return d.result();
+  };
+  RunModal(*remoteLogBrowser);
+  EXPECT_TRUE(QDir(server_.Root() + "/logs").entryList(QDir::Files).isEmpty());
+}
+
+class ActiveOnlyServerTest : public LogDownloadTest {
+ protected:
+  void SetUp() override {
+    noPassive = true;
+    LogDownloadTest::SetUp();
+  }
+};
+
+TEST_F(ActiveOnlyServerTest, ListingAndDownloadFallBackToActiveMode) {
+  AimBrowser(server_.Password);
+  WriteFile(server_.Root() + "/logs/ex261103.log", QByteArray(3000, 'y'));
+  const std::string saved = logFolder + "/ex261103.log";
+  AnswerSaveWith(saved);
+  modals["LogDownloadWindow"] = [](QDialog& d) {
+    d.show();
+    WaitFor([&] { return !d.isVisible(); }, 30000);
+    return d.result();
+  };
+  modals["RemoteLogBrowser"] = [&](QDialog& d) {
+    if (!OpenOn(d, "ex261103.log")) return int(QDialog::Rejected);
+    remoteLogBrowser->MFtpListView1->SelectRow(RowOf("ex261103.log"));
+    remoteLogBrowser->ToolButton4Click();
+    return d.result();
+  };
+  EXPECT_EQ(RunModal(*remoteLogBrowser), int(QDialog::Accepted));
+  EXPECT_EQ(remoteLogBrowser->DownloadedFile, saved);
+  EXPECT_EQ(ReadAll(QString::fromStdString(saved)), QByteArray(3000, 'y'));
+}
+
+}  // namespace
+}  // namespace kovra::test

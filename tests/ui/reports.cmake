@@ -1,0 +1,7 @@
+# The report windows: report, summary, path and extension windows and the Excel button,
+# offscreen on databases the tests fill.
+set(KOVRA_UI_REPORTS_TESTS ${CMAKE_CURRENT_LIST_DIR}/reports)
+kovra_add_test(report_window_tests SOURCES ${KOVRA_UI_REPORTS_TESTS}/ReportWindowTest.cpp LIBS kovra_ui_main)
+kovra_add_test(extension_window_tests SOURCES ${KOVRA_UI_REPORTS_TESTS}/ExtensionReportWindowTest.cpp
+               LIBS kovra_ui_main)
+kovra_add_test(excel_window_tests SOURCES ${KOVRA_UI_REPORTS_TESTS}/ExcelWindowTest.cpp LIBS kovra_ui_main)

@@ -1,0 +1,217 @@
+// The Excel buttons offscreen: the report window's "Excel格式" and the summary window's
+// "Excel", with fake report sources standing for the builders.
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+
+#include "export/excel/ExcelExport.h"
+#include "reports/ReportCatalog.h"
+#include "reports/ReportPeriod.h"
+#include "reports/RowActions.h"
+#include "ui/reports/ExtensionReportWindow.h"
+#include "ui/reports/SummaryWindow.h"
+#include "ui/reports/ReportWindow.h"
+#include "ui/UiFixture.h"
+#include "ui/main/CurrentSite.h"
+#include "ui/main/MainWindow.h"
+
+namespace kovra::test {
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+class ExcelWindowTest : public UiFixture {
+ protected:
+  void SetUp() override {
+    UiFixture::SetUp();
+    MakeDatabase();
+    Exec("insert into webservice(SERVICEID,CENTERID,NOTES,FTPSERVER,DOMAIN1,FTPUSER,FTPPASSWORD,FTPPORT,DocviewExt)"
+         " values (30,30,'新闻网','f','http://www.news.cn/','u','p',21,'htm')");
+    Exec("insert into daytotal(CENTERID,RIQI,PAGEVIEW,CYEAR,CMONTH,CDAY) values (30,'2007/09/07',5,'2007','09','07')");
+    StartProgram();
+    reportWindow->SetReportSource([this](const ReportRequest&) { return table; });
+    table.built = true;
+    table.AddRow("1", {"北京", "12", "60.00"});
+    table.AddRow("2", {"上海", "8", "40.00"});
+    excelFileName.clear();
+  }
+
+  void TearDown() override {
+    if (reportWindow) reportWindow->hide();
+    if (summaryWindow) summaryWindow->hide();
+    UiFixture::TearDown();
+  }
+
+  // Opens the report window on 新闻网 as the main window does.
+  void Open(int index) {
+    ReportWindow* w = reportWindow;
+    w->hide();
+    ASSERT_TRUE(mainWindow->SwitchSite(1));
+    const ReportPeriod period = DayPeriod("2007/09/07");
+    w->bblx->setText(Q(period.kind));
+    w->ksrq->setText(Q(period.start));
+    w->jsrq->setText(Q(period.end));
+    w->nn->setText(Q(period.shown));
+    w->wz->setText(Q(currentSiteName));
+    w->wzym->setText(Q(currentCenterId));
+    w->bbindex->setText(QString::number(index));
+    w->bb->setText(Q(ReportNodeAt(index)->text));
+    {
+      QSignalBlocker block(w->ComboBox7);
+      w->ComboBox7->clear();
+      for (int i = 0; i < mainWindow->ComboBox7->count(); ++i) w->ComboBox7->addItem(mainWindow->ComboBox7->itemText(i));
+      w->ComboBox7->setCurrentIndex(mainWindow->ComboBox7->currentIndex());
+    }
+    w->show();
+  }
+
+  std::vector<std::string> Boxes() const {
+    std::vector<std::string> texts;
+    for (const BoxRequest& box : RecordedServices().boxes) texts.push_back(box.text);
+    return texts;
+  }
+
+  std::string Folder() const { return Home() + "Report/新闻网_Report"; }
+
+  ReportTable table;
+};
+
+TEST_F(ExcelWindowTest, ReportWindowWritesTheWorkbookOfTheShownListAndOpensIt) {
+  Open(8);
+  ASSERT_EQ(reportWindow->ListView1->topLevelItemCount(), 2);
+  RecordedServices().boxes.clear();
+  reportWindow->BitBtn2->click();
+  EXPECT_TRUE(Boxes().empty());
+  ASSERT_EQ(RecordedServices().opened, std::vector<std::string>{Folder() + "/dayexcel4.xlsx"});
+  EXPECT_TRUE(std::filesystem::exists(Folder() + "/dayexcel4.xlsx"));
+
+  // The same export once the folder cannot take the file: the error, and the earlier
+  // workbook is not opened in its place.
+  std::filesystem::remove_all(Folder());
+  std::ofstream(Folder()) << "not a folder";
+  RecordedServices().opened.clear();
+  reportWindow->BitBtn2Click();
+  EXPECT_EQ(Boxes(), std::vector<std::string>{kExcelFailed});
+  EXPECT_EQ(RecordedServices().boxes.back().caption, kExcelCaption);
+  EXPECT_TRUE(RecordedServices().opened.empty());
+}
+
+TEST_F(ExcelWindowTest, ReportWindowRefusesAnEmptyListAndAReportWithoutASheet) {
+  table.rows.clear();
+  Open(8);
+  RecordedServices().boxes.clear();
+  reportWindow->BitBtn2Click();
+  EXPECT_EQ(Boxes(), std::vector<std::string>{kExcelNoData});
+  EXPECT_TRUE(RecordedServices().opened.empty());
+  EXPECT_FALSE(std::filesystem::exists(Folder() + "/dayexcel4.xlsx"));
+
+  // A shown list under an index the sheets do not know (the window's index set by hand).
+  table.AddRow("1", {"北京", "12", "60.00"});
+  Open(8);
+  reportWindow->BitBtn2Click();
+  ASSERT_EQ(RecordedServices().opened.size(), 1u);
+  reportWindow->reportIndex = 7;
+  RecordedServices().boxes.clear();
+  RecordedServices().opened.clear();
+  reportWindow->BitBtn2Click();
+  EXPECT_EQ(Boxes(), std::vector<std::string>{kExcelNoData});
+  EXPECT_TRUE(RecordedServices().opened.empty()) << "never the workbook of the earlier export";
+}
+
+TEST_F(ExcelWindowTest, ExtensionWindowSavesInTheReportWindowsSiteFolderAndOpens) {
+  reportWindow->wz->setText(" 商城 ");  // the site the report window shows decides the folder
+  const std::string folder = Home() + "Report/商城_Report";
+  std::filesystem::create_directories(folder);
+  ExtensionReportWindow* w = extensionReportWindow;
+  w->SetReportSource([](const ExtensionRequest&) {
+    ReportTable t;
+    t.built = true;
+    t.AddRow("1", {"北京", "3", "75.00"});
+    t.AddRow("2", {"上海", "1", "25.00"});
+    return t;
+  });
+  const ReportRow page{"1", {"/a.asp"}};
+  const RowAction action = RegionButton(25, &page);
+  ASSERT_EQ(action.kind, RowActionKind::Extension);
+  ReportRequest request;
+  request.kind = "日";
+  request.start = request.end = "2007/09/07";
+  request.centerId = "30";
+  request.siteName = "新闻网";
+  w->Prepare(action.drill, request, "2007年09月07日", "Kovra 分析报表--日报表");
+  w->show();
+  RecordedServices().boxes.clear();
+  w->BitBtn2->click();
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(RecordedServices().opened, std::vector<std::string>{folder + "/dayexcel41.xlsx"});
+  EXPECT_TRUE(std::filesystem::exists(folder + "/dayexcel41.xlsx"));
+  w->done(0);
+}
+
+class SummaryWindowTest : public ExcelWindowTest {
+ protected:
+  void Show(int index) {
+    SummaryWindow* w = summaryWindow;
+    w->hide();
+    w->bblx->setText("日");
+    w->ksrq->setText("2007/09/07");
+    w->jsrq->setText("2007/09/07");
+    w->wz->setText("新闻网");
+    w->wzym->setText("30");
+    w->nn->setText("2007年09月07日");
+    w->bbindex->setText(QString::number(index));
+    w->show();
+  }
+};
+
+TEST_F(SummaryWindowTest, BuildsIntoItsOwnListAndExportsItByItsIndex) {
+  struct Case {
+    int index;
+    int items, subItems;
+    std::string file;
+  };
+  for (const Case& c : {Case{1, 25, 4, "daytotal.xlsx"}, Case{2, 15, 2, "dayzbfx.xlsx"}}) {
+    SCOPED_TRACE(c.index);
+    std::vector<ReportRequest> requests;
+    summaryWindow->SetReportSource([&](const ReportRequest& r) {
+      requests.push_back(r);
+      ReportTable t;
+      t.built = true;
+      for (int i = 0; i < c.items; ++i) t.AddRow("item" + std::to_string(i), std::vector<std::string>(std::size_t(c.subItems), "1"));
+      return t;
+    });
+    Show(c.index);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].index, c.index);
+    EXPECT_EQ(requests[0].centerId, "30");
+    EXPECT_EQ(summaryWindow->ListView1->topLevelItemCount(), c.items);
+    EXPECT_EQ(summaryWindow->ListView1->columnCount(), c.subItems + 1);
+    EXPECT_EQ(reportWindow->ListView1->topLevelItemCount(), 0) << "the report window's list is left alone";
+    RecordedServices() = ServiceLog{};
+    summaryWindow->BitBtn2->click();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{kExcelCloseFirst});
+    EXPECT_EQ(RecordedServices().opened, std::vector<std::string>{Folder() + "/" + c.file});
+  }
+}
+
+TEST_F(SummaryWindowTest, AnyOtherIndexBuildsNothingAndExportsNothing) {
+  int built = 0;
+  summaryWindow->SetReportSource([&](const ReportRequest&) {
+    ++built;
+    return table;
+  });
+  Show(3);
+  EXPECT_EQ(built, 0);
+  EXPECT_EQ(summaryWindow->ListView1->topLevelItemCount(), 0);
+  RecordedServices().boxes.clear();
+  summaryWindow->BitBtn2Click();
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{kExcelCloseFirst, kExcelNoData}));
+  EXPECT_TRUE(RecordedServices().opened.empty());
+}
+
+}  // namespace
+}  // namespace kovra::test

@@ -1,0 +1,668 @@
+// The report window offscreen: opening, date lists, confirming a period, the site switch,
+// the layout from the catalog and the application of a built table. A fake report source
+// stands for the builders and records every request.
+#include <QComboBox>
+#include <fstream>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <filesystem>
+
+#include "reports/ReportCatalog.h"
+#include "reports/ReportPeriod.h"
+#include "reports/chart/ChartRenderer.h"
+#include "ui/reports/ReportTreeView.h"
+#include "ui/reports/ReportWindow.h"
+#include "ui/reports/PathView.h"
+#include "ui/UiFixture.h"
+#include "ui/main/CurrentSite.h"
+#include "ui/main/MainWindow.h"
+
+namespace kovra::test {
+namespace {
+
+std::vector<std::string> Items(const QComboBox* combo) {
+  std::vector<std::string> items;
+  for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
+  return items;
+}
+
+std::vector<std::string> Headers(const QTreeWidget* list) {
+  std::vector<std::string> headers;
+  for (int c = 0; c < list->columnCount(); ++c)
+    headers.push_back(list->headerItem()->text(c).toStdString() + " " + std::to_string(list->columnWidth(c)));
+  return headers;
+}
+
+std::string T(const QLabel* label) { return label->text().toStdString(); }
+
+// The labels a confirmation writes.
+struct Labels {
+  std::string caption, bblx, ksrq, jsrq, nn;
+  bool operator==(const Labels&) const = default;
+};
+void PrintTo(const Labels& l, std::ostream* os) { *os << l.caption << "|" << l.bblx << "|" << l.ksrq << "|" << l.jsrq << "|" << l.nn; }
+
+// Sites by position of the site combo: 0 Demo网站 (no days), 1 新闻网 (30), 2 商城 (70), 3 空站 (80, no days).
+class ReportWindowTest : public UiFixture {
+ protected:
+  void SetUp() override {
+    UiFixture::SetUp();
+    MakeDatabase();
+    Exec("insert into webservice(SERVICEID,CENTERID,NOTES,FTPSERVER,DOMAIN1,FTPUSER,FTPPASSWORD,FTPPORT,DocviewExt)"
+         " values (30,30,'新闻网','f','http://www.news.cn/','u','p',21,'htm'),"
+         " (70,70,'商城','f','http://www.shop.cn/','u','p',21,'htm'),"
+         " (80,80,'空站','f','http://www.none.cn/','u','p',21,'htm');");
+    for (const char* day : {"2006/12/05", "2007/02/10", "2007/08/30", "2007/09/01", "2007/09/07"}) AddDay(30, day, 5);
+    AddDay(30, "2007/09/10", 0);  // a row without page views is no analysed day
+    AddDay(70, "2007/09/07", 4);
+    AddDay(70, "2008/01/02", 9);
+    AddDay(70, "2008/01/15", 9);
+    AddDay(80, "2008/01/20", 0);
+    StartProgram();
+    w = reportWindow;
+    w->SetReportSource([this](const ReportRequest& r) {
+      requests.push_back(r);
+      ReportTable t;
+      t.built = true;
+      t.AddRow("1", {"北京", "12", "60.00"});
+      t.AddRow("2", {"上海", "8", "40.00"});
+      t.jlzs = "2";
+      return t;
+    });
+  }
+
+  void TearDown() override {
+    if (w) w->hide();
+    UiFixture::TearDown();
+  }
+
+  void AddDay(int site, const std::string& day, int pageviews) {
+    Exec("insert into daytotal(CENTERID,RIQI,PAGEVIEW,CYEAR,CMONTH,CDAY) values (" + std::to_string(site) + ",'" +
+         day + "'," + std::to_string(pageviews) + ",'" + day.substr(0, 4) + "','" + day.substr(5, 2) + "','" +
+         day.substr(8, 2) + "')");
+  }
+
+  // Opens the window as the main window does: current site, labels, site combo, shown.
+  void Open(int sitePosition, const ReportPeriod& period, int index) {
+    w->hide();
+    ASSERT_TRUE(mainWindow->SwitchSite(sitePosition));
+    w->bblx->setText(QString::fromStdString(period.kind));
+    w->ksrq->setText(QString::fromStdString(period.start));
+    w->jsrq->setText(QString::fromStdString(period.end));
+    w->nn->setText(QString::fromStdString(period.shown));
+    w->setWindowTitle(QString::fromStdString(period.caption));
+    w->wz->setText(QString::fromStdString(currentSiteName));
+    w->wzym->setText(QString::fromStdString(currentCenterId));
+    w->bbindex->setText(QString::number(index));
+    w->bb->setText(QString::fromStdString(ReportNodeAt(index)->text));
+    {
+      QSignalBlocker block(w->ComboBox7);
+      w->ComboBox7->clear();
+      for (int i = 0; i < mainWindow->ComboBox7->count(); ++i) w->ComboBox7->addItem(mainWindow->ComboBox7->itemText(i));
+      w->ComboBox7->setCurrentIndex(mainWindow->ComboBox7->currentIndex());
+    }
+    w->show();
+  }
+
+  Labels Shown() const {
+    return {w->windowTitle().toStdString(), T(w->bblx), T(w->ksrq), T(w->jsrq), T(w->nn)};
+  }
+
+  void PickSite(int position) {
+    w->ComboBox7->setCurrentIndex(position);
+    w->ComboBox7Change();
+  }
+
+  void ChooseKind(int position) {
+    w->ComboBox1->setCurrentIndex(position);
+    w->ComboBox1Click();
+  }
+
+  ReportWindow* w = nullptr;
+  std::vector<ReportRequest> requests;
+};
+
+TEST_F(ReportWindowTest, OpeningLaysOutAndBuildsTheReportExactlyOnce) {
+  Open(1, DayPeriod("2007/09/07"), 8);
+  ASSERT_EQ(requests.size(), 1u);
+  const ReportRequest& r = requests[0];
+  EXPECT_EQ(r.kind, "日");
+  EXPECT_EQ(r.start, "2007/09/07");
+  EXPECT_EQ(r.end, "2007/09/07");
+  EXPECT_EQ(r.centerId, "30");
+  EXPECT_EQ(r.index, 8);
+  EXPECT_EQ(r.reportFolder, Home() + "Report/新闻网_Report");
+  EXPECT_TRUE(std::filesystem::is_directory(r.reportFolder));
+
+  EXPECT_EQ(ReportIndexOf(w->TreeView1->currentItem()), 8);
+  EXPECT_EQ(T(w->Panel3), "《浏览数地区分析》");
+  EXPECT_EQ(Headers(w->ListView1), (std::vector<std::string>{"排行 40", "地区 170", "浏览数 100", "占总浏览数% 100"}));
+  EXPECT_EQ(w->RichEdit1->toPlainText().toStdString(),
+            "    “浏览数地区分析”：按照浏览数从大到小的降幂排列给出网站在不同地区的访问情况。");
+  ASSERT_EQ(w->ListView1->topLevelItemCount(), 2);
+  EXPECT_EQ(w->ListView1->topLevelItem(1)->text(1).toStdString(), "上海");
+  EXPECT_EQ(T(w->jlzs), "2");
+  EXPECT_FALSE(w->Panel5->isHidden());
+  EXPECT_TRUE(w->GroupBox4->isHidden());
+  EXPECT_EQ(w->StatusText(), "操作提示：选择报表名称查看对应的分析数据...");
+  EXPECT_EQ(Items(w->ComboBox7), (std::vector<std::string>{"Demo网站", "新闻网", "商城", "空站"}));
+
+  // Closing empties the list of rows and columns; reopening on the same node builds once more.
+  w->BitBtn1Click();
+  EXPECT_EQ(w->ListView1->topLevelItemCount(), 0);
+  EXPECT_EQ(w->ListView1->columnCount(), 0);
+  Open(1, DayPeriod("2007/09/07"), 8);
+  EXPECT_EQ(requests.size(), 2u);
+  EXPECT_EQ(w->ListView1->columnCount(), 4);
+}
+
+TEST_F(ReportWindowTest, TheQueryButtonOfTheMainWindowOpensTheWindow) {
+  modals["ReportWindow"] = [this](QDialog& d) {
+    d.show();
+    d.hide();
+    return int(QDialog::Accepted);
+  };
+  ASSERT_TRUE(mainWindow->SwitchSite(1));
+  mainWindow->LoadDateCombos();
+  mainWindow->TreeView1->setCurrentItem(ReportTreeNode(mainWindow->TreeView1, 45));
+  mainWindow->SpeedButton4Click();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].index, 45);
+  EXPECT_EQ(requests[0].kind, "月");
+  EXPECT_EQ(requests[0].start, "2007/09/01");
+  EXPECT_EQ(requests[0].end, "2007/09/31");
+  EXPECT_EQ(T(w->Panel3), "《流量时段分析》");
+}
+
+TEST_F(ReportWindowTest, TheDateListsHoldTheDaysWithPageViews) {
+  Open(1, DayPeriod("2007/09/07"), 8);
+  EXPECT_EQ(Items(w->ComboBox2), (std::vector<std::string>{"2006", "2007"}));
+  EXPECT_EQ(Items(w->ComboBox3), (std::vector<std::string>{"02", "08", "09"}));
+  EXPECT_EQ(Items(w->ComboBox4), (std::vector<std::string>{"01", "07"}));  // not the 10th: no page views
+  EXPECT_EQ(w->ComboBox4->currentText().toStdString(), "07");
+  EXPECT_EQ(w->DateTimePicker2->date(), QDate::currentDate().addDays(-1));
+  EXPECT_FALSE(w->ComboBox4->isHidden());
+  EXPECT_TRUE(w->DateTimePicker2->isHidden());
+
+  w->ComboBox2->setCurrentIndex(0);
+  w->ComboBox2Change();
+  EXPECT_EQ(Items(w->ComboBox3), (std::vector<std::string>{"12"}));
+  EXPECT_EQ(Items(w->ComboBox4), (std::vector<std::string>{"05"}));
+  w->ComboBox2->setCurrentIndex(1);
+  w->ComboBox2Change();
+  w->ComboBox3->setCurrentIndex(0);
+  w->ComboBox3Change();
+  EXPECT_EQ(Items(w->ComboBox4), (std::vector<std::string>{"10"}));
+  EXPECT_EQ(requests.size(), 1u);  // the lists change no label and build nothing
+}
+
+struct Confirm {
+  const char* name;
+  int kind;  // ComboBox1 position
+  int year, month, day;  // list positions; -1 leaves the list empty
+  QDate start, end;
+  std::string refusal;
+  Labels labels;
+};
+
+TEST_F(ReportWindowTest, ConfirmingTheDatesRefusesOrWritesTheLabels) {
+  const Labels before{"Kovra 分析报表--日报表", "日", "2007/09/07", "2007/09/07", "2007/09/07"};
+  const std::vector<Confirm> cases = {
+      {"day", 0, 1, 0, 0, {}, {}, "", {"Kovra 分析报表--日报表", "日", "2007/02/10", "2007/02/10", "2007/02/10"}},
+      {"month", 1, 1, 0, -1, {}, {}, "", {"Kovra 分析报表--月报表", "月", "2007/02/01", "2007/02/31", "2007年02月"}},
+      {"period", 2, -1, -1, -1, QDate(2007, 9, 1), QDate(2007, 9, 1), "",
+       {"Kovra 分析报表--任意时间段报表", "任意时间段", "2007/09/01", "2007/09/01", "2007/09/01--2007/09/01"}},
+      {"day without a day", 0, 1, 0, -2, {}, {}, "查询日期不正确！...", before},
+      {"month without a month", 1, 1, -2, -2, {}, {}, "查询日期不正确！...", before},
+      {"period ending before it starts", 2, -1, -1, -1, QDate(2007, 9, 2), QDate(2007, 9, 1),
+       "结束日期不能早于开始日期！...", before},
+  };
+  for (const Confirm& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(1, DayPeriod("2007/09/07"), 8);
+    RecordedServices().boxes.clear();
+    requests.clear();
+    ChooseKind(c.kind);
+    if (c.year >= 0) {
+      w->ComboBox2->setCurrentIndex(c.year);
+      w->ComboBox2Change();
+    }
+    if (c.month >= 0) {
+      w->ComboBox3->setCurrentIndex(c.month);
+      w->ComboBox3Change();
+    }
+    if (c.month == -2) w->ComboBox3->clear();
+    if (c.day == -2) w->ComboBox4->clear();
+    if (c.start.isValid()) {
+      w->DateTimePicker2->setDate(c.start);
+      w->DateTimePicker5->setDate(c.end);
+    }
+    w->SpeedButton1Click();
+    EXPECT_EQ(Shown(), c.labels);
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(Boxes().empty());
+      ASSERT_EQ(requests.size(), 1u);
+      EXPECT_EQ(requests[0].start, c.labels.ksrq);
+    } else {
+      ASSERT_EQ(Boxes().size(), 1u);
+      EXPECT_EQ(Boxes()[0].text, c.refusal);
+      EXPECT_EQ(Boxes()[0].caption, "错误");
+      EXPECT_EQ(Boxes()[0].icon, BoxIcon::Information);
+      EXPECT_TRUE(requests.empty());
+    }
+    w->hide();
+  }
+}
+
+TEST_F(ReportWindowTest, ASiteWithoutDaysLeavesTheListsEmptyAndRefusesDayAndMonth) {
+  Open(0, DayPeriod("2007/09/07"), 8);
+  ASSERT_EQ(requests.size(), 1u);  // the report is built all the same, for the labels' dates
+  EXPECT_EQ(requests[0].centerId, "0");
+  for (QComboBox* c : {w->ComboBox2, w->ComboBox3, w->ComboBox4}) EXPECT_EQ(c->count(), 0);
+  w->SpeedButton1Click();
+  ChooseKind(1);
+  w->SpeedButton1Click();
+  ASSERT_EQ(Boxes().size(), 2u);
+  for (const BoxRequest& b : Boxes()) EXPECT_EQ(b.text, "查询日期不正确！...");
+}
+
+TEST_F(ReportWindowTest, AMonthReportSwitchedToAPeriodTakesTheMonthsRealDays) {
+  Open(1, MonthPeriod("2007", "02"), 8);
+  ChooseKind(2);  // the labels hold 2007/02/01 .. 2007/02/31
+  EXPECT_EQ(w->DateTimePicker2->date(), QDate(2007, 2, 1));
+  EXPECT_EQ(w->DateTimePicker5->date(), QDate(2007, 2, 28));
+  EXPECT_FALSE(w->DateTimePicker2->isHidden());
+  EXPECT_TRUE(w->ComboBox2->isHidden());
+  EXPECT_EQ(T(w->Label2), "开始日期：");
+  w->SpeedButton1Click();
+  EXPECT_EQ(Shown(), (Labels{"Kovra 分析报表--任意时间段报表", "任意时间段", "2007/02/01", "2007/02/28",
+                             "2007/02/01--2007/02/28"}));
+  ChooseKind(1);
+  EXPECT_TRUE(w->ComboBox4->isHidden());
+  EXPECT_FALSE(w->ComboBox3->isHidden());
+  EXPECT_EQ(T(w->Label2), "报表日期：");
+}
+
+TEST_F(ReportWindowTest, ATrendReportIsNoDayReport) {
+  Open(1, MonthPeriod("2007", "09"), 20);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(T(w->Panel3), "《用户数趋势分析》");
+  const Labels month = Shown();
+  ChooseKind(0);
+  w->SpeedButton1Click();
+  EXPECT_TRUE(HasBox("趋势分析没有日报表！..."));
+  EXPECT_EQ(Boxes().back().caption, "错误");
+  EXPECT_EQ(requests.size(), 1u);
+  EXPECT_EQ(T(w->bbindex), "20");
+  EXPECT_EQ(Shown(), month);
+  EXPECT_EQ(w->ListView1->topLevelItemCount(), 2);
+
+  // A day report: choosing a trend report in the tree is refused too; the report in view
+  // stays the current one.
+  Open(1, DayPeriod("2007/09/07"), 8);
+  requests.clear();
+  RecordedServices().boxes.clear();
+  w->TreeView1->setCurrentItem(ReportTreeNode(w->TreeView1, 21));
+  EXPECT_TRUE(HasBox("趋势分析没有日报表！..."));
+  EXPECT_TRUE(requests.empty());
+  EXPECT_EQ(T(w->Panel3), "《浏览数地区分析》");
+  EXPECT_EQ(T(w->bbindex), "8");
+  EXPECT_EQ(T(w->bb), "浏览数地区分析");
+  EXPECT_EQ(w->reportIndex, 8);
+  EXPECT_EQ(ReportIndexOf(w->TreeView1->currentItem()), 8);
+  w->SpeedButton1Click();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].index, 8);
+}
+
+TEST_F(ReportWindowTest, ACategoryShowsItsIntroductionWithABlueHeading) {
+  Open(1, DayPeriod("2007/09/07"), 8);
+  requests.clear();
+  w->TreeView1->setCurrentItem(ReportTreeNode(w->TreeView1, 13));
+  EXPECT_TRUE(requests.empty());
+  EXPECT_EQ(T(w->bb), "用户数分析");
+  EXPECT_EQ(w->reportIndex, 8);
+  EXPECT_EQ(w->ListView1->topLevelItemCount(), 2);
+  EXPECT_EQ(T(w->Panel3), "《浏览数地区分析》");
+  // Blue exactly from “ through ：, by characters; red before and after.
+  const QString text = w->RichEdit1->toPlainText();
+  EXPECT_TRUE(text.startsWith("    “用户数分析”：给出网站"));
+  QTextCursor cursor(w->RichEdit1->document());
+  auto colourAt = [&](int position) {
+    cursor.setPosition(position + 1);
+    return cursor.charFormat().foreground().color();
+  };
+  const int open = text.indexOf("“"), colon = text.indexOf("：");
+  EXPECT_EQ(colourAt(open - 1), QColor(255, 0, 0));
+  EXPECT_EQ(colourAt(open), QColor(0, 0, 255));
+  EXPECT_EQ(colourAt(colon), QColor(0, 0, 255));
+  EXPECT_EQ(colourAt(colon + 1), QColor(255, 0, 0));
+}
+
+TEST_F(ReportWindowTest, SiteSwitchToASiteWithoutDataRestoresThePreviousSite) {
+  Open(1, DayPeriod("2007/09/07"), 8);
+  requests.clear();
+  PickSite(3);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, "所选择网站目前还没有任何分析数据...");
+  EXPECT_EQ(Boxes()[0].caption, "Kovra提示信息");
+  EXPECT_EQ(w->ComboBox7->currentIndex(), 1);
+  EXPECT_EQ(mainWindow->ComboBox7->currentIndex(), 1);
+  EXPECT_EQ(currentCenterId, "30");
+  EXPECT_EQ(T(w->wzym), "30");
+  EXPECT_TRUE(requests.empty());
+}
+
+TEST_F(ReportWindowTest, SiteSwitchWithDataForTheDayBuildsTheSameReport) {
+  Open(1, DayPeriod("2007/09/07"), 25);
+  requests.clear();
+  PickSite(2);
+  EXPECT_TRUE(Boxes().empty());
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].centerId, "70");
+  EXPECT_EQ(requests[0].start, "2007/09/07");
+  EXPECT_EQ(requests[0].index, 25);
+  EXPECT_EQ(T(w->wz), "商城");
+  EXPECT_EQ(T(w->wzym), "70");
+  EXPECT_EQ(currentCenterId, "70");
+  EXPECT_TRUE(std::filesystem::is_directory(Home() + "Report/商城_Report"));
+  EXPECT_EQ(Items(w->ComboBox2), (std::vector<std::string>{"2007", "2008"}));
+  EXPECT_EQ(T(w->Panel3), "《网页浏览数分析》");
+}
+
+TEST_F(ReportWindowTest, SiteSwitchWithoutDataForTheDayAsksForTheLatestDay) {
+  Open(1, DayPeriod("2007/09/01"), 8);
+  requests.clear();
+  boxAnswer = [](const BoxRequest&) { return int(kBoxNo); };
+  PickSite(2);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, "所选择网站2007/09/01没有分析数据，是否查看最新日期的分析数据？");
+  EXPECT_EQ(Boxes()[0].icon, BoxIcon::Question);
+  EXPECT_EQ(Boxes()[0].buttons, kBoxYes | kBoxNo);
+  EXPECT_TRUE(requests.empty());
+  EXPECT_EQ(currentCenterId, "30");
+  EXPECT_EQ(w->ComboBox7->currentIndex(), 1);
+
+  boxAnswer = nullptr;  // Yes
+  PickSite(2);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].centerId, "70");
+  EXPECT_EQ(Shown(), (Labels{"Kovra 分析报表--日报表", "日", "2008/01/15", "2008/01/15", "2008/01/15"}));
+}
+
+TEST_F(ReportWindowTest, SiteSwitchOfAPeriodAnsweredYesMovesBothPickersToTheLatestDay) {
+  Open(1, RangePeriod("2007/08/01", "2007/08/31"), 8);
+  requests.clear();
+  PickSite(2);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, "所选择网站在2007/08/01到2007/08/31没有分析数据，是否查看最新日期的分析数据？");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(Shown(), (Labels{"Kovra 分析报表--任意时间段报表", "任意时间段", "2008/01/15", "2008/01/15",
+                             "2008/01/15--2008/01/15"}));
+
+  // A month without data of the new site moves to its latest month.
+  Open(1, MonthPeriod("2007", "02"), 8);
+  requests.clear();
+  PickSite(2);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(Shown(), (Labels{"Kovra 分析报表--月报表", "月", "2008/01/01", "2008/01/31", "2008年01月"}));
+}
+
+TEST_F(ReportWindowTest, TheLayoutFollowsTheReport) {
+  Open(1, DayPeriod("2007/09/07"), 25);
+  EXPECT_FALSE(w->BitBtn11->isHidden());
+  EXPECT_EQ(w->BitBtn11->x(), 167);
+  EXPECT_EQ(w->BitBtn1->x(), 747);
+  EXPECT_FALSE(w->BitBtn9->isHidden());
+  EXPECT_EQ(w->BitBtn4->text().toStdString(), "网页地区");
+  EXPECT_TRUE(w->N9->isVisible());
+  EXPECT_TRUE(w->N11->isVisible());
+
+  auto choose = [this](int index) { w->TreeView1->setCurrentItem(ReportTreeNode(w->TreeView1, index)); };
+  choose(29);
+  EXPECT_EQ(w->BitBtn7->text().toStdString(), "显示进入网页");
+  EXPECT_EQ(w->BitBtn11->x(), 321);
+  EXPECT_EQ(w->BitBtn1->x(), 749);
+  EXPECT_TRUE(w->BitBtn9->isHidden());
+  choose(4);
+  EXPECT_EQ(w->BitBtn7->text().toStdString(), "显示访问网页");
+  EXPECT_EQ(w->BitBtn8->text().toStdString(), "显示来源URL");
+  EXPECT_FALSE(w->BitBtn8->isHidden());
+  EXPECT_EQ(w->BitBtn11->x(), 206);
+  EXPECT_FALSE(w->GroupBox5->isHidden());
+  EXPECT_FALSE(w->Panel6->isHidden());
+  EXPECT_TRUE(w->Panel5->isHidden());
+  EXPECT_EQ(w->ListView1->y(), 130);
+  EXPECT_EQ(w->ListView1->height(), 300);
+  choose(3);
+  EXPECT_FALSE(w->BitBtn6->isHidden());
+  EXPECT_TRUE(w->BitBtn11->isHidden());
+  EXPECT_TRUE(w->BitBtn7->isHidden());
+  EXPECT_TRUE(w->N6->isVisible());
+  choose(8);
+  for (QPushButton* b : {w->BitBtn4, w->BitBtn5, w->BitBtn6}) EXPECT_TRUE(b->isHidden());
+  for (QAction* a : {w->N4, w->N5, w->N6}) EXPECT_FALSE(a->isVisible());
+  choose(1);
+  EXPECT_FALSE(w->GroupBox4->isHidden());
+  EXPECT_EQ(w->RichEdit2->toPlainText().toStdString(), "    单击选择具体统计项目查看统计项说明");
+  EXPECT_EQ(w->ListView1->y(), 134);
+  EXPECT_TRUE(w->Panel5->isHidden());
+
+  // The raw records' filters are emptied whenever report 4 is laid out.
+  choose(4);
+  w->Edit3->setText("10.0.");
+  w->ComboBox1->setCurrentIndex(0);
+  w->SpeedButton1Click();
+  EXPECT_EQ(w->Edit3->text().toStdString(), "");
+}
+
+TEST_F(ReportWindowTest, ABuiltTableReachesTheListTheLabelsAndTheChart) {
+  w->SetReportSource([](const ReportRequest&) {
+    ReportTable t;
+    t.built = true;
+    t.AddRow("首页浏览数", {"10", "8", "2", "25.00"});
+    t.jlzs = "1";
+    t.captionOverrides = {{1, "2007/09/07"}};
+    t.labels = {{"dqy", "3"}, {"zys", "7"}};
+    ChartRequest chart;
+    chart.labels = {"北京", "上海"};
+    chart.values = {12, 8};
+    chart.title = "浏览数地区前十名";
+    chart.stem = "dayregion";
+    t.chart = chart;
+    t.notices = {{"当前时间段首页浏览数为0", "Kovra 提示...", BoxIcon::Information}};
+    return t;
+  });
+  Open(1, DayPeriod("2007/09/07"), 8);
+  EXPECT_EQ(w->ListView1->headerItem()->text(1).toStdString(), "2007/09/07");
+  EXPECT_EQ(w->ListView1->topLevelItem(0)->text(4).toStdString(), "25.00");
+  EXPECT_EQ(T(w->jlzs), "1");
+  EXPECT_EQ(T(w->dqy), "3");
+  EXPECT_EQ(T(w->zys), "7");
+  EXPECT_EQ(w->reportJpegPath, Home() + "Report/新闻网_Report/dayregion.jpg");
+  EXPECT_TRUE(std::filesystem::exists(w->reportJpegPath));
+  EXPECT_FALSE(w->Image1->pixmap().isNull());
+  EXPECT_TRUE(HasBox("当前时间段首页浏览数为0"));
+  EXPECT_EQ(w->ShownTable().ShownColumns(),
+            (std::vector<std::string>{"排行", "2007/09/07", "浏览数", "占总浏览数%"}));
+}
+
+TEST_F(ReportWindowTest, TheLinkOpensTheShippedHelpPageAndTurnsRedUnderTheMouse) {
+  Open(1, DayPeriod("2007/09/07"), 8);
+  w->Label6Click();
+  ASSERT_EQ(RecordedServices().opened.size(), 1u);
+  EXPECT_EQ(RecordedServices().opened[0], "file://" + Home() + "help/index.html#reportitems");
+
+  auto linkColour = [this] { return w->Label6->styleSheet().toStdString().substr(0, 14); };
+  EXPECT_EQ(linkColour(), "color: #0000ff");
+  QEvent enter(QEvent::Enter);
+  QCoreApplication::sendEvent(w->Label6, &enter);
+  EXPECT_EQ(linkColour(), "color: #ff0000");
+  QCoreApplication::sendEvent(w->ListView1->viewport(), &enter);
+  EXPECT_EQ(linkColour(), "color: #0000ff");
+}
+
+TEST_F(ReportWindowTest, BothTreesGiveTheSameIndexForTheSameReport) {
+  QTreeWidgetItemIterator mine(w->TreeView1), main(mainWindow->TreeView1);
+  int count = 0;
+  for (; *mine && *main; ++mine, ++main, ++count) {
+    EXPECT_EQ((*mine)->text(0), (*main)->text(0));
+    EXPECT_EQ(ReportIndexOf(*mine), ReportIndexOf(*main));
+    EXPECT_EQ(ReportIndexOf(*mine), count);
+    EXPECT_EQ((*mine)->parent() == nullptr, IsReportCategory(count));
+  }
+  EXPECT_EQ(count, kReportNodeCount);
+  EXPECT_EQ(*mine, nullptr);
+  EXPECT_EQ(*main, nullptr);
+}
+
+}  // namespace
+}  // namespace kovra::test
+
+namespace kovra::test {
+namespace {
+
+TEST_F(ReportWindowTest, HtmlWritesThePageOfTheShownListAndOpensIt) {
+  std::filesystem::copy(std::filesystem::path(KOVRA_DATA_SOURCE) / "reportmodels", Home() + "reportmodels");
+  Open(1, DayPeriod("2007/09/07"), 8);
+  ASSERT_EQ(w->ListView1->topLevelItemCount(), 2);
+  w->ListView1->topLevelItem(0)->setText(1, "北京<b>");  // the list as shown is what is exported
+  RecordedServices().opened.clear();
+  w->BitBtn3Click();
+  ASSERT_EQ(RecordedServices().opened.size(), 1u);
+  const std::string page = RecordedServices().opened[0];
+  EXPECT_EQ(page, Home() + "Report/新闻网_Report/report.htm");  // no chart in this table: the folder's page
+  std::ifstream in(page);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(text.find("<td>北京&lt;b&gt;</td>"), std::string::npos);
+  EXPECT_NE(text.find("新闻网日报表--《浏览数地区分析》"), std::string::npos);
+
+  // An empty list is refused and opens nothing.
+  w->SetReportSource([](const ReportRequest&) {
+    ReportTable t;
+    t.built = true;
+    t.status = "读取分析数据时发生错误：locked";
+    return t;
+  });
+  Open(1, DayPeriod("2007/09/07"), 8);
+  EXPECT_EQ(w->StatusText(), "读取分析数据时发生错误：locked");
+  RecordedServices().opened.clear();
+  w->BitBtn3Click();
+  EXPECT_TRUE(RecordedServices().opened.empty());
+  EXPECT_TRUE(HasBox("本报表没有分析数据，不能导出Html格式报表。"));
+}
+
+
+TEST_F(ReportWindowTest, RawRecordsPageThroughTheSelectionOfTheLastQuery) {
+  for (int i = 0; i < 250; ++i)
+    Exec("insert into dayvisitorrcd(CENTERID,RIQI,FWSJ,IP,PAGE,CODE) values (30,'2007/09/07','10:" +
+         std::string(i / 60 < 10 ? "0" : "") + std::to_string(i / 60) + ":" + (i % 60 < 10 ? "0" : "") +
+         std::to_string(i % 60) + "','" + (i < 120 ? "1.1.1.1" : "2.2.2.2") + "','/p','200')");
+  w->SetReportSource(nullptr);
+  Open(1, DayPeriod("2007/09/07"), 4);
+  auto state = [&] {
+    return T(w->dqy) + "/" + T(w->zys) + " " + T(w->Label20) + " " + std::to_string(w->ListView1->topLevelItemCount()) +
+           " " + (w->sy->isEnabled() ? "s" : "-") + (w->qy->isEnabled() ? "q" : "-") + (w->xy->isEnabled() ? "x" : "-") +
+           (w->wy->isEnabled() ? "w" : "-");
+  };
+  EXPECT_EQ(state(), "1/3 250 100 --xw");
+  w->wyClick();
+  EXPECT_EQ(state(), "3/3 250 50 sq--");
+  EXPECT_EQ(w->ListView1->topLevelItem(0)->text(1).toStdString(), "10:03:20");
+  w->qyClick();
+  EXPECT_EQ(state(), "2/3 250 100 sqxw");
+  // A filter typed but not queried does not change what the pages show.
+  w->Edit3->setText("2.2.2.2");
+  w->xyClick();
+  EXPECT_EQ(state(), "3/3 250 50 sq--");
+  w->BitBtn10Click();
+  EXPECT_EQ(state(), "1/2 130 100 --xw");
+  w->xyClick();
+  EXPECT_EQ(state(), "2/2 130 30 sq--");
+}
+
+
+TEST_F(ReportWindowTest, HeaderClicksSortWithADirectionThatFlipsAcrossColumns) {
+  Open(1, DayPeriod("2007/09/07"), 8);  // rows 北京 12, 上海 8
+  w->sort = SortState{};
+  auto firstRegion = [&] { return w->ListView1->topLevelItem(0)->text(1).toStdString(); };
+  w->ListView1ColumnClick(2);  // count, largest first
+  EXPECT_EQ(firstRegion(), "北京");
+  w->ListView1ColumnClick(2);  // smallest first
+  EXPECT_EQ(firstRegion(), "上海");
+  w->ListView1ColumnClick(1);  // back to ascending: 北 before 上
+  EXPECT_EQ(firstRegion(), "北京");
+  EXPECT_EQ(w->sort.sortFlip, 1);
+  Open(1, DayPeriod("2007/09/07"), 1);  // the summary never sorts
+  const std::string first = w->ListView1->topLevelItem(0)->text(0).toStdString();
+  w->ListView1ColumnClick(0);
+  EXPECT_EQ(w->sort.sortFlip, 1);
+  EXPECT_EQ(w->sort.sortColumn, 1);
+  EXPECT_EQ(w->ListView1->topLevelItem(0)->text(0).toStdString(), first);
+}
+
+
+TEST_F(ReportWindowTest, RowActionsOpenTheDrillDownThePathViewAndWebAddressesOnly) {
+  std::vector<DrillDown> drills;
+  w->openExtension = [&](const DrillDown& d, const ReportRequest&) { drills.push_back(d); };
+  w->SetReportSource([](const ReportRequest& r) {
+    ReportTable t;
+    t.built = true;
+    if (r.index == 33)
+      t.AddRow("1", {"http://a.cn/x->http://a.cn/y", "首页->新闻", "2", "7"});
+    else
+      t.AddRow("1", {"404", "未找到", "3", "75.00"});
+    return t;
+  });
+  Open(1, DayPeriod("2007/09/07"), 5);
+  w->ListView1DblClick();  // nothing selected
+  EXPECT_TRUE(HasBox("请首先从上面的列表中单击选择一条记录..."));
+  w->ListView1->setCurrentItem(w->ListView1->topLevelItem(0));
+  EXPECT_EQ(w->RowMenu(), 2);
+  w->ListView1DblClick();
+  ASSERT_EQ(drills.size(), 1u);
+  EXPECT_EQ(drills[0].subject, "错误代码：404");
+  EXPECT_EQ(drills[0].dimension, "地区");
+  w->BitBtn5Click();
+  ASSERT_EQ(drills.size(), 2u);
+  EXPECT_EQ(drills[1].title, "《错误类型时段分析》");
+
+  RecordedServices().modals.clear();
+  SetModalResponder([](QDialog&) { return 0; });
+  Open(1, DayPeriod("2007/09/07"), 33);
+  w->ListView1->setCurrentItem(w->ListView1->topLevelItem(0));
+  w->BitBtn4Click();
+  ASSERT_EQ(RecordedServices().modals.size(), 1u);
+  EXPECT_EQ(RecordedServices().modals[0], "PathView");
+  ASSERT_EQ(pathView->ListView1->topLevelItemCount(), 2);
+  EXPECT_EQ(pathView->ListView1->topLevelItem(1)->text(2).toStdString(), "新闻");
+  EXPECT_EQ(drills.size(), 2u);  // the extension window stays closed
+
+  // The row's page of report 25 opens only as a web address.
+  RecordedServices().opened.clear();
+  w->SetReportSource([](const ReportRequest&) {
+    ReportTable t;
+    t.built = true;
+    t.AddRow("1", {"javascript:alert(1)", "未定义网页", "3", "1.00"});
+    t.AddRow("2", {"http://www.news.cn/a.htm", "未定义网页", "3", "1.00"});
+    return t;
+  });
+  Open(1, DayPeriod("2007/09/07"), 25);
+  w->ListView1->setCurrentItem(w->ListView1->topLevelItem(0));
+  w->BitBtn9Click();
+  EXPECT_TRUE(RecordedServices().opened.empty());
+  w->ListView1->setCurrentItem(w->ListView1->topLevelItem(1));
+  w->BitBtn9Click();
+  EXPECT_EQ(RecordedServices().opened, (std::vector<std::string>{"http://www.news.cn/a.htm"}));
+}
+
+}  // namespace
+}  // namespace kovra::test
