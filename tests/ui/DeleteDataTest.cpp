@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "ui/UiFixture.h"
-#include "ui/main/AnalysedData.h"
+#include "sites/AnalysedData.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/MainWindow.h"
 
