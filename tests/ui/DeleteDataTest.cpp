@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "ui/UiFixture.h"
-#include "ui/main/AnalysedData.h"
+#include "sites/DayRows.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/MainWindow.h"
 
@@ -50,22 +50,15 @@ class DeleteDataTest : public UiFixture {
     Exec(sql);
   }
 
-  // Days left of the site in one table, joined by blanks.
   std::string DaysIn(const std::string& table, int site) {
     Database db;
     db.Open(DbPath());
-    std::string column = table == "reportlog" ? "log_date" : "RIQI";
-    Statement q = db.Prepare("select " + column + " from " + table + " where CENTERID=? order by 1");
-    q.Bind(1, site);
-    std::string days;
-    while (q.Step()) days += (days.empty() ? "" : " ") + q.Text(0);
-    return days;
+    return test::DaysIn(db, table, site);
   }
-
-  // Every day table and reportlog hold these days of the site.
   void ExpectDays(int site, const std::string& days) {
-    for (const char* table : kDayTables) EXPECT_EQ(DaysIn(table, site), days) << table;
-    EXPECT_EQ(DaysIn("reportlog", site), days) << "reportlog";
+    Database db;
+    db.Open(DbPath());
+    test::ExpectDays(db, site, days);
   }
 
   static std::vector<std::string> Items(const QComboBox* combo) {

@@ -19,7 +19,7 @@
 #include "ui/FakeWorker.h"
 #include "ui/UiFixture.h"
 #include "ui/main/CurrentSite.h"
-#include "ui/main/DatabaseSpace.h"
+#include "sites/DatabaseSpace.h"
 #include "ui/main/AppendOrReplaceQuestion.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/LogSourceDialog.h"

@@ -9,7 +9,7 @@
 #include "ui/UiFixture.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/FtpAddress.h"
-#include "ui/main/SiteTable.h"
+#include "sites/SiteTable.h"
 #include "ui/ftp/RemoteLogBrowser.h"
 #include "ui/main/PageExtensionsDialog.h"
 #include "ui/main/MainWindow.h"

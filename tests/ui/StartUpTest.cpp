@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "engine/RefreshMsg.h"
+#include "engine/DataModule.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/LinkLabel.h"
 #include "ui/main/MainWindow.h"

@@ -1,25 +1,16 @@
 #pragma once
-// The current site of the windows and the folders that belong to a site. The current site
-// is written only when a site node becomes selected (MainWindow::TreeViewWebsChange);
-// a running analysis works on its own copy of the site.
+// The current site of the windows. It is written only when a site node becomes selected
+// (MainWindow::TreeViewWebsChange); a running analysis works on its own copy of the site.
+// Where a site's folders are is the sites module's (sites/SiteFolders.h).
 #include <string>
 
-#include "engine/DataModule.h"  // ProgramFolder, HelpPageUrl
+#include "sites/SiteFolders.h"
+#include "sites/SiteTable.h"  // kDemoCenterId
 
 namespace kovra {
-
-inline constexpr const char* kDemoCenterId = "0";
 
 extern std::string currentCenterId;
 extern std::string currentSiteName;
 extern std::string currentSiteUrl;
-
-// programFolder + "sample" for the demonstration site, else programFolder + "LogFiles/" +
-// name + "_LogFiles".
-std::string SiteLogFolder(const std::string& centerId, const std::string& siteName);
-// programFolder + "Report/" + trimmed name + "_Report".
-std::string SiteReportFolder(const std::string& siteName);
-// Creates the folder with its missing parents; true when it exists afterwards.
-bool MakeFolders(const std::string& path);
 
 }  // namespace kovra

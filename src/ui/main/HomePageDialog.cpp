@@ -65,7 +65,7 @@ HomePageDialog::HomePageDialog(QWidget* parent) : QDialog(parent) {
 
 void HomePageDialog::SetTreeNode(QTreeWidgetItem* channelNode) {
   const QTreeWidgetItem* selected = mainWindow ? mainWindow->TV_Web->currentItem() : nullptr;
-  target_ = PageDefTarget::FromTree(channelNode, selected, pageDefAddMode, currentSiteUrl);
+  target_ = PageDefTargetFromTree(channelNode, selected, pageDefAddMode, currentSiteUrl);
   std::string name;
   if (target_.mode == 0) {
     name = Trim(target_.oldPage);

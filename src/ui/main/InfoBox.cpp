@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "platform/Services.h"
+#include "engine/DataModule.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/LinkLabel.h"
 

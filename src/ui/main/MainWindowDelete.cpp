@@ -8,13 +8,10 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTreeWidget>
-#include <filesystem>
-#include <system_error>
 
 #include "engine/DataModule.h"
-#include "engine/SystemText.h"
 #include "platform/Services.h"
-#include "ui/main/AnalysedData.h"
+#include "sites/AnalysedData.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/DatePicker.h"
 #include "ui/main/MainWindow.h"
@@ -23,14 +20,6 @@ namespace kovra {
 namespace {
 
 std::string TextOf(const QComboBox* combo) { return combo->currentText().toStdString(); }
-
-
-// The plain files of the folder, then the folder when nothing else is left in it.
-void RemoveSiteFolder(const std::string& folder) {
-  DeleteMatchingFiles(folder + "/*.*");
-  std::error_code ec;
-  std::filesystem::remove(std::filesystem::u8path(folder), ec);
-}
 
 bool AskDeleteAnalysed(const std::string& what, QWidget* parent) {
   return ShowMessageBox("确认要删除" + currentSiteName + what + "的所有分析数据吗？", "删除分析结果...",

@@ -21,7 +21,7 @@
 #include "platform/Text.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/PageNodes.h"
-#include "ui/main/PageTable.h"
+#include "sites/PageTable.h"
 #include "ui/main/ChannelDialog.h"
 #include "ui/main/PageDialog.h"
 #include "ui/main/HomePageDialog.h"

@@ -16,7 +16,7 @@
 #include "engine/SystemText.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
-#include "ui/main/AnalysedData.h"
+#include "reports/AnalysedDays.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/DatePicker.h"
 #include "reports/ReportCatalog.h"

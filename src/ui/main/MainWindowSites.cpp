@@ -23,7 +23,7 @@
 #include "ui/main/CurrentSite.h"
 #include "ui/main/FtpAddress.h"
 #include "ui/main/LinkLabel.h"
-#include "ui/main/SiteTable.h"
+#include "sites/SiteTable.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/SiteDialog.h"
 

@@ -5,15 +5,13 @@
 
 #include "engine/DataModule.h"
 #include "platform/Services.h"
-#include "platform/Text.h"
 #include "ui/main/PageNodes.h"
-#include "ui/main/PageTable.h"
 #include "ui/main/MainWindow.h"
 
 namespace kovra {
 
-PageDefTarget PageDefTarget::FromTree(const QTreeWidgetItem* channelNode, const QTreeWidgetItem* selectedNode,
-                                      int mode, const std::string& siteUrl) {
+PageDefTarget PageDefTargetFromTree(const QTreeWidgetItem* channelNode, const QTreeWidgetItem* selectedNode, int mode,
+                                    const std::string& siteUrl) {
   PageDefTarget t;
   t.mode = mode;
   t.siteUrl = siteUrl;
@@ -34,13 +32,7 @@ PageDefTarget PageDefTarget::FromTree(const QTreeWidgetItem* channelNode, const 
 }
 
 bool CheckPageUrl(const std::string& url, QWidget* parent) {
-  const char* refusal = nullptr;
-  if (url.empty())
-    refusal = "网页URL地址不能为空";
-  else if (url.find('\'') != std::string::npos)
-    refusal = "网页URL地址中不能有\"'\"字符";
-  else if (url.find(',') != std::string::npos)
-    refusal = "网页URL地址中不能有\",\"字符";
+  const char* refusal = PageUrlRefusal(url);
   if (!refusal) return true;
   ShowMessageBox(refusal, "错误信息", BoxIcon::Critical, kBoxOk, parent);
   return false;
@@ -53,24 +45,23 @@ bool SavePageDef(const PageDefTarget& t, const std::string& url, const std::stri
     return false;
   };
   if (!programDatabase || !programDatabase->Connected()) return true;
-  Database& db = programDatabase->DatabaseKovra;
-  WebPage page;
-  page.PAGE = url;
-  page.FUNCTIONALITY = functionality;
-  page.COLUMNID = t.mode == 1 ? t.columnId : t.oldColumnId;
-  page.SERVICEID = t.centerId;
+  const WebPage page = PageOfTarget(t, url, functionality);
   try {
-    if (t.columnId.empty() || !ColumnExists(db, t.centerId, page.COLUMNID)) return refuse(kNoChannelText);
-    if (t.mode == 1) {
-      if (SitePageExists(db, t.centerId, url)) return refuse(texts.addExists);
-      InsertPage(db, page);
-      if (mainWindow && t.updatesTree) mainWindow->PageAdded(page);
-      ShowMessageBox(texts.added, "Kovra提示信息", BoxIcon::Information, kBoxOk, parent);
-    } else {
-      if (!EqualsNoCase(url, t.oldPage) && SitePageExists(db, t.centerId, url)) return refuse(texts.editExists);
-      if (!UpdatePage(db, page, t.oldPage, t.oldColumnId)) return true;  // the page is gone
-      if (mainWindow && t.updatesTree) mainWindow->PageUpdated(t.oldColumnId, t.oldPage, page);
-      ShowMessageBox(texts.updated, "Kovra提示信息", BoxIcon::Information, kBoxOk, parent);
+    switch (SavePage(programDatabase->DatabaseKovra, t, page)) {
+      case PageSave::kNoChannel:
+        return refuse(kNoChannelText);
+      case PageSave::kExists:
+        return refuse(t.mode == 1 ? texts.addExists : texts.editExists);
+      case PageSave::kAdded:
+        if (mainWindow && t.updatesTree) mainWindow->PageAdded(page);
+        ShowMessageBox(texts.added, "Kovra提示信息", BoxIcon::Information, kBoxOk, parent);
+        break;
+      case PageSave::kUpdated:
+        if (mainWindow && t.updatesTree) mainWindow->PageUpdated(t.oldColumnId, t.oldPage, page);
+        ShowMessageBox(texts.updated, "Kovra提示信息", BoxIcon::Information, kBoxOk, parent);
+        break;
+      case PageSave::kGone:
+        break;
     }
   } catch (const std::exception&) {
     // Not stored: no success message, nothing changes, the dialog closes.

@@ -1,32 +1,19 @@
 #pragma once
-// What the page dialogs share: the page they work on, kept by ids (a tree rebuild may free
-// the nodes while a dialog is open), the URL checks, and the save of a page definition.
+// What the page dialogs share around the save of sites/PageDefinition.h: the target taken
+// from the channel tree, the refusals shown as boxes, and the tree and list following a save.
 #include <string>
+
+#include "sites/PageDefinition.h"
 
 class QTreeWidgetItem;
 class QWidget;
 
 namespace kovra {
 
-struct PageDefTarget {
-  int mode = 1;  // 1 adds, 0 edits
-  std::string columnId;
-  std::string centerId;
-  std::string columnName;
-  std::string siteUrl;
-  // Edit mode: the page as it was loaded.
-  std::string oldPage;
-  std::string oldColumnId;
-  std::string oldFunctionality;
-  // The main window's tree and list follow the save (the report windows' dialog leaves them
-  // to the next rebuild).
-  bool updatesTree = true;
-
-  // The channel node's ids and, in edit mode, the selected page node's values. An edit
-  // without a page of the channel selected becomes an add.
-  static PageDefTarget FromTree(const QTreeWidgetItem* channelNode, const QTreeWidgetItem* selectedNode, int mode,
-                                const std::string& siteUrl);
-};
+// The channel node's ids and, in edit mode, the selected page node's values. An edit without
+// a page of the channel selected becomes an add.
+PageDefTarget PageDefTargetFromTree(const QTreeWidgetItem* channelNode, const QTreeWidgetItem* selectedNode, int mode,
+                                    const std::string& siteUrl);
 
 // The messages of one dialog.
 struct PageDefTexts {

@@ -14,7 +14,7 @@
 #include "platform/Text.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/PageDefinition.h"
-#include "ui/main/PageTable.h"
+#include "sites/PageTable.h"
 #include "ui/main/WebAddress.h"
 
 namespace kovra {

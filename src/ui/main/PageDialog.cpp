@@ -74,7 +74,7 @@ PageDialog::PageDialog(QWidget* parent) : QDialog(parent) {
 
 void PageDialog::SetTreeNode(QTreeWidgetItem* channelNode) {
   const QTreeWidgetItem* selected = mainWindow ? mainWindow->TV_Web->currentItem() : nullptr;
-  target_ = PageDefTarget::FromTree(channelNode, selected, pageDefAddMode, currentSiteUrl);
+  target_ = PageDefTargetFromTree(channelNode, selected, pageDefAddMode, currentSiteUrl);
   chennal1->setText(QString::fromStdString(target_.columnName));
   pagefuc1->setText(QString::fromStdString(target_.columnName));
   if (target_.mode == 1) {

@@ -10,7 +10,7 @@
 #include "engine/DataModule.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
-#include "ui/main/SiteTable.h"
+#include "sites/SiteTable.h"
 #include "ui/main/MainWindow.h"
 
 namespace kovra {

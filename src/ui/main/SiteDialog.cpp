@@ -17,7 +17,7 @@
 #include "platform/Text.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/FtpAddress.h"
-#include "ui/main/SiteTable.h"
+#include "sites/SiteTable.h"
 #include "ui/ftp/RemoteLogBrowser.h"
 #include "ui/main/PageExtensionsDialog.h"
 #include "ui/main/MainWindow.h"
@@ -219,7 +219,7 @@ void SiteDialog::BitBtn_TryClick() {
   }
   std::string host, folder;
   SplitFtpPath(f.path, host, folder);
-  std::string logFolder = ProgramFolder() + "LogFiles/" + Trim(TextOf(webname)) + "_LogFiles";
+  std::string logFolder = LogFolderOf(Trim(TextOf(webname)));
   MakeFolders(logFolder);
   if (!remoteLogBrowser) remoteLogBrowser = new RemoteLogBrowser;
   RemoteLogBrowser& browser = *remoteLogBrowser;

@@ -11,6 +11,9 @@ namespace kovra {
 
 class Database;
 
+// The demonstration site, shipped with the program.
+inline constexpr const char* kDemoCenterId = "0";
+
 // Every site in ascending CENTERID, read with WebService::LoadFromRow.
 std::vector<WebService> LoadSites(Database& db);
 

@@ -1,4 +1,4 @@
-#include "ui/main/AnalysedData.h"
+#include "sites/AnalysedData.h"
 
 #include "platform/Database.h"
 #include "platform/DiskSpace.h"

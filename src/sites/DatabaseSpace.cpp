@@ -1,4 +1,4 @@
-#include "ui/main/DatabaseSpace.h"
+#include "sites/DatabaseSpace.h"
 
 #include "platform/DiskSpace.h"
 

@@ -1,13 +1,10 @@
 #pragma once
-// A site's analysed data as the main window sees it: the days with page views (from
-// daytotal, AnalysedDays.h) for the date lists, and the deletions of a date range or of a whole site.
+// Deleting a site's analysed data, for a date range or with the whole site, and giving the
+// room back to the disk. (The days a site has data for are read in reports/AnalysedDays.h.)
 // Dates are "yyyy/mm/dd" texts and ranges compare as texts, so a month runs from "/01" to
 // "/31". Every function throws DbError on failure; a deletion then leaves every row as it was.
 #include <array>
 #include <string>
-#include <vector>
-
-#include "reports/AnalysedDays.h"
 
 namespace kovra {
 

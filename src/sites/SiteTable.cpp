@@ -1,4 +1,4 @@
-#include "ui/main/SiteTable.h"
+#include "sites/SiteTable.h"
 
 #include <optional>
 

@@ -1,11 +1,11 @@
-#include "ui/main/PageTable.h"
+#include "sites/PageTable.h"
 
 #include <algorithm>
 #include <set>
 
 #include "platform/Database.h"
 #include "platform/Text.h"
-#include "ui/main/SiteTable.h"
+#include "sites/SiteTable.h"
 
 namespace kovra {
 namespace {

@@ -1,0 +1,20 @@
+#pragma once
+// Where a site's files lie below the program folder: the logs it analyses and the reports
+// written for it.
+#include <string>
+
+namespace kovra {
+
+// programFolder + "sample" for the demonstration site, else LogFolderOf(siteName).
+std::string SiteLogFolder(const std::string& centerId, const std::string& siteName);
+// programFolder + "LogFiles/" + name + "_LogFiles", the name as given.
+std::string LogFolderOf(const std::string& siteName);
+// programFolder + "Report/" + trimmed name + "_Report".
+std::string SiteReportFolder(const std::string& siteName);
+// Creates the folder with its missing parents; true when it exists afterwards.
+bool MakeFolders(const std::string& path);
+// Removes the plain files of a deleted site's folder, then the folder when nothing else is
+// left in it (a subfolder and its files stay).
+void RemoveSiteFolder(const std::string& folder);
+
+}  // namespace kovra

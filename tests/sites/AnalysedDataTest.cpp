@@ -1,0 +1,169 @@
+// Deleting analysed days and whole sites, and giving the room back to the disk.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "platform/DiskSpace.h"
+#include "sites/AnalysedData.h"
+#include "sites/DatabaseSpace.h"
+#include "sites/DayRows.h"
+#include "sites/SitesFixture.h"
+
+namespace kovra::test {
+namespace {
+
+// Sites 30 and 70 with one row per (site, day) in every day table and in reportlog.
+class AnalysedDataTest : public SitesFixture {
+ protected:
+  void SetUp() override {
+    SitesFixture::SetUp();
+    db.Exec("insert into webservice(SERVICEID,CENTERID,NOTES,DOMAIN1) values (70,70,'商城','http://www.shop.cn/');"
+            "insert into webcolumn(COLUMNID,CENTERID,NAME,DEEPTH,PARENTID) values (20,70,'首页',0,-1);"
+            "insert into PageAttr(PAGE,FUNCTIONALITY,COLUMNID,SERVICEID) values ('http://www.shop.cn/','首页',20,70);"
+            "insert into log_file(SERVICEID,log_date,log_file) values (30,'2007/09/07','ex070907.log');");
+    for (const char* day : {"2007/08/31", "2007/09/01", "2007/09/07", "2007/09/30"}) AddDay(30, day);
+    AddDay(70, "2007/09/07");
+  }
+  void TearDown() override { SetFreeDiskResponder({}); }
+
+  void AddDay(int site, const std::string& day) {
+    const std::string values = "(" + std::to_string(site) + ",'" + day + "')";
+    for (const char* table : kDayTables) db.Exec(std::string("insert into ") + table + "(CENTERID,RIQI) values " + values);
+    db.Exec("insert into reportlog(CENTERID,log_date) values " + values);
+  }
+
+  std::string DaysIn(const std::string& table, int site) { return test::DaysIn(db, table, site); }
+  void ExpectDays(int site, const std::string& days) { test::ExpectDays(db, site, days); }
+};
+
+TEST_F(AnalysedDataTest, ARangeTakesItsDaysOfTheSiteFromEveryTable) {
+  struct Case {
+    const char *start, *end, *left;
+  };
+  // One after the other, on what the previous deletions left.
+  const Case cases[] = {
+      {"2007/09/07", "2007/09/07", "2007/08/31 2007/09/01 2007/09/30"},
+      {"2001/01/01", "2001/01/01", "2007/08/31 2007/09/01 2007/09/30"},
+      {"2007/08/01", "2007/08/31", "2007/09/01 2007/09/30"},  // a month reaches its last day
+      {"2007/09/01", "2007/09/31", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.start) + ".." + c.end);
+    DeleteAnalysedRange(db, " 30 ", c.start, c.end);
+    ExpectDays(30, c.left);
+    ExpectDays(70, "2007/09/07");
+  }
+  EXPECT_EQ(Count("select count(*) from log_file"), 1);
+}
+
+TEST_F(AnalysedDataTest, AFailedRangeDeletionLeavesEveryRow) {
+  db.Exec("create trigger keep before delete on dayvisitorrcd begin select raise(abort, 'locked'); end;");
+  EXPECT_THROW(DeleteAnalysedRange(db, "30", "2007/09/30", "2007/09/30"), DbError);
+  ExpectDays(30, "2007/08/31 2007/09/01 2007/09/07 2007/09/30");
+}
+
+TEST_F(AnalysedDataTest, ADayTableMissingFromTheDatabaseIsPassedOver) {
+  db.Exec("drop table dayfirstaction");
+  DeleteAnalysedRange(db, "30", "2007/09/30", "2007/09/30");
+  EXPECT_EQ(DaysIn("daytotal", 30), "2007/08/31 2007/09/01 2007/09/07");
+  DeleteSiteRows(db, "30");
+  EXPECT_EQ(DaysIn("daytotal", 30), "");
+}
+
+TEST_F(AnalysedDataTest, ASiteGoesWithAllItsRowsButItsLogList) {
+  EXPECT_TRUE(DeleteSiteRows(db, "30"));
+  ExpectDays(30, "");
+  ExpectDays(70, "2007/09/07");
+  EXPECT_EQ(Count("select count(*) from webservice where centerid=30"), 0);
+  EXPECT_EQ(Count("select count(*) from webcolumn where centerid=30"), 0);
+  EXPECT_EQ(Count("select count(*) from PageAttr where serviceid=30"), 0);
+  EXPECT_EQ(Count("select count(*) from PageAttr where serviceid=70"), 1);
+  EXPECT_EQ(Count("select count(*) from log_file where serviceid=30"), 1);
+}
+
+TEST_F(AnalysedDataTest, NoSiteRowMeansNothingIsDeleted) {
+  db.Exec("delete from webservice where centerid=30");
+  EXPECT_FALSE(DeleteSiteRows(db, "30"));
+  ExpectDays(30, "2007/08/31 2007/09/01 2007/09/07 2007/09/30");
+  EXPECT_EQ(Count("select count(*) from webcolumn where centerid=30"), 6);
+}
+
+TEST_F(AnalysedDataTest, AFailedSiteDeletionLeavesEveryRow) {
+  db.Exec("create trigger keep before delete on webservice begin select raise(abort, 'locked'); end;");
+  EXPECT_THROW(DeleteSiteRows(db, "30"), DbError);
+  ExpectDays(30, "2007/08/31 2007/09/01 2007/09/07 2007/09/30");
+  EXPECT_EQ(Count("select count(*) from PageAttr where serviceid=30"), 3);
+}
+
+// Enough visitor records of site 30 that the file's size tells: about 3 MB.
+class CompactionTest : public AnalysedDataTest {
+ protected:
+  void SetUp() override {
+    AnalysedDataTest::SetUp();
+    db.Exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 12000) "
+            "insert into dayvisitorrcd(CENTERID,RIQI,PAGE) select 30,'2007/09/01',hex(randomblob(250)) from n;"
+            "PRAGMA wal_checkpoint(TRUNCATE);");
+    DeleteAnalysedRange(db, "30", "2007/09/01", "2007/09/01");
+    db.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    sizeBefore = FileBytes();
+    ASSERT_GT(sizeBefore, 3'000'000u);
+  }
+
+  std::uintmax_t FileBytes() const {
+    std::error_code ec;
+    const std::uintmax_t wal = std::filesystem::file_size(db.Path() + "-wal", ec);
+    return std::filesystem::file_size(db.Path()) + (ec ? 0 : wal);
+  }
+
+  std::uintmax_t sizeBefore = 0;
+};
+
+TEST_F(CompactionTest, TheFileShrinksAndKeepsItsRows) {
+  EXPECT_EQ(CompactDatabase(db), Compaction::kDone);
+  EXPECT_LT(FileBytes(), sizeBefore / 4);
+  ExpectDays(30, "2007/08/31 2007/09/07 2007/09/30");
+}
+
+TEST_F(CompactionTest, WithoutRoomForTheRebuildNothingIsTried) {
+  SetFreeDiskResponder([&](const std::string& path) -> std::optional<std::int64_t> {
+    EXPECT_EQ(path, db.Path());
+    return 1'000'000;
+  });
+  EXPECT_EQ(CompactDatabase(db), Compaction::kNoRoom);
+  EXPECT_GE(FileBytes(), sizeBefore);
+}
+
+TEST_F(CompactionTest, AFailedRebuildSaysWhyAndChangesNoRow) {
+  Transaction open(db);  // VACUUM cannot run inside a transaction
+  std::string error;
+  EXPECT_EQ(CompactDatabase(db, &error), Compaction::kFailed);
+  EXPECT_FALSE(error.empty());
+  ExpectDays(30, "2007/08/31 2007/09/07 2007/09/30");
+}
+
+TEST(CompactionNoteTest, SaysWhyTheFileWasNotCompacted) {
+  const std::string kept = "删除的数据所占的空间留给以后的分析数据使用。";
+  EXPECT_EQ(CompactionNote(Compaction::kDone, "x"), "");
+  EXPECT_EQ(CompactionNote(Compaction::kNoRoom, ""), "\n数据库文件所在磁盘的剩余空间不足，数据库文件没有压缩；" + kept);
+  EXPECT_EQ(CompactionNote(Compaction::kFailed, "disk I/O error"), "\n数据库文件没有压缩（disk I/O error）；" + kept);
+}
+
+TEST(DatabaseSpaceTest, TheStartIsRefusedOnlyBelow512MiB) {
+  struct Case {
+    std::optional<std::int64_t> free;
+    bool refused;
+  };
+  const Case cases[] = {{0, true}, {kMinFreeDatabaseBytes - 1, true}, {kMinFreeDatabaseBytes, false},
+                        {std::nullopt, false}};
+  for (const Case& c : cases) {
+    SetFreeDiskResponder([&](const std::string&) { return c.free; });
+    EXPECT_EQ(LowDatabaseSpaceText("/d/kovra.db"),
+              c.refused ? "数据库文件：/d/kovra.db 所在磁盘的剩余空间不足512M，请删除一些分析数据或清理磁盘后再使用本系统。"
+                        : "");
+  }
+  SetFreeDiskResponder({});
+}
+
+}  // namespace
+}  // namespace kovra::test
