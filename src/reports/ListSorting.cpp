@@ -7,24 +7,10 @@
 #include <utility>
 
 #include "platform/Text.h"
+#include "reports/ReportCatalog.h"
 
 namespace kovra {
 namespace {
-
-// Per report, one letter per list column: 'n' compares as a number, 't' as text. Ranks,
-// counts, bytes and percentages are numbers; names, addresses, dates, hour ranges and every
-// duration written as hours, minutes and seconds are text.
-struct ColumnKinds {
-  int index;
-  const char* kinds;
-};
-constexpr ColumnKinds kColumnKinds[] = {
-    {3, "ntnntn"},  {4, "tttttttt"}, {5, "nttnn"},  {6, "nttnn"},   {8, "ntnn"},   {9, "ntnn"},   {11, "ntnn"},
-    {12, "ntnn"},   {14, "ntnn"},    {15, "ntnn"},  {16, "nttnt"},  {18, "tnnn"},  {19, "tnnn"},  {20, "tnnn"},
-    {21, "tttn"},   {22, "tnnn"},    {23, "tnnn"},  {25, "nttnn"},  {26, "ntttn"}, {27, "ntnn"},  {29, "nttnn"},
-    {30, "nttnn"},  {31, "ntnntn"},  {32, "ntnntn"}, {33, "nttnn"}, {35, "ntnn"},  {36, "ntnn"},  {37, "ntnn"},
-    {39, "ntnnt"},  {40, "ntnnt"},   {41, "ntnn"},  {42, "ntnn"},   {44, "ntnnnn"}, {45, "tnnnn"},
-};
 
 std::optional<double> NumberOf(const std::string& text) {
   std::string_view t = TrimView(text);
@@ -51,17 +37,20 @@ const std::string& CellOf(const ReportRow& row, int column) {
 
 }  // namespace
 
-bool IsSortable(int index) { return index != 1 && index != 2; }
+bool IsSortable(int index) {
+  const ReportNode* node = ReportNodeAt(index);
+  return !node || node->category || !node->sortKinds.empty();
+}
+
+SortKind SortKindOf(const std::string& kinds, int column) {
+  return column >= 0 && column < static_cast<int>(kinds.size()) && kinds[static_cast<std::size_t>(column)] == 'n'
+             ? SortKind::Number
+             : SortKind::Text;
+}
 
 SortKind ColumnSortKind(int index, int column) {
-  for (const ColumnKinds& c : kColumnKinds) {
-    if (c.index != index) continue;
-    const std::string_view kinds = c.kinds;
-    if (column >= 0 && column < static_cast<int>(kinds.size()) && kinds[static_cast<std::size_t>(column)] == 'n')
-      return SortKind::Number;
-    return SortKind::Text;
-  }
-  return SortKind::Text;
+  const ReportNode* node = ReportNodeAt(index);
+  return node ? SortKindOf(node->sortKinds, column) : SortKind::Text;
 }
 
 std::vector<std::size_t> SortedOrder(const std::vector<ReportRow>& rows, int index, int column, int flip) {

@@ -3,6 +3,7 @@
 // compare as numbers or as text; the direction flips with every sort of the run, whatever
 // column is clicked. Text compares as GBK bytes with a-z folded to A-Z.
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "reports/ReportTable.h"
@@ -11,9 +12,13 @@ namespace kovra {
 
 enum class SortKind { Text, Number };
 
-// The kind of the report's column; text for a column the report does not have.
+// The kind of a column by its letter in kinds ('n' a number, anything else text); text for a
+// column past the end.
+SortKind SortKindOf(const std::string& kinds, int column);
+// The kind of the report's column as its catalog node gives it; text for a column the report
+// does not have.
 SortKind ColumnSortKind(int index, int column);
-// Reports 1 and 2 are fixed lists and never sort.
+// A report of fixed rows (no sort kinds: 1 and 2) never sorts.
 bool IsSortable(int index);
 
 // The order of the rows sorted by the column: positions into rows. With flip 0 numbers come

@@ -3,12 +3,17 @@
 #include <initializer_list>
 #include <utility>
 
+#include "platform/Text.h"
 #include "reports/ReportBuilders.h"
 
 namespace kovra {
 namespace {
 
 using Popup = std::array<std::string, kPopupItemCount>;
+
+constexpr const char* kRegion = "地区";
+constexpr const char* kHour = "时段";
+constexpr const char* kPages = "页面";
 
 Popup Items(std::initializer_list<std::pair<PopupItem, const char*>> shown) {
   Popup items;
@@ -30,6 +35,7 @@ std::vector<ReportNode> MakeCatalog() {
                        "统计以及同期比较情况。",
        .columns = {{"统计项目", 200}, {"当前时间段数据", 100}, {"上一时间段数据", 100}, {"变化量", 100}, {"变化率%", 100}},
        .area = ReportArea::Explanation,
+       .sheet = ReportSheet::Summary,
        .builder = BuildSummaryReport},
       // 2
       {.text = "指标分析",
@@ -39,6 +45,7 @@ std::vector<ReportNode> MakeCatalog() {
                        "问用户、拒绝率等指标。",
        .columns = {{"统计项目", 150}, {"统计说明", 360}, {"统计数据", 80}},
        .area = ReportArea::Plain,
+       .sheet = ReportSheet::Indicator,
        .builder = BuildIndicatorReport},
       // 3
       {.text = "频道分析",
@@ -49,6 +56,18 @@ std::vector<ReportNode> MakeCatalog() {
        .columns = {{"排行", 40}, {"频道名称", 150}, {"浏览数", 100}, {"访问数", 100}, {"访问时长", 150}, {"占总浏览数%", 150}},
        .drillButtons = {"频道地区", "频道时段", "频道网页"},
        .popupItems = Items({{kN4, "频道地区"}, {kN5, "频道时段"}, {kN6, "频道网页"}}),
+       .sortKinds = "ntnntn",
+       .drills = {{.dimension = kRegion, .prefix = "频道名称：", .title = "《频道地区分析》",
+                   .columns = {{"排行", 40}, {"地区", 150}, {"浏览数", 150}, {"用户数", 150}, {"占总浏览数%", 100}},
+                   .sortKinds = "ntnnn", .unknownRefusal = "未知频道没有频道地区分析报表..."},
+                  {.dimension = kHour, .prefix = "频道名称：", .title = "《频道时段分析》",
+                   .columns = {{"排行", 40}, {"时段", 100}, {"浏览数", 150}, {"用户数", 150}, {"占总浏览数%", 100}},
+                   .sortKinds = "ntnnn", .unknownRefusal = "未知频道没有频道时段分析报表..."},
+                  {.dimension = kPages, .prefix = "频道名称：", .title = "《频道网页分析》",
+                   .columns = {{"排行", 40}, {"网页URL", 200}, {"网页功能描述", 150}, {"浏览数", 100}, {"占总浏览数%", 100}},
+                   .sortKinds = "nttnn", .urlButton = true, .unknownRefusal = "未知频道没有频道网页分析报表..."}},
+       .sheet = ReportSheet::List6,
+       .drillSheet = ReportSheet::ExtensionList5,
        .builder = BuildColumnReport},
       // 4
       {.text = "原始访问纪录",
@@ -61,6 +80,8 @@ std::vector<ReportNode> MakeCatalog() {
        .bitBtn7 = "显示访问网页",
        .bitBtn8 = "显示来源URL",
        .bitBtn11Left = 206,
+       .sortKinds = "tttttttt",
+       .sheet = ReportSheet::List8,
        .builder = BuildRawRecordReport},
       // 5
       {.text = "错误分析",
@@ -71,6 +92,13 @@ std::vector<ReportNode> MakeCatalog() {
        .columns = {{"排行", 40}, {"错误代码", 80}, {"错误描述", 200}, {"发生次数", 100}, {"占总错误数%", 150}},
        .drillButtons = {"错误地区", "错误时段"},
        .popupItems = Items({{kN4, "错误地区"}, {kN5, "错误时段"}}),
+       .sortKinds = "nttnn",
+       .drills = {{.dimension = kRegion, .prefix = "错误代码：", .title = "《错误类型地区分析》",
+                   .columns = {{"排行", 40}, {"地区", 200}, {"发生次数", 200}, {"占总错误数%", 100}}, .sortKinds = "ntnn"},
+                  {.dimension = kHour, .prefix = "错误代码：", .title = "《错误类型时段分析》",
+                   .columns = {{"排行", 40}, {"时段", 150}, {"发生次数", 200}, {"占总错误数%", 100}}, .sortKinds = "ntnn"}},
+       .sheet = ReportSheet::List5,
+       .drillSheet = ReportSheet::ExtensionList4,
        .builder = BuildErrorReport},
       // 6
       {.text = "访问状态分析",
@@ -78,6 +106,8 @@ std::vector<ReportNode> MakeCatalog() {
        .title = "《访问状态分析》",
        .introduction = "    “访问状态分析”：按照网站在响应用户请求时的状态代码聚类分析，给出不同状态代码发生的次数。",
        .columns = {{"排行", 40}, {"状态代码", 100}, {"状态描述", 200}, {"发生次数", 150}, {"占总发生次数%", 150}},
+       .sortKinds = "nttnn",
+       .sheet = ReportSheet::List5,
        .builder = BuildStatusReport},
       // 7
       {.text = "浏览数分析",
@@ -90,6 +120,8 @@ std::vector<ReportNode> MakeCatalog() {
        .title = "《浏览数地区分析》",
        .introduction = "    “浏览数地区分析”：按照浏览数从大到小的降幂排列给出网站在不同地区的访问情况。",
        .columns = {{"排行", 40}, {"地区", 170}, {"浏览数", 100}, {"占总浏览数%", 100}},
+       .sortKinds = "ntnn",
+       .sheet = ReportSheet::List4,
        .builder = BuildRegionReport},
       // 9
       {.text = "浏览数时段分析",
@@ -97,6 +129,8 @@ std::vector<ReportNode> MakeCatalog() {
        .title = "《浏览数时段分析》",
        .introduction = "    “浏览数时段分析”：给出访问网站的浏览数在24个时段的发展趋势。",
        .columns = {{"排行", 40}, {"时段", 170}, {"浏览数", 100}, {"占总浏览数%", 100}},
+       .sortKinds = "ntnn",
+       .sheet = ReportSheet::List4,
        .builder = BuildHourReport},
       // 10
       {.text = "访问数分析",
@@ -109,6 +143,8 @@ std::vector<ReportNode> MakeCatalog() {
        .title = "《访问数地区分析》",
        .introduction = "    “访问数地区分析”：按照访问数从大到小的降幂排列给出网站在不同地区的访问情况。",
        .columns = {{"排行", 40}, {"地区", 170}, {"访问数", 100}, {"占总访问数%", 100}},
+       .sortKinds = "ntnn",
+       .sheet = ReportSheet::List4,
        .builder = BuildRegionReport},
       // 12
       {.text = "访问数时段分析",
@@ -116,6 +152,8 @@ std::vector<ReportNode> MakeCatalog() {
        .title = "《访问数时段分析》",
        .introduction = "    “访问数时段分析”：给出访问网站的访问数在24个时段的发展趋势。",
        .columns = {{"排行", 40}, {"时段", 170}, {"访问数", 100}, {"占总访问数%", 100}},
+       .sortKinds = "ntnn",
+       .sheet = ReportSheet::List4,
        .builder = BuildHourReport},
       // 13
       {.text = "用户数分析",
@@ -128,6 +166,8 @@ std::vector<ReportNode> MakeCatalog() {
        .title = "《用户数地区分析》",
        .introduction = "    “用户数地区分析”：按照用户数从大到小的降幂排列给出访问网站的用户在不同地区的来源情况。",
        .columns = {{"排行", 40}, {"地区", 170}, {"用户数", 100}, {"占总用户数%", 100}},
+       .sortKinds = "ntnn",
+       .sheet = ReportSheet::List4,
        .builder = BuildRegionReport},
       // 15
       {.text = "用户数时段分析",
@@ -135,6 +175,8 @@ std::vector<ReportNode> MakeCatalog() {
        .title = "《用户数时段分析》",
        .introduction = "    “用户数时段分析”：给出访问网站的用户数在24个时段的发展趋势。",
        .columns = {{"排行", 40}, {"时段", 170}, {"用户数", 100}, {"占总用户数%", 100}},
+       .sortKinds = "ntnn",
+       .sheet = ReportSheet::List4,
        .builder = BuildHourReport},
       // 16
       {.text = "唯一IP分析",
@@ -145,6 +187,12 @@ std::vector<ReportNode> MakeCatalog() {
        .columns = {{"排行", 40}, {"IP地址", 150}, {"所属地区", 150}, {"浏览数", 150}, {"访问时长", 150}},
        .drillButtons = {"访问网页分析"},
        .popupItems = Items({{kN4, "访问网页分析"}}),
+       .sortKinds = "nttnt",
+       .drills = {{.dimension = kRegion, .prefix = "IP：", .title = "《唯一IP访问网页分析》",
+                   .columns = {{"排行", 40}, {"网页URL", 200}, {"网页功能描述", 150}, {"浏览数", 150}}, .sortKinds = "nttn",
+                   .urlButton = true, .listHint = "双击访问网页"}},
+       .sheet = ReportSheet::List5,
+       .drillSheet = ReportSheet::ExtensionList4,
        .builder = BuildIPReport},
       // 17
       {.text = "趋势分析",
@@ -159,6 +207,8 @@ std::vector<ReportNode> MakeCatalog() {
        .introduction = "    “浏览数趋势分析”：给出网站浏览数在一月（或指定时间段）区间内的发展趋势，以及每一天与均值之间偏"
                        "差情况。日报表里没有趋势分析报表。",
        .columns = {{"日期", 150}, {"浏览数", 150}, {"与均值之差", 150}, {"与均值之差%", 150}},
+       .sortKinds = "tnnn",
+       .sheet = ReportSheet::List4,
        .builder = BuildTrendReport},
       // 19
       {.text = "访问数趋势分析",
@@ -167,6 +217,8 @@ std::vector<ReportNode> MakeCatalog() {
        .introduction = "    “访问数趋势分析”：给出网站访问数在一月（或指定时间段）区间内的发展趋势，以及每一天与均值之间偏"
                        "差情况。日报表里没有趋势分析报表。",
        .columns = {{"日期", 150}, {"访问数", 150}, {"与均值之差", 150}, {"与均值之差%", 150}},
+       .sortKinds = "tnnn",
+       .sheet = ReportSheet::List4,
        .builder = BuildTrendReport},
       // 20
       {.text = "用户数趋势分析",
@@ -175,6 +227,8 @@ std::vector<ReportNode> MakeCatalog() {
        .introduction = "    “用户数趋势分析”：给出网站用户数在一月（或指定时间段）区间内的发展趋势，以及每一天与均值之间偏"
                        "差情况。日报表里没有趋势分析报表。",
        .columns = {{"日期", 150}, {"用户数", 150}, {"与均值之差", 150}, {"与均值之差%", 150}},
+       .sortKinds = "tnnn",
+       .sheet = ReportSheet::List4,
        .builder = BuildTrendReport},
       // 21
       {.text = "停留时间趋势分析",
@@ -183,6 +237,8 @@ std::vector<ReportNode> MakeCatalog() {
        .introduction = "    “停留时间趋势分析”：给出网站停留时间在一月（或指定时间段）区间内的发展趋势，以及每一天与均值之"
                        "间偏差情况。日报表里没有趋势分析报表。",
        .columns = {{"日期", 150}, {"停留时间", 150}, {"与均值之差", 150}, {"与均值之差%", 150}},
+       .sortKinds = "tttn",
+       .sheet = ReportSheet::List4,
        .builder = BuildTrendReport},
       // 22
       {.text = "首页浏览数趋势分析",
@@ -191,6 +247,8 @@ std::vector<ReportNode> MakeCatalog() {
        .introduction = "    “首页浏览数趋势分析”：给出网站首页浏览数在一月（或指定时间段）区间内的发展趋势，以及每一天与均"
                        "值之间偏差情况。日报表里没有趋势分析报表。",
        .columns = {{"日期", 150}, {"首页浏览数", 150}, {"与均值之差", 150}, {"与均值之差%", 150}},
+       .sortKinds = "tnnn",
+       .sheet = ReportSheet::List4,
        .builder = BuildTrendReport},
       // 23
       {.text = "点击数趋势分析",
@@ -199,6 +257,8 @@ std::vector<ReportNode> MakeCatalog() {
        .introduction = "    “点击数趋势分析”：给出网站点击数在一月（或指定时间段）区间内的发展趋势，以及每一天与均值之间偏"
                        "差情况。日报表里没有趋势分析报表。",
        .columns = {{"日期", 150}, {"点击数", 150}, {"与均值之差", 150}, {"与均值之差%", 150}},
+       .sortKinds = "tnnn",
+       .sheet = ReportSheet::List4,
        .builder = BuildTrendReport},
       // 24
       {.text = "网页分析",
@@ -217,6 +277,13 @@ std::vector<ReportNode> MakeCatalog() {
        .popupItems = Items({{kN4, "网页地区"}, {kN5, "网页时段"}, {kN9, "显示访问网页"}, {kN11, "网页定义"}}),
        .buttonBar = ButtonBar::PageViews,
        .bitBtn9 = true,
+       .sortKinds = "nttnn",
+       .drills = {{.dimension = kRegion, .prefix = "网页URL：", .title = "《网页地区分析》",
+                   .columns = {{"排行", 40}, {"地区", 200}, {"浏览数", 200}, {"占总浏览数%", 100}}, .sortKinds = "ntnn"},
+                  {.dimension = kHour, .prefix = "网页URL：", .title = "《网页时段分析》",
+                   .columns = {{"排行", 40}, {"时段", 150}, {"浏览数", 200}, {"占总浏览数%", 100}}, .sortKinds = "ntnn"}},
+       .sheet = ReportSheet::List5,
+       .drillSheet = ReportSheet::ExtensionList4,
        .builder = BuildPageReport},
       // 26
       {.text = "网页停留时间分析",
@@ -227,6 +294,8 @@ std::vector<ReportNode> MakeCatalog() {
        .popupItems = Items({{kN7, "显示访问网页"}, {kN11, "网页定义"}}),
        .bitBtn7 = "显示访问网页",
        .bitBtn11Left = 321,
+       .sortKinds = "ntttn",
+       .sheet = ReportSheet::List5,
        .builder = BuildPageReport},
       // 27
       {.text = "网页类型分析",
@@ -234,6 +303,8 @@ std::vector<ReportNode> MakeCatalog() {
        .title = "《网页类型分析》",
        .introduction = "    “网页类型分析”：给出网站中各种类型的网页的浏览情况。",
        .columns = {{"排行", 40}, {"网页类型", 150}, {"浏览数", 150}, {"占总浏览数%", 150}},
+       .sortKinds = "ntnn",
+       .sheet = ReportSheet::List4,
        .builder = BuildPageReport},
       // 28
       {.text = "访问行为分析",
@@ -250,6 +321,8 @@ std::vector<ReportNode> MakeCatalog() {
        .popupItems = Items({{kN7, "显示进入网页"}, {kN11, "网页定义"}}),
        .bitBtn7 = "显示进入网页",
        .bitBtn11Left = 321,
+       .sortKinds = "nttnn",
+       .sheet = ReportSheet::List5,
        .builder = BuildEntryExitReport},
       // 30
       {.text = "离开网页分析",
@@ -261,6 +334,8 @@ std::vector<ReportNode> MakeCatalog() {
        .popupItems = Items({{kN7, "显示离开网页"}, {kN11, "网页定义"}}),
        .bitBtn7 = "显示离开网页",
        .bitBtn11Left = 321,
+       .sortKinds = "nttnn",
+       .sheet = ReportSheet::List5,
        .builder = BuildEntryExitReport},
       // 31
       {.text = "访问次数分析",
@@ -271,6 +346,12 @@ std::vector<ReportNode> MakeCatalog() {
        .columns = {{"排行", 40}, {"访问次数", 150}, {"浏览数", 150}, {"客户数", 150}, {"访问时长", 150}, {"占总浏览数%", 150}},
        .drillButtons = {"地区分析"},
        .popupItems = Items({{kN4, "地区分析"}}),
+       .sortKinds = "ntnntn",
+       .drills = {{.dimension = kRegion, .prefix = "访问次数：", .title = "《访问次数地区分析》",
+                   .columns = {{"排行", 40}, {"地区", 150}, {"浏览数", 150}, {"客户数", 150}, {"访问时长", 150}},
+                   .sortKinds = "ntnnt"}},
+       .sheet = ReportSheet::List6,
+       .drillSheet = ReportSheet::ExtensionList5,
        .builder = BuildVisitReport},
       // 32
       {.text = "访问时长分析",
@@ -281,6 +362,12 @@ std::vector<ReportNode> MakeCatalog() {
        .columns = {{"排行", 40}, {"访问时长", 150}, {"浏览数", 150}, {"客户数", 150}, {"停留时间", 150}, {"占总浏览数%", 150}},
        .drillButtons = {"地区分析"},
        .popupItems = Items({{kN4, "地区分析"}}),
+       .sortKinds = "ntnntn",
+       .drills = {{.dimension = kRegion, .prefix = "访问时长：", .title = "《访问时长地区分析》",
+                   .columns = {{"排行", 40}, {"地区", 150}, {"浏览数", 150}, {"客户数", 150}, {"访问时长", 150}},
+                   .sortKinds = "ntnnt"}},
+       .sheet = ReportSheet::List6,
+       .drillSheet = ReportSheet::ExtensionList5,
        .builder = BuildVisitReport},
       // 33
       {.text = "访问轨迹分析",
@@ -290,6 +377,9 @@ std::vector<ReportNode> MakeCatalog() {
        .columns = {{"排行", 40}, {"网页行为路径", 200}, {"功能行为路径", 200}, {"步骤数", 150}, {"发生次数", 150}},
        .drillButtons = {"行为详细步骤"},
        .popupItems = Items({{kN4, "行为详细步骤"}}),
+       .sortKinds = "nttnn",
+       .drills = {{.dimension = kRegion, .pathView = true}},
+       .sheet = ReportSheet::List5,
        .builder = BuildPathReport},
       // 34
       {.text = "客户来源分析",
@@ -305,6 +395,12 @@ std::vector<ReportNode> MakeCatalog() {
        .columns = {{"排行", 40}, {"来源网站", 200}, {"来源次数", 150}, {"占总次数%", 150}},
        .drillButtons = {"来源URL"},
        .popupItems = Items({{kN4, "来源URL"}}),
+       .sortKinds = "ntnn",
+       .drills = {{.dimension = kRegion, .prefix = "来源网站：", .title = "《来源URL分析》",
+                   .columns = {{"排行", 40}, {"来源URL", 150}, {"来源次数", 150}, {"占总次数%", 150}}, .sortKinds = "ntnn",
+                   .urlButton = true, .listHint = "双击访问网页"}},
+       .sheet = ReportSheet::List4,
+       .drillSheet = ReportSheet::ExtensionList4,
        .builder = BuildSourceReport},
       // 36
       {.text = "搜索引擎分析",
@@ -315,6 +411,12 @@ std::vector<ReportNode> MakeCatalog() {
        .columns = {{"排行", 40}, {"搜索引擎", 200}, {"搜索次数", 150}, {"占总搜索次数%", 150}},
        .drillButtons = {"搜索关键字分析"},
        .popupItems = Items({{kN4, "搜索关键字分析"}}),
+       .sortKinds = "ntnn",
+       .drills = {{.dimension = kRegion, .prefix = "搜索引擎：", .title = "《搜索关键字分析》",
+                   .columns = {{"排行", 40}, {"搜索关键字", 150}, {"搜索次数", 100}, {"占总搜索次数%", 100}, {"搜索网页URL", 150}},
+                   .sortKinds = "ntnnt", .urlButton = true, .listHint = "双击访问网页"}},
+       .sheet = ReportSheet::List4,
+       .drillSheet = ReportSheet::ExtensionList5,
        .builder = BuildSourceReport},
       // 37
       {.text = "搜索关键字分析",
@@ -325,6 +427,12 @@ std::vector<ReportNode> MakeCatalog() {
        .columns = {{"排行", 40}, {"搜索关键字", 200}, {"搜索次数", 150}, {"占总搜索次数%", 150}},
        .drillButtons = {"搜索引擎分析"},
        .popupItems = Items({{kN4, "搜索引擎分析"}}),
+       .sortKinds = "ntnn",
+       .drills = {{.dimension = kRegion, .prefix = "搜索关键字：", .title = "《搜索引擎分析》",
+                   .columns = {{"排行", 40}, {"搜索引擎", 150}, {"搜索次数", 100}, {"占总搜索次数%", 100}, {"搜索网页URL", 150}},
+                   .sortKinds = "ntnnt", .urlButton = true, .listHint = "双击访问网页"}},
+       .sheet = ReportSheet::List4,
+       .drillSheet = ReportSheet::ExtensionList5,
        .builder = BuildSourceReport},
       // 38
       {.text = "技术分析",
@@ -340,6 +448,15 @@ std::vector<ReportNode> MakeCatalog() {
        .columns = {{"排行", 40}, {"接入方式", 150}, {"浏览数", 150}, {"用户数", 150}, {"访问时长", 150}},
        .drillButtons = {"接入地区", "接入时段"},
        .popupItems = Items({{kN4, "接入地区"}, {kN5, "接入时段"}}),
+       .sortKinds = "ntnnt",
+       .drills = {{.dimension = kRegion, .prefix = "接入方式：", .title = "《接入方式地区分析》",
+                   .columns = {{"排行", 40}, {"地区", 150}, {"浏览数", 150}, {"用户数", 150}, {"访问时长", 150}},
+                   .sortKinds = "ntnnt"},
+                  {.dimension = kHour, .prefix = "接入方式：", .title = "《接入方式时段分析》",
+                   .columns = {{"排行", 40}, {"时段", 100}, {"浏览数", 150}, {"用户数", 150}, {"访问时长", 150}},
+                   .sortKinds = "ntnnt"}},
+       .sheet = ReportSheet::List5,
+       .drillSheet = ReportSheet::ExtensionList5,
        .builder = BuildProviderReport},
       // 40
       {.text = "运营商分析",
@@ -350,6 +467,15 @@ std::vector<ReportNode> MakeCatalog() {
        .columns = {{"排行", 40}, {"运营商", 150}, {"浏览数", 150}, {"用户数", 150}, {"访问时长", 150}},
        .drillButtons = {"运营地区", "运营时段"},
        .popupItems = Items({{kN4, "运营地区"}, {kN5, "运营时段"}}),
+       .sortKinds = "ntnnt",
+       .drills = {{.dimension = kRegion, .prefix = "运营商：", .title = "《运营商地区分析》",
+                   .columns = {{"排行", 40}, {"地区", 150}, {"浏览数", 150}, {"用户数", 150}, {"访问时长", 150}},
+                   .sortKinds = "ntnnt"},
+                  {.dimension = kHour, .prefix = "运营商：", .title = "《运营商时段分析》",
+                   .columns = {{"排行", 40}, {"时段", 100}, {"浏览数", 150}, {"用户数", 150}, {"访问时长", 150}},
+                   .sortKinds = "ntnnt"}},
+       .sheet = ReportSheet::List5,
+       .drillSheet = ReportSheet::ExtensionList5,
        .builder = BuildProviderReport},
       // 41
       {.text = "用户浏览器类型分析",
@@ -357,6 +483,8 @@ std::vector<ReportNode> MakeCatalog() {
        .title = "《用户浏览器类型分析》",
        .introduction = "    “用户浏览器类型分析”：给出使用不同的浏览器类型的客户对本网站的访问情况。",
        .columns = {{"排行", 40}, {"用户浏览器类型", 200}, {"访问数", 150}, {"占总访问数%", 100}},
+       .sortKinds = "ntnn",
+       .sheet = ReportSheet::List4,
        .builder = BuildUserAgentReport},
       // 42
       {.text = "用户操作系统类型分析",
@@ -364,6 +492,8 @@ std::vector<ReportNode> MakeCatalog() {
        .title = "《用户操作系统类型分析》",
        .introduction = "    “用户操作系统类型分析”：给出使用不同的操作系统类型的客户对本网站的访问情况。",
        .columns = {{"排行", 40}, {"用户操作系统类型", 200}, {"访问数", 150}, {"占总访问数%", 100}},
+       .sortKinds = "ntnn",
+       .sheet = ReportSheet::List4,
        .builder = BuildUserAgentReport},
       // 43
       {.text = "流量分析",
@@ -377,6 +507,8 @@ std::vector<ReportNode> MakeCatalog() {
        .introduction = "    “地区流量分析”：给出网站在查询时间内不同地区的流量（流入和流出字节数）情况分析报表。",
        .columns = {{"排行", 40}, {"地区", 100}, {"流入字节数（MB）", 130}, {"流出字节数（MB）", 130}, {"总字节数（MB）", 100},
                    {"占总字节数%", 150}},
+       .sortKinds = "ntnnnn",
+       .sheet = ReportSheet::List6,
        .builder = BuildRegionTrafficReport},
       // 45: no "排行" column, unlike 44.
       {.text = "时段流量分析",
@@ -384,6 +516,8 @@ std::vector<ReportNode> MakeCatalog() {
        .title = "《流量时段分析》",
        .introduction = "    “时段流量分析”：给出网站在查询时间内不同时段的流量（流入和流出字节数）情况分析报表。",
        .columns = {{"时段", 100}, {"流入字节数（MB）", 150}, {"流出字节数（MB）", 150}, {"总字节数（MB）", 150}, {"占总字节数%", 150}},
+       .sortKinds = "tnnnn",
+       .sheet = ReportSheet::List5,
        .builder = BuildHourTrafficReport},
   };
 }
@@ -436,6 +570,15 @@ bool IsReportCategory(int index) {
 bool IsReportIndex(int index) {
   const ReportNode* node = ReportNodeAt(index);
   return node && !node->category;
+}
+
+const ReportDrill* DrillOf(int index, const std::string& dimension) {
+  const ReportNode* node = ReportNodeAt(index);
+  if (!node) return nullptr;
+  const std::string wanted = Trim(dimension);
+  for (const ReportDrill& drill : node->drills)
+    if (drill.dimension == wanted) return &drill;
+  return nullptr;
 }
 
 int ReportIndexOfText(const std::string& text) {

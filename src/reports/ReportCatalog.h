@@ -3,7 +3,8 @@
 // order. A node's position (categories included) is its ReportIndex, by which the main
 // window's query tree, the report window, the builders and the exports all name a report.
 // Everything that differs from one report to the next is a field of its node: texts, list
-// columns, buttons, the areas around the list and the builder; one routine reads each.
+// columns, how each column sorts, buttons, the areas around the list, the drill-downs, the
+// worksheets and the builder; one routine reads each, so a new report is one node.
 #include <array>
 #include <string>
 #include <vector>
@@ -48,6 +49,24 @@ struct ButtonBarLayout {
 };
 const ButtonBarLayout& LayoutOf(ButtonBar bar);
 
+// The worksheet a report's list exports to, or that of the extension reports its drill-downs
+// open; the Excel export maps each kind to its sheet.
+enum class ReportSheet { None, Summary, Indicator, List4, List5, List6, List8, ExtensionList4, ExtensionList5 };
+
+// What a drill button does with the selected row: open the extension report of the row's item
+// by one dimension, or (pathView) show the steps of the row's path.
+struct ReportDrill {
+  std::string dimension{};  // bbmc: "地区" (BitBtn4), "时段" (BitBtn5) or "页面" (BitBtn6)
+  bool pathView = false;
+  std::string prefix{};     // the subject's lead before the item
+  std::string title{};      // the extension window's Panel3
+  std::vector<ReportColumn> columns{};
+  std::string sortKinds{};  // one letter per column, as ReportNode::sortKinds
+  bool urlButton = false;   // the extension window's BitBtn5 "显示URL"
+  std::string listHint{};
+  std::string unknownRefusal{};  // refused with this when the item is "未知"; "" never refused
+};
+
 // The items of the row popup menu, in menu order.
 enum PopupItem { kN4, kN5, kN6, kN7, kN8, kN9, kN11, kPopupItemCount };
 
@@ -69,6 +88,14 @@ struct ReportNode {
   std::string bitBtn7{}, bitBtn8{};
   bool bitBtn9 = false;
   int bitBtn11Left = -1;
+  // One letter per list column for a header click: 'n' sorts as a number, 't' as text. Ranks,
+  // counts, bytes and percentages are numbers; names, addresses, dates, hour ranges and every
+  // duration written as hours, minutes and seconds are text. "" for a list of fixed rows,
+  // which never sorts.
+  std::string sortKinds{};
+  std::vector<ReportDrill> drills{};
+  ReportSheet sheet = ReportSheet::None;
+  ReportSheet drillSheet = ReportSheet::None;  // of the extension reports of the drills
   ReportBuilder builder = nullptr;
 };
 
@@ -80,6 +107,8 @@ bool IsReportCategory(int index);
 bool IsReportIndex(int index);  // a report node, not a category
 // The trend reports (18 to 23), which have no day report.
 inline constexpr bool IsTrendReport(int index) { return index >= 18 && index <= 23; }
+// The drill of the report by that dimension (trimmed); null when it has none.
+const ReportDrill* DrillOf(int index, const std::string& dimension);
 // The index of the node with the text; -1 when none.
 int ReportIndexOfText(const std::string& text);
 

@@ -1,15 +1,11 @@
 #include "reports/RowActions.h"
 
-#include <array>
+#include <iterator>
 
 #include "platform/Text.h"
 
 namespace kovra {
 namespace {
-
-constexpr int kRawRecords = 4;
-constexpr int kChannels = 3;
-constexpr int kPaths = 33;
 
 constexpr const char* kPickARow = "请首先从上面的列表中单击选择一条记录...";
 
@@ -28,103 +24,37 @@ std::string CellOf(const ReportRow& row, int column) {
   return k < row.subItems.size() ? Trim(row.subItems[k]) : "";
 }
 
-// One drill-down of a report: its subject prefix, title, columns and the extension window's
-// URL button and list hint.
-struct DrillRow {
-  int index;
-  const char* prefix;
-  const char* title;
-  std::vector<ReportColumn> columns;
-  bool urlButton;
-};
-
-const std::vector<DrillRow>& RegionDrills() {
-  static const std::vector<DrillRow> rows = {
-      {3, "频道名称：", "《频道地区分析》", {{"排行", 40}, {"地区", 150}, {"浏览数", 150}, {"用户数", 150}, {"占总浏览数%", 100}}, false},
-      {5, "错误代码：", "《错误类型地区分析》", {{"排行", 40}, {"地区", 200}, {"发生次数", 200}, {"占总错误数%", 100}}, false},
-      {16, "IP：", "《唯一IP访问网页分析》", {{"排行", 40}, {"网页URL", 200}, {"网页功能描述", 150}, {"浏览数", 150}}, true},
-      {25, "网页URL：", "《网页地区分析》", {{"排行", 40}, {"地区", 200}, {"浏览数", 200}, {"占总浏览数%", 100}}, false},
-      {31, "访问次数：", "《访问次数地区分析》", {{"排行", 40}, {"地区", 150}, {"浏览数", 150}, {"客户数", 150}, {"访问时长", 150}}, false},
-      {32, "访问时长：", "《访问时长地区分析》", {{"排行", 40}, {"地区", 150}, {"浏览数", 150}, {"客户数", 150}, {"访问时长", 150}}, false},
-      {35, "来源网站：", "《来源URL分析》", {{"排行", 40}, {"来源URL", 150}, {"来源次数", 150}, {"占总次数%", 150}}, true},
-      {36, "搜索引擎：", "《搜索关键字分析》",
-       {{"排行", 40}, {"搜索关键字", 150}, {"搜索次数", 100}, {"占总搜索次数%", 100}, {"搜索网页URL", 150}}, true},
-      {37, "搜索关键字：", "《搜索引擎分析》",
-       {{"排行", 40}, {"搜索引擎", 150}, {"搜索次数", 100}, {"占总搜索次数%", 100}, {"搜索网页URL", 150}}, true},
-      {39, "接入方式：", "《接入方式地区分析》", {{"排行", 40}, {"地区", 150}, {"浏览数", 150}, {"用户数", 150}, {"访问时长", 150}}, false},
-      {40, "运营商：", "《运营商地区分析》", {{"排行", 40}, {"地区", 150}, {"浏览数", 150}, {"用户数", 150}, {"访问时长", 150}}, false},
-  };
-  return rows;
-}
-
-const std::vector<DrillRow>& HourDrills() {
-  static const std::vector<DrillRow> rows = {
-      {3, "频道名称：", "《频道时段分析》", {{"排行", 40}, {"时段", 100}, {"浏览数", 150}, {"用户数", 150}, {"占总浏览数%", 100}}, false},
-      {5, "错误代码：", "《错误类型时段分析》", {{"排行", 40}, {"时段", 150}, {"发生次数", 200}, {"占总错误数%", 100}}, false},
-      {25, "网页URL：", "《网页时段分析》", {{"排行", 40}, {"时段", 150}, {"浏览数", 200}, {"占总浏览数%", 100}}, false},
-      {39, "接入方式：", "《接入方式时段分析》", {{"排行", 40}, {"时段", 100}, {"浏览数", 150}, {"用户数", 150}, {"访问时长", 150}}, false},
-      {40, "运营商：", "《运营商时段分析》", {{"排行", 40}, {"时段", 100}, {"浏览数", 150}, {"用户数", 150}, {"访问时长", 150}}, false},
-  };
-  return rows;
-}
-
-const DrillRow kChannelPages = {
-    kChannels, "频道名称：", "《频道网页分析》",
-    {{"排行", 40}, {"网页URL", 200}, {"网页功能描述", 150}, {"浏览数", 100}, {"占总浏览数%", 100}}, true};
-
-RowAction Drill(const DrillRow& d, const std::string& dimension, const std::string& item) {
-  RowAction a;
-  a.kind = RowActionKind::Extension;
-  a.drill = {d.index, dimension, item, d.prefix + item, d.title, d.columns, d.urlButton,
-             d.urlButton ? "双击访问网页" : ""};
-  return a;
-}
-
-RowAction DrillFrom(const std::vector<DrillRow>& table, const char* dimension, const char* unknownChannel, int index,
-                    const ReportRow* row) {
+// The drill of the report by the dimension, for the selected row: its extension report or
+// path view, a refusal, or nothing when the report has no such drill.
+RowAction DrillFrom(int index, const char* dimension, const ReportRow* row) {
   if (!row) return Refusal(kPickARow);
-  const std::string item = CellOf(*row, 1);
-  for (const DrillRow& d : table) {
-    if (d.index != index) continue;
-    if (index == kChannels && item == "未知") return Refusal(unknownChannel);
-    return Drill(d, dimension, item);
-  }
-  return {};
-}
-
-}  // namespace
-
-RowAction RegionButton(int index, const ReportRow* row) {
-  if (index == kPaths) {
-    if (!row) return Refusal(kPickARow);
-    RowAction a;
+  const ReportDrill* d = DrillOf(index, dimension);
+  if (!d) return {};
+  RowAction a;
+  if (d->pathView) {
     a.kind = RowActionKind::PathView;
     a.url = CellOf(*row, 1);
     a.description = CellOf(*row, 2);
     return a;
   }
-  return DrillFrom(RegionDrills(), "地区", "未知频道没有频道地区分析报表...", index, row);
-}
-
-RowAction HourButton(int index, const ReportRow* row) {
-  return DrillFrom(HourDrills(), "时段", "未知频道没有频道时段分析报表...", index, row);
-}
-
-RowAction PageButton(int index, const ReportRow* row) {
-  if (!row) return Refusal(kPickARow);
   const std::string item = CellOf(*row, 1);
-  if (item == "未知") return Refusal("未知频道没有频道网页分析报表...");
-  RowAction a = Drill(kChannelPages, "页面", item);
-  a.drill.parentIndex = index;
-  a.drill.listHint.clear();
+  if (!d->unknownRefusal.empty() && item == "未知") return Refusal(d->unknownRefusal);
+  a.kind = RowActionKind::Extension;
+  a.drill = {index, d->dimension, item, d->prefix + item, d->title, d->columns, d->urlButton, d->listHint};
   return a;
 }
+
+}  // namespace
+
+RowAction RegionButton(int index, const ReportRow* row) { return DrillFrom(index, "地区", row); }
+RowAction HourButton(int index, const ReportRow* row) { return DrillFrom(index, "时段", row); }
+RowAction PageButton(int index, const ReportRow* row) { return DrillFrom(index, "页面", row); }
 
 RowAction OpenButton(int number, int index, const ReportRow* row) {
   if (!row) return Refusal(kPickARow);
   int column = 1;
-  if (index == kRawRecords && number == 7) column = 4;  // the page address
-  if (index == kRawRecords && number == 8) column = 6;  // the referring address
+  if (index == kRawRecordReport && number == 7) column = 4;  // the page address
+  if (index == kRawRecordReport && number == 8) column = 6;  // the referring address
   RowAction a;
   a.url = CellOf(*row, column);
   // Only web addresses reach the desktop opener.
@@ -135,8 +65,8 @@ RowAction OpenButton(int number, int index, const ReportRow* row) {
 RowAction DefinePageButton(int index, const ReportRow* row, const std::string& centerId) {
   if (Trim(centerId) == "0") return Refusal("Demo网站不能进行网页定义...", "Kovra提示", BoxIcon::Information);
   if (!row) return Refusal(kPickARow);
-  const std::string url = CellOf(*row, index == kRawRecords ? 4 : 1);
-  const std::string description = CellOf(*row, index == kRawRecords ? 5 : 2);
+  const std::string url = CellOf(*row, index == kRawRecordReport ? 4 : 1);
+  const std::string description = CellOf(*row, index == kRawRecordReport ? 5 : 2);
   if (description == "访问发生错误网页") return Refusal("不能对访问发生错误的网页进行定义...", "Kovra提示");
   if (description == "不算浏览数网页") return Refusal("不能对不算浏览数网页进行定义...", "Kovra提示");
   if (description != "未定义网页")
@@ -149,10 +79,12 @@ RowAction DefinePageButton(int index, const ReportRow* row, const std::string& c
 
 int RowMenuOf(int index, bool rowSelected) {
   if (!rowSelected) return 0;
-  if (index == kRawRecords) return 1;
-  static constexpr std::array<int, 15> kWithMenu = {3, 5, 16, 25, 26, 29, 30, 31, 32, 33, 35, 36, 37, 39, 40};
-  for (int i : kWithMenu)
-    if (i == index) return 2;
+  if (index == kRawRecordReport) return 1;
+  // The drill-down and row menu of a report that shows any of its items.
+  const ReportNode* node = ReportNodeAt(index);
+  if (node)
+    for (const std::string& item : node->popupItems)
+      if (!item.empty()) return 2;
   return 0;
 }
 

@@ -35,7 +35,8 @@ struct RowAction {
   std::string description;       // PathView (the description path)
 };
 
-// The drill buttons: region (BitBtn4), hour (BitBtn5), page (BitBtn6). row is null when
+// The drill buttons: region (BitBtn4), hour (BitBtn5), page (BitBtn6), each the report's
+// drill of that dimension in the catalog; nothing for a report without it. row is null when
 // nothing is selected.
 RowAction RegionButton(int index, const ReportRow* row);
 RowAction HourButton(int index, const ReportRow* row);

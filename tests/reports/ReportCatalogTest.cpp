@@ -2,10 +2,13 @@
 // categories, and the layout data of a sample of reports.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "reports/ReportCatalog.h"
+#include "reports/extension/ExtensionReports.h"
 
 namespace kovra {
 namespace {
@@ -154,6 +157,56 @@ TEST(ReportCatalog, EveryHeadingRunsFromTheQuoteThroughTheColon) {
   EXPECT_EQ(SplitIntroduction("  “甲：乙”：说明").heading, "“甲：乙”：");
   EXPECT_EQ(SplitIntroduction("没有标题").lead, "没有标题");
   EXPECT_EQ(SplitIntroduction("“未完").heading, "");
+}
+
+// Every report node describes the whole report: a builder, a sheet, a sort kind per column
+// (the fixed lists 1 and 2 none), and one drill per drill button, each opening the path
+// view or an extension report that has a builder, with a sort kind per column. A report
+// added without one of them fails here.
+TEST(ReportCatalog, EveryReportNodeHasAllItsParts) {
+  const std::set<std::string> dimensions = {"地区", "时段", "页面"};
+  for (int i = 0; i < kReportNodeCount; ++i) {
+    const ReportNode& n = *ReportNodeAt(i);
+    if (n.category) {
+      EXPECT_TRUE(n.sortKinds.empty() && n.drills.empty()) << i;
+      EXPECT_EQ(n.sheet, ReportSheet::None) << i;
+      EXPECT_EQ(n.drillSheet, ReportSheet::None) << i;
+      continue;
+    }
+    EXPECT_NE(n.builder, nullptr) << i << " " << n.text;
+    EXPECT_NE(n.sheet, ReportSheet::None) << i << " " << n.text;
+    EXPECT_NE(n.sheet, ReportSheet::ExtensionList4) << i;
+    EXPECT_NE(n.sheet, ReportSheet::ExtensionList5) << i;
+    const std::size_t sortKinds = i == 1 || i == 2 ? 0 : n.columns.size();
+    EXPECT_EQ(n.sortKinds.size(), sortKinds) << i << " " << n.text;
+    EXPECT_EQ(n.sortKinds.find_first_not_of("nt"), std::string::npos) << i;
+
+    // Drill buttons by dimension: BitBtn4 地区, BitBtn5 时段, BitBtn6 页面.
+    const std::array<std::string, 3> byButton = {"地区", "时段", "页面"};
+    std::set<std::string> seen;
+    bool opensExtension = false;
+    for (const ReportDrill& d : n.drills) {
+      const std::string where = std::to_string(i) + " " + d.dimension;
+      EXPECT_TRUE(dimensions.count(d.dimension)) << where;
+      EXPECT_TRUE(seen.insert(d.dimension).second) << where << " twice";
+      EXPECT_EQ(DrillOf(i, d.dimension), &d) << where;
+      if (d.pathView) continue;
+      opensExtension = true;
+      EXPECT_NE(ExtBuilderName(i, d.dimension), "") << where;
+      EXPECT_EQ(d.title.rfind("《", 0), 0u) << where;
+      EXPECT_FALSE(d.prefix.empty()) << where;
+      EXPECT_FALSE(d.columns.empty()) << where;
+      EXPECT_EQ(d.sortKinds.size(), d.columns.size()) << where;
+      EXPECT_EQ(d.sortKinds.find_first_not_of("nt"), std::string::npos) << where;
+      EXPECT_EQ(static_cast<int>(d.columns.size()), ExtColumnCount(i)) << where;
+    }
+    for (std::size_t b = 0; b < byButton.size(); ++b)
+      EXPECT_EQ(n.drillButtons[b].empty(), !seen.count(byButton[b])) << i << " button " << b;
+    const bool extensionSheet =
+        n.drillSheet == ReportSheet::ExtensionList4 || n.drillSheet == ReportSheet::ExtensionList5;
+    EXPECT_EQ(extensionSheet, opensExtension) << i;
+    EXPECT_EQ(n.drillSheet == ReportSheet::None, !opensExtension) << i;
+  }
 }
 
 }  // namespace

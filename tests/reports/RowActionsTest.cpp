@@ -51,6 +51,10 @@ TEST(RowActions, RefusalsAndThePathView) {
   EXPECT_EQ(RegionButton(3, &unknown).message, "未知频道没有频道地区分析报表...");
   EXPECT_EQ(HourButton(3, &unknown).message, "未知频道没有频道时段分析报表...");
   EXPECT_EQ(PageButton(3, &unknown).message, "未知频道没有频道网页分析报表...");
+  // Only the channels drill to their pages; another report's item opens no channel report.
+  const ReportRow error{"1", {"404", "找不到网页", "12", "60.00"}};
+  EXPECT_EQ(PageButton(5, &error).kind, RowActionKind::Nothing);
+  EXPECT_EQ(PageButton(25, &unknown).kind, RowActionKind::Nothing);
   const ReportRow path{"1", {" /a->/b ", "首页->新闻", "2", "7"}};
   const RowAction view = RegionButton(33, &path);
   EXPECT_EQ(view.kind, RowActionKind::PathView);

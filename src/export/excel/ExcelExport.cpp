@@ -1,8 +1,6 @@
 #include "export/excel/ExcelExport.h"
 
-#include <algorithm>
 #include <exception>
-#include <initializer_list>
 #include <utility>
 
 namespace kovra {
@@ -20,34 +18,29 @@ void QuitExcel() {
   excelApp.reset();
 }
 
-namespace {
-
-struct SheetOfReports {
-  SheetBuilder builder;
-  std::initializer_list<int> indices;
-};
-
-SheetBuilder Find(std::initializer_list<SheetOfReports> table, int index) {
-  for (const SheetOfReports& entry : table)
-    if (std::find(entry.indices.begin(), entry.indices.end(), index) != entry.indices.end()) return entry.builder;
+SheetBuilder SheetBuilderOf(ReportSheet sheet) {
+  switch (sheet) {
+    case ReportSheet::Summary: return ExportSummaryXls;
+    case ReportSheet::Indicator: return ExportIndicatorXls;
+    case ReportSheet::List4: return ExportListXls4;
+    case ReportSheet::List5: return ExportListXls5;
+    case ReportSheet::List6: return ExportListXls6;
+    case ReportSheet::List8: return ExportListXls8;
+    case ReportSheet::ExtensionList4: return ExportExtListXls4;
+    case ReportSheet::ExtensionList5: return ExportExtListXls5;
+    case ReportSheet::None: break;
+  }
   return nullptr;
 }
 
-}  // namespace
-
 SheetBuilder ReportSheetBuilder(int reportIndex) {
-  return Find({{ExportSummaryXls, {1}},
-               {ExportIndicatorXls, {2}},
-               {ExportListXls6, {3, 31, 32, 44}},
-               {ExportListXls8, {4}},
-               {ExportListXls5, {5, 6, 16, 25, 26, 29, 30, 33, 39, 40, 45}},
-               {ExportListXls4, {8, 9, 11, 12, 14, 15, 18, 19, 20, 21, 22, 23, 27, 35, 36, 37, 41, 42}}},
-              reportIndex);
+  const ReportNode* node = ReportNodeAt(reportIndex);
+  return node ? SheetBuilderOf(node->sheet) : nullptr;
 }
 
 SheetBuilder ExtensionSheetBuilder(int extReportIndex) {
-  return Find({{ExportExtListXls4, {5, 16, 25, 35}}, {ExportExtListXls5, {3, 31, 32, 36, 37, 39, 40}}},
-              extReportIndex);
+  const ReportNode* node = ReportNodeAt(extReportIndex);
+  return node ? SheetBuilderOf(node->drillSheet) : nullptr;
 }
 
 ExcelExportOutcome RunExcelExport(const SheetSource& source, SheetBuilder builder) {

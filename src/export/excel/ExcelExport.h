@@ -12,6 +12,7 @@
 
 #include "export/excel/ExcelSheets.h"
 #include "export/excel/ExcelWorkbook.h"
+#include "reports/ReportCatalog.h"
 
 namespace kovra {
 
@@ -43,8 +44,11 @@ inline constexpr const char* kExcelFailed = "导出Excel格式报表时发生错
 // What the summary window asks before its export.
 inline constexpr const char* kExcelCloseFirst = "导出Excel格式报表之前请先关闭系统当前正在运行的所有Excel窗口。";
 
+// The sheet of a kind the catalog names; null for none.
+SheetBuilder SheetBuilderOf(ReportSheet sheet);
 // The sheet of a report of the report window, and of the extension window by the index of
-// the report it was opened from; null where the report has none.
+// the report it was opened from, as the report's catalog node names them; null where the
+// report has none.
 SheetBuilder ReportSheetBuilder(int reportIndex);
 SheetBuilder ExtensionSheetBuilder(int extReportIndex);
 

@@ -184,4 +184,9 @@ std::string SheetFileName(SheetBuilder builder) {
   return kind ? kind->fileName : "";
 }
 
+int SheetColumnCount(SheetBuilder builder) {
+  const SheetKind* kind = KindOf(builder);
+  return kind ? kind->columns : 0;
+}
+
 }  // namespace kovra

@@ -50,5 +50,7 @@ using SheetBuilder = void (*)(const SheetSource& source);
 
 // The file a builder writes, e.g. "dayexcel4.xlsx"; "" for an unknown builder.
 std::string SheetFileName(SheetBuilder builder);
+// The list columns a builder writes; 0 for an unknown builder.
+int SheetColumnCount(SheetBuilder builder);
 
 }  // namespace kovra

@@ -1,6 +1,5 @@
 #include "reports/extension/ExtensionReports.h"
 
-#include <array>
 #include <string>
 #include <vector>
 
@@ -8,6 +7,7 @@
 #include "platform/Database.h"
 #include "platform/Text.h"
 #include "reports/PeriodQuery.h"
+#include "reports/ReportCatalog.h"
 #include "reports/ReportCells.h"
 #include "reports/VisitClasses.h"
 
@@ -280,45 +280,16 @@ ReportTable BuildExtReport(Database& db, const ExtensionRequest& request) {
 }
 
 SortKind ExtColumnSortKind(int parentIndex, const std::string& dimension, int column) {
-  // One letter per list column, the row number first: 'n' a number, 't' text.
-  struct Kinds {
-    int parent;
-    const char* dimension;  // nullptr: any
-    const char* kinds;
-  };
-  static constexpr std::array<Kinds, 12> kKinds = {{
-      {3, kPages, "nttnn"},
-      {3, nullptr, "ntnnn"},
-      {5, nullptr, "ntnn"},
-      {16, nullptr, "nttn"},
-      {25, nullptr, "ntnn"},
-      {31, nullptr, "ntnnt"},
-      {32, nullptr, "ntnnt"},
-      {35, nullptr, "ntnn"},
-      {36, nullptr, "ntnnt"},
-      {37, nullptr, "ntnnt"},
-      {39, nullptr, "ntnnt"},
-      {40, nullptr, "ntnnt"},
-  }};
-  const std::string dim = Trim(dimension);
-  const char* kinds = nullptr;
-  for (const Kinds& k : kKinds)
-    if (!kinds && k.parent == parentIndex && (!k.dimension || dim == k.dimension)) kinds = k.kinds;
-  if (!kinds) return SortKind::Text;
-  const std::string_view letters = kinds;
-  return column >= 0 && column < static_cast<int>(letters.size()) && letters[static_cast<std::size_t>(column)] == 'n'
-             ? SortKind::Number
-             : SortKind::Text;
+  const ReportDrill* drill = DrillOf(parentIndex, dimension);
+  return drill ? SortKindOf(drill->sortKinds, column) : SortKind::Text;
 }
 
 int ExtColumnCount(int parentIndex) {
-  switch (parentIndex) {
-    case 5:
-    case 16:
-    case 25:
-    case 35: return 4;
-    default: return 5;
-  }
+  const ReportNode* node = ReportNodeAt(parentIndex);
+  if (node)
+    for (const ReportDrill& drill : node->drills)
+      if (!drill.pathView) return static_cast<int>(drill.columns.size());
+  return 5;
 }
 
 std::string ExtRowAddress(int parentIndex, const std::string& dimension, const ReportRow& row,

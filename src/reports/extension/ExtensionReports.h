@@ -31,11 +31,13 @@ std::string ExtBuilderName(int parentIndex, const std::string& dimension);
 // that is no class and a channel the site does not have give an empty list.
 ReportTable BuildExtReport(Database& db, const ExtensionRequest& request);
 
-// Column kinds for the header-click sort: row number, counts and percents are numbers;
-// names, hour ranges, addresses and durations are text.
+// Column kinds for the header-click sort, as the parent's drill of that dimension gives them:
+// row number, counts and percents are numbers; names, hour ranges, addresses and durations
+// are text.
 SortKind ExtColumnSortKind(int parentIndex, const std::string& dimension, int column);
 
-// The number of list columns the page and the workbook export for the parent: 4 or 5.
+// The number of list columns the page and the workbook export for the parent: that of its
+// drills' extension reports (4 or 5); 5 for a report without any.
 int ExtColumnCount(int parentIndex);
 
 // The address "显示URL" and a double click open for a row: a web address of the row as it

@@ -127,6 +127,22 @@ TEST(SheetChoice, EveryReportOfTheTreeAndOfTheExtensionWindow) {
     for (int index : e.indices) EXPECT_EQ(ExtensionSheetBuilder(index), e.builder) << "extension of " << index;
 }
 
+// The sheet a report's node names writes exactly the report's list columns, and that of its
+// extension reports exactly theirs.
+TEST(SheetChoice, EverySheetFitsTheListOfItsReport) {
+  for (int i = 0; i < kReportNodeCount; ++i) {
+    const ReportNode& n = *ReportNodeAt(i);
+    if (n.category) continue;
+    ASSERT_NE(ReportSheetBuilder(i), nullptr) << i << " " << n.text;
+    EXPECT_EQ(SheetColumnCount(ReportSheetBuilder(i)), static_cast<int>(n.columns.size())) << i << " " << n.text;
+    for (const ReportDrill& d : n.drills) {
+      if (d.pathView) continue;
+      ASSERT_NE(ExtensionSheetBuilder(i), nullptr) << i << " " << d.dimension;
+      EXPECT_EQ(SheetColumnCount(ExtensionSheetBuilder(i)), static_cast<int>(d.columns.size())) << i << " " << d.dimension;
+    }
+  }
+}
+
 // --- The sheets as built --------------------------------------------------------------------
 
 class SheetTest : public ::testing::Test {
