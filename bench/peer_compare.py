@@ -3,15 +3,19 @@
 
     bench/peer_compare.py [--build build-rel] [--work DIR] [--pairs 5] [--lines 1000000]
                           [--only peer,shares,bigday,before] [--big-lines 1000000,5000000]
-                          [--before OLD_ANALYSE_LOG]
+                          [--before OLD_ANALYSE_LOG] [--peer-logs w3c,combined,modern,modern-w3c]
 
 Generates the logs once into DIR (tests/tools/gen_analysis_log.py: W3C and combined logs of
---lines lines over 7 days, and one-day W3C logs of --big-lines lines), installs Webalizer
-when it is missing, and prints one table per comparison:
+--lines lines over 7 days in both mixes, and one-day W3C logs of --big-lines lines), installs
+Webalizer when it is missing, and prints one table per comparison:
 
   peer    our analysis (build/bench/analyse_log, all families, every day table written to a
           fresh kovra.db) against Webalizer on the same file, in pairs of runs whose order
-          alternates; the ratio is the median of the pairs' ratios (ours / Webalizer's).
+          alternates; the ratios are the medians of the pairs' ratios (ours / Webalizer's) of
+          wall and of processor seconds. The logs: W3C and combined of the classic mix (many
+          pages with per-item queries, new addresses each day, older browsers), and combined
+          and W3C of the modern mix (about 5,000 pages, 7,000 addresses in all, today's
+          browsers, https referrers). --peer-logs picks among w3c,combined,modern,modern-w3c.
   shares  the default run against `--shares 1` on the W3C log, paired the same way.
   bigday  one day of each --big-lines size: lines per second against the 7-day W3C log.
   before  with --before (a copy of an earlier analyse_log; it reads the data of --build):
@@ -97,8 +101,9 @@ class Runner:
 
 
 def paired(pairs, first, second):
-    """Runs the two in alternating order; returns both series and the pairs' ratios."""
-    a, b, ratios = [], [], []
+    """Runs the two in alternating order; returns both series, the pairs' wall ratios and
+    their processor ratios."""
+    a, b, ratios, cpu_ratios = [], [], [], []
     for i in range(pairs):
         if i % 2 == 0:
             ra, rb = first(), second()
@@ -107,8 +112,15 @@ def paired(pairs, first, second):
         a.append(ra)
         b.append(rb)
         ratios.append(ra[0] / rb[0])
-        print("  pair %d: %.2f s / %.2f s = %.3f" % (i + 1, ra[0], rb[0], ratios[-1]), flush=True)
-    return a, b, ratios
+        cpu_ratios.append(ra[2] / max(rb[2], 0.01))
+        print("  pair %d: %.2f s / %.2f s = %.3f, CPU %.2f s / %.2f s = %.3f, peak %.0f / %.0f MiB" % (
+            i + 1, ra[0], rb[0], ratios[-1], ra[2], rb[2], cpu_ratios[-1], ra[1], rb[1]), flush=True)
+    return a, b, ratios, cpu_ratios
+
+
+def row(kind, name, lines, ours, other, ratios, cpu_ratios):
+    return (kind, name, med(ours, 0), med(other, 0), statistics.median(ratios), lines / med(ours, 0),
+            med(ours, 1), med(other, 1), med(ours, 2), med(other, 2), statistics.median(cpu_ratios))
 
 
 def med(series, i):
@@ -123,6 +135,7 @@ def main():
     ap.add_argument("--lines", type=int, default=1000000)
     ap.add_argument("--big-lines", default="1000000,5000000")
     ap.add_argument("--only", default="peer,shares,bigday")
+    ap.add_argument("--peer-logs", default="w3c,combined,modern,modern-w3c")
     ap.add_argument("--before", help="an earlier analyse_log binary to pair this build against")
     a = ap.parse_args()
     only = set(a.only.split(","))
@@ -135,19 +148,30 @@ def main():
 
     if "peer" in only:
         ensure_webalizer()
-        combined = ensure_log(os.path.join(a.work, "combined-%d-7days.log" % lines), "--lines", str(lines),
-                              "--days", "7", "--format", "combined")
-        for name, log, fmt in (("W3C", w3c, "w"), ("combined", combined, "clf")):
+        peer_logs = {
+            "w3c": ("W3C", lambda: w3c, "w"),
+            "combined": ("combined", lambda: ensure_log(
+                os.path.join(a.work, "combined-%d-7days.log" % lines), "--lines", str(lines), "--days", "7",
+                "--format", "combined"), "clf"),
+            "modern": ("combined modern", lambda: ensure_log(
+                os.path.join(a.work, "combined-modern-%d-7days.log" % lines), "--lines", str(lines), "--days",
+                "7", "--format", "combined", "--mix", "modern"), "clf"),
+            "modern-w3c": ("W3C modern", lambda: ensure_log(
+                os.path.join(a.work, "w3c-modern-%d-7days.log" % lines), "--lines", str(lines), "--days",
+                "7", "--mix", "modern"), "w"),
+        }
+        for key in a.peer_logs.split(","):
+            name, make, fmt = peer_logs[key]
+            log = make()
             print("%s: ours / Webalizer" % name, flush=True)
-            ours, peer, ratios = paired(a.pairs, lambda: run.ours(log), lambda: run.peer(log, fmt))
-            rows.append(("peer", name, med(ours, 0), med(peer, 0), statistics.median(ratios),
-                         lines / med(ours, 0), med(ours, 1), med(peer, 1), med(ours, 2), med(peer, 2)))
+            ours, peer, ratios, cpu_ratios = paired(a.pairs, lambda: run.ours(log), lambda: run.peer(log, fmt))
+            rows.append(row("peer", name, lines, ours, peer, ratios, cpu_ratios))
 
     if "shares" in only:
         print("W3C: default / --shares 1", flush=True)
-        many, one, ratios = paired(a.pairs, lambda: run.ours(w3c), lambda: run.ours(w3c, "--shares", "1"))
-        rows.append(("shares", "W3C", med(many, 0), med(one, 0), statistics.median(ratios),
-                     lines / med(many, 0), med(many, 1), med(one, 1), med(many, 2), med(one, 2)))
+        many, one, ratios, cpu_ratios = paired(a.pairs, lambda: run.ours(w3c),
+                                               lambda: run.ours(w3c, "--shares", "1"))
+        rows.append(row("shares", "W3C", lines, many, one, ratios, cpu_ratios))
 
     if "before" in only:
         if not a.before:
@@ -156,9 +180,9 @@ def main():
                               "--days", "7", "--format", "combined")
         for name, log in (("W3C", w3c), ("combined", combined)):
             print("%s: this build / --before" % name, flush=True)
-            new, old, ratios = paired(a.pairs, lambda: run.ours(log), lambda: run.ours(log, binary=a.before))
-            rows.append(("before", name, med(new, 0), med(old, 0), statistics.median(ratios),
-                         lines / med(new, 0), med(new, 1), med(old, 1), med(new, 2), med(old, 2)))
+            new, old, ratios, cpu_ratios = paired(a.pairs, lambda: run.ours(log),
+                                                  lambda: run.ours(log, binary=a.before))
+            rows.append(row("before", name, lines, new, old, ratios, cpu_ratios))
 
     if "bigday" in only:
         print("W3C over 7 days, then one day of each size", flush=True)
@@ -171,19 +195,22 @@ def main():
             rate = big / med(results, 0)
             rows.append(("bigday", "%dM in 1 day" % (big // 1000000) if big >= 1000000 else "%d in 1 day" % big,
                          med(results, 0), med(base, 0), rate / base_rate, rate, med(results, 1), med(base, 1),
-                         med(results, 2), med(base, 2)))
+                         med(results, 2), med(base, 2), med(results, 2) / med(base, 2)))
 
     print()
     print("load average after: %s (%d processors)" % (load(), os.cpu_count() or 0))
-    print("%-7s %-14s %9s %9s %7s %11s %9s %9s %9s %9s" % ("", "log", "ours s", "other s", "ratio", "lines/s",
-                                                           "ours MiB", "other MiB", "ours CPU", "other CPU"))
-    for kind, name, ours, other, ratio, rate, mem, other_mem, cpu, other_cpu in rows:
-        print("%-7s %-14s %9.2f %9.2f %7.3f %11.0f %9.0f %9.0f %9.2f %9.2f" % (
-            kind, name, ours, other, ratio, rate, mem, other_mem, cpu, other_cpu))
+    print("%-7s %-16s %9s %9s %7s %11s %9s %9s %9s %9s %9s" % (
+        "", "log", "ours s", "other s", "ratio", "lines/s", "ours MiB", "other MiB", "ours CPU", "other CPU",
+        "CPU ratio"))
+    for kind, name, ours, other, ratio, rate, mem, other_mem, cpu, other_cpu, cpu_ratio in rows:
+        print("%-7s %-16s %9.2f %9.2f %7.3f %11.0f %9.0f %9.0f %9.2f %9.2f %9.3f" % (
+            kind, name, ours, other, ratio, rate, mem, other_mem, cpu, other_cpu, cpu_ratio))
     print()
-    print("peer: other = Webalizer, ratio = ours / Webalizer (median of pairs)")
+    print("s = wall seconds, CPU = user + system seconds, MiB = peak resident (medians)")
+    print("peer: other = Webalizer, ratio and CPU ratio = ours / Webalizer (medians of pairs)")
     print("shares: ours = default run, other = --shares 1, ratio = default / --shares 1")
-    print("bigday: other = the 7-day log, ratio = lines/s of the day / lines/s over 7 days")
+    print("bigday: other = the 7-day log, ratio = lines/s of the day / lines/s over 7 days, "
+          "CPU ratio = the day's CPU / the 7-day log's")
     if "before" in only:
         print("before: other = the --before binary, ratio = this build / --before")
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes a large log for the analysis benchmark (build/bench/analyse_log).
 
-    gen_analysis_log.py OUT [--lines 1000000] [--days 5 | --lines-per-day N] [--visitors 5000]
-                        [--format w3c|combined] [--seed 11]
+    gen_analysis_log.py OUT [--lines 1000000] [--days 5 | --lines-per-day N] [--visitors N]
+                        [--format w3c|combined] [--seed 11] [--mix classic|modern]
 
 Hits are spread evenly over the days in time order; --lines-per-day sets the days from the
 size of a day instead (the last day takes what is left). W3C and combined logs of the same
@@ -11,6 +11,10 @@ addresses (mostly Chinese ranges, some foreign), page popularity follows a Zipf 
 2,000 pages in the demonstration site's channels, page views pull in images and styles,
 and referrers mix the site itself, outside sites and search engines with UTF-8 and GBK
 percent-encoded keywords. A few per cent are crawler hits and error hits.
+
+--mix modern writes the traffic of a site today instead: about 5,000 pages without per-item
+queries, one pool of about 7,000 client addresses over all the days (--visitors sets its size),
+current Chrome, Safari, Edge, Firefox and mobile agents, and https referrers.
 """
 import argparse
 import bisect
@@ -28,6 +32,24 @@ AGENTS = [
     "Mozilla/5.0+(Linux;+Android+13)+AppleWebKit/537.36+Chrome/119.0+Mobile+Safari/537.36",
     "Opera/9.80+(Windows+NT+6.1)+Presto/2.12.388+Version/12.16",
 ]
+MODERN_AGENTS = [
+    "Mozilla/5.0+(Windows+NT+10.0;+Win64;+x64)+AppleWebKit/537.36+(KHTML,+like+Gecko)+Chrome/131.0.0.0+Safari/537.36",
+    "Mozilla/5.0+(Macintosh;+Intel+Mac+OS+X+10_15_7)+AppleWebKit/537.36+(KHTML,+like+Gecko)+Chrome/131.0.0.0+Safari/537.36",
+    "Mozilla/5.0+(Macintosh;+Intel+Mac+OS+X+10_15_7)+AppleWebKit/605.1.15+(KHTML,+like+Gecko)+Version/18.1+Safari/605.1.15",
+    "Mozilla/5.0+(Windows+NT+10.0;+Win64;+x64)+AppleWebKit/537.36+(KHTML,+like+Gecko)+Chrome/131.0.0.0+Safari/537.36+Edg/131.0.0.0",
+    "Mozilla/5.0+(Windows+NT+10.0;+Win64;+x64;+rv:133.0)+Gecko/20100101+Firefox/133.0",
+    "Mozilla/5.0+(X11;+Linux+x86_64;+rv:133.0)+Gecko/20100101+Firefox/133.0",
+    "Mozilla/5.0+(iPhone;+CPU+iPhone+OS+18_1+like+Mac+OS+X)+AppleWebKit/605.1.15+(KHTML,+like+Gecko)+Version/18.1+Mobile/15E148+Safari/604.1",
+    "Mozilla/5.0+(iPad;+CPU+OS+17_6+like+Mac+OS+X)+AppleWebKit/605.1.15+(KHTML,+like+Gecko)+Version/17.6+Mobile/15E148+Safari/604.1",
+    "Mozilla/5.0+(Linux;+Android+10;+K)+AppleWebKit/537.36+(KHTML,+like+Gecko)+Chrome/131.0.0.0+Mobile+Safari/537.36",
+    "Mozilla/5.0+(Linux;+Android+14;+SM-S918B)+AppleWebKit/537.36+(KHTML,+like+Gecko)+SamsungBrowser/26.0+Chrome/122.0.0.0+Mobile+Safari/537.36",
+    "Mozilla/5.0+(Linux;+Android+14;+23127PN0CC)+AppleWebKit/537.36+(KHTML,+like+Gecko)+Chrome/118.0.0.0+Mobile+Safari/537.36+MicroMessenger/8.0.47",
+]
+MODERN_WEIGHTS = [30, 6, 8, 9, 5, 1, 18, 2, 12, 3, 6]
+MODERN_SITE = "https://www.kovra-demo.cn"
+MODERN_OUTSIDE = ["https://bbs.example.com.cn/thread-12.html", "https://www.partner.cn/links",
+                  "https://weibo.example.cn/u/123", "https://news.example.net/a/2026.shtml",
+                  "https://www.zhihu.example.com/question/42", "https://t.co/AbCdEf"]
 CRAWLERS = [
     "Mozilla/5.0+(compatible;+Baiduspider/2.0;++http://www.baidu.com/search/spider.html)",
     "Mozilla/5.0+(compatible;+Googlebot/2.1;++http://www.google.com/bot.html)",
@@ -51,6 +73,23 @@ def pages():
             out.append("/products/download/d%04d.php" % i)
         else:
             out.append("/about/a%04d.html" % i)
+    return out
+
+
+def modern_pages():
+    out = ["/"]
+    for i in range(1, 5000):
+        kind = i % 5
+        if kind == 0:
+            out.append("/blog/2026/post-%04d/" % i)
+        elif kind == 1:
+            out.append("/products/%04d.html" % i)
+        elif kind == 2:
+            out.append("/docs/guide/section-%04d.html" % i)
+        elif kind == 3:
+            out.append("/news/%05d.html" % i)
+        else:
+            out.append("/api/items/%04d.json" % i)
     return out
 
 
@@ -87,6 +126,29 @@ def referrer(rng, page_list, cdf):
     return "http://www.sogou.com/web?query=%s" % keyword(rng)
 
 
+def modern_referrer(rng, page_list, cdf):
+    r = rng.random()
+    if r < 0.45:
+        return MODERN_SITE + page_list[bisect.bisect(cdf, rng.random()) % len(page_list)]
+    if r < 0.62:
+        return "-"
+    if r < 0.72:
+        return rng.choice(MODERN_OUTSIDE)
+    engine = rng.randrange(4)
+    if engine == 0:
+        return "https://www.google.com/"
+    if engine == 1:
+        return "https://www.bing.com/search?q=%s&form=QBLH" % keyword(rng)
+    if engine == 2:
+        return "https://www.baidu.com/s?wd=%s&ie=utf-8" % keyword(rng)
+    return "https://www.sogou.com/web?query=%s" % keyword(rng)
+
+
+def address(rng):
+    prefix = rng.choice(CHINA) if rng.random() < 0.85 else rng.choice(ABROAD)
+    return "%s.%d.%d" % (prefix, rng.randrange(256), rng.randrange(1, 255))
+
+
 def w3c_line(date, t, ip, stem, query, status, sent, received, taken, agent, ref):
     return "%s %s %s GET %s %s %d %d %d %d %s %s\n" % (
         date.isoformat(), t, ip, stem, query, status, sent, received, taken, agent, ref)
@@ -106,17 +168,27 @@ def main():
     ap.add_argument("out")
     ap.add_argument("--lines", type=int, default=1000000)
     ap.add_argument("--days", type=int, default=5)
-    ap.add_argument("--visitors", type=int, default=5000)
+    ap.add_argument("--visitors", type=int, default=0,
+                    help="addresses a day (classic, 5000) or in all (modern, 7000)")
     ap.add_argument("--lines-per-day", type=int, default=0)
     ap.add_argument("--format", choices=["w3c", "combined"], default="w3c")
     ap.add_argument("--seed", type=int, default=11)
+    ap.add_argument("--mix", choices=["classic", "modern"], default="classic")
     a = ap.parse_args()
+    modern = a.mix == "modern"
+    if a.visitors <= 0:
+        a.visitors = 7000 if modern else 5000
     if a.lines_per_day > 0:
         a.days = max(1, -(-a.lines // a.lines_per_day))
     line = w3c_line if a.format == "w3c" else combined_line
     rng = random.Random(a.seed)
-    page_list = pages()
+    page_list = modern_pages() if modern else pages()
     cdf = zipf_cdf(len(page_list))
+    pick_referrer = modern_referrer if modern else referrer
+    if modern:
+        # One pool of returning visitors for the whole log, each with a browser of today.
+        pool = [address(rng) for _ in range(a.visitors)]
+        pool_agents = rng.choices(MODERN_AGENTS, weights=MODERN_WEIGHTS, k=len(pool))
     per_day = a.lines // a.days
     with open(a.out, "wb") as f:
         if a.format == "w3c":
@@ -127,11 +199,15 @@ def main():
         written = 0
         for day in range(a.days):
             date = FIRST_DAY + datetime.timedelta(days=day)
-            ips = []
-            for _ in range(a.visitors):
-                prefix = rng.choice(CHINA) if rng.random() < 0.85 else rng.choice(ABROAD)
-                ips.append("%s.%d.%d" % (prefix, rng.randrange(256), rng.randrange(1, 255)))
-            agents = [rng.choice(AGENTS) for _ in ips]
+            if modern:
+                # Most of a day's visitors come back from the pool, in an order of its own.
+                order = list(range(len(pool)))
+                rng.shuffle(order)
+                ips = [pool[k] for k in order]
+                agents = [pool_agents[k] for k in order]
+            else:
+                ips = [address(rng) for _ in range(a.visitors)]
+                agents = [rng.choice(AGENTS) for _ in ips]
             count = min(a.lines_per_day, a.lines - written) if a.lines_per_day > 0 else (
                 per_day if day < a.days - 1 else a.lines - written)
             batch = []
@@ -153,10 +229,13 @@ def main():
                     stem = page_list[bisect.bisect(cdf, rng.random()) % len(page_list)]
                     if stem.endswith(".aspx"):
                         query = "id=%d" % rng.randrange(100)
+                elif modern:
+                    stem = rng.choice(["/assets/app.css", "/assets/app.js", "/assets/vendor.js", "/img/logo.svg",
+                                       "/img/hero.webp", "/favicon.ico", "/img/p%d.webp" % rng.randrange(50)])
                 else:
                     stem = rng.choice(["/css/site.css", "/js/menu.js", "/images/logo.gif", "/images/banner.jpg",
                                        "/news/images/p%d.jpg" % rng.randrange(50)])
-                ref = referrer(rng, page_list, cdf)
+                ref = pick_referrer(rng, page_list, cdf)
                 batch.append(line(date, t, ip, stem, query, status, rng.randrange(200, 40000),
                                   rng.randrange(200, 900), rng.randrange(0, 500), agent, ref))
                 if len(batch) >= 20000:
