@@ -8,6 +8,7 @@
 //
 //   report_timings --home DIR --site ID --month YYYY/MM --day YYYY/MM/DD [--period FROM TO] [--runs N]
 //                  [--only 1,16,33]   (those reports alone; 4 includes the raw-record pages)
+//                  [--threads N]      (the threads a report's steps share, 1 unless given)
 #include <QGuiApplication>
 #include <algorithm>
 #include <chrono>
@@ -20,6 +21,7 @@
 #include "engine/DataModule.h"
 #include "platform/Database.h"
 #include "reports/BuildReport.h"
+#include "reports/ParallelSteps.h"
 #include "reports/ReportCatalog.h"
 #include "reports/ReportChart.h"
 #include "reports/ReportPeriod.h"
@@ -115,12 +117,13 @@ int main(int argc, char** argv) {
     else if (arg == "--day" && i + 1 < argc) day = argv[++i];
     else if (arg == "--only" && i + 1 < argc) only = "," + std::string(argv[++i]) + ",";
     else if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--threads" && i + 1 < argc) SetStepThreads(static_cast<std::size_t>(std::max(1, std::atoi(argv[++i]))));
     else if (arg == "--period" && i + 2 < argc) {
       from = argv[++i];
       to = argv[++i];
     } else {
       std::fprintf(stderr, "usage: report_timings --home DIR --site ID --month YYYY/MM --day YYYY/MM/DD "
-                           "[--period FROM TO] [--runs N] [--only LIST]\n");
+                           "[--period FROM TO] [--runs N] [--only LIST] [--threads N]\n");
       return 2;
     }
   }

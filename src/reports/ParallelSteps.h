@@ -3,6 +3,7 @@
 // many rows, sorting many items, merging the parts a period was read in. Each waits for its
 // threads before it returns, and each gives what the same step on one thread gives.
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <iterator>
 #include <system_error>
@@ -15,8 +16,17 @@ namespace kovra {
 // Below this many items a step runs on the calling thread alone.
 inline constexpr std::size_t kItemsPerThread = 20000;
 
-// The threads a step shares its work with, the calling thread included.
-inline std::size_t StepThreads() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4); }
+// The threads a step shares its work with, the calling thread included: one unless a program
+// asks for more. On a machine whose processors are busy, the readers' own connections and
+// caches, the fresh memory of each part and the merges that copy every group again cost
+// several times the processor time the threads save in wall time.
+inline std::atomic<std::size_t>& StepThreadSetting() {
+  static std::atomic<std::size_t> threads{1};
+  return threads;
+}
+inline std::size_t StepThreads() { return StepThreadSetting().load(std::memory_order_relaxed); }
+// Sets the threads of the steps that start after it, from 1 to 4.
+inline void SetStepThreads(std::size_t threads) { StepThreadSetting() = std::clamp<std::size_t>(threads, 1, 4); }
 
 // The threads of one step, joined when it ends. A task whose thread cannot be started runs on
 // the calling thread at once.

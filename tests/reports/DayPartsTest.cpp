@@ -11,6 +11,7 @@
 #include "reports/BuildReport.h"
 #include "reports/DayParts.h"
 #include "reports/GroupedSums.h"
+#include "reports/ParallelSteps.h"
 #include "reports/ReportPeriod.h"
 #include "reports/SchemaDatabaseTest.h"
 
@@ -25,6 +26,8 @@ constexpr const char* kLast = "2007/10/31";
 class DayPartsTest : public SchemaDatabaseTest {
  protected:
   void SetUp() override {
+    // Reports read on one thread unless asked; these read a period in parts side by side.
+    SetStepThreads(4);
     SchemaDatabaseTest::SetUp();
     if (HasFatalFailure()) return;
     // Enough page views a day that the builders cut the period.
@@ -115,6 +118,11 @@ class DayPartsTest : public SchemaDatabaseTest {
     EXPECT_EQ(callCount, static_cast<int>(parts.size()));  // every part once
     for (std::size_t i = 1; i < sums.size(); ++i) sums[0].Merge(std::move(sums[i]));
     return std::move(sums[0]);
+  }
+
+  void TearDown() override {
+    SetStepThreads(1);
+    SchemaDatabaseTest::TearDown();
   }
 
   ReportTable Build(int index) {

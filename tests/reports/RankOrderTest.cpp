@@ -124,7 +124,14 @@ TEST(RankOrder, TextHeadsOrderAsTheirTexts) {
   }
 }
 
-TEST(ParallelSteps, SortInParallelGivesTheOneThreadSort) {
+// The steps on several threads, as a program that asks for them runs them.
+class ParallelSteps : public ::testing::Test {
+ protected:
+  void SetUp() override { SetStepThreads(4); }
+  void TearDown() override { SetStepThreads(1); }
+};
+
+TEST_F(ParallelSteps, SortInParallelGivesTheOneThreadSort) {
   Sequence random;
   for (std::size_t count : {0u, 1u, 19999u, 45001u, 100000u}) {
     std::vector<std::pair<std::size_t, std::size_t>> items(count);
@@ -136,7 +143,7 @@ TEST(ParallelSteps, SortInParallelGivesTheOneThreadSort) {
   }
 }
 
-TEST(ParallelSteps, RangesCoverEveryItemOnceAndTheFirstRunsHere) {
+TEST_F(ParallelSteps, RangesCoverEveryItemOnceAndTheFirstRunsHere) {
   for (std::size_t count : {0u, 5u, 20000u, 100001u}) {
     std::vector<std::atomic<int>> seen(count);
     std::atomic<bool> firstHere{count == 0};
@@ -150,7 +157,7 @@ TEST(ParallelSteps, RangesCoverEveryItemOnceAndTheFirstRunsHere) {
   }
 }
 
-TEST(ParallelSteps, MergeInOrderKeepsTheOrderOfTheParts) {
+TEST_F(ParallelSteps, MergeInOrderKeepsTheOrderOfTheParts) {
   for (std::size_t count = 1; count <= 7; ++count) {
     std::vector<std::string> parts;
     std::string expected;
