@@ -22,6 +22,7 @@
 
 #include "platform/Database.h"
 #include "platform/Text.h"
+#include "reports/ParallelSteps.h"
 #include "reports/ReportBuilders.h"
 
 namespace kovra {
@@ -30,8 +31,6 @@ namespace {
 constexpr long long kRowsPerPage = 100;
 // Up to this many day texts are bound one by one (well below SQLite's limit on parameters).
 constexpr std::size_t kMostDaysLookedUp = 4000;
-// Connections that count a range at once, the caller's included.
-constexpr unsigned kMostReaders = 8;
 // SQLite's own default ceiling for a memory map of the file.
 constexpr long long kReaderMapBytes = 0x7fff0000;
 
@@ -284,8 +283,8 @@ class StretchReader {
   Statements statements_[3];
 };
 
-// Reads every stretch: on the caller's connection and, when `spread`, on connections of their
-// own at the same time. A stretch that another connection could not read (it would not open,
+// Reads every stretch: on the caller's connection and, when `spread` and the steps of a report
+// may share threads (StepThreads), on connections of their own at the same time. A stretch that another connection could not read (it would not open,
 // a statement failed) is read again on the caller's; a failure there ends the report.
 std::vector<StretchRows> ReadStretches(Database& db, const ReportRequest& request, const RawSelection& s,
                                        bool spread) {
@@ -302,8 +301,7 @@ std::vector<StretchRows> ReadStretches(Database& db, const ReportRequest& reques
   };
   // Each connection, once open, starts two more while stretches are left, so a count that
   // the caller's connection soon ends alone opens few of them.
-  const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-  const std::size_t wanted = spread ? std::min<std::size_t>(std::min(cores, kMostReaders), n) : 1;
+  const std::size_t wanted = spread ? std::min(StepThreads(), n) : 1;
   std::mutex readersLock;
   std::vector<std::thread> readers;  // guarded by readersLock
   std::function<void()> startReader = [&] {

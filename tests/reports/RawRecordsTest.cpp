@@ -12,6 +12,7 @@
 #include "platform/Database.h"
 #include "reports/SchemaDatabaseTest.h"
 #include "reports/BuildReport.h"
+#include "reports/ParallelSteps.h"
 #include "reports/ReportPeriod.h"
 
 namespace kovra {
@@ -218,6 +219,7 @@ TEST_F(RawRecordsTest, TimeFilterOverARangeTakesExactlyItsDays) {
 class RawRecordsMonthTest : public RawRecordsTest {
  protected:
   void SetUp() override {
+    SetStepThreads(4);  // the days counted on connections side by side, as a program may ask
     RawRecordsTest::SetUp();
     if (HasFatalFailure()) return;
     Transaction t(db);
@@ -238,6 +240,10 @@ class RawRecordsMonthTest : public RawRecordsTest {
     AddView("2007/10/01", "09:00:00", "10.9.9.3", "美国", "/a.htm");    // after the month
     AddView("2007/08/31", "09:00:00", "10.9.9.4", "美国", "/a.htm");    // before it
     t.Commit();
+  }
+  void TearDown() override {
+    SetStepThreads(1);
+    RawRecordsTest::TearDown();
   }
 };
 
