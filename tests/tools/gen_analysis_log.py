@@ -23,7 +23,6 @@ import random
 import urllib.parse
 
 FIRST_DAY = datetime.date(2026, 10, 1)
-SITE = "http://www.kovra-demo.cn"
 AGENTS = [
     "Mozilla/5.0+(Windows+NT+10.0;+Win64;+x64)+AppleWebKit/537.36+(KHTML,+like+Gecko)+Chrome/120.0+Safari/537.36",
     "Mozilla/4.0+(compatible;+MSIE+8.0;+Windows+NT+6.1;+Trident/4.0)",
@@ -46,10 +45,6 @@ MODERN_AGENTS = [
     "Mozilla/5.0+(Linux;+Android+14;+23127PN0CC)+AppleWebKit/537.36+(KHTML,+like+Gecko)+Chrome/118.0.0.0+Mobile+Safari/537.36+MicroMessenger/8.0.47",
 ]
 MODERN_WEIGHTS = [30, 6, 8, 9, 5, 1, 18, 2, 12, 3, 6]
-MODERN_SITE = "https://www.kovra-demo.cn"
-MODERN_OUTSIDE = ["https://bbs.example.com.cn/thread-12.html", "https://www.partner.cn/links",
-                  "https://weibo.example.cn/u/123", "https://news.example.net/a/2026.shtml",
-                  "https://www.zhihu.example.com/question/42", "https://t.co/AbCdEf"]
 CRAWLERS = [
     "Mozilla/5.0+(compatible;+Baiduspider/2.0;++http://www.baidu.com/search/spider.html)",
     "Mozilla/5.0+(compatible;+Googlebot/2.1;++http://www.google.com/bot.html)",
@@ -57,40 +52,38 @@ CRAWLERS = [
 CHINA = ["202.96", "61.135", "218.30", "116.228", "123.125", "221.130", "58.60", "113.108", "183.60", "222.73"]
 ABROAD = ["8.8", "13.107", "52.84", "81.2", "150.101"]
 WORDS = ["网站分析", "日志", "访问统计", "下载", "新闻", "产品价格", "kovra", "web log", "流量", "中文搜索"]
-OUTSIDE = ["http://bbs.example.com.cn/thread-12.html", "http://www.partner.cn/links.htm",
-           "http://weibo.example.cn/u/123", "http://news.example.net/a/2026.shtml"]
+# What differs between the two kinds of traffic; the rest of a log is made the same way.
+MIXES = {
+    "classic": {
+        "home": "/index.htm",
+        "page_count": 2000,
+        "pages": ["/news/%05d.htm", "/products/p%04d.aspx", "/products/download/d%04d.php", "/about/a%04d.html"],
+        "site": "http://www.kovra-demo.cn",
+        "no_referrer_below": 0.6,
+        "outside": ["http://bbs.example.com.cn/thread-12.html", "http://www.partner.cn/links.htm",
+                    "http://weibo.example.cn/u/123", "http://news.example.net/a/2026.shtml"],
+        "engines": ["http://www.baidu.com/s?wd=%s&ie=utf-8", "http://www.google.com.hk/search?hl=zh-CN&q=%s",
+                    "http://www.sogou.com/web?query=%s"],
+    },
+    "modern": {
+        "home": "/",
+        "page_count": 5000,
+        "pages": ["/blog/2026/post-%04d/", "/products/%04d.html", "/docs/guide/section-%04d.html", "/news/%05d.html",
+                  "/api/items/%04d.json"],
+        "site": "https://www.kovra-demo.cn",
+        "no_referrer_below": 0.62,
+        "outside": ["https://bbs.example.com.cn/thread-12.html", "https://www.partner.cn/links",
+                    "https://weibo.example.cn/u/123", "https://news.example.net/a/2026.shtml",
+                    "https://www.zhihu.example.com/question/42", "https://t.co/AbCdEf"],
+        "engines": ["https://www.google.com/", "https://www.bing.com/search?q=%s&form=QBLH",
+                    "https://www.baidu.com/s?wd=%s&ie=utf-8", "https://www.sogou.com/web?query=%s"],
+    },
+}
 
 
-def pages():
-    out = ["/index.htm"]
-    for i in range(1, 2000):
-        kind = i % 4
-        if kind == 0:
-            out.append("/news/%05d.htm" % i)
-        elif kind == 1:
-            out.append("/products/p%04d.aspx" % i)
-        elif kind == 2:
-            out.append("/products/download/d%04d.php" % i)
-        else:
-            out.append("/about/a%04d.html" % i)
-    return out
-
-
-def modern_pages():
-    out = ["/"]
-    for i in range(1, 5000):
-        kind = i % 5
-        if kind == 0:
-            out.append("/blog/2026/post-%04d/" % i)
-        elif kind == 1:
-            out.append("/products/%04d.html" % i)
-        elif kind == 2:
-            out.append("/docs/guide/section-%04d.html" % i)
-        elif kind == 3:
-            out.append("/news/%05d.html" % i)
-        else:
-            out.append("/api/items/%04d.json" % i)
-    return out
+def pages(mix):
+    """The site's pages: the home page, then the mix's patterns in turn."""
+    return [mix["home"]] + [mix["pages"][i % len(mix["pages"])] % i for i in range(1, mix["page_count"])]
 
 
 def zipf_cdf(n, s=1.1):
@@ -110,38 +103,16 @@ def keyword(rng):
     return urllib.parse.quote(word.encode("gbk"))
 
 
-def referrer(rng, page_list, cdf):
+def referrer(rng, page_list, cdf, mix):
     r = rng.random()
     if r < 0.45:
-        return SITE + page_list[bisect.bisect(cdf, rng.random()) % len(page_list)]
-    if r < 0.6:
+        return mix["site"] + page_list[bisect.bisect(cdf, rng.random()) % len(page_list)]
+    if r < mix["no_referrer_below"]:
         return "-"
     if r < 0.72:
-        return rng.choice(OUTSIDE)
-    engine = rng.randrange(3)
-    if engine == 0:
-        return "http://www.baidu.com/s?wd=%s&ie=utf-8" % keyword(rng)
-    if engine == 1:
-        return "http://www.google.com.hk/search?hl=zh-CN&q=%s" % keyword(rng)
-    return "http://www.sogou.com/web?query=%s" % keyword(rng)
-
-
-def modern_referrer(rng, page_list, cdf):
-    r = rng.random()
-    if r < 0.45:
-        return MODERN_SITE + page_list[bisect.bisect(cdf, rng.random()) % len(page_list)]
-    if r < 0.62:
-        return "-"
-    if r < 0.72:
-        return rng.choice(MODERN_OUTSIDE)
-    engine = rng.randrange(4)
-    if engine == 0:
-        return "https://www.google.com/"
-    if engine == 1:
-        return "https://www.bing.com/search?q=%s&form=QBLH" % keyword(rng)
-    if engine == 2:
-        return "https://www.baidu.com/s?wd=%s&ie=utf-8" % keyword(rng)
-    return "https://www.sogou.com/web?query=%s" % keyword(rng)
+        return rng.choice(mix["outside"])
+    engine = mix["engines"][rng.randrange(len(mix["engines"]))]
+    return engine % keyword(rng) if "%s" in engine else engine
 
 
 def address(rng):
@@ -182,9 +153,9 @@ def main():
         a.days = max(1, -(-a.lines // a.lines_per_day))
     line = w3c_line if a.format == "w3c" else combined_line
     rng = random.Random(a.seed)
-    page_list = modern_pages() if modern else pages()
+    mix = MIXES[a.mix]
+    page_list = pages(mix)
     cdf = zipf_cdf(len(page_list))
-    pick_referrer = modern_referrer if modern else referrer
     if modern:
         # One pool of returning visitors for the whole log, each with a browser of today.
         pool = [address(rng) for _ in range(a.visitors)]
@@ -235,7 +206,7 @@ def main():
                 else:
                     stem = rng.choice(["/css/site.css", "/js/menu.js", "/images/logo.gif", "/images/banner.jpg",
                                        "/news/images/p%d.jpg" % rng.randrange(50)])
-                ref = pick_referrer(rng, page_list, cdf)
+                ref = referrer(rng, page_list, cdf, mix)
                 batch.append(line(date, t, ip, stem, query, status, rng.randrange(200, 40000),
                                   rng.randrange(200, 900), rng.randrange(0, 500), agent, ref))
                 if len(batch) >= 20000:
