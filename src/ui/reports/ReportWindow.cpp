@@ -37,6 +37,7 @@
 #include "ui/reports/ReportList.h"
 #include "ui/reports/PathView.h"
 #include "ui/reports/ReportTreeView.h"
+#include "ui/services/PlainLabels.h"
 
 namespace kovra {
 
@@ -388,6 +389,7 @@ ReportWindow::ReportWindow(QWidget* parent) : QDialog(parent) {
     w->setMouseTracking(true);
     w->installEventFilter(this);
   }
+  ShowLabelsAsPlainText(this);
 }
 
 QPushButton* ReportWindow::BarButton(int number) const {
