@@ -15,6 +15,7 @@
 #include "reports/RowActions.h"
 #include "ui/ShownText.h"
 #include "ui/UiFixture.h"
+#include "ui/reports/OpenReportWindow.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/MainWindow.h"
 #include "ui/reports/ExtensionReportWindow.h"
@@ -67,27 +68,10 @@ class ReportLookTest : public UiFixture {
     return t;
   }
 
-  // Opens the report window as the main window does.
+  // The site 新闻网 is at position 1; 0 is the demonstration site, without days.
   void OpenReport(const ReportPeriod& period, int index) {
-    ReportWindow* w = reportWindow;
-    w->hide();
-    ASSERT_TRUE(mainWindow->SwitchSite(1));  // 0 is the demonstration site, without days
+    ASSERT_TRUE(OpenReportWindow(1, period, index));
     ASSERT_EQ(currentCenterId, "30");
-    w->bblx->setText(QString::fromStdString(period.kind));
-    w->ksrq->setText(QString::fromStdString(period.start));
-    w->jsrq->setText(QString::fromStdString(period.end));
-    w->nn->setText(QString::fromStdString(period.shown));
-    w->wz->setText(QString::fromStdString(currentSiteName));
-    w->wzym->setText(QString::fromStdString(currentCenterId));
-    w->bbindex->setText(QString::number(index));
-    w->bb->setText(QString::fromStdString(ReportNodeAt(index)->text));
-    {
-      QSignalBlocker block(w->ComboBox7);
-      w->ComboBox7->clear();
-      for (int i = 0; i < mainWindow->ComboBox7->count(); ++i) w->ComboBox7->addItem(mainWindow->ComboBox7->itemText(i));
-      w->ComboBox7->setCurrentIndex(mainWindow->ComboBox7->currentIndex());
-    }
-    w->show();
     QCoreApplication::processEvents();
   }
 
