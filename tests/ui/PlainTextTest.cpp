@@ -37,8 +37,9 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 void ExpectDrawnAsItStands(const QLabel* label, const std::string& outside) {
   EXPECT_NE(label->text().toStdString().find(outside), std::string::npos) << label->text().toStdString();
   EXPECT_EQ(label->textFormat(), Qt::PlainText);
-  if (!label->wordWrap())
+  if (!label->wordWrap()) {
     EXPECT_GE(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(label->text()));
+  }
 }
 
 TEST_F(PlainTextTest, EveryWidgetShowingOutsideTextDrawsItAsPlainText) {
