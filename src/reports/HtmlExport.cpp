@@ -214,9 +214,13 @@ void CopyTemplateCompanions(const std::string& programFolder, const std::string&
     if (!entry.is_regular_file(ec) ||
         std::find(std::begin(kTemplateNames), std::end(kTemplateNames), name) != std::end(kTemplateNames))
       continue;
+    // Replaced on every export, so a damaged or older style sheet does not outlive its template;
+    // a reader never meets a half-written copy.
     const fs::path target = fs::u8path(reportFolder) / entry.path().filename();
-    if (fs::exists(target, ec)) continue;
-    fs::copy_file(entry.path(), target, fs::copy_options::skip_existing, ec);
+    ReplaceFileWith(target.string(), [&entry](const std::string& work) {
+      std::error_code copyError;
+      return fs::copy_file(entry.path(), fs::u8path(work), fs::copy_options::overwrite_existing, copyError);
+    });
   }
 }
 

@@ -90,7 +90,7 @@ HtmlExportResult ExportHtmlPage(bool hasRows, const std::string& programFolder, 
                                 const std::function<FilledPage(const std::string& templateText)>& fill);
 
 // Copies the files a template refers to (style sheet, pictures) from reportmodels into the
-// report folder, never over a file of the same name and never a template itself.
+// report folder on every export, replacing older copies; never a template itself.
 void CopyTemplateCompanions(const std::string& programFolder, const std::string& reportFolder);
 
 }  // namespace kovra

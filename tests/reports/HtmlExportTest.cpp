@@ -119,7 +119,7 @@ class HtmlExportFiles : public ::testing::Test {
   std::string home;
 };
 
-TEST_F(HtmlExportFiles, APageIsWrittenBesideItsChartAndCompanionsAreCopiedOnce) {
+TEST_F(HtmlExportFiles, APageIsWrittenBesideItsChartAndCompanionsAreRefreshedOnEveryExport) {
   ShownReport r = RegionReport(home);
   const HtmlExportResult result = ExportReportHtml(r);
   ASSERT_TRUE(result.ok) << result.message;
@@ -127,9 +127,16 @@ TEST_F(HtmlExportFiles, APageIsWrittenBesideItsChartAndCompanionsAreCopiedOnce) 
   EXPECT_NE(Slurp(result.pagePath).find("<td>北京</td>"), std::string::npos);
   EXPECT_EQ(Slurp(r.reportFolder + "/report.css"), "body{}");
   EXPECT_FALSE(fs::exists(r.reportFolder + "/dayreport.htm"));  // templates stay where they are
-  Write(r.reportFolder + "/report.css", "mine");
+  // A damaged or older copy is replaced by the template's companion.
+  Write(r.reportFolder + "/report.css", "damaged");
   ASSERT_TRUE(ExportReportHtml(r).ok);
-  EXPECT_EQ(Slurp(r.reportFolder + "/report.css"), "mine");
+  EXPECT_EQ(Slurp(r.reportFolder + "/report.css"), "body{}");
+  Write(fs::path(home) / "reportmodels/report.css", "body{color:red}");
+  ASSERT_TRUE(ExportReportHtml(r).ok);
+  EXPECT_EQ(Slurp(r.reportFolder + "/report.css"), "body{color:red}");
+  // No work file is left behind beside the pages.
+  for (const auto& entry : fs::directory_iterator(fs::u8path(r.reportFolder)))
+    EXPECT_NE(entry.path().filename().string().rfind(".kovra-", 0), 0u) << entry.path();
 }
 
 TEST_F(HtmlExportFiles, AnExportedTrendPageSurvivesALaterExport) {

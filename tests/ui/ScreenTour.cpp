@@ -1,6 +1,8 @@
 // Shows the program on a real display (Xvfb) as a user meets it and takes pictures of the
 // screen: the end of an analysis of the demonstration log with its message box, the main
-// window after it, the exit question and the calendar popup of the query tab. Each picture is
+// window after it, the exit question, the calendar popup of the query tab, and the report
+// window: its summary with a selected row and its date boxes on the day, then the raw records
+// of the month, over a million, with their paging bar. Each picture is
 // checked by what it shows: the Chinese texts of Qt's buttons and calendar are looked for in
 // the pixels of the screen, drawn as the program's font draws them, and the English ones must
 // not be there.
@@ -8,7 +10,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGlyphRun>
@@ -21,6 +26,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTreeWidget>
 #include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
@@ -32,10 +38,15 @@
 #include <vector>
 
 #include "app/Program.h"
+#include "engine/DataModule.h"
+#include "platform/Database.h"
+#include "reports/ReportCatalog.h"
 #include "platform/Services.h"
 #include "ui/main/StartUp.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/LogSourceDialog.h"
+#include "ui/reports/ReportTreeView.h"
+#include "ui/reports/ReportWindow.h"
 
 namespace kovra {
 namespace {
@@ -167,6 +178,13 @@ void CheckShows(const QImage& screen, const QWidget* w, const QString& chinese, 
   const double english_match = BestMatch(part, english, w->font());
   Check(english_match < 0.7, "the screen does not show " + english.toStdString() + " (match " +
                                  std::to_string(english_match) + ")");
+}
+
+// The part of the screen shows the text, drawn in the font.
+void CheckFinds(const QImage& screen, const QRect& part, const QString& text, const QFont& font,
+                const std::string& where) {
+  const double match = BestMatch(screen.copy(part), text, font);
+  Check(match > 0.85, where + " shows " + text.toStdString() + " (match " + std::to_string(match) + ")");
 }
 
 // The box with this text when it is the open modal window.
@@ -302,6 +320,66 @@ std::vector<Tour::Step> Steps() {
                  if (month) CheckShows(screen, month, "十二月", "December");
                  if (days) CheckShows(screen, days, "周一", "Mon");
                  calendar->window()->hide();
+               })},
+      {"the report window opens on the analysed day",
+       [&] {
+         if (QApplication::activeModalWidget()) return false;
+         main.PageControl1->setCurrentWidget(main.TabSheet3);
+         QTimer::singleShot(0, &main, [&] { main.SpeedButton1Click(); });
+         return true;
+       }},
+      {"a row of the summary is selected",
+       Settled([] { return reportWindow->isVisible() && reportWindow->ListView1->topLevelItemCount() > 0; },
+               [] {
+                 QTreeWidget* list = reportWindow->ListView1;
+                 QTreeWidgetItem* row = list->topLevelItem(0);
+                 for (int i = 0; i < list->topLevelItemCount(); ++i)
+                   if (list->topLevelItem(i)->text(0).trimmed() == "浏览数") row = list->topLevelItem(i);
+                 list->setFocus();
+                 list->setCurrentItem(row);
+               })},
+      {"the report window with its selected row and its date boxes",
+       Settled([] { return reportWindow->ListView1->currentItem() != nullptr; },
+               [] {
+                 ReportWindow& v = *reportWindow;
+                 const QImage screen = Screen();
+                 Save(screen.copy(ScreenRect(&v)), "report_day.png");
+                 Save(screen.copy(ScreenRect(v.GroupBox1).adjusted(-4, -4, 4, 4)), "report_dates.png");
+                 QTreeWidgetItem* row = v.ListView1->currentItem();
+                 const QRect rowRect(v.ListView1->viewport()->mapToGlobal(v.ListView1->visualItemRect(row).topLeft()),
+                                     v.ListView1->visualItemRect(row).size());
+                 Check(row->text(0).trimmed() == "浏览数", "the selected row is 浏览数");
+                 for (int c = 0; c < 3; ++c)
+                   CheckFinds(screen, rowRect, row->text(c).trimmed(), v.ListView1->font(), "the selected row");
+                 Check(v.ComboBox1->currentIndex() == 0, "the report is a day report");
+                 const QString day = v.ComboBox2->currentText() + "/" + v.ComboBox3->currentText() + "/" +
+                                     v.ComboBox4->currentText();
+                 Check(day.size() == 10, "the date boxes hold a whole day (" + day.toStdString() + ")");
+                 for (QComboBox* box : {v.ComboBox2, v.ComboBox3, v.ComboBox4})
+                   CheckFinds(screen, ScreenRect(box), box->currentText(), box->font(), "the date box");
+                 // A month of a busy site: over a million raw records.
+                 programDatabase->DatabaseKovra.Exec(
+                     "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000000)"
+                     " insert into dayvisitorrcd select v.* from dayvisitorrcd v, n"
+                     " where v.rowid = (select min(rowid) from dayvisitorrcd)");
+                 v.ComboBox1->setCurrentIndex(1);
+                 v.ComboBox1Click();
+                 v.SpeedButton1Click();
+                 v.TreeView1->setCurrentItem(ReportTreeNode(v.TreeView1, kRawRecordReport));
+               })},
+      {"the raw records of the month and their paging bar",
+       Settled([] { return reportWindow->reportIndex == kRawRecordReport && reportWindow->Label20->text().size() >= 7; },
+               [] {
+                 ReportWindow& v = *reportWindow;
+                 const QImage screen = Screen();
+                 Save(screen.copy(ScreenRect(&v)), "report_month_raw.png");
+                 Save(screen.copy(ScreenRect(v.Panel6).adjusted(-4, -4, 4, 4)), "report_paging.png");
+                 Check(v.bblx->text() == "月", "the raw records are of a month");
+                 const QRect bar = ScreenRect(v.Panel6);
+                 for (const QString& text : {QString("当前页："), QString("总页数："), v.zys->text(),
+                                             QString("每页记录数："), QString("记录总数："), v.Label20->text()})
+                   CheckFinds(screen, bar, text, v.Panel6->font(), "the paging bar");
+                 v.reject();
                })},
   };
 }

@@ -5,3 +5,4 @@ kovra_add_test(report_window_tests SOURCES ${KOVRA_UI_REPORTS_TESTS}/ReportWindo
 kovra_add_test(extension_window_tests SOURCES ${KOVRA_UI_REPORTS_TESTS}/ExtensionReportWindowTest.cpp
                LIBS kovra_ui_main)
 kovra_add_test(excel_window_tests SOURCES ${KOVRA_UI_REPORTS_TESTS}/ExcelWindowTest.cpp LIBS kovra_ui_main)
+kovra_add_test(report_look_tests SOURCES ${KOVRA_UI_REPORTS_TESTS}/ReportWindowLookTest.cpp LIBS kovra_ui_main)

@@ -3,8 +3,9 @@
 # 1. the program itself starts, creates kovra.db beside it and draws its window (a screenshot
 #    of many colours, not one blank field);
 # 2. the screen tour analyses the demonstration log and takes pictures of the box at its end,
-#    the main window, the exit question and the calendar popup, and checks in their pixels
-#    that Qt's buttons and calendar read in Chinese.
+#    the main window, the exit question, the calendar popup and the report window (a selected
+#    row, the date boxes of a day, the paging bar of a month of a million records), and checks
+#    in their pixels that Qt's buttons and calendar read in Chinese and the report's texts show.
 # Usage: screenshot.sh path/to/kovra path/to/kovra_screen_tour output-folder
 set -eu
 program="$1"
@@ -48,6 +49,6 @@ echo "colours in the screenshot: $colours"
 fresh_copy
 cp "$tour" "$work/bin/"
 (cd /tmp && QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" "$work/bin/$(basename "$tour")" "$out")
-for picture in box main question calendar; do
+for picture in box main question calendar report_day report_dates report_month_raw report_paging; do
   [ -s "$out/$picture.png" ] || { echo "no picture $picture.png"; exit 1; }
 done

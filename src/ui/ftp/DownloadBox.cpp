@@ -1,4 +1,5 @@
 #include "ui/ftp/DownloadBox.h"
+#include "ui/services/PlainLabels.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -20,6 +21,7 @@ DownloadBox::DownloadBox(QWidget* parent) : QDialog(parent) {
   layout->addWidget(Animate1);
   layout->addWidget(StaticText1);
   layout->addWidget(StaticTextSpeed);
+  ShowLabelsAsPlainText(this);
 }
 
 void DownloadBox::showEvent(QShowEvent* event) {

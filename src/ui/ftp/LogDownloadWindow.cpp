@@ -1,6 +1,7 @@
 #include "ui/ftp/LogDownloadWindow.h"
 
 #include "platform/Services.h"
+#include "ui/services/PlainLabels.h"
 
 #include <QApplication>
 #include <QFile>
@@ -90,6 +91,7 @@ LogDownloadWindow::LogDownloadWindow(QWidget* parent) : QDialog(parent) {
   NMFTP1.OnFtpNeedInfo = [](FtpClient*, FtpInfoNeeded need, QString& value) {
     if (need == niOverwrite) value = QString::fromLatin1(kAnswerOverwrite);
   };
+  ShowLabelsAsPlainText(this);
 }
 
 std::string LogDownloadWindow::StatusText() const { return StatusBar1->currentMessage().toStdString(); }

@@ -7,6 +7,7 @@
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "ui/ftp/LogDownloadWindow.h"
+#include "ui/services/PlainLabels.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -145,6 +146,7 @@ RemoteLogBrowser::RemoteLogBrowser(QWidget* parent) : QDialog(parent) {
   BindClient();
   resize(kPanelSize);
   move(kPlace);
+  ShowLabelsAsPlainText(this);
 }
 
 RemoteLogBrowser::~RemoteLogBrowser() {

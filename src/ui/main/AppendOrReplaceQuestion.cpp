@@ -1,4 +1,5 @@
 #include "ui/main/AppendOrReplaceQuestion.h"
+#include "ui/services/PlainLabels.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -31,6 +32,7 @@ AppendOrReplaceQuestion::AppendOrReplaceQuestion(QWidget* parent) : QDialog(pare
   BitBtnADD->setDefault(true);
   layout->addWidget(BitBtnADD, 0, Qt::AlignCenter);
   connect(BitBtnADD, &QPushButton::clicked, this, &AppendOrReplaceQuestion::BitBtnADDClick);
+  ShowLabelsAsPlainText(this);
 }
 
 void AppendOrReplaceQuestion::SetQuestion(const QString& dayText) {

@@ -12,6 +12,7 @@
 #include "platform/Services.h"
 #include "ui/main/PageDialog.h"
 #include "ui/main/WebAddress.h"
+#include "ui/services/PlainLabels.h"
 
 namespace kovra {
 
@@ -59,6 +60,7 @@ BrowserAddressPicker::BrowserAddressPicker(QWidget* parent) : QDialog(parent) {
   connect(ListView1, &QTreeWidget::itemClicked, this, &BrowserAddressPicker::ListView1Click);
   connect(ListView1, &QTreeWidget::itemDoubleClicked, this, &BrowserAddressPicker::SpeedButton1Click);
   resize(540, 320);
+  ShowLabelsAsPlainText(this);
 }
 
 void BrowserAddressPicker::showEvent(QShowEvent* event) {

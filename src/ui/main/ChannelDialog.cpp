@@ -8,6 +8,7 @@
 
 #include "platform/Services.h"
 #include "platform/Text.h"
+#include "ui/services/PlainLabels.h"
 
 namespace kovra {
 
@@ -34,6 +35,7 @@ ChannelDialog::ChannelDialog(QWidget* parent) : QDialog(parent) {
   connect(BitBtnOK3, &QPushButton::clicked, this, &ChannelDialog::BitBtnOK3Click);
   connect(BitBtn1, &QPushButton::clicked, this, &ChannelDialog::BitBtn1Click);
   resize(320, 100);
+  ShowLabelsAsPlainText(this);
 }
 
 void ChannelDialog::showEvent(QShowEvent* event) {

@@ -13,6 +13,7 @@
 #include "ui/main/CurrentSite.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/WebAddress.h"
+#include "ui/services/PlainLabels.h"
 
 namespace kovra {
 
@@ -61,6 +62,7 @@ HomePageDialog::HomePageDialog(QWidget* parent) : QDialog(parent) {
   connect(BitBtnOK2, &QPushButton::clicked, this, &HomePageDialog::BitBtnOK2Click);
   connect(BitBtn1, &QPushButton::clicked, this, &HomePageDialog::BitBtn1Click);
   resize(420, 160);
+  ShowLabelsAsPlainText(this);
 }
 
 void HomePageDialog::SetTreeNode(QTreeWidgetItem* channelNode) {

@@ -12,6 +12,7 @@
 #include "engine/DataModule.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/LinkLabel.h"
+#include "ui/services/PlainLabels.h"
 
 namespace kovra {
 namespace {
@@ -62,6 +63,7 @@ InfoBox::InfoBox(const QString& caption, const QStringList& lines, const QString
   right->addWidget(close, 0, Qt::AlignRight);
   layout->addLayout(right);
   setFixedSize(sizeHint());
+  ShowLabelsAsPlainText(this);
 }
 
 void InfoBox::OpenHelp() { ShellOpen(HelpPageUrl(anchor_)); }

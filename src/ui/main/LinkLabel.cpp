@@ -1,4 +1,5 @@
 #include "ui/main/LinkLabel.h"
+#include "ui/services/PlainLabels.h"
 
 #include <QMouseEvent>
 
@@ -10,6 +11,7 @@ LinkLabel::LinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent
   f.setUnderline(true);
   setFont(f);
   SetHover(false);
+  ShowLabelsAsPlainText(this);
 }
 
 void LinkLabel::SetHover(bool hover) {

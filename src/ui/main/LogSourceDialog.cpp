@@ -22,6 +22,7 @@
 #include "ui/main/FtpAddress.h"
 #include "ui/ftp/RemoteLogBrowser.h"
 #include "ui/main/MainWindow.h"
+#include "ui/services/PlainLabels.h"
 
 namespace kovra {
 
@@ -115,6 +116,7 @@ LogSourceDialog::LogSourceDialog(QWidget* parent) : QDialog(parent) {
   connect(ComboBox7, &QComboBox::activated, this, [this] { ComboBox7Change(); });
   connect(BitBtn3, &QPushButton::clicked, this, &LogSourceDialog::BitBtn3Click);
   resize(538, 546);
+  ShowLabelsAsPlainText(this);
 }
 
 void LogSourceDialog::Prepare(const std::string& logFolder, const QStringList& sites, int siteIndex) {

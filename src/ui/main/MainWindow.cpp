@@ -27,6 +27,7 @@
 #include "ui/main/AboutBox.h"
 #include "ui/main/VersionBox.h"
 #include "ui/main/SupportBox.h"
+#include "ui/services/PlainLabels.h"
 
 namespace kovra {
 
@@ -114,6 +115,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
 
   setMinimumSize(770, 383);
   resize(770, 383);
+  ShowLabelsAsPlainText(this);
 }
 
 MainWindow::~MainWindow() {

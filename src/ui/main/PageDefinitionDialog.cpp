@@ -16,6 +16,7 @@
 #include "ui/main/PageDefinition.h"
 #include "sites/PageTable.h"
 #include "ui/main/WebAddress.h"
+#include "ui/services/PlainLabels.h"
 
 namespace kovra {
 
@@ -65,6 +66,7 @@ PageDefinitionDialog::PageDefinitionDialog(QWidget* parent) : QDialog(parent) {
   connect(BitBtnOK2, &QPushButton::clicked, this, &PageDefinitionDialog::BitBtnOK2Click);
   connect(BitBtn1, &QPushButton::clicked, this, &PageDefinitionDialog::BitBtn1Click);
   resize(460, 240);
+  ShowLabelsAsPlainText(this);
 }
 
 void PageDefinitionDialog::showEvent(QShowEvent* event) {

@@ -14,6 +14,7 @@
 #include "ui/main/BrowserAddressPicker.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/WebAddress.h"
+#include "ui/services/PlainLabels.h"
 
 namespace kovra {
 
@@ -70,6 +71,7 @@ PageDialog::PageDialog(QWidget* parent) : QDialog(parent) {
   connect(BitBtnOK2, &QPushButton::clicked, this, &PageDialog::BitBtnOK2Click);
   connect(BitBtn1, &QPushButton::clicked, this, &PageDialog::BitBtn1Click);
   resize(460, 260);
+  ShowLabelsAsPlainText(this);
 }
 
 void PageDialog::SetTreeNode(QTreeWidgetItem* channelNode) {

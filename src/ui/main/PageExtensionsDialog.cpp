@@ -12,6 +12,7 @@
 #include "platform/Text.h"
 #include "sites/SiteTable.h"
 #include "ui/main/MainWindow.h"
+#include "ui/services/PlainLabels.h"
 
 namespace kovra {
 
@@ -50,6 +51,7 @@ PageExtensionsDialog::PageExtensionsDialog(QWidget* parent) : QDialog(parent) {
   connect(BitBtnDELETE, &QPushButton::clicked, this, &PageExtensionsDialog::BitBtnDELETEClick);
   connect(BitBtnADD, &QPushButton::clicked, this, &PageExtensionsDialog::BitBtnADDClick);
   connect(BitBtnExit, &QPushButton::clicked, this, &PageExtensionsDialog::BitBtnExitClick);
+  ShowLabelsAsPlainText(this);
 }
 
 void PageExtensionsDialog::SetDocviewExt(const std::string& text) {

@@ -21,6 +21,7 @@
 #include "ui/ftp/RemoteLogBrowser.h"
 #include "ui/main/PageExtensionsDialog.h"
 #include "ui/main/MainWindow.h"
+#include "ui/services/PlainLabels.h"
 
 namespace kovra {
 
@@ -96,6 +97,7 @@ SiteDialog::SiteDialog(QWidget* parent) : QDialog(parent) {
   connect(BitBtn_Try, &QPushButton::clicked, this, &SiteDialog::BitBtn_TryClick);
   connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
   setMinimumWidth(420);
+  ShowLabelsAsPlainText(this);
 }
 
 std::string SiteDialog::StatusText() const { return StatusBar1->currentMessage().toStdString(); }

@@ -19,6 +19,7 @@
 #include "reports/ReportPeriod.h"
 #include "reports/chart/ChartRenderer.h"
 #include "ui/reports/ReportList.h"
+#include "ui/services/PlainLabels.h"
 
 namespace kovra {
 
@@ -141,6 +142,7 @@ ExtensionReportWindow::ExtensionReportWindow(QWidget* parent) : QDialog(parent) 
     w->setMouseTracking(true);
     w->installEventFilter(this);
   }
+  ShowLabelsAsPlainText(this);
 }
 
 void ExtensionReportWindow::Prepare(const DrillDown& drill, const ReportRequest& request, const std::string& dateLine,

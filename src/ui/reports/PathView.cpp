@@ -12,6 +12,7 @@
 #include "platform/Services.h"
 #include "reports/HtmlExport.h"
 #include "reports/RowActions.h"
+#include "ui/services/PlainLabels.h"
 
 namespace kovra {
 
@@ -60,6 +61,7 @@ PathView::PathView(QWidget* parent) : QDialog(parent) {
   connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { ListView1DblClick(); });
   connect(ListView1, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { PopupMenu1->popup(ListView1->viewport()->mapToGlobal(at)); });
+  ShowLabelsAsPlainText(this);
 }
 
 void PathView::showEvent(QShowEvent* event) {

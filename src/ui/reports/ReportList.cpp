@@ -19,8 +19,11 @@ void StyleReportList(QTreeWidget* list) {
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
   list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  // Grid lines between the cells, as the report lists have always shown them.
-  list->setStyleSheet("QTreeView::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }");
+  // Grid lines between the cells, as the report lists have always shown them. Styling the items
+  // hands their whole drawing to the style sheet, so the selected row needs its colours here too.
+  list->setStyleSheet(
+      "QTreeView::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }"
+      "QTreeView::item:selected { background: palette(highlight); color: palette(highlighted-text); }");
 }
 
 ReportRow RowOfItem(const QTreeWidget* list, const QTreeWidgetItem* item) {

@@ -37,6 +37,7 @@
 #include "ui/reports/ReportList.h"
 #include "ui/reports/PathView.h"
 #include "ui/reports/ReportTreeView.h"
+#include "ui/services/PlainLabels.h"
 
 namespace kovra {
 
@@ -160,7 +161,7 @@ ReportWindow::ReportWindow(QWidget* parent) : QDialog(parent) {
   treeLayout->addLayout(current);
 
   GroupBox1 = new QGroupBox("选择查询日期", this);
-  GroupBox1->setGeometry(3, 236, 236, 112);
+  GroupBox1->setGeometry(3, 236, 236, 134);
   auto* dates = new QGridLayout(GroupBox1);
   Label1 = new QLabel("查询类型：", GroupBox1);
   ComboBox1 = new QComboBox(GroupBox1);
@@ -177,36 +178,46 @@ ReportWindow::ReportWindow(QWidget* parent) : QDialog(parent) {
   DateTimePicker5 = NewDatePicker(GroupBox1);
   SpeedButton1 = new QPushButton("确定", GroupBox1);
   SpeedButton1->setToolTip("更改查询日期");
+  // The year, month and day boxes take a row of their own under their label: beside it they
+  // were squeezed below their digits. Each box keeps room for its longest entry.
+  ComboBox2->setMinimumContentsLength(4);
+  ComboBox3->setMinimumContentsLength(2);
+  ComboBox4->setMinimumContentsLength(2);
+  for (QComboBox* combo : {ComboBox2, ComboBox3, ComboBox4})
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   auto* ymd = new QHBoxLayout;
-  ymd->setSpacing(1);
-  for (QWidget* w : std::initializer_list<QWidget*>{ComboBox2, Label3, ComboBox3, Label13, ComboBox4, Label14,
-                                                     DateTimePicker2})
+  ymd->setSpacing(2);
+  for (QWidget* w : std::initializer_list<QWidget*>{ComboBox2, Label3, ComboBox3, Label13, ComboBox4, Label14})
     ymd->addWidget(w);
   ymd->addStretch(1);
+  dates->setVerticalSpacing(3);
   dates->addWidget(Label1, 0, 0);
   dates->addWidget(ComboBox1, 0, 1);
   dates->addWidget(Label2, 1, 0);
-  dates->addLayout(ymd, 1, 1);
+  dates->addWidget(DateTimePicker2, 1, 1);
+  // A day or a month shows the boxes in this row; a period its end day.
+  dates->addLayout(ymd, 2, 0, 1, 2);
   dates->addWidget(Label12, 2, 0);
   dates->addWidget(DateTimePicker5, 2, 1);
   dates->addWidget(SpeedButton1, 3, 1, Qt::AlignRight);
 
   GroupBox3 = new QGroupBox("报表功能介绍", this);
-  GroupBox3->setGeometry(3, 350, 236, 114);
+  GroupBox3->setGeometry(3, 372, 236, 92);
   auto* introLayout = new QVBoxLayout(GroupBox3);
   RichEdit1 = NewRedBox(GroupBox3);
   introLayout->addWidget(RichEdit1);
 
   // Right column: site, period and count above the list; then the areas the report shows.
+  // The period has room for two days ("2007/09/01--2007/09/07"), the count for seven digits.
   Panel7 = new QWidget(this);
-  Panel7->setGeometry(243, 34, 300, 22);
+  Panel7->setGeometry(243, 34, 258, 22);
   auto* siteLayout = new QHBoxLayout(Panel7);
   siteLayout->setContentsMargins(0, 0, 0, 0);
   siteLayout->addWidget(new QLabel("查询网站：", Panel7));
   ComboBox7 = new QComboBox(Panel7);
   siteLayout->addWidget(ComboBox7, 1);
   Panel2 = new QWidget(this);
-  Panel2->setGeometry(548, 34, 176, 22);
+  Panel2->setGeometry(505, 34, 206, 22);
   auto* timeLayout = new QHBoxLayout(Panel2);
   timeLayout->setContentsMargins(0, 0, 0, 0);
   timeLayout->addWidget(new QLabel("时间：", Panel2));
@@ -214,7 +225,7 @@ ReportWindow::ReportWindow(QWidget* parent) : QDialog(parent) {
   nn->setObjectName("nn");
   timeLayout->addWidget(nn, 1);
   Panel1 = new QWidget(this);
-  Panel1->setGeometry(727, 34, 117, 22);
+  Panel1->setGeometry(715, 34, 129, 22);
   auto* countLayout = new QHBoxLayout(Panel1);
   countLayout->setContentsMargins(0, 0, 0, 0);
   countLayout->addWidget(new QLabel("记录总数：", Panel1));
@@ -277,7 +288,9 @@ ReportWindow::ReportWindow(QWidget* parent) : QDialog(parent) {
   xy->setToolTip("下页");
   wy = new QPushButton(">|", Panel6);
   wy->setToolTip("尾页");
+  // Narrow paging buttons leave the bar's texts their room, a seven-digit total included.
   for (QPushButton* b : {sy, qy, xy, wy}) {
+    b->setFixedWidth(30);
     b->setEnabled(false);
     pager->addWidget(b);
   }
@@ -388,6 +401,7 @@ ReportWindow::ReportWindow(QWidget* parent) : QDialog(parent) {
     w->setMouseTracking(true);
     w->installEventFilter(this);
   }
+  ShowLabelsAsPlainText(this);
 }
 
 QPushButton* ReportWindow::BarButton(int number) const {

@@ -18,6 +18,7 @@
 #include "reports/ReportPeriod.h"
 #include "ui/reports/ExcelButton.h"
 #include "ui/reports/ReportList.h"
+#include "ui/services/PlainLabels.h"
 
 namespace kovra {
 
@@ -89,6 +90,7 @@ SummaryWindow::SummaryWindow(QWidget* parent) : QDialog(parent) {
 
   connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
   connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+  ShowLabelsAsPlainText(this);
 }
 
 void SummaryWindow::showEvent(QShowEvent* event) {

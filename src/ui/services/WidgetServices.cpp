@@ -57,6 +57,8 @@ int ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon 
   if (boxResponder) return boxResponder(req);
   QMessageBox box(ToQtIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
                   QMessageBox::NoButton, parent);
+  // Texts name files, addresses and server replies: never markup to draw.
+  box.setTextFormat(Qt::PlainText);
   for (const auto& b : kButtons)
     if (buttons & b.flag) box.addButton(b.qt);
   WidenForCaption(box);

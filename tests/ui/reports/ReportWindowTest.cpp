@@ -22,6 +22,7 @@
 #include "ui/reports/ReportWindow.h"
 #include "ui/reports/PathView.h"
 #include "ui/UiFixture.h"
+#include "ui/reports/OpenReportWindow.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/MainWindow.h"
 
@@ -90,26 +91,8 @@ class ReportWindowTest : public UiFixture {
          day.substr(8, 2) + "')");
   }
 
-  // Opens the window as the main window does: current site, labels, site combo, shown.
   void Open(int sitePosition, const ReportPeriod& period, int index) {
-    w->hide();
-    ASSERT_TRUE(mainWindow->SwitchSite(sitePosition));
-    w->bblx->setText(QString::fromStdString(period.kind));
-    w->ksrq->setText(QString::fromStdString(period.start));
-    w->jsrq->setText(QString::fromStdString(period.end));
-    w->nn->setText(QString::fromStdString(period.shown));
-    w->setWindowTitle(QString::fromStdString(period.caption));
-    w->wz->setText(QString::fromStdString(currentSiteName));
-    w->wzym->setText(QString::fromStdString(currentCenterId));
-    w->bbindex->setText(QString::number(index));
-    w->bb->setText(QString::fromStdString(ReportNodeAt(index)->text));
-    {
-      QSignalBlocker block(w->ComboBox7);
-      w->ComboBox7->clear();
-      for (int i = 0; i < mainWindow->ComboBox7->count(); ++i) w->ComboBox7->addItem(mainWindow->ComboBox7->itemText(i));
-      w->ComboBox7->setCurrentIndex(mainWindow->ComboBox7->currentIndex());
-    }
-    w->show();
+    ASSERT_TRUE(OpenReportWindow(sitePosition, period, index));
   }
 
   Labels Shown() const {
