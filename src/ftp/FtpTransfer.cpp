@@ -228,6 +228,7 @@ void FtpClient::fpDownload5a(const QByteArray& reply) {
 
 void FtpClient::fpDownload5b(const QByteArray& reply) {
   if (reply.startsWith('1')) {
+    TransferBegun = true;
     const qint64 announced = AnnouncedSize(reply);
     if (announced >= 0) {
       DoFtpInfo(ftpFileSize, QString::number(announced));
@@ -253,6 +254,7 @@ void FtpClient::DataRetrFile(FtpSocket*) {
     const qint64 received = DataSocket->RecvBuf(ReceiveBuffer.data(), kChunk);
     if (received <= 0) break;
     any = true;
+    TransferBegun = true;
     TransferDone += received;
     if (!Download || WriteFailed) continue;
     if (!Download->Write(ReceiveBuffer.constData(), received)) {
@@ -271,9 +273,8 @@ void FtpClient::DataRetrFile(FtpSocket*) {
 void FtpClient::FinishDownload() {
   bool ok = !ItemFailed && !DataError && !WriteFailed && Download != nullptr;
   if (ok && TransferMode == BinaryTransfer && ExpectedSize >= 0 && Download->Size() != ExpectedSize) {
-    ErrorText = QString::fromLatin1(msgShortData) + QStringLiteral(" (%1 of %2 bytes)")
-                                                        .arg(Download->Size())
-                                                        .arg(ExpectedSize);
+    const char* what = Download->Size() > ExpectedSize ? msgLongData : msgShortData;
+    ErrorText = QString::fromLatin1(what) + QStringLiteral(" (%1 of %2 bytes)").arg(Download->Size()).arg(ExpectedSize);
     DoFtpError(ftpDataError);
     ok = false;
   }
@@ -393,6 +394,7 @@ void FtpClient::fpUpload5a(const QByteArray& reply) {
 
 void FtpClient::fpUpload5b(const QByteArray& reply) {
   if (reply.startsWith('1')) {
+    TransferBegun = true;
     // The server takes the data now; a connection opened before STOR starts sending here.
     if (DataSocket->IsConnected && Data == DataKind::Stor) DataStorFile(DataSocket);
     return;
@@ -531,7 +533,8 @@ void FtpClient::Abort() {
 void FtpClient::FailTransferStep(const char* message, FtpError kind) {
   CloseData();
   Data = DataKind::None;
-  ErrorText = QString::fromLatin1(message);
+  // Once the transfer had begun, a refusal is the server breaking it off.
+  ErrorText = WithReply(TransferBegun ? msgServerAborted : message);
   DoFtpError(kind);
   CloseLocalFiles(false);
   Ready();

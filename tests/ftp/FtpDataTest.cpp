@@ -306,6 +306,82 @@ TEST_F(DownloadCase, FailuresKeepTheOldFileAndLeaveNoPartFile) {
   }
 }
 
+TEST_F(DownloadCase, FailuresSayWhatHappenedWithTheServersReply) {
+  struct Case {
+    const char* Name;
+    std::function<std::vector<ScriptRow>(DataPeer&)> Rows;  // after TYPE I
+    FtpError Kind;
+    QString Text;
+  };
+  const QByteArray announced = "150 Opening BINARY mode data connection for ex.log (10 bytes)\r\n";
+  const Case cases[] = {
+      {"more data than announced",
+       [](DataPeer& peer) {
+         return std::vector<ScriptRow>{On("SIZE ex.log", "213 5\r\n"), On("PASV", peer.PasvReply()),
+                                       DataRow("RETR ex.log", peer, QByteArray(1000, 'x'), FinalReply::AfterClose)};
+       },
+       ftpDataError, "More data arrived than the server announced (1000 of 5 bytes)"},
+      {"426 after half the data",
+       [&](DataPeer& peer) {
+         ScriptRow row = DataRow("RETR ex.log", peer, "12345", FinalReply::AfterClose,
+                                 "426 Connection closed; transfer aborted\r\n");
+         row.Reply = {announced};
+         return std::vector<ScriptRow>{On("SIZE ex.log", "213 10\r\n"), On("PASV", peer.PasvReply()), row};
+       },
+       ftpPermissionDenied, "The server aborted the transfer: 426 Connection closed; transfer aborted"},
+      {"refused PASV",
+       [](DataPeer&) {
+         return std::vector<ScriptRow>{On("SIZE ex.log", "213 10\r\n"), On("PASV", "502 No passive mode here\r\n")};
+       },
+       ftpProtocolError, "The server refused PASV: 502 No passive mode here"},
+      {"refused RETR",
+       [](DataPeer& peer) {
+         return std::vector<ScriptRow>{On("SIZE ex.log", "213 10\r\n"), On("PASV", peer.PasvReply()),
+                                       On("RETR ex.log", "550 Permission denied\r\n")};
+       },
+       ftpPermissionDenied, "Access denied or file not found: 550 Permission denied"},
+      {"final reply trickled after the data",
+       [](DataPeer& peer) {
+         ScriptRow row = On("RETR ex.log", "150 Opening data connection\r\n");
+         row.Then = [&peer](QTcpSocket& control, const QByteArray&) {
+           QPointer<QTcpSocket> to(&control);
+           peer.AfterClose = [to] {
+             // One byte every 30 ms: the whole reply would take six seconds.
+             auto* drip = new QTimer(to);
+             auto left = std::make_shared<QByteArray>("226 " + QByteArray(200, 'x') + "\r\n");
+             QObject::connect(drip, &QTimer::timeout, [to, drip, left] {
+               if (!to || left->isEmpty()) return drip->stop();
+               to->write(left->left(1));
+               left->remove(0, 1);
+             });
+             drip->start(30);
+           };
+           peer.SendAndClose("0123456789");
+         };
+         return std::vector<ScriptRow>{On("SIZE ex.log", "213 10\r\n"), On("PASV", peer.PasvReply()), row};
+       },
+       ftpConnectTimeOut, "The server did not complete its reply within 1 seconds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DataPeer peer;
+    std::vector<ScriptRow> rows = {On("TYPE I", "200 ok\r\n")};
+    for (ScriptRow& row : c.Rows(peer)) rows.push_back(std::move(row));
+    Session s(rows);
+    Answer(s);
+    s.ftp.TimeOut = 1;
+    ASSERT_TRUE(s.LogIn());
+    s.ftp.GetFile("ex.log", target_);
+    ASSERT_TRUE(WaitUntil([&] { return !s.ftp.Busy() && s.probe.Saw(FtpEvent::Notify, lkFtpReady); }, 4000));
+    ASSERT_FALSE(s.probe.Errors().empty());
+    EXPECT_EQ(s.probe.Errors().front(), c.Kind);
+    EXPECT_EQ(s.ftp.LastErrorText(), c.Text);
+    EXPECT_FALSE(s.probe.Saw(FtpEvent::Notify, lkFileReceived));
+    EXPECT_EQ(Target(), "old copy");
+    EXPECT_EQ(FolderEntries(), QStringList{"ex.log"});
+  }
+}
+
 TEST_P(ListingOrder, DownloadReplacesTheFileOnlyWhenItIsComplete) {
   DataPeer peer;
   Session s({On("TYPE I", "200 ok\r\n"), On("SIZE ex.log", "213 11\r\n"), On("PASV", peer.PasvReply()),

@@ -314,7 +314,7 @@ TEST(FtpGetLive, DownloadsListsAndFailsWithItsStatus) {
   EXPECT_EQ(r.Out, QString::fromUtf8("日志 1.log\n").toUtf8());
   r = run({base + "logs/missing.log", out.path()});
   EXPECT_EQ(r.Status, 1);
-  EXPECT_TRUE(r.Err.contains("Access denied or file not found")) << r.Err.toStdString();
+  EXPECT_TRUE(r.Err.contains("Access denied or file not found: 550")) << r.Err.toStdString();
   r = run({QStringLiteral("ftp://%1:wrong@127.0.0.1:%2/x").arg(server.User).arg(server.Port()), out.path()});
   EXPECT_EQ(r.Status, 1);
   EXPECT_FALSE(r.Err.isEmpty());
