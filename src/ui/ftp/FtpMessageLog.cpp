@@ -1,5 +1,7 @@
 #include "ui/ftp/FtpMessageLog.h"
 
+#include "ui/ftp/FtpFailureText.h"
+
 #include <QDateTime>
 #include <QFontDatabase>
 #include <QScrollBar>
@@ -153,7 +155,7 @@ void FtpMessageLog::NewOnFtpError(FtpClient*, FtpError error, const QString& tex
     OnErrorShow(this, error, show);
     if (!show) return;
   }
-  AddMessage(text + kCrLf, msgError);
+  AddMessage(ChineseFailureText(text) + kCrLf, msgError);
 }
 
 QStringList FtpMessageLog::Lines() const {

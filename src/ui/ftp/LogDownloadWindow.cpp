@@ -1,6 +1,7 @@
 #include "ui/ftp/LogDownloadWindow.h"
 
 #include "platform/Services.h"
+#include "ui/ftp/FtpFailureText.h"
 
 #include <QApplication>
 #include <QFile>
@@ -82,7 +83,11 @@ LogDownloadWindow::LogDownloadWindow(QWidget* parent) : QDialog(parent) {
   NMFTP1.OnDirectoryChanged = [this](FtpClient*) { OnDirectoryChanged(); };
   NMFTP1.OnTransferProgress = [this](FtpClient*, qint64 done, qint64 total) { OnProgress(done, total); };
   NMFTP1.OnCompleted = [this](FtpClient*, FtpLastAction action, bool success) { OnCompleted(action, success); };
-  NMFTP1.OnFtpError = [this](FtpClient*, FtpError error, const QString&) { OnError(error); };
+  NMFTP1.OnFtpError = [this](FtpClient*, FtpError error, const QString& text) {
+    // The first failure is the cause; what follows it is its consequence.
+    if (failure_.isEmpty()) failure_ = text;
+    OnError(error);
+  };
   NMFTP1.OnFtpQuit = [this](FtpClient*) {
     if (Running && !finished_) Fail();
   };
@@ -124,6 +129,7 @@ void LogDownloadWindow::FormShow() {
   stopping_ = false;
   triedActive_ = false;
   loggedIn_ = false;
+  failure_.clear();
   total_ = -1;
   Button_Cancel->setEnabled(true);
   Button_Cancel->setVisible(true);
@@ -206,6 +212,7 @@ void LogDownloadWindow::OnCompleted(FtpLastAction action, bool success) {
     if (!stopping_ && NMFTP1.Passive && !triedActive_ && NMFTP1.LoggedIn()) {
       triedActive_ = true;
       NMFTP1.Passive = false;
+      failure_.clear();
       RemovePartial();
       StartGet();
       return;
@@ -281,8 +288,9 @@ void LogDownloadWindow::Finish(int result) {
         if (NMFTP1.ControlConnected()) NMFTP1.Disconnect();
         if (result != QDialog::Accepted) {
           RemovePartial();
-          if (Running)
-            ShowMessageBox("下载失败或已经强制停止...", "下载...", BoxIcon::Information, kBoxOk, this);
+          std::string message = "下载失败或已经强制停止...";
+          if (!failure_.isEmpty() && !stopping_) message += "\n原因：" + ChineseFailureText(failure_).toStdString();
+          if (Running) ShowMessageBox(message, "下载...", BoxIcon::Information, kBoxOk, this);
         }
         done(result);
       },

@@ -90,6 +90,8 @@ class LogDownloadWindow : public QDialog {
   bool triedActive_ = false;
   bool loggedIn_ = false;
   qint64 total_ = -1;
+  // The client's text of the failure that ended the download, for the failure message.
+  QString failure_;
   QTimer abortGuard_;
 };
 

@@ -4,9 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHostAddress>
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTcpServer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <memory>
@@ -292,6 +294,47 @@ TEST_F(LogDownloadTest, CancelBeforeTheStartEndsWithoutConnecting) {
   EXPECT_FALSE(logDownloadWindow->Running);
   EXPECT_TRUE(Boxes().empty());
   EXPECT_EQ(logDownloadWindow->StatusText(), "");
+}
+
+TEST_F(LogDownloadTest, EveryFailureEndsTheWindowWithItsReasonInChinese) {
+  quint16 closedPort = 0;
+  {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    closedPort = probe.serverPort();
+  }
+  const std::string user = server_.User.toStdString();
+  const std::string password = server_.Password.toStdString();
+  struct Case {
+    const char* Name;
+    ftplog Order;
+    std::string Reason;
+  };
+  const std::string local = logFolder + "/x.log";
+  const Case cases[] = {
+      {"a file the server does not have",
+       ftplog{"127.0.0.1", user, password, server_.Port(), "", 0, "/logs", "missing.log", local},
+       "拒绝访问或文件不存在：550 No such file or directory."},
+      {"nothing listening", ftplog{"127.0.0.1", user, password, closedPort, "", 0, "/logs", "x.log", local},
+       "服务器拒绝连接"},
+      {"a host name that cannot be looked up",
+       ftplog{std::string(254, 'a'), user, password, 21, "", 0, "/logs", "x.log", local}, "无法解析服务器地址"},
+  };
+  MakeFolders(logFolder);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Boxes().clear();
+    currentFtpLog = c.Order;
+    modals["LogDownloadWindow"] = [](QDialog& d) {
+      d.show();
+      WaitFor([&] { return !d.isVisible(); }, 20000);
+      return d.result();
+    };
+    EXPECT_EQ(RunModal(*logDownloadWindow), int(QDialog::Rejected));
+    EXPECT_TRUE(HasBox("下载失败或已经强制停止...\n原因：" + c.Reason))
+        << (Boxes().empty() ? std::string("no box") : Boxes().back().text);
+    EXPECT_TRUE(QDir(QString::fromStdString(logFolder)).entryList(QDir::Files).isEmpty());
+  }
 }
 
 TEST_F(LogDownloadTest, DeletingSeveralSelectedFilesDeletesAllOfThem) {
