@@ -233,7 +233,10 @@ void FtpClient::DataDone() {
   const DataKind kind = Data;
   Data = DataKind::None;
   switch (kind) {
-    case DataKind::List: EndDataOperation(OperationOk && !DataError); break;
+    case DataKind::List:
+      if (Parser.LeftOut() > 0) DoFtpInfo(ftpEntriesLeftOut, QString::number(Parser.LeftOut()));
+      EndDataOperation(OperationOk && !DataError);
+      break;
     case DataKind::Retr: FinishDownload(); break;
     case DataKind::Stor:
       CloseLocalFiles(false);

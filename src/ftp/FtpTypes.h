@@ -73,6 +73,8 @@ enum FtpInfo {
   ftpTransferResume,
   ftpTransferGetStart,
   ftpTransferGetFinish,
+  // Entries of a listing left out because their names cannot be files; the text is their number.
+  ftpEntriesLeftOut,
 };
 
 enum FtpError {

@@ -176,6 +176,31 @@ INSTANTIATE_TEST_SUITE_P(FtpData, ListingOrder, ::testing::Values(FinalReply::Be
                            return test::CaseName(Described(info.param));
                          });
 
+TEST(FtpData, NamesThatCannotBeFilesStayOutOfTheListsAndAreCounted) {
+  const QByteArray listing =
+      "drwxr-xr-x 2 u g 4096 Jan 01 2024 .\r\n"
+      "drwxr-xr-x 2 u g 4096 Jan 01 2024 ..\r\n"
+      "drwxr-xr-x 2 u g 4096 Jan 01 2024 ../up\r\n"
+      "drwxr-xr-x 2 u g 4096 Jan 01 2024 logs\r\n"
+      "-rw-r--r-- 1 u g 5 Jan 01 2024 ..\r\n"
+      "-rw-r--r-- 1 u g 5 Jan 01 2024 ../evil.log\r\n"
+      "-rw-r--r-- 1 u g 5 Jan 01 2024 a/b.log\r\n"
+      "-rw-r--r-- 1 u g 5 Jan 01 2024 ..\\win.log\r\n"
+      "-rw-r--r-- 1 u g 5 Jan 01 2024 /etc/passwd\r\n"
+      "-rw-r--r-- 1 u g 5 Jan 01 2024 ex240101.log\r\n";
+  DataPeer peer;
+  Session s({On("TYPE A", "200 ok\r\n"), On("PASV", peer.PasvReply()),
+             DataRow("LIST", peer, listing, FinalReply::AfterClose)});
+  ASSERT_TRUE(s.LogIn());
+  s.ftp.Refresh();
+  ASSERT_TRUE(s.WaitDone()) << s.Mismatches().toStdString();
+  EXPECT_TRUE(s.lastSuccess);
+  EXPECT_EQ(Names(s.ftp.Folders), QStringList{"logs"});
+  EXPECT_EQ(Names(s.ftp.Files), QStringList{"ex240101.log"});
+  // The folder's own "." and ".." are no news; the six others are.
+  EXPECT_EQ(s.probe.Infos(ftpEntriesLeftOut), QStringList{"6"});
+}
+
 TEST(FtpData, PassiveConnectionGoesToTheControlPeerWhateverAddressIsAnnounced) {
   DataPeer peer;
   Session s({On("TYPE A", "200 ok\r\n"), On("PASV", peer.PasvReply("10,0,0,7")),

@@ -145,6 +145,9 @@ void FtpMessageLog::NewOnFtpInfo(FtpClient*, FtpInfo info, const QString& text) 
     case ftpNotSupportResume:
     case ftpRetrying:
     case ftpNothing: AddMessage(text + kCrLf, msgStatus); break;
+    case ftpEntriesLeftOut:
+      AddMessage(QStringLiteral("列表中有 %1 个条目的名称不能用作文件名，未予显示").arg(text) + kCrLf, msgStatus);
+      break;
     default: break;
   }
 }

@@ -146,6 +146,17 @@ TEST(FtpMessageLogTest, ErrorsAreWrittenInChineseKeepingWhatTheServerSaid) {
   }
 }
 
+TEST(FtpMessageLogTest, SaysHowManyEntriesOfAListingWereLeftOut) {
+  ReportingFtp ftp;
+  FtpMessageLog log;
+  log.SetStyle(msgMFtp);
+  log.SetClient(&ftp);
+  ftp.Info(ftpEntriesLeftOut, "6");
+  EXPECT_EQ(log.Lines(), QStringList{"列表中有 6 个条目的名称不能用作文件名，未予显示"});
+  EXPECT_EQ(log.LineColor(0), kPurple);
+  log.SetClient(nullptr);
+}
+
 TEST(FtpMessageLogTest, AnotherClientFreesTheSlotsOfTheFirst) {
   ReportingFtp first, second;
   {
