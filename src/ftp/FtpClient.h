@@ -154,8 +154,9 @@ class FtpClient : public FtpSocket {
   void BuildFileList(const QByteArray& start);
 
   // Downloads one file. The data go to "<local>.part", which replaces local only once the
-  // whole file has arrived; an existing local file is resumed, overwritten or kept as the
-  // niOverwrite answer says (no handler: kept, with an error).
+  // whole file has arrived; an existing local file, or the part file of an ended run, is
+  // resumed, overwritten or kept as the niOverwrite answer says (no handler: a local file is
+  // kept, with an error; a part file alone is started again).
   void GetFile(const QByteArray& remote, const QString& local);
   void GetFile(const QList<QByteArray>& remotes, const QStringList& locals);
   void PutFile(const QString& local, const QByteArray& remote);
@@ -487,6 +488,9 @@ class FtpClient : public FtpSocket {
   qint64 StartPoint = 0;
   qint64 ExpectedSize = -1;
   qint64 LocalSize = -1;
+  // The size of "<local>.part" left by an ended run (-1: none), and whether it is resumed.
+  qint64 PartSize = -1;
+  bool ResumeFromPart = false;
   bool ResumeWanted = false;
   bool UploadResume = false;
   bool WriteFailed = false;

@@ -116,7 +116,11 @@ void FtpClient::StartGet(const QByteArray& remote, const QString& local) {
     return;
   }
   LocalSize = LocalFileSize(local);
-  if (LocalSize >= 0) {
+  PartSize = DownloadFile::PartSize(local);
+  ResumeFromPart = false;
+  if (LocalSize < 0 && PartSize > 0 && !OnFtpNeedInfo) {
+    // Only the part file of an ended run is there, and nobody to ask: it is started again.
+  } else if (LocalSize >= 0 || PartSize > 0) {
     if (!OnFtpNeedInfo) {
       // Nobody can say whether the file may go: it stays.
       ErrorText = QString::fromLatin1(msgLocalExists);
@@ -139,9 +143,11 @@ void FtpClient::StartGet(const QByteArray& remote, const QString& local) {
       return;
     }
   }
+  // A part file of an ended run is resumed rather than the older file of the target's name.
+  ResumeFromPart = ResumeWanted && PartSize > 0;
   Download = std::make_unique<DownloadFile>();
   QString why;
-  if (!Download->Open(local, &why)) {
+  if (!Download->Open(local, ResumeFromPart, &why)) {
     Download.reset();
     ErrorText = why;
     DoFtpError(ftpFileOpen);
@@ -181,23 +187,38 @@ void FtpClient::DecideDownloadStart() {
   TransferSize = ExpectedSize;
   if (ResumeWanted) {
     const bool sizesKnown = TransferMode == BinaryTransfer && ExpectedSize >= 0;
-    if (sizesKnown && LocalSize == ExpectedSize) {
+    const qint64 have = ResumeFromPart ? PartSize : LocalSize;
+    if (sizesKnown && have == ExpectedSize) {
       DoFtpInfo(ftpNothing, QString::fromLatin1(msgNothing));
+      // A whole file in the part file only needs its name.
+      if (ResumeFromPart && !Download->Commit()) {
+        ErrorText = QString::fromLatin1(msgLocalWrite);
+        DoFtpError(ftpFileWrite);
+        EndSkipped(false);
+        return;
+      }
       EndSkipped(true);
       return;
     }
-    if (sizesKnown && LocalSize > 0 && LocalSize < ExpectedSize) {
-      if (!Download->CopyTargetPrefix(LocalSize)) {
+    if (sizesKnown && have > 0 && have < ExpectedSize) {
+      if (!ResumeFromPart && !Download->CopyTargetPrefix(LocalSize)) {
         ErrorText = QString::fromLatin1(msgLocalWrite);
         DoFtpError(ftpFileWrite);
         CloseLocalFiles(false);
         Ready();
         return;
       }
-      StartPoint = LocalSize;
-      TransferDone = LocalSize;
+      StartPoint = have;
+      TransferDone = have;
     } else {
       DoFtpInfo(ftpNotSupportResume, QString::fromLatin1(msgAOverwrite));
+      if (ResumeFromPart && !Download->Restart()) {
+        ErrorText = QString::fromLatin1(msgLocalWrite);
+        DoFtpError(ftpFileWrite);
+        CloseLocalFiles(false);
+        Ready();
+        return;
+      }
     }
   }
   PrepareData(Step(&FtpClient::fpDownload4));

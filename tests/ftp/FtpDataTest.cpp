@@ -4,6 +4,7 @@
 #include "ftp/FtpClient.h"
 
 #include "CaseName.h"
+#include "ftp/DownloadFile.h"
 #include "ftp/FtpProbe.h"
 #include "ftp/ListingCache.h"
 #include "ftp/ScriptedFtpServer.h"
@@ -479,6 +480,73 @@ TEST_F(DownloadCase, ResumeNeedsAKnownLargerRemoteSize) {
     EXPECT_EQ(FolderEntries(), QStringList{"ex.log"});
     EXPECT_TRUE(s.Mismatches().isEmpty()) << s.Mismatches().toStdString();
   }
+}
+
+// A download whose part file an ended run left behind: no old copy of the target.
+TEST(FtpData, PartFileOfAnEndedRunIsResumedOrStartedAgainNeverDoubled) {
+  struct Case {
+    const char* Name;
+    QByteArray Part;      // "<target>.part" before the download
+    const char* Answer;   // to niOverwrite; nullptr: no handler
+    QByteArray Rest;      // the REST sent, empty for none
+    QByteArray Data;      // what RETR sends; empty: no RETR expected
+  };
+  const QByteArray whole = "0123456789";
+  const Case cases[] = {
+      {"resumed where it ended", "0123", kAnswerResume, "REST 4", "456789"},
+      {"replaced when asked to overwrite", "0123", kAnswerOverwrite, "", whole},
+      {"started again with nobody to ask", "0123", nullptr, "", whole},
+      {"already whole: only renamed", whole, kAnswerResume, "", ""},
+      {"longer than the file: started again", "0123456789AB", kAnswerResume, "", whole},
+      {"empty: started again", "", kAnswerResume, "", whole},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QTemporaryDir dir;
+    const QString target = dir.filePath("ex.log");
+    QFile part(target + ".part");
+    ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+    part.write(c.Part);
+    part.close();
+    DataPeer peer;
+    std::vector<ScriptRow> rows = {On("TYPE I", "200 ok\r\n"), On("SIZE ex.log", "213 10\r\n")};
+    if (!c.Data.isEmpty()) {
+      rows.push_back(On("PASV", peer.PasvReply()));
+      if (!c.Rest.isEmpty()) rows.push_back(On(c.Rest, "350 Restarting\r\n"));
+      rows.push_back(DataRow("RETR ex.log", peer, c.Data, FinalReply::AfterClose));
+    }
+    Session s(rows);
+    if (c.Answer) {
+      s.probe.Answers[niOverwrite] = QString::fromLatin1(c.Answer);
+    }
+    ASSERT_TRUE(s.LogIn());
+    if (!c.Answer) s.ftp.OnFtpNeedInfo = nullptr;
+    s.ftp.GetFile("ex.log", target);
+    ASSERT_TRUE(s.WaitDone());
+    EXPECT_TRUE(s.lastSuccess) << s.ftp.LastErrorText().toStdString();
+    QFile result(target);
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+    EXPECT_EQ(result.readAll(), whole);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"ex.log"});
+    EXPECT_TRUE(s.Mismatches().isEmpty()) << s.Mismatches().toStdString();
+  }
+}
+
+TEST(FtpData, PartFileThatAnotherDownloadWritesIsLeftAlone) {
+  QTemporaryDir dir;
+  const QString target = dir.filePath("ex.log");
+  DownloadFile running;
+  ASSERT_TRUE(running.Open(target, false, nullptr));
+  ASSERT_TRUE(running.Write("abc", 3));
+  Session s({});
+  ASSERT_TRUE(s.LogIn());
+  s.ftp.GetFile("ex.log", target);
+  ASSERT_TRUE(s.WaitDone());
+  EXPECT_FALSE(s.lastSuccess);
+  EXPECT_EQ(s.probe.Errors(), std::vector<FtpError>{ftpFileOpen});
+  EXPECT_EQ(s.ftp.LastErrorText(), "the file is being downloaded already");
+  EXPECT_EQ(DownloadFile::PartSize(target), 3);
+  EXPECT_TRUE(running.Commit());
 }
 
 TEST(FtpData, BatchAbortEndsAfterTheRunningItem) {

@@ -1,5 +1,6 @@
 #include "ui/ftp/LogDownloadWindow.h"
 
+#include "ftp/DownloadFile.h"
 #include "platform/Services.h"
 #include "ui/ftp/FtpFailureText.h"
 
@@ -91,9 +92,13 @@ LogDownloadWindow::LogDownloadWindow(QWidget* parent) : QDialog(parent) {
   NMFTP1.OnFtpQuit = [this](FtpClient*) {
     if (Running && !finished_) Fail();
   };
-  // The save dialog has asked before overwriting.
-  NMFTP1.OnFtpNeedInfo = [](FtpClient*, FtpInfoNeeded need, QString& value) {
-    if (need == niOverwrite) value = QString::fromLatin1(kAnswerOverwrite);
+  // The save dialog has asked before a file of the name is replaced; what an ended download
+  // left of this file may be continued where the server can resume.
+  NMFTP1.OnFtpNeedInfo = [this](FtpClient*, FtpInfoNeeded need, QString& value) {
+    if (need != niOverwrite) return;
+    const bool resume = NMFTP1.CanResume() && DownloadFile::PartSize(QString::fromStdString(currentFtpLog.localFile)) > 0 &&
+                        ShowMessageBox(kResumeQuestion, "下载...", BoxIcon::Question, kBoxYes | kBoxNo, this) == kBoxYes;
+    value = QString::fromLatin1(resume ? kAnswerResume : kAnswerOverwrite);
   };
 }
 

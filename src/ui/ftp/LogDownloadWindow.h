@@ -39,6 +39,9 @@ class LogDownloadWindow : public QDialog {
  public:
   explicit LogDownloadWindow(QWidget* parent = nullptr);
 
+  // Asked when an ended download left part of the file: yes continues it, no starts again.
+  static constexpr char kResumeQuestion[] = "上次下载此文件未完成，是否从中断处继续下载？";
+
   // The size the browser's list showed, in KB: the gauge's end while the server names none.
   int FileSizeKB = 0;
   qint64 PrevBytes = 0;

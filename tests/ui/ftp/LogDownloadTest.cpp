@@ -337,6 +337,28 @@ TEST_F(LogDownloadTest, EveryFailureEndsTheWindowWithItsReasonInChinese) {
   }
 }
 
+// The test server refuses the restart probe, so what an ended download left cannot be
+// continued there: it is replaced without a question, and no second part file appears.
+TEST_F(LogDownloadTest, WhatAnEndedDownloadLeftIsReplacedWhereTheServerCannotResume) {
+  QByteArray content;
+  for (int i = 0; i < 3000; ++i) content += char('a' + i % 26);
+  WriteFile(server_.Root() + "/logs/r.log", content);
+  MakeFolders(logFolder);
+  const std::string local = logFolder + "/r.log";
+  WriteFile(QString::fromStdString(local + ".part"), QByteArray(1000, '#'));
+  currentFtpLog = ftplog{"127.0.0.1", server_.User.toStdString(), server_.Password.toStdString(), server_.Port(),
+                         "", 0, "/logs", "r.log", local};
+  modals["LogDownloadWindow"] = [](QDialog& d) {
+    d.show();
+    WaitFor([&] { return !d.isVisible(); }, 20000);
+    return d.result();
+  };
+  EXPECT_EQ(RunModal(*logDownloadWindow), int(QDialog::Accepted));
+  EXPECT_FALSE(HasBox(LogDownloadWindow::kResumeQuestion));
+  EXPECT_EQ(ReadAll(QString::fromStdString(local)), content);
+  EXPECT_EQ(QDir(QString::fromStdString(logFolder)).entryList(QDir::Files), QStringList{"r.log"});
+}
+
 TEST_F(LogDownloadTest, DeletingSeveralSelectedFilesDeletesAllOfThem) {
   AimBrowser(server_.Password);
   for (const char* name : {"d1.log", "d2.log", "d3.log", "keep.log"})
