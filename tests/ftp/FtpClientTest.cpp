@@ -289,34 +289,6 @@ struct SilenceCase {
 
 void PrintTo(const SilenceCase& c, std::ostream* os) { *os << c.Name; }
 
-class ReplyTimeOutTest : public ::testing::TestWithParam<SilenceCase> {};
-
-TEST_P(ReplyTimeOutTest, AServerThatSaysNothingTimesOut) {
-  ScriptedFtpServer server(GetParam().Rows);
-  FtpClient ftp;
-  FtpProbe probe(ftp);
-  ftp.Retries = 0;
-  ftp.TimeOut = 1;
-  AimAt(ftp, server.Port());
-  ftp.Login();
-  ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkFtpReady); }));
-  EXPECT_EQ(Commands(server), GetParam().Sent);
-  EXPECT_EQ(probe.Lines(), (QStringList{
-                               "info ftpServerConnected 127.0.0.1",
-                               "error ftpConnectTimeOut The server did not complete its reply within 1 seconds",
-                               "info ftpRetryFinished Retry Finished",
-                               "info ftpServerDisconnected Disconnected",
-                               "event FtpQuit",
-                               "event FtpReady",
-                           }));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Silences, ReplyTimeOutTest,
-    ::testing::Values(SilenceCase{"NoWelcome", {}, {}},
-                      SilenceCase{"NoReplyToUser", {Send("220 Ready\r\n"), OnSilence("USER tester")}, {"USER tester"}}),
-    [](const ::testing::TestParamInfo<SilenceCase>& info) { return test::CaseName(info.param.Name); });
-
 // A reply that keeps coming, a byte or a line at a time, without ever being complete.
 std::vector<QByteArray> Trickle(const QByteArray& text, int pieceSize) {
   std::vector<QByteArray> pieces;
@@ -324,9 +296,9 @@ std::vector<QByteArray> Trickle(const QByteArray& text, int pieceSize) {
   return pieces;
 }
 
-class TrickledReplyTest : public ::testing::TestWithParam<SilenceCase> {};
+class ReplyTimeOutTest : public ::testing::TestWithParam<SilenceCase> {};
 
-TEST_P(TrickledReplyTest, IsGivenUpWhenItsTimeIsUpWhateverArrivesMeanwhile) {
+TEST_P(ReplyTimeOutTest, AReplyNotCompleteInTimeIsGivenUpWhateverArrivesMeanwhile) {
   ScriptedFtpServer server(GetParam().Rows);
   FtpClient ftp;
   FtpProbe probe(ftp);
@@ -334,7 +306,7 @@ TEST_P(TrickledReplyTest, IsGivenUpWhenItsTimeIsUpWhateverArrivesMeanwhile) {
   ftp.TimeOut = 1;
   AimAt(ftp, server.Port());
   ftp.Login();
-  // The server goes on for about six seconds; the reply was due after one.
+  // A trickling server goes on for about six seconds; the reply was due after one.
   ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkFtpReady); }, 3000));
   EXPECT_EQ(Commands(server), GetParam().Sent);
   EXPECT_EQ(probe.Lines(), (QStringList{
@@ -348,8 +320,10 @@ TEST_P(TrickledReplyTest, IsGivenUpWhenItsTimeIsUpWhateverArrivesMeanwhile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Trickles, TrickledReplyTest,
+    Silences, ReplyTimeOutTest,
     ::testing::Values(
+        SilenceCase{"NoWelcome", {}, {}},
+        SilenceCase{"NoReplyToUser", {Send("220 Ready\r\n"), OnSilence("USER tester")}, {"USER tester"}},
         SilenceCase{"WelcomeOneByteAtATime",
                     {ScriptRow{{}, Trickle("220 " + QByteArray(200, 'w') + "\r\n", 1), false, {}}},
                     {}},
