@@ -148,6 +148,10 @@ int main(int argc, char** argv) {
     }
   };
   ftp.OnFtpQuit = [&](FtpClient*) { finish(1); };
+  // Every failure ends an operation or an attempt; a failed lookup or connect has no other end.
+  ftp.OnFtpReady = [&](FtpClient*) {
+    if (failed) finish(1);
+  };
   ftp.Login();
   app.exec();
   return status;

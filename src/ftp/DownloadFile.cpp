@@ -5,34 +5,56 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kovra {
 
 DownloadFile::~DownloadFile() { Discard(); }
 
-bool DownloadFile::Open(const QString& target, QString* error) {
+bool DownloadFile::Open(const QString& target, bool resume, QString* error) {
   Discard();
   target_ = target;
-  part_ = target + QStringLiteral(".part");
-  QByteArray path = QFile::encodeName(part_);
-  fd_ = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd_ < 0 && errno == EEXIST) {
-    // A part file of another run or client: ours gets a name of its own beside it.
-    QByteArray pattern = QFile::encodeName(target) + ".XXXXXX.part";
-    fd_ = ::mkostemps(pattern.data(), 5, O_CLOEXEC);
-    if (fd_ >= 0) part_ = QFile::decodeName(pattern);
+  const QString part = target + QStringLiteral(".part");
+  // Not through a link: the part file is a plain file of its own beside the target.
+  const int fd = ::open(QFile::encodeName(part).constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  struct stat info {};
+  const char* refusal = nullptr;
+  if (fd < 0) {
+    refusal = std::strerror(errno);
+  } else if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    refusal = "not a plain file";
+  } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // Another download of the same file runs: its part file stays as it is.
+    refusal = errno == EWOULDBLOCK ? "the file is being downloaded already" : std::strerror(errno);
+  } else if (!resume && ::ftruncate(fd, 0) != 0) {
+    refusal = std::strerror(errno);
   }
-  if (fd_ < 0) {
-    if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
-    part_.clear();
+  if (refusal) {
+    if (error) *error = QString::fromLocal8Bit(refusal);
+    if (fd >= 0) ::close(fd);
     return false;
   }
+  fd_ = fd;
+  part_ = part;
+  size_ = resume ? static_cast<qint64>(info.st_size) : 0;
+  ::lseek(fd_, 0, SEEK_END);
+  return true;
+}
+
+bool DownloadFile::Restart() {
+  if (fd_ < 0 || ::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) return false;
   size_ = 0;
   return true;
+}
+
+qint64 DownloadFile::PartSize(const QString& target) {
+  struct stat info {};
+  if (::lstat(QFile::encodeName(target + QStringLiteral(".part")).constData(), &info) != 0) return -1;
+  return S_ISREG(info.st_mode) ? static_cast<qint64>(info.st_size) : -1;
 }
 
 bool DownloadFile::CopyTargetPrefix(qint64 bytes) {

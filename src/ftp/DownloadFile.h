@@ -1,7 +1,9 @@
 #pragma once
-// The local side of a download: the data go to "<target>.part", made exclusively beside the
-// target, and replace the target only on Commit. Until then an older file of the target's
-// name stays as it was; Discard (or the destructor) removes the part file again.
+// The local side of a download: the data go to "<target>.part" beside the target and replace
+// the target only on Commit. Until then an older file of the target's name stays as it was;
+// Discard (or the destructor) removes the part file again. A part file left by an ended run
+// is taken over (resumed or started again), never doubled; one that another download holds
+// (a lock on it) is not touched.
 #include <QString>
 #include <QtGlobal>
 
@@ -14,9 +16,14 @@ class DownloadFile {
   DownloadFile(const DownloadFile&) = delete;
   DownloadFile& operator=(const DownloadFile&) = delete;
 
-  // Creates the part file; false (with errno's text in error) when it cannot be made. A part
-  // file left by an earlier run is not touched: another name is made beside it.
-  bool Open(const QString& target, QString* error);
+  // Opens the part file, made when missing: kept as it is with resume (the data go on at its
+  // end), else emptied. False (with the reason in error) when it cannot be opened or another
+  // download is writing it.
+  bool Open(const QString& target, bool resume, QString* error);
+  // Empties the part file: the download starts again from the first byte.
+  bool Restart();
+  // The size of "<target>.part", -1 when there is none.
+  static qint64 PartSize(const QString& target);
   // Copies the first bytes of the target into the part file, for a resumed download.
   bool CopyTargetPrefix(qint64 bytes);
   // Appends the bytes; false when not all of them could be written (disk full).

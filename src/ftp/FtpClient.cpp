@@ -45,6 +45,8 @@ FtpClient::FtpClient(QObject* owner) : FtpSocket(owner) {
   NoopTimer.setInterval(30000);
   connect(&NoopTimer, &QTimer::timeout, this, &FtpClient::NTimerTimer);
   RetryTimer.setSingleShot(true);
+  ReplyDeadline.setSingleShot(true);
+  connect(&ReplyDeadline, &QTimer::timeout, this, &FtpClient::ReplyTimedOut);
   connect(&RetryTimer, &QTimer::timeout, this, [this] {
     if (RetryStopped) {
       Retrying_ = false;
@@ -84,14 +86,15 @@ bool FtpClient::Proceed(const QByteArray& command, FtpStep step) {
     return false;
   }
   const QByteArray line = command + "\r\n";
+  const qsizetype blank = command.indexOf(' ');
+  LastCommand_ = (blank < 0 ? command : command.left(blank)).toUpper();
   DoFtpInfo(ftpTraceOut, Decoded(line));
   Write(line);
   if (CheckError()) return false;
   if (!IsConnected) return false;
   // Nothing runs between the write and arming the step, so no reply can come first.
   NextStep = step;
-  ReplyAwaited = true;
-  WatchReply();
+  AwaitReply();
   return true;
 }
 
@@ -131,7 +134,8 @@ bool FtpClient::CheckError() {
   for (const SocketErrorRow& row : kSocketErrors) {
     if (code >= row.FirstCode && code <= row.LastCode) {
       LastFtpError_ = row.Kind;
-      ErrorText = QString::fromLatin1(row.Text);
+      // A row without a text of its own keeps the one that names the code.
+      if (*row.Text != '\0') ErrorText = QString::fromLatin1(row.Text);
       break;
     }
   }
@@ -149,9 +153,14 @@ void FtpClient::FatalError(FtpError kind) {
   if (IsConnected) {
     Disconnect();
   } else {
-    // A lookup or connect that failed or timed out: the attempt ends here, without a close.
+    // A lookup or connect that failed or timed out: the attempt ends here, without a close,
+    // but with the end that every attempt has, so that whoever waits for it stops waiting.
     AbandonAttempt();
     RestoreTarget();
+    if (!ControlConnected_ && !Retrying_) {
+      LastAction_ = ftplaNone;
+      Ready();
+    }
   }
 }
 
@@ -183,7 +192,7 @@ void FtpClient::DoFtpError(FtpError kind) {
   OperationOk = false;
   ItemFailed = true;
   LastFtpError_ = kind;
-  const QString text = ErrorText;
+  const QString text = ErrorText.isEmpty() ? DefaultErrorText(kind) : ErrorText;
   ErrorText.clear();
   LastErrorText_ = text;
   if (OnFtpError) {
@@ -195,6 +204,27 @@ void FtpClient::DoFtpError(FtpError kind) {
     const FtpErrorEvent handler = listener;
     handler(this, kind, text);
   }
+}
+
+QString FtpClient::WithReply(const char* message) const {
+  return QString::fromLatin1(message) + QStringLiteral(": ") + DisplayText(LastReply_);
+}
+
+QString FtpClient::DefaultErrorText(FtpError kind) const {
+  // Failures of the local side name their reason; every other one the server's last reply.
+  switch (kind) {
+    case ftpFileNotFound: return QString::fromLatin1(msgNoRemoteName);
+    case ftpFileOpen: return QString::fromLatin1(msgLocalOpen);
+    case ftpFileRead: return QString::fromLatin1(msgLocalRead);
+    case ftpFileWrite: return QString::fromLatin1(msgLocalWrite);
+    case ftpNoServer: return QString::fromLatin1(msgNoServerGiven);
+    case ftpDataError: return QString::fromLatin1(msgDataTimeOut);
+    default: break;
+  }
+  if (LastReply_.isEmpty()) return QString::fromLatin1(msgNoReply);
+  if (LastCommand_.isEmpty()) return WithReply(msgWelcomeRefused);
+  const char* form = LastReply_.startsWith('4') || LastReply_.startsWith('5') ? msgRefusedCommand : msgOddReply;
+  return QString::fromLatin1(form).arg(QString::fromLatin1(LastCommand_), DisplayText(LastReply_));
 }
 
 void FtpClient::AskFor(FtpInfoNeeded need, QString& value) {
@@ -219,13 +249,30 @@ void FtpClient::HoldReplyTimeOut(bool hold) {
   WatchReply();
 }
 
+void FtpClient::AwaitReply() {
+  ReplyAwaited = true;
+  ReplyDeadline.stop();
+  WatchReply();
+}
+
 void FtpClient::WatchReply() {
-  if (!IsConnected) return;
-  SetTimeout(ReplyAwaited && !ReplyTimeOutHeld ? TimeOut : 0);
+  if (!IsConnected || !ReplyAwaited || ReplyTimeOutHeld || TimeOut <= 0) {
+    ReplyDeadline.stop();
+    return;
+  }
+  // What arrives meanwhile does not move the deadline: a server that trickles its reply is
+  // given up as surely as a silent one.
+  if (!ReplyDeadline.isActive()) ReplyDeadline.start(TimeOut * 1000);
 }
 
 void FtpClient::TimedOut(FtpSocket*) {
   ErrorText = QString::fromLatin1(msgTimeOut);
+  FatalError(ftpConnectTimeOut);
+}
+
+void FtpClient::ReplyTimedOut() {
+  if (!IsConnected || !ReplyAwaited || ReplyTimeOutHeld) return;
+  ErrorText = QString::fromLatin1(msgReplyTimeOut).arg(TimeOut);
   FatalError(ftpConnectTimeOut);
 }
 
@@ -261,8 +308,11 @@ void FtpClient::DoRead(FtpSocket*) {
 void FtpClient::FtpProcess(const QByteArray& line) {
   if (!Reader.IsFinal(line)) return;
   LastReply_ = line;
-  // After a preliminary (1xx) reply the final one is still to come.
-  if (line[0] != '1') ReplyAwaited = false;
+  // After a preliminary (1xx) reply the final one is still to come, within the same time.
+  if (line[0] != '1') {
+    ReplyAwaited = false;
+    ReplyDeadline.stop();
+  }
   if (NextStep) {
     const FtpStep step = NextStep;
     step(line);
@@ -438,6 +488,7 @@ void FtpClient::DoDisconnect(FtpSocket*) {
     if (attempt != Attempt) return;
   }
   ReplyAwaited = false;
+  ReplyDeadline.stop();
   const FtpStep pending = NextStep;
   NextStep = {};
   // A copy between two servers waits on this client's replies from the other client.
@@ -498,7 +549,7 @@ void FtpClient::IssueCommand(const QByteArray& command, FtpStep step) {
 
 void FtpClient::fpProcessGeneral(const QByteArray& reply) {
   if (!reply.startsWith('2')) {
-    ErrorText = QString::fromLatin1(msgDenied);
+    ErrorText = WithReply(msgDenied);
     DoFtpError(ftpPermissionDenied);
   }
   Ready();

@@ -7,7 +7,8 @@
 // keep-alive) are timers; the library runs no event loop of its own.
 //
 // Every wait is bounded: lookup, connect and each awaited reply by TimeOut seconds, all
-// ending with ftpConnectTimeOut. Whatever closes the control connection takes one path
+// ending with ftpConnectTimeOut; a reply's time runs from its command (the welcome's from the
+// connection), whatever arrives meanwhile, and a data connection's from its last progress. Whatever closes the control connection takes one path
 // (DoDisconnect): a retry while a login is under way, else the final close, which fails
 // what was pending.
 #include "ftp/FtpReplyReader.h"
@@ -153,8 +154,9 @@ class FtpClient : public FtpSocket {
   void BuildFileList(const QByteArray& start);
 
   // Downloads one file. The data go to "<local>.part", which replaces local only once the
-  // whole file has arrived; an existing local file is resumed, overwritten or kept as the
-  // niOverwrite answer says (no handler: kept, with an error).
+  // whole file has arrived; an existing local file, or the part file of an ended run, is
+  // resumed, overwritten or kept as the niOverwrite answer says (no handler: a local file is
+  // kept, with an error; a part file alone is started again).
   void GetFile(const QByteArray& remote, const QString& local);
   void GetFile(const QList<QByteArray>& remotes, const QStringList& locals);
   void PutFile(const QString& local, const QByteArray& remote);
@@ -235,6 +237,10 @@ class FtpClient : public FtpSocket {
   void FatalError(FtpError kind);
   void DoFtpInfo(FtpInfo info, const QString& text);
   void DoFtpError(FtpError kind);
+  // A message followed by the server's last reply ("message: 550 No such file").
+  QString WithReply(const char* message) const;
+  // The text of an error reported without one: the local reason, or the last reply.
+  QString DefaultErrorText(FtpError kind) const;
   // Asks the application for a missing value when a handler is there.
   void AskFor(FtpInfoNeeded need, QString& value);
   void SetTransferMode(const QByteArray& letter, FtpStep step);
@@ -254,7 +260,11 @@ class FtpClient : public FtpSocket {
   void FtpProcess(const QByteArray& line);
   void DoRetry();
   void FinalClose();
+  // A command is on its way (or the connection is up, for the welcome): its reply is due
+  // within TimeOut seconds from now.
+  void AwaitReply();
   void WatchReply();
+  void ReplyTimedOut();
   void RestoreTarget();
   void AfterLogin();
   void FireNotify(int kind);
@@ -384,6 +394,7 @@ class FtpClient : public FtpSocket {
   FtpSocket* DataSocket = nullptr;
   QTimer NoopTimer;
   QTimer RetryTimer;
+  QTimer ReplyDeadline;
   FtpReplyReader Reader;
 
   bool busy_ = false;
@@ -405,6 +416,8 @@ class FtpClient : public FtpSocket {
   QByteArray Directory_;
   FtpStep NextStep;
   QByteArray LastReply_;
+  // The verb of the last command sent (never its argument: it may be a password).
+  QByteArray LastCommand_;
   bool LoggedIn_ = false;
   bool ControlConnected_ = false;
   bool OperationOk = false;
@@ -446,6 +459,8 @@ class FtpClient : public FtpSocket {
   bool FinalReplySeen = false;
   bool DataCommandSent = false;
   bool DataError = false;
+  // The server has begun the transfer (a 1xx reply, or the data connection opened).
+  bool TransferBegun = false;
   QByteArray PartialListing;
   QByteArray ReceiveBuffer;
   ListingParser Parser;
@@ -473,6 +488,9 @@ class FtpClient : public FtpSocket {
   qint64 StartPoint = 0;
   qint64 ExpectedSize = -1;
   qint64 LocalSize = -1;
+  // The size of "<local>.part" left by an ended run (-1: none), and whether it is resumed.
+  qint64 PartSize = -1;
+  bool ResumeFromPart = false;
   bool ResumeWanted = false;
   bool UploadResume = false;
   bool WriteFailed = false;

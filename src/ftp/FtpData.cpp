@@ -25,6 +25,7 @@ void FtpClient::PrepareData(FtpStep dataStep) {
   FinalReplySeen = false;
   DataCommandSent = false;
   DataError = false;
+  TransferBegun = false;
   PartialListing.clear();
   if (Passive) {
     DataStep = dataStep;
@@ -232,7 +233,10 @@ void FtpClient::DataDone() {
   const DataKind kind = Data;
   Data = DataKind::None;
   switch (kind) {
-    case DataKind::List: EndDataOperation(OperationOk && !DataError); break;
+    case DataKind::List:
+      if (Parser.LeftOut() > 0) DoFtpInfo(ftpEntriesLeftOut, QString::number(Parser.LeftOut()));
+      EndDataOperation(OperationOk && !DataError);
+      break;
     case DataKind::Retr: FinishDownload(); break;
     case DataKind::Stor:
       CloseLocalFiles(false);
@@ -256,7 +260,11 @@ bool FtpClient::StopRequested() {
 
 void FtpClient::EndDataOperation(bool ok) {
   Data = DataKind::None;
-  if (!ok) OperationOk = false;
+  if (!ok) {
+    OperationOk = false;
+    // A failed transfer leaves no part file, whichever step it failed in.
+    CloseLocalFiles(false);
+  }
   if (Searching && LastAction_ == ftplaSearch) {
     SearchListed(ok);
     return;
@@ -301,7 +309,10 @@ void FtpClient::fpList2(const QByteArray& reply) {
 }
 
 void FtpClient::fpList3(const QByteArray& reply) {
-  if (reply.startsWith('1')) return;
+  if (reply.startsWith('1')) {
+    TransferBegun = true;
+    return;
+  }
   if (reply.startsWith('2')) {
     FinalReplySeen = true;
     if (DataClosed) DataDone();
@@ -309,7 +320,7 @@ void FtpClient::fpList3(const QByteArray& reply) {
   }
   CloseData();
   Data = DataKind::None;
-  ErrorText = QString::fromLatin1(msgDenied);
+  ErrorText = WithReply(TransferBegun ? msgServerAborted : msgDenied);
   DoFtpError(ftpPermissionDenied);
   EndDataOperation(false);
 }
@@ -319,6 +330,7 @@ void FtpClient::DataDoListing(FtpSocket*) {
   for (;;) {
     const qint64 received = DataSocket->RecvBuf(ReceiveBuffer.data(), kReadChunk);
     if (received <= 0) break;
+    TransferBegun = true;
     PartialListing.append(ReceiveBuffer.constData(), received);
     qsizetype start = 0;
     for (;;) {
@@ -384,7 +396,7 @@ void FtpClient::SearchNext() {
 
 void FtpClient::fpSearchCwd(const QByteArray& reply) {
   if (!reply.startsWith('2')) {
-    ErrorText = QString::fromLatin1(msgDenied);
+    ErrorText = WithReply(msgDenied);
     DoFtpError(ftpPermissionDenied);
     // The start folder that cannot be entered ends the search; a sub-folder is skipped.
     if (SearchCurrent.Depth == 0) SearchQueue.clear();

@@ -34,6 +34,7 @@ void FtpClient::LoginMain() {
   NoopSupported_ = true;
   --RetriesLeft_;
   ReplyAwaited = false;
+  ReplyDeadline.stop();
   NextStep = {};
   ControlConnected_ = false;
   ++Attempt;
@@ -100,8 +101,7 @@ void FtpClient::DidConnect(FtpSocket*) {
   Reader.Reset();
   // The welcome message is the reply to the connection itself.
   NextStep = Step(&FtpClient::fpLogin);
-  ReplyAwaited = true;
-  WatchReply();
+  AwaitReply();
 }
 
 void FtpClient::fpLogin(const QByteArray& reply) {
@@ -277,7 +277,7 @@ void FtpClient::fpLogin5(const QByteArray& reply) {
       Directory_ = QByteArray::fromStdString(DOSName2UnixName(Directory_.toStdString()));
     }
   } else if (!reply.startsWith('2')) {
-    ErrorText = QString::fromLatin1(msgDenied);
+    ErrorText = WithReply(msgDenied);
     DoFtpError(ftpPermissionDenied);
   }
   DoFtpInfo(ftpLoggedIn, QString());

@@ -116,7 +116,11 @@ void FtpClient::StartGet(const QByteArray& remote, const QString& local) {
     return;
   }
   LocalSize = LocalFileSize(local);
-  if (LocalSize >= 0) {
+  PartSize = DownloadFile::PartSize(local);
+  ResumeFromPart = false;
+  if (LocalSize < 0 && PartSize > 0 && !OnFtpNeedInfo) {
+    // Only the part file of an ended run is there, and nobody to ask: it is started again.
+  } else if (LocalSize >= 0 || PartSize > 0) {
     if (!OnFtpNeedInfo) {
       // Nobody can say whether the file may go: it stays.
       ErrorText = QString::fromLatin1(msgLocalExists);
@@ -139,9 +143,11 @@ void FtpClient::StartGet(const QByteArray& remote, const QString& local) {
       return;
     }
   }
+  // A part file of an ended run is resumed rather than the older file of the target's name.
+  ResumeFromPart = ResumeWanted && PartSize > 0;
   Download = std::make_unique<DownloadFile>();
   QString why;
-  if (!Download->Open(local, &why)) {
+  if (!Download->Open(local, ResumeFromPart, &why)) {
     Download.reset();
     ErrorText = why;
     DoFtpError(ftpFileOpen);
@@ -181,23 +187,38 @@ void FtpClient::DecideDownloadStart() {
   TransferSize = ExpectedSize;
   if (ResumeWanted) {
     const bool sizesKnown = TransferMode == BinaryTransfer && ExpectedSize >= 0;
-    if (sizesKnown && LocalSize == ExpectedSize) {
+    const qint64 have = ResumeFromPart ? PartSize : LocalSize;
+    if (sizesKnown && have == ExpectedSize) {
       DoFtpInfo(ftpNothing, QString::fromLatin1(msgNothing));
+      // A whole file in the part file only needs its name.
+      if (ResumeFromPart && !Download->Commit()) {
+        ErrorText = QString::fromLatin1(msgLocalWrite);
+        DoFtpError(ftpFileWrite);
+        EndSkipped(false);
+        return;
+      }
       EndSkipped(true);
       return;
     }
-    if (sizesKnown && LocalSize > 0 && LocalSize < ExpectedSize) {
-      if (!Download->CopyTargetPrefix(LocalSize)) {
+    if (sizesKnown && have > 0 && have < ExpectedSize) {
+      if (!ResumeFromPart && !Download->CopyTargetPrefix(LocalSize)) {
         ErrorText = QString::fromLatin1(msgLocalWrite);
         DoFtpError(ftpFileWrite);
         CloseLocalFiles(false);
         Ready();
         return;
       }
-      StartPoint = LocalSize;
-      TransferDone = LocalSize;
+      StartPoint = have;
+      TransferDone = have;
     } else {
       DoFtpInfo(ftpNotSupportResume, QString::fromLatin1(msgAOverwrite));
+      if (ResumeFromPart && !Download->Restart()) {
+        ErrorText = QString::fromLatin1(msgLocalWrite);
+        DoFtpError(ftpFileWrite);
+        CloseLocalFiles(false);
+        Ready();
+        return;
+      }
     }
   }
   PrepareData(Step(&FtpClient::fpDownload4));
@@ -228,6 +249,7 @@ void FtpClient::fpDownload5a(const QByteArray& reply) {
 
 void FtpClient::fpDownload5b(const QByteArray& reply) {
   if (reply.startsWith('1')) {
+    TransferBegun = true;
     const qint64 announced = AnnouncedSize(reply);
     if (announced >= 0) {
       DoFtpInfo(ftpFileSize, QString::number(announced));
@@ -253,6 +275,7 @@ void FtpClient::DataRetrFile(FtpSocket*) {
     const qint64 received = DataSocket->RecvBuf(ReceiveBuffer.data(), kChunk);
     if (received <= 0) break;
     any = true;
+    TransferBegun = true;
     TransferDone += received;
     if (!Download || WriteFailed) continue;
     if (!Download->Write(ReceiveBuffer.constData(), received)) {
@@ -271,9 +294,8 @@ void FtpClient::DataRetrFile(FtpSocket*) {
 void FtpClient::FinishDownload() {
   bool ok = !ItemFailed && !DataError && !WriteFailed && Download != nullptr;
   if (ok && TransferMode == BinaryTransfer && ExpectedSize >= 0 && Download->Size() != ExpectedSize) {
-    ErrorText = QString::fromLatin1(msgShortData) + QStringLiteral(" (%1 of %2 bytes)")
-                                                        .arg(Download->Size())
-                                                        .arg(ExpectedSize);
+    const char* what = Download->Size() > ExpectedSize ? msgLongData : msgShortData;
+    ErrorText = QString::fromLatin1(what) + QStringLiteral(" (%1 of %2 bytes)").arg(Download->Size()).arg(ExpectedSize);
     DoFtpError(ftpDataError);
     ok = false;
   }
@@ -393,6 +415,7 @@ void FtpClient::fpUpload5a(const QByteArray& reply) {
 
 void FtpClient::fpUpload5b(const QByteArray& reply) {
   if (reply.startsWith('1')) {
+    TransferBegun = true;
     // The server takes the data now; a connection opened before STOR starts sending here.
     if (DataSocket->IsConnected && Data == DataKind::Stor) DataStorFile(DataSocket);
     return;
@@ -531,7 +554,8 @@ void FtpClient::Abort() {
 void FtpClient::FailTransferStep(const char* message, FtpError kind) {
   CloseData();
   Data = DataKind::None;
-  ErrorText = QString::fromLatin1(message);
+  // Once the transfer had begun, a refusal is the server breaking it off.
+  ErrorText = WithReply(TransferBegun ? msgServerAborted : message);
   DoFtpError(kind);
   CloseLocalFiles(false);
   Ready();

@@ -34,6 +34,7 @@ constexpr const char* kInfoNames[] = {
     "ftpTransferResume",
     "ftpTransferGetStart",
     "ftpTransferGetFinish",
+    "ftpEntriesLeftOut",
 };
 
 constexpr const char* kErrorNames[] = {

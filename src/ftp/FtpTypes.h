@@ -73,6 +73,8 @@ enum FtpInfo {
   ftpTransferResume,
   ftpTransferGetStart,
   ftpTransferGetFinish,
+  // Entries of a listing left out because their names cannot be files; the text is their number.
+  ftpEntriesLeftOut,
 };
 
 enum FtpError {
@@ -215,6 +217,17 @@ inline constexpr char msgLocalWrite[] = "The local file could not be written (di
 inline constexpr char msgLocalExists[] = "The local file exists and nobody said whether to overwrite it";
 inline constexpr char msgBadLocalName[] = "The remote name gives no usable local file name";
 inline constexpr char msgSkipped[] = "The file was skipped";
+inline constexpr char msgRefusedCommand[] = "The server refused %1: %2";
+inline constexpr char msgOddReply[] = "Unexpected reply to %1: %2";
+inline constexpr char msgWelcomeRefused[] = "The server is not ready for a login";
+inline constexpr char msgNoReply[] = "The server gave no reply";
+inline constexpr char msgServerAborted[] = "The server aborted the transfer";
+inline constexpr char msgLongData[] = "More data arrived than the server announced";
+inline constexpr char msgNoRemoteName[] = "No remote file name was given";
+inline constexpr char msgLocalOpen[] = "The local file could not be opened";
+inline constexpr char msgLocalRead[] = "The local file could not be read";
+inline constexpr char msgNoServerGiven[] = "No server was given";
+inline constexpr char msgReplyTimeOut[] = "The server did not complete its reply within %1 seconds";
 inline constexpr char msgTransferAborted[] = "The transfer was aborted";
 
 }  // namespace kovra

@@ -1,5 +1,7 @@
 #include "ftp/ListingCache.h"
 
+#include "ftp/ListingParser.h"
+
 #include <sys/stat.h>
 #include <time.h>
 
@@ -82,7 +84,8 @@ bool ListingCache::LoadFromCache(const std::string& file, RemoteFileList& list,
     for (std::string* part : {&e.FileName, &e.Attrib, &e.DateTime, &e.Size, &e.SymbolLink,
                               &e.Owner, &e.Group, &e.Description})
       if (!ReadLine(in, *part)) return false;
-    if (!e.FileName.empty() && !HasControlCharacter(e.FileName)) list.Add(e);
+    // A copy written by hand or by an older program may hold names that cannot be files.
+    if (IsFileName(e.FileName)) list.Add(e);
   }
   return true;
 }

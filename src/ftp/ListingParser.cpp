@@ -65,12 +65,39 @@ std::string_view TrimBlanks(std::string_view s) {
 }
 
 bool Acceptable(const ListingEntry& e) {
-  return !e.name.empty() && e.name.size() <= kMaxNameBytes && !HasControlCharacter(e.name) &&
-         !HasControlCharacter(e.link);
+  return !e.name.empty() && e.name.size() <= kMaxNameBytes && !HasControlCharacter(e.link);
+}
+
+// The folder's own entries, which every "LIST -a" shows: the caller drops them unreported.
+bool IsSelfOrParent(const ListingEntry& e) { return e.isFolder && (e.name == "." || e.name == ".."); }
+
+bool AllDigits(std::string_view s) {
+  return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// IIS writes its listing in columns: "MM-DD-YY", two blanks, "HH:MMAM", then up to column 38
+// "<DIR>" or the size, right-aligned, a blank, and the name from column 40 on.
+constexpr std::size_t kIisNameColumn = 39;
+
+bool IisAligned(std::string_view line) {
+  if (line.size() <= kIisNameColumn) return false;
+  const std::string_view date = line.substr(0, 17);
+  const bool stamp = AllDigits(date.substr(0, 2)) && date[2] == '-' && AllDigits(date.substr(3, 2)) &&
+                     date[5] == '-' && AllDigits(date.substr(6, 2)) && date.substr(8, 2) == "  " &&
+                     AllDigits(date.substr(10, 2)) && date[12] == ':' && AllDigits(date.substr(13, 2)) &&
+                     (date[15] == 'A' || date[15] == 'P') && date[16] == 'M';
+  if (!stamp) return false;
+  const std::string_view column = line.substr(17, kIisNameColumn - 17);
+  if (column == "       <DIR>          ") return true;
+  if (column.back() != ' ') return false;
+  const std::string_view size = column.substr(0, column.size() - 1);
+  const std::size_t first = size.find_first_not_of(' ');
+  return first != std::string_view::npos && first > 0 && AllDigits(size.substr(first));
 }
 
 // DOS form: date, time (with AM/PM glued on or as a field of its own), size or "<DIR>", then
-// the name: the rest of the line after the one run of blanks that follows the size.
+// the name: from column 40 on, blanks and all, when the line stands in IIS's columns;
+// otherwise the rest of the line after the one run of blanks that follows the size.
 bool ParseDos(std::string_view line, QDate today, ListingEntry& e) {
   const Fields f(line);
   std::size_t k = 2;
@@ -85,7 +112,7 @@ bool ParseDos(std::string_view line, QDate today, ListingEntry& e) {
   e.date = *date;
   e.isFolder = EqualsNoCase(f[k], "<DIR>");
   e.size = e.isFolder ? "0" : std::string(f[k]);
-  e.name = std::string(f.After(k));
+  e.name = std::string(IisAligned(line) ? line.substr(kIisNameColumn) : f.After(k));
   return true;
 }
 
@@ -257,7 +284,17 @@ bool ListingParser::ParseListingLine(FtpServerType type, std::string_view line,
   } else {
     ok = false;
   }
-  return ok && Acceptable(entry);
+  if (!ok || !Acceptable(entry)) return false;
+  if (!IsFileName(entry.name) && !IsSelfOrParent(entry)) {
+    ++leftOut_;
+    return false;
+  }
+  return true;
+}
+
+bool IsFileName(std::string_view name) {
+  if (name.empty() || name == "." || name == ".." || name.size() > kMaxNameBytes) return false;
+  return name.find_first_of("/\\") == std::string_view::npos && !HasControlCharacter(name);
 }
 
 }  // namespace kovra

@@ -3,8 +3,8 @@
 // remote file. Which columns hold what depends on the kind of server; EPLF lines ("+...")
 // are read whatever the kind. The parser never throws: a line that is no entry gives false.
 //
-// A line is no entry either when its name is empty, longer than kMaxNameBytes, or holds a
-// control character (CR, LF, NUL, ...): such a name would later be sent back in a command.
+// A line is no entry either when its name is empty or longer than kMaxNameBytes. An entry
+// whose name cannot be a file in a local folder (see IsFileName) is left out and counted.
 #include <QDate>
 #include <string>
 #include <string_view>
@@ -34,11 +34,17 @@ class ListingParser {
   explicit ListingParser(QDate today = QDate()) : today_(today) {}
 
   // Fills entry (every field, from empty) from the line; true when it describes a file or
-  // folder. "." and ".." are entries too; the caller drops them.
+  // folder. The folders "." and ".." are entries too; the caller drops them. Any other entry
+  // whose name is no file name gives false and counts in LeftOut.
   bool ParseListingLine(FtpServerType type, std::string_view line, ListingEntry& entry);
 
-  // Forgets a VMS name still waiting for its line; for the start of a new listing.
-  void Reset() { PendingVmsLine.clear(); }
+  // Forgets a VMS name still waiting for its line and the count; for a new listing.
+  void Reset() {
+    PendingVmsLine.clear();
+    leftOut_ = 0;
+  }
+  // Entries left out since the last Reset because their names cannot be files.
+  int LeftOut() const { return leftOut_; }
 
  private:
   bool ParseVms(std::string_view line, ListingEntry& entry);
@@ -46,7 +52,13 @@ class ListingParser {
 
   std::string PendingVmsLine;
   QDate today_;
+  int leftOut_ = 0;
 };
+
+// Whether a remote name can be a file in a local folder: not empty, not "." or "..", no "/",
+// "\\" or control character in it (such a name, sent back in a command or joined to a local
+// folder, would reach somewhere else).
+bool IsFileName(std::string_view name);
 
 // An EPLF line: "+" facts separated by ",", a tab, the name. Facts: "/" folder, "r" file,
 // "s" size, "m" modification time (Unix seconds), "i" identifier (to entry.link). True when

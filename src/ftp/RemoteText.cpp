@@ -43,6 +43,21 @@ QString DisplayName(std::string_view bytes) {
   return QString::fromStdString(GbkToUtf8(bytes));
 }
 
+QString EscapedName(std::string_view bytes) {
+  static const char kHex[] = "0123456789ABCDEF";
+  QString text;
+  for (const unsigned char c : bytes) {
+    if (c < 0x80 && c != '%') {
+      text += QChar(c);
+    } else {
+      text += QLatin1Char('%');
+      text += QLatin1Char(kHex[c >> 4]);
+      text += QLatin1Char(kHex[c & 15]);
+    }
+  }
+  return text;
+}
+
 bool HasControlCharacter(std::string_view bytes) {
   for (unsigned char c : bytes)
     if (c < 0x20 || c == 0x7F) return true;

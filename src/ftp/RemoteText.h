@@ -14,6 +14,10 @@ namespace kovra {
 // The name as a person reads it: UTF-8 when the bytes are valid UTF-8, else GB18030.
 QString DisplayName(std::string_view bytes);
 
+// The name with every byte outside ASCII, and "%", written as "%XX": how a name is told apart
+// from another whose bytes differ but that DisplayName shows alike (a GBK and a UTF-8 name).
+QString EscapedName(std::string_view bytes);
+
 // True when the text holds a C0 control character or DEL. Such a name could carry a second
 // command (CR LF) or be cut short (NUL), so listings and caches drop it.
 bool HasControlCharacter(std::string_view bytes);

@@ -155,7 +155,7 @@ TEST(FtpClientTest, RetriesThreeMeansFourAttemptsWithTheirTextsAndEvents) {
   EXPECT_EQ(server.Connections(), 4);
   const QStringList attempt = {
       "info ftpServerConnected 127.0.0.1",
-      "error ftpAccessDenied ",
+      "error ftpAccessDenied The server refused PASS: 530 Login incorrect",
   };
   QStringList expected;
   for (int i = 0; i < 3; ++i) expected << attempt << "info ftpRetrying Retrying...";
@@ -220,7 +220,7 @@ TEST(FtpClientTest, RetryPausesBeforeTheNextAttempt) {
   ASSERT_TRUE(WaitUntil([&] { return server.Connections() == 2; }, 5000));
 }
 
-TEST(FtpClientTest, RefusedConnectionRaisesItsErrorAndNothingElse) {
+TEST(FtpClientTest, RefusedConnectionRaisesItsErrorAndEndsTheAttempt) {
   quint16 closedPort = 0;
   {
     QTcpServer probeServer;
@@ -234,7 +234,8 @@ TEST(FtpClientTest, RefusedConnectionRaisesItsErrorAndNothingElse) {
   ASSERT_TRUE(WaitUntil([&] { return !probe.Errors().empty(); }));
   // Whatever was still to come has had its turn.
   WaitUntil([] { return false; }, 200);
-  EXPECT_EQ(probe.Lines(), QStringList{"error ftpConnectionRefused Connection Refused"});
+  // No connection was up, so nothing closes; the attempt still has its end.
+  EXPECT_EQ(probe.Lines(), (QStringList{"error ftpConnectionRefused Connection Refused", "event FtpReady"}));
   EXPECT_FALSE(ftp.Retrying());
   EXPECT_FALSE(ftp.ControlConnected());
 }
@@ -274,7 +275,8 @@ TEST(FtpClientTest, ConnectThatGetsNoAnswerTimesOutAndIsGivenUp) {
   AimAt(ftp, deaf.Port());
   ftp.Login();
   ASSERT_TRUE(WaitUntil([&] { return !probe.Errors().empty(); }, 5000));
-  EXPECT_EQ(probe.Lines(), QStringList{"error ftpConnectTimeOut Connection timed out"});
+  ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkFtpReady); }, 2000));
+  EXPECT_EQ(probe.Lines(), (QStringList{"error ftpConnectTimeOut Connection timed out", "event FtpReady"}));
   EXPECT_FALSE(ftp.Connecting());
   EXPECT_FALSE(ftp.ControlConnected());
 }
@@ -287,9 +289,16 @@ struct SilenceCase {
 
 void PrintTo(const SilenceCase& c, std::ostream* os) { *os << c.Name; }
 
+// A reply that keeps coming, a byte or a line at a time, without ever being complete.
+std::vector<QByteArray> Trickle(const QByteArray& text, int pieceSize) {
+  std::vector<QByteArray> pieces;
+  for (qsizetype i = 0; i < text.size(); i += pieceSize) pieces.push_back(text.mid(i, pieceSize));
+  return pieces;
+}
+
 class ReplyTimeOutTest : public ::testing::TestWithParam<SilenceCase> {};
 
-TEST_P(ReplyTimeOutTest, AServerThatSaysNothingTimesOut) {
+TEST_P(ReplyTimeOutTest, AReplyNotCompleteInTimeIsGivenUpWhateverArrivesMeanwhile) {
   ScriptedFtpServer server(GetParam().Rows);
   FtpClient ftp;
   FtpProbe probe(ftp);
@@ -297,11 +306,12 @@ TEST_P(ReplyTimeOutTest, AServerThatSaysNothingTimesOut) {
   ftp.TimeOut = 1;
   AimAt(ftp, server.Port());
   ftp.Login();
-  ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkFtpReady); }));
+  // A trickling server goes on for about six seconds; the reply was due after one.
+  ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkFtpReady); }, 3000));
   EXPECT_EQ(Commands(server), GetParam().Sent);
   EXPECT_EQ(probe.Lines(), (QStringList{
                                "info ftpServerConnected 127.0.0.1",
-                               "error ftpConnectTimeOut Connection timed out",
+                               "error ftpConnectTimeOut The server did not complete its reply within 1 seconds",
                                "info ftpRetryFinished Retry Finished",
                                "info ftpServerDisconnected Disconnected",
                                "event FtpQuit",
@@ -311,8 +321,15 @@ TEST_P(ReplyTimeOutTest, AServerThatSaysNothingTimesOut) {
 
 INSTANTIATE_TEST_SUITE_P(
     Silences, ReplyTimeOutTest,
-    ::testing::Values(SilenceCase{"NoWelcome", {}, {}},
-                      SilenceCase{"NoReplyToUser", {Send("220 Ready\r\n"), OnSilence("USER tester")}, {"USER tester"}}),
+    ::testing::Values(
+        SilenceCase{"NoWelcome", {}, {}},
+        SilenceCase{"NoReplyToUser", {Send("220 Ready\r\n"), OnSilence("USER tester")}, {"USER tester"}},
+        SilenceCase{"WelcomeOneByteAtATime",
+                    {ScriptRow{{}, Trickle("220 " + QByteArray(200, 'w') + "\r\n", 1), false, {}}},
+                    {}},
+        SilenceCase{"ReplyToUserInEndlessShortLines",
+                    {Send("220 Ready\r\n"), OnChunks("USER tester", Trickle(QByteArray("331-more\r\n").repeated(200), 10))},
+                    {"USER tester"}}),
     [](const ::testing::TestParamInfo<SilenceCase>& info) { return test::CaseName(info.param.Name); });
 
 TEST(FtpClientTest, PreliminaryReplyKeepsTheReplyTimeOutRunning) {
@@ -327,7 +344,7 @@ TEST(FtpClientTest, PreliminaryReplyKeepsTheReplyTimeOutRunning) {
   ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkFtpReady); }));
   EXPECT_EQ(probe.Lines(), (QStringList{
                                "event FtpBusy",
-                               "error ftpConnectTimeOut Connection timed out",
+                               "error ftpConnectTimeOut The server did not complete its reply within 1 seconds",
                                "info ftpServerDisconnected Disconnected",
                                "event FtpQuit",
                                "event FtpReady",
@@ -511,7 +528,7 @@ TEST(FtpClientTest, RefusedGeneralCommandIsPermissionDeniedAndStillCompletes) {
   ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkFtpReady); }));
   EXPECT_EQ(probe.Lines(), (QStringList{
                                "event FtpBusy",
-                               "error ftpPermissionDenied Access denied or file not found",
+                               "error ftpPermissionDenied Access denied or file not found: 500 Unknown command",
                                "event FtpReady",
                            }));
   EXPECT_TRUE(ftp.ControlConnected());
@@ -627,7 +644,7 @@ INSTANTIATE_TEST_SUITE_P(
         SocketErrorCase{"Refused", 10061, ftpConnectionRefused, "Connection Refused"},
         SocketErrorCase{"Reset", 10054, ftpConnReset, "Connection reset by remote side"},
         SocketErrorCase{"NoBuffers", 10055, ftpGeneralWinsockError, "General Winsock Error"},
-        SocketErrorCase{"InvalidArgument", 10022, ftpInternalError, ""},
+        SocketErrorCase{"InvalidArgument", 10022, ftpInternalError, "Unexpected internal error in component (WinSock Error Code: 10022)"},
         SocketErrorCase{"LookupTryAgain", 11002, ftpAddressResolutionError, "Address resolution error"},
         SocketErrorCase{"OutsideTheTable", 10047, ftpInternalError,
                         "Unexpected internal error in component (WinSock Error Code: 10047)"}),

@@ -4,6 +4,7 @@
 #include "ftp/FtpClient.h"
 
 #include "CaseName.h"
+#include "ftp/DownloadFile.h"
 #include "ftp/FtpProbe.h"
 #include "ftp/ListingCache.h"
 #include "ftp/ScriptedFtpServer.h"
@@ -176,6 +177,31 @@ INSTANTIATE_TEST_SUITE_P(FtpData, ListingOrder, ::testing::Values(FinalReply::Be
                            return test::CaseName(Described(info.param));
                          });
 
+TEST(FtpData, NamesThatCannotBeFilesStayOutOfTheListsAndAreCounted) {
+  const QByteArray listing =
+      "drwxr-xr-x 2 u g 4096 Jan 01 2024 .\r\n"
+      "drwxr-xr-x 2 u g 4096 Jan 01 2024 ..\r\n"
+      "drwxr-xr-x 2 u g 4096 Jan 01 2024 ../up\r\n"
+      "drwxr-xr-x 2 u g 4096 Jan 01 2024 logs\r\n"
+      "-rw-r--r-- 1 u g 5 Jan 01 2024 ..\r\n"
+      "-rw-r--r-- 1 u g 5 Jan 01 2024 ../evil.log\r\n"
+      "-rw-r--r-- 1 u g 5 Jan 01 2024 a/b.log\r\n"
+      "-rw-r--r-- 1 u g 5 Jan 01 2024 ..\\win.log\r\n"
+      "-rw-r--r-- 1 u g 5 Jan 01 2024 /etc/passwd\r\n"
+      "-rw-r--r-- 1 u g 5 Jan 01 2024 ex240101.log\r\n";
+  DataPeer peer;
+  Session s({On("TYPE A", "200 ok\r\n"), On("PASV", peer.PasvReply()),
+             DataRow("LIST", peer, listing, FinalReply::AfterClose)});
+  ASSERT_TRUE(s.LogIn());
+  s.ftp.Refresh();
+  ASSERT_TRUE(s.WaitDone()) << s.Mismatches().toStdString();
+  EXPECT_TRUE(s.lastSuccess);
+  EXPECT_EQ(Names(s.ftp.Folders), QStringList{"logs"});
+  EXPECT_EQ(Names(s.ftp.Files), QStringList{"ex240101.log"});
+  // The folder's own "." and ".." are no news; the six others are.
+  EXPECT_EQ(s.probe.Infos(ftpEntriesLeftOut), QStringList{"6"});
+}
+
 TEST(FtpData, PassiveConnectionGoesToTheControlPeerWhateverAddressIsAnnounced) {
   DataPeer peer;
   Session s({On("TYPE A", "200 ok\r\n"), On("PASV", peer.PasvReply("10,0,0,7")),
@@ -306,6 +332,82 @@ TEST_F(DownloadCase, FailuresKeepTheOldFileAndLeaveNoPartFile) {
   }
 }
 
+TEST_F(DownloadCase, FailuresSayWhatHappenedWithTheServersReply) {
+  struct Case {
+    const char* Name;
+    std::function<std::vector<ScriptRow>(DataPeer&)> Rows;  // after TYPE I
+    FtpError Kind;
+    QString Text;
+  };
+  const QByteArray announced = "150 Opening BINARY mode data connection for ex.log (10 bytes)\r\n";
+  const Case cases[] = {
+      {"more data than announced",
+       [](DataPeer& peer) {
+         return std::vector<ScriptRow>{On("SIZE ex.log", "213 5\r\n"), On("PASV", peer.PasvReply()),
+                                       DataRow("RETR ex.log", peer, QByteArray(1000, 'x'), FinalReply::AfterClose)};
+       },
+       ftpDataError, "More data arrived than the server announced (1000 of 5 bytes)"},
+      {"426 after half the data",
+       [&](DataPeer& peer) {
+         ScriptRow row = DataRow("RETR ex.log", peer, "12345", FinalReply::AfterClose,
+                                 "426 Connection closed; transfer aborted\r\n");
+         row.Reply = {announced};
+         return std::vector<ScriptRow>{On("SIZE ex.log", "213 10\r\n"), On("PASV", peer.PasvReply()), row};
+       },
+       ftpPermissionDenied, "The server aborted the transfer: 426 Connection closed; transfer aborted"},
+      {"refused PASV",
+       [](DataPeer&) {
+         return std::vector<ScriptRow>{On("SIZE ex.log", "213 10\r\n"), On("PASV", "502 No passive mode here\r\n")};
+       },
+       ftpProtocolError, "The server refused PASV: 502 No passive mode here"},
+      {"refused RETR",
+       [](DataPeer& peer) {
+         return std::vector<ScriptRow>{On("SIZE ex.log", "213 10\r\n"), On("PASV", peer.PasvReply()),
+                                       On("RETR ex.log", "550 Permission denied\r\n")};
+       },
+       ftpPermissionDenied, "Access denied or file not found: 550 Permission denied"},
+      {"final reply trickled after the data",
+       [](DataPeer& peer) {
+         ScriptRow row = On("RETR ex.log", "150 Opening data connection\r\n");
+         row.Then = [&peer](QTcpSocket& control, const QByteArray&) {
+           QPointer<QTcpSocket> to(&control);
+           peer.AfterClose = [to] {
+             // One byte every 30 ms: the whole reply would take six seconds.
+             auto* drip = new QTimer(to);
+             auto left = std::make_shared<QByteArray>("226 " + QByteArray(200, 'x') + "\r\n");
+             QObject::connect(drip, &QTimer::timeout, [to, drip, left] {
+               if (!to || left->isEmpty()) return drip->stop();
+               to->write(left->left(1));
+               left->remove(0, 1);
+             });
+             drip->start(30);
+           };
+           peer.SendAndClose("0123456789");
+         };
+         return std::vector<ScriptRow>{On("SIZE ex.log", "213 10\r\n"), On("PASV", peer.PasvReply()), row};
+       },
+       ftpConnectTimeOut, "The server did not complete its reply within 1 seconds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DataPeer peer;
+    std::vector<ScriptRow> rows = {On("TYPE I", "200 ok\r\n")};
+    for (ScriptRow& row : c.Rows(peer)) rows.push_back(std::move(row));
+    Session s(rows);
+    Answer(s);
+    s.ftp.TimeOut = 1;
+    ASSERT_TRUE(s.LogIn());
+    s.ftp.GetFile("ex.log", target_);
+    ASSERT_TRUE(WaitUntil([&] { return !s.ftp.Busy() && s.probe.Saw(FtpEvent::Notify, lkFtpReady); }, 4000));
+    ASSERT_FALSE(s.probe.Errors().empty());
+    EXPECT_EQ(s.probe.Errors().front(), c.Kind);
+    EXPECT_EQ(s.ftp.LastErrorText(), c.Text);
+    EXPECT_FALSE(s.probe.Saw(FtpEvent::Notify, lkFileReceived));
+    EXPECT_EQ(Target(), "old copy");
+    EXPECT_EQ(FolderEntries(), QStringList{"ex.log"});
+  }
+}
+
 TEST_P(ListingOrder, DownloadReplacesTheFileOnlyWhenItIsComplete) {
   DataPeer peer;
   Session s({On("TYPE I", "200 ok\r\n"), On("SIZE ex.log", "213 11\r\n"), On("PASV", peer.PasvReply()),
@@ -378,6 +480,73 @@ TEST_F(DownloadCase, ResumeNeedsAKnownLargerRemoteSize) {
     EXPECT_EQ(FolderEntries(), QStringList{"ex.log"});
     EXPECT_TRUE(s.Mismatches().isEmpty()) << s.Mismatches().toStdString();
   }
+}
+
+// A download whose part file an ended run left behind: no old copy of the target.
+TEST(FtpData, PartFileOfAnEndedRunIsResumedOrStartedAgainNeverDoubled) {
+  struct Case {
+    const char* Name;
+    QByteArray Part;      // "<target>.part" before the download
+    const char* Answer;   // to niOverwrite; nullptr: no handler
+    QByteArray Rest;      // the REST sent, empty for none
+    QByteArray Data;      // what RETR sends; empty: no RETR expected
+  };
+  const QByteArray whole = "0123456789";
+  const Case cases[] = {
+      {"resumed where it ended", "0123", kAnswerResume, "REST 4", "456789"},
+      {"replaced when asked to overwrite", "0123", kAnswerOverwrite, "", whole},
+      {"started again with nobody to ask", "0123", nullptr, "", whole},
+      {"already whole: only renamed", whole, kAnswerResume, "", ""},
+      {"longer than the file: started again", "0123456789AB", kAnswerResume, "", whole},
+      {"empty: started again", "", kAnswerResume, "", whole},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QTemporaryDir dir;
+    const QString target = dir.filePath("ex.log");
+    QFile part(target + ".part");
+    ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+    part.write(c.Part);
+    part.close();
+    DataPeer peer;
+    std::vector<ScriptRow> rows = {On("TYPE I", "200 ok\r\n"), On("SIZE ex.log", "213 10\r\n")};
+    if (!c.Data.isEmpty()) {
+      rows.push_back(On("PASV", peer.PasvReply()));
+      if (!c.Rest.isEmpty()) rows.push_back(On(c.Rest, "350 Restarting\r\n"));
+      rows.push_back(DataRow("RETR ex.log", peer, c.Data, FinalReply::AfterClose));
+    }
+    Session s(rows);
+    if (c.Answer) {
+      s.probe.Answers[niOverwrite] = QString::fromLatin1(c.Answer);
+    }
+    ASSERT_TRUE(s.LogIn());
+    if (!c.Answer) s.ftp.OnFtpNeedInfo = nullptr;
+    s.ftp.GetFile("ex.log", target);
+    ASSERT_TRUE(s.WaitDone());
+    EXPECT_TRUE(s.lastSuccess) << s.ftp.LastErrorText().toStdString();
+    QFile result(target);
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+    EXPECT_EQ(result.readAll(), whole);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"ex.log"});
+    EXPECT_TRUE(s.Mismatches().isEmpty()) << s.Mismatches().toStdString();
+  }
+}
+
+TEST(FtpData, PartFileThatAnotherDownloadWritesIsLeftAlone) {
+  QTemporaryDir dir;
+  const QString target = dir.filePath("ex.log");
+  DownloadFile running;
+  ASSERT_TRUE(running.Open(target, false, nullptr));
+  ASSERT_TRUE(running.Write("abc", 3));
+  Session s({});
+  ASSERT_TRUE(s.LogIn());
+  s.ftp.GetFile("ex.log", target);
+  ASSERT_TRUE(s.WaitDone());
+  EXPECT_FALSE(s.lastSuccess);
+  EXPECT_EQ(s.probe.Errors(), std::vector<FtpError>{ftpFileOpen});
+  EXPECT_EQ(s.ftp.LastErrorText(), "the file is being downloaded already");
+  EXPECT_EQ(DownloadFile::PartSize(target), 3);
+  EXPECT_TRUE(running.Commit());
 }
 
 TEST(FtpData, BatchAbortEndsAfterTheRunningItem) {

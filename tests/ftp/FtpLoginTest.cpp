@@ -160,6 +160,8 @@ struct RefusalCase {
   const char* Name;
   std::vector<ScriptRow> Rows;
   FtpError Kind;
+  // The error's text: the server's reply, or why the client gave up.
+  QString Text;
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.Name; }
@@ -174,6 +176,7 @@ TEST_P(LoginRefusalTest, RefusedStepEndsTheAttemptWithItsError) {
   AimAt(ftp, server.Port());
   ASSERT_TRUE(RunLogin(ftp, probe));
   EXPECT_EQ(probe.Errors(), std::vector<FtpError>{GetParam().Kind});
+  EXPECT_EQ(ftp.LastErrorText(), GetParam().Text);
   EXPECT_FALSE(ftp.LoggedIn());
   EXPECT_TRUE(probe.Saw(FtpEvent::Notify, lkFtpQuit));
   EXPECT_FALSE(probe.Saw(FtpEvent::Notify, lkLoggedIn));
@@ -182,22 +185,29 @@ TEST_P(LoginRefusalTest, RefusedStepEndsTheAttemptWithItsError) {
 INSTANTIATE_TEST_SUITE_P(
     Refusals, LoginRefusalTest,
     ::testing::Values(
-        RefusalCase{"WelcomeWithout2xx", {Send("421 Too many users\r\n")}, ftpServerDown},
-        RefusalCase{"UserRefused", {Send("220 Ready\r\n"), On("USER tester", "530 No such user\r\n")}, ftpAccessDenied},
+        RefusalCase{"WelcomeWithout2xx", {Send("421 Too many users\r\n")}, ftpServerDown,
+                    "The server is not ready for a login: 421 Too many users"},
+        RefusalCase{"UserRefused", {Send("220 Ready\r\n"), On("USER tester", "530 No such user\r\n")}, ftpAccessDenied,
+                    "The server refused USER: 530 No such user"},
+        RefusalCase{"OddReplyToUser", {Send("220 Ready\r\n"), On("USER tester", "999 What?\r\n")}, ftpAccessDenied,
+                    "Unexpected reply to USER: 999 What?"},
         RefusalCase{"PasswordRefused",
                     {Send("220 Ready\r\n"), On("USER tester", "331 Password\r\n"), On("PASS secret", "530 Wrong\r\n")},
-                    ftpAccessDenied},
+                    ftpAccessDenied, "The server refused PASS: 530 Wrong"},
+        RefusalCase{"PreliminaryReplyToPassword",
+                    {Send("220 Ready\r\n"), On("USER tester", "331 Password\r\n"), On("PASS secret", "150 Wait\r\n")},
+                    ftpAccessDenied, "Unexpected reply to PASS: 150 Wait"},
         RefusalCase{"AccountRefused",
                     {Send("220 Ready\r\n"), On("USER tester", "331 Password\r\n"), On("PASS secret", "332 Account\r\n"),
                      On("ACCT ", "530 No account\r\n")},
-                    ftpAccessDenied},
+                    ftpAccessDenied, "The server refused ACCT: 530 No account"},
         RefusalCase{"PwdRefused",
                     {Send("220 Ready\r\n"), On("USER tester", "230 ok\r\n"), On("SYST", "215 UNIX\r\n"),
                      On("REST 100", "350 ok\r\n"), On("REST 0", "350 ok\r\n"), On("PWD", "550 No\r\n")},
-                    ftpProtocolError},
+                    ftpProtocolError, "The server refused PWD: 550 No"},
         RefusalCase{"ClosedInsteadOfAReply",
                     {Send("220 Ready\r\n"), test::OnClose("USER tester")},
-                    ftpPrematureDisconnect}),
+                    ftpPrematureDisconnect, "The server closed the connection"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return test::CaseName(info.param.Name); });
 
 struct FolderCase {
@@ -405,7 +415,7 @@ TEST(FtpLoginTest, NoServerAndNoAnswerIsNoServer) {
   FtpProbe probe(ftp);
   ftp.Login();
   ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkFtpReady); }));
-  EXPECT_EQ(probe.Lines(), (QStringList{"error ftpNoServer ", "event FtpReady"}));
+  EXPECT_EQ(probe.Lines(), (QStringList{"error ftpNoServer No server was given", "event FtpReady"}));
   EXPECT_EQ(probe.Asked, std::vector<FtpInfoNeeded>{niHost});
 }
 
@@ -429,15 +439,17 @@ TEST(FtpLoginTest, HostNameIsLookedUpOnceAndItsAddressKept) {
   EXPECT_EQ(server.Connections(), 2);
 }
 
-TEST(FtpLoginTest, OverlongHostNameIsAnAddressResolutionError) {
+TEST(FtpLoginTest, OverlongHostNameIsAnAddressResolutionErrorThatEndsTheAttempt) {
   FtpClient ftp;
   FtpProbe probe(ftp);
   ftp.SetServer(QString(254, 'a'));
   ftp.Login();
-  ASSERT_TRUE(WaitUntil([&] { return !probe.Errors().empty(); }));
+  // The failed look-up is the attempt's end as well: whoever waits for it stops waiting.
+  ASSERT_TRUE(WaitUntil([&] { return probe.Saw(FtpEvent::Notify, lkFtpReady); }, 2000));
   EXPECT_EQ(probe.Lines(), (QStringList{
                                QStringLiteral("info ftpResolvingAddress ") + QString(254, 'a'),
                                "error ftpAddressResolutionError Address resolution error",
+                               "event FtpReady",
                            }));
   EXPECT_FALSE(ftp.LookupPending());
 }

@@ -4,12 +4,15 @@
 
 #include "ftp/FtpLiveServer.h"
 #include "ftp/FtpProbe.h"
+#include "ftp/ScriptedFtpServer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -314,10 +317,54 @@ TEST(FtpGetLive, DownloadsListsAndFailsWithItsStatus) {
   EXPECT_EQ(r.Out, QString::fromUtf8("日志 1.log\n").toUtf8());
   r = run({base + "logs/missing.log", out.path()});
   EXPECT_EQ(r.Status, 1);
-  EXPECT_TRUE(r.Err.contains("Access denied or file not found")) << r.Err.toStdString();
+  EXPECT_TRUE(r.Err.contains("Access denied or file not found: 550")) << r.Err.toStdString();
   r = run({QStringLiteral("ftp://%1:wrong@127.0.0.1:%2/x").arg(server.User).arg(server.Port()), out.path()});
   EXPECT_EQ(r.Status, 1);
   EXPECT_FALSE(r.Err.isEmpty());
+}
+#endif
+
+#ifdef KOVRA_FTP_GET
+// ftp_get runs beside the scripted server, whose event loop keeps turning meanwhile.
+TEST(FtpGet, EndsWithAFailureStatusOnEveryFailure) {
+  test::ScriptedFtpServer refusesPasv(test::LoginRows({test::On("TYPE I", "200 ok\r\n"),
+                                                       test::On("SIZE x.log", "213 10\r\n"),
+                                                       test::On("PASV", "502 No passive mode here\r\n")}));
+  quint16 closedPort = 0;
+  {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    closedPort = probe.serverPort();
+  }
+  struct Case {
+    const char* Name;
+    QString Url;
+    QString Said;  // on stderr
+  };
+  const Case cases[] = {
+      {"nothing listening", QStringLiteral("ftp://u:p@127.0.0.1:%1/x.log").arg(closedPort), "Connection Refused"},
+      {"a host name that cannot be looked up", QStringLiteral("ftp://u:p@%1:21/x.log").arg(QString(254, 'a')),
+       "Address resolution error"},
+      {"PASV refused", QStringLiteral("ftp://tester:secret@127.0.0.1:%1/x.log").arg(refusesPasv.Port()),
+       "ftpProtocolError The server refused PASV: 502 No passive mode here"},
+  };
+  QTemporaryDir out;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QProcess process;
+    process.start(QStringLiteral(KOVRA_FTP_GET), {c.Url, out.path()});
+    const bool ended = WaitUntil([&] { return process.state() == QProcess::NotRunning; }, 10000);
+    if (!ended) {
+      process.kill();
+      process.waitForFinished(1000);
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    const QString said = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_TRUE(said.contains(c.Said)) << said.toStdString();
+    EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty());
+  }
 }
 #endif
 

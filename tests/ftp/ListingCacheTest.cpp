@@ -97,6 +97,14 @@ TEST_F(ListingCacheTest, MissingOrBrokenCopies) {
   EXPECT_TRUE(cache.LoadFromCache(Folder() + "control", list, 0));
   EXPECT_EQ(Names(list), "good");
 
+  // Names that cannot be files in a local folder are left out as well.
+  std::string hostile = "6\r\n";
+  for (const char* name : {"..", "../evil.log", "a/b.log", "..\\win.log", "/etc/passwd", "fine.log"})
+    hostile += std::string(name) + "\r\n" + "\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
+  Write(Folder() + "hostile", hostile);
+  EXPECT_TRUE(cache.LoadFromCache(Folder() + "hostile", list, 0));
+  EXPECT_EQ(Names(list), "fine.log");
+
   Write(Folder() + "empty", "0\n");
   EXPECT_TRUE(cache.LoadFromCache(Folder() + "empty", list, 0));
   EXPECT_EQ(list.Count(), 0);

@@ -81,6 +81,21 @@ const LineCase kLines[] = {
     {"DOS with AM/PM apart", ftpstDefault, "09-01-07 02:30 PM 1234 x.log",
      "x.log|1234|2007/09/01 14:30|||||F"},
     {"DOS at midnight", ftpstDefault, "09-01-07 12:00AM 1 y.log", "y.log|1|2007/09/01 |||||F"},
+    {"IIS file whose name starts with blanks", ftpstMSFTP,
+     "02-05-13  09:47PM                 1337   spaced.log", "  spaced.log|1337|2013/02/05 21:47|||||F"},
+    {"IIS folder whose name starts with a blank", ftpstMSFTP, "02-05-13  09:47PM       <DIR>           lead",
+     " lead|0|2013/02/05 21:47|||||D"},
+    {"IIS folder", ftpstMSFTP, "11-30-99  11:59AM       <DIR>          W3SVC1", "W3SVC1|0|1999/11/30 11:59|||||D"},
+    {"IIS file with blanks inside its name", ftpstMSFTP, "02-05-13  09:47PM                    0 a  b.log",
+     "a  b.log|0|2013/02/05 21:47|||||F"},
+    {"IIS file of twelve digits", ftpstMSFTP, "02-05-13  09:47PM         123456789012 big.log",
+     "big.log|123456789012|2013/02/05 21:47|||||F"},
+    {"IIS file with a name ending in blanks", ftpstMSFTP, "02-05-13  09:47PM                    7 tail.log  ",
+     "tail.log  |7|2013/02/05 21:47|||||F"},
+    {"four-digit year, out of IIS's columns: read by its fields", ftpstMSFTP,
+     "02-05-2013  09:47PM                 1337   spaced.log", "spaced.log|1337|2013/02/05 21:47|||||F"},
+    {"size one column short of IIS's: read by its fields", ftpstMSFTP,
+     "02-05-13  09:47PM                1337    spaced.log", "spaced.log|1337|2013/02/05 21:47|||||F"},
     {"DOS date that is none", ftpstDefault, "13-45-07  02:30PM  1234 x.log", "-"},
     {"DOS line without a name", ftpstDefault, "09-01-07  02:30PM  1234", "-"},
     {"VMS file", ftpstVmsMultinet,
@@ -118,6 +133,50 @@ TEST(ListingParser, OneLineOfEveryForm) {
     ListingParser parser(kToday);
     EXPECT_EQ(Parsed(parser, c.type, c.line), c.parsed) << c.what;
   }
+}
+
+// Entries whose names cannot be files in a local folder: left out, and counted.
+TEST(ListingParser, NamesThatCannotBeFilesAreLeftOutAndCounted) {
+  struct Case {
+    std::string what;
+    FtpServerType type;
+    std::string line;
+    int leftOut;  // 0: no entry at all, or the folder's own entries that the caller drops
+  };
+  const Case cases[] = {
+      {"a file named ../evil.log", ftpstUNIX, "-rw-r--r-- 1 u g 5 Feb  5  2006 ../evil.log", 1},
+      {"a file in a sub-folder", ftpstUNIX, "-rw-r--r-- 1 u g 5 Feb  5  2006 a/b.log", 1},
+      {"an absolute path", ftpstUNIX, "-rw-r--r-- 1 u g 5 Feb  5  2006 /etc/passwd", 1},
+      {"a back-slash", ftpstMSFTP, "02-05-13  09:47PM                    5 ..\\win.log", 1},
+      {"a folder named ../up", ftpstUNIX, "drwxr-xr-x 2 u g 4096 Feb  5  2006 ../up", 1},
+      {"a file named ..", ftpstUNIX, "-rw-r--r-- 1 u g 5 Feb  5  2006 ..", 1},
+      {"a file named .", ftpstMSFTP, "02-05-13  09:47PM                    5 .", 1},
+      {"a tab in a name", ftpstUNIX, "-rw-r--r-- 1 u g 5 Feb  5  2006 a\tb.log", 1},
+      {"CR LF in a name", ftpstUNIX, "-rw-r--r-- 1 u g 10 Feb  5  2006 evil\r\nDELE x", 1},
+      {"an EPLF name with a slash", ftpstDefault, "+r,s5,\tup/../x.log", 1},
+      {"the folder itself", ftpstUNIX, "drwxr-xr-x 2 u g 4096 Feb  5  2006 .", 0},
+      {"the parent folder", ftpstMSFTP, "02-05-13  09:47PM       <DIR>          ..", 0},
+      {"a total line", ftpstUNIX, "total 123", 0},
+  };
+  for (const Case& c : cases) {
+    ListingParser parser(kToday);
+    ListingEntry e;
+    EXPECT_EQ(parser.ParseListingLine(c.type, c.line, e), c.leftOut == 0 && c.what.starts_with("the ")) << c.what;
+    EXPECT_EQ(parser.LeftOut(), c.leftOut) << c.what;
+  }
+  ListingParser parser(kToday);
+  ListingEntry e;
+  for (const Case& c : cases) parser.ParseListingLine(c.type, c.line, e);
+  EXPECT_EQ(parser.LeftOut(), 10);
+  parser.Reset();
+  EXPECT_EQ(parser.LeftOut(), 0);
+}
+
+TEST(ListingParser, FileNamesAreThoseThatStayInTheirFolder) {
+  for (const char* name : {"ex.log", "..log", "a..b", " lead", "日志.log", "\xC8\xD5\xD6\xBE.log"})
+    EXPECT_TRUE(IsFileName(name)) << name;
+  for (const char* name : {"", ".", "..", "a/b", "/", "..\\x", "a\x7f", "a\x01b"}) EXPECT_FALSE(IsFileName(name)) << name;
+  EXPECT_FALSE(IsFileName(std::string(1000, 'n')));
 }
 
 TEST(ListingParser, NothingCarriesOverFromTheLineBefore) {

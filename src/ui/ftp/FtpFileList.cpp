@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
@@ -243,6 +244,7 @@ void FtpFileList::Refresh() {
   model_->Reset([&] {
     ShownFolders = std::move(folders);
     ShownFiles = std::move(files);
+    MakeCaptions();
     UpperNames.clear();
     for (int i = 0; i < RowCount(); ++i) {
       QString name = Caption(i);
@@ -258,8 +260,33 @@ void FtpFileList::Clear() {
   model_->Reset([this] {
     ShownFolders.Clear();
     ShownFiles.Clear();
+    captions_.clear();
     UpperNames.clear();
   });
+}
+
+void FtpFileList::MakeCaptions() {
+  captions_.clear();
+  // Which bytes first took each shown text.
+  QHash<QString, std::string> shownBy;
+  for (int row = 0; row < RowCount(); ++row) {
+    const int folders = ShownFolders.Count();
+    const std::string& name = row < folders ? ShownFolders.gsFilename(row) : ShownFiles.gsFilename(row - folders);
+    QString text = DisplayName(name);
+    const auto first = shownBy.constFind(text);
+    if (first == shownBy.constEnd()) {
+      shownBy.insert(text, name);
+    } else if (*first != name) {
+      text = EscapedName(name);
+    }
+    captions_ << text;
+  }
+}
+
+QString FtpFileList::FileCaption(const std::string& name) const {
+  for (int j = 0; j < ShownFiles.Count(); ++j)
+    if (ShownFiles.gsFilename(j) == name) return Caption(ShownFolders.Count() + j);
+  return DisplayName(name);
 }
 
 int FtpFileList::RowCount() const { return ShownFolders.Count() + ShownFiles.Count(); }
@@ -267,6 +294,7 @@ int FtpFileList::RowCount() const { return ShownFolders.Count() + ShownFiles.Cou
 QString FtpFileList::Caption(int row) const {
   const int folders = ShownFolders.Count();
   if (row < 0 || row >= RowCount()) return {};
+  if (captions_.size() == RowCount()) return captions_[row];
   return row < folders ? DisplayName(ShownFolders.gsFilename(row)) : DisplayName(ShownFiles.gsFilename(row - folders));
 }
 

@@ -66,8 +66,11 @@ class FtpFileList : public QWidget {
 
   int RowCount() const;
   int FolderCount() const { return ShownFolders.Count(); }
-  // The row's caption (the name as displayed).
+  // The row's caption (the name as displayed). A name that shows as an earlier row's does,
+  // though its bytes differ, is shown with its bytes escaped (EscapedName).
   QString Caption(int row) const;
+  // The caption of the file row of this name (bytes as the server sent them).
+  QString FileCaption(const std::string& name) const;
   // The row's sub-items (size, type, date, attributes, owner, group, description); empty in
   // every view but the details view, the only one that shows them.
   QStringList SubItems(int row) const;
@@ -99,6 +102,8 @@ class FtpFileList : public QWidget {
  private:
   void Unregister();
   void NewOnListingDone();
+  // The captions of all rows, from the shown lists.
+  void MakeCaptions();
 
   friend class FtpListModel;
   QPointer<FtpClient> client_;
@@ -112,6 +117,7 @@ class FtpFileList : public QWidget {
   std::vector<std::string> selectedFiles_;
   std::vector<std::string> selectedFolders_;
   QStringList UpperNames;
+  QStringList captions_;
   QString typed_;
   qint64 typedAt_ = 0;
 

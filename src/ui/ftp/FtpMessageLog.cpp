@@ -1,5 +1,7 @@
 #include "ui/ftp/FtpMessageLog.h"
 
+#include "ui/ftp/FtpFailureText.h"
+
 #include <QDateTime>
 #include <QFontDatabase>
 #include <QScrollBar>
@@ -143,6 +145,9 @@ void FtpMessageLog::NewOnFtpInfo(FtpClient*, FtpInfo info, const QString& text) 
     case ftpNotSupportResume:
     case ftpRetrying:
     case ftpNothing: AddMessage(text + kCrLf, msgStatus); break;
+    case ftpEntriesLeftOut:
+      AddMessage(QStringLiteral("列表中有 %1 个条目的名称不能用作文件名，未予显示").arg(text) + kCrLf, msgStatus);
+      break;
     default: break;
   }
 }
@@ -153,7 +158,7 @@ void FtpMessageLog::NewOnFtpError(FtpClient*, FtpError error, const QString& tex
     OnErrorShow(this, error, show);
     if (!show) return;
   }
-  AddMessage(text + kCrLf, msgError);
+  AddMessage(ChineseFailureText(text) + kCrLf, msgError);
 }
 
 QStringList FtpMessageLog::Lines() const {

@@ -1,6 +1,8 @@
 #include "ui/ftp/LogDownloadWindow.h"
 
+#include "ftp/DownloadFile.h"
 #include "platform/Services.h"
+#include "ui/ftp/FtpFailureText.h"
 #include "ui/services/PlainLabels.h"
 
 #include <QApplication>
@@ -83,13 +85,21 @@ LogDownloadWindow::LogDownloadWindow(QWidget* parent) : QDialog(parent) {
   NMFTP1.OnDirectoryChanged = [this](FtpClient*) { OnDirectoryChanged(); };
   NMFTP1.OnTransferProgress = [this](FtpClient*, qint64 done, qint64 total) { OnProgress(done, total); };
   NMFTP1.OnCompleted = [this](FtpClient*, FtpLastAction action, bool success) { OnCompleted(action, success); };
-  NMFTP1.OnFtpError = [this](FtpClient*, FtpError error, const QString&) { OnError(error); };
+  NMFTP1.OnFtpError = [this](FtpClient*, FtpError error, const QString& text) {
+    // The first failure is the cause; what follows it is its consequence.
+    if (failure_.isEmpty()) failure_ = text;
+    OnError(error);
+  };
   NMFTP1.OnFtpQuit = [this](FtpClient*) {
     if (Running && !finished_) Fail();
   };
-  // The save dialog has asked before overwriting.
-  NMFTP1.OnFtpNeedInfo = [](FtpClient*, FtpInfoNeeded need, QString& value) {
-    if (need == niOverwrite) value = QString::fromLatin1(kAnswerOverwrite);
+  // The save dialog has asked before a file of the name is replaced; what an ended download
+  // left of this file may be continued where the server can resume.
+  NMFTP1.OnFtpNeedInfo = [this](FtpClient*, FtpInfoNeeded need, QString& value) {
+    if (need != niOverwrite) return;
+    const bool resume = NMFTP1.CanResume() && DownloadFile::PartSize(QString::fromStdString(currentFtpLog.localFile)) > 0 &&
+                        ShowMessageBox(kResumeQuestion, "下载...", BoxIcon::Question, kBoxYes | kBoxNo, this) == kBoxYes;
+    value = QString::fromLatin1(resume ? kAnswerResume : kAnswerOverwrite);
   };
   ShowLabelsAsPlainText(this);
 }
@@ -126,6 +136,7 @@ void LogDownloadWindow::FormShow() {
   stopping_ = false;
   triedActive_ = false;
   loggedIn_ = false;
+  failure_.clear();
   total_ = -1;
   Button_Cancel->setEnabled(true);
   Button_Cancel->setVisible(true);
@@ -208,6 +219,7 @@ void LogDownloadWindow::OnCompleted(FtpLastAction action, bool success) {
     if (!stopping_ && NMFTP1.Passive && !triedActive_ && NMFTP1.LoggedIn()) {
       triedActive_ = true;
       NMFTP1.Passive = false;
+      failure_.clear();
       RemovePartial();
       StartGet();
       return;
@@ -283,8 +295,9 @@ void LogDownloadWindow::Finish(int result) {
         if (NMFTP1.ControlConnected()) NMFTP1.Disconnect();
         if (result != QDialog::Accepted) {
           RemovePartial();
-          if (Running)
-            ShowMessageBox("下载失败或已经强制停止...", "下载...", BoxIcon::Information, kBoxOk, this);
+          std::string message = "下载失败或已经强制停止...";
+          if (!failure_.isEmpty() && !stopping_) message += "\n原因：" + ChineseFailureText(failure_).toStdString();
+          if (Running) ShowMessageBox(message, "下载...", BoxIcon::Information, kBoxOk, this);
         }
         done(result);
       },

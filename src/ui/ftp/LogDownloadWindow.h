@@ -39,6 +39,9 @@ class LogDownloadWindow : public QDialog {
  public:
   explicit LogDownloadWindow(QWidget* parent = nullptr);
 
+  // Asked when an ended download left part of the file: yes continues it, no starts again.
+  static constexpr char kResumeQuestion[] = "上次下载此文件未完成，是否从中断处继续下载？";
+
   // The size the browser's list showed, in KB: the gauge's end while the server names none.
   int FileSizeKB = 0;
   qint64 PrevBytes = 0;
@@ -90,6 +93,8 @@ class LogDownloadWindow : public QDialog {
   bool triedActive_ = false;
   bool loggedIn_ = false;
   qint64 total_ = -1;
+  // The client's text of the failure that ended the download, for the failure message.
+  QString failure_;
   QTimer abortGuard_;
 };
 

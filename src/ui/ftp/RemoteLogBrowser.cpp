@@ -372,7 +372,9 @@ void RemoteLogBrowser::ToolButton4Click() {
   if (files.empty()) return;
   const std::string remote = files.front();
   QString name = QString::fromStdString(saveFileName_);
-  if (name.isEmpty()) name = FtpClient::LocalNameOf(QByteArray::fromStdString(remote));
+  // The name as the list shows it: two names shown alike are offered apart, and a name taken
+  // already is only replaced after the save dialog's question.
+  if (name.isEmpty()) name = FtpClient::LocalNameOf(MFtpListView1->FileCaption(remote).toUtf8());
   QFileDialog save(this, "Download", QString::fromStdString(logFolder_), "All Files (*)");
   save.setObjectName("SaveDialog1");
   save.setAcceptMode(QFileDialog::AcceptSave);

@@ -47,6 +47,25 @@ TEST(FtpFileListTest, SizesShowWholeKilobytesWithOneForAnythingUnderHalfAKilobyt
   for (const Case& c : cases) EXPECT_EQ(FtpFileList::SizeText(c.size), c.shown) << c.size;
 }
 
+TEST(FtpFileListTest, NamesThatShowAlikeButDifferInBytesAreToldApart) {
+  FtpClient ftp;
+  FtpFileList view;
+  view.SetClient(&ftp);
+  view.SortType = stNone;
+  const char* utf8 = "\xE6\x97\xA5\xE5\xBF\x97.log";  // 日志.log in UTF-8
+  const char* gbk = "\xC8\xD5\xD6\xBE.log";               // and in GBK
+  List(ftp, {}, {{utf8, "1"}, {gbk, "2"}, {"a.log", "3"}});
+  EXPECT_EQ(Captions(view), (QStringList{QString::fromUtf8("日志.log"), "%C8%D5%D6%BE.log", "a.log"}));
+  EXPECT_EQ(view.FileCaption(gbk), "%C8%D5%D6%BE.log");
+  EXPECT_EQ(view.FileCaption(utf8), QString::fromUtf8("日志.log"));
+  // The local names offered for them differ too.
+  EXPECT_NE(FtpClient::LocalNameOf(view.FileCaption(gbk).toUtf8()),
+            FtpClient::LocalNameOf(view.FileCaption(utf8).toUtf8()));
+  // The same name twice is one name, shown alike.
+  List(ftp, {}, {{gbk, "1"}, {gbk, "2"}});
+  EXPECT_EQ(Captions(view), (QStringList{QString::fromUtf8("日志.log"), QString::fromUtf8("日志.log")}));
+}
+
 TEST(FtpFileListTest, FoldersComeFirstAndEachGroupIsSortedByTheKey) {
   FtpClient ftp;
   FtpFileList view;

@@ -121,6 +121,42 @@ TEST(FtpMessageLogTest, InformationsWriteTheirLinesAndTheOwnerMayHoldSomeBack) {
   EXPECT_EQ(log.LineColor(7), kRed);
 }
 
+TEST(FtpMessageLogTest, ErrorsAreWrittenInChineseKeepingWhatTheServerSaid) {
+  const std::pair<QString, QString> cases[] = {
+      {"The server did not complete its reply within 20 seconds", "服务器在20秒内没有完成应答"},
+      {"The server refused PASV: 502 No: not here", "服务器拒绝了 PASV 命令：502 No: not here"},
+      {"Unexpected reply to USER: 999 %1 what?", "服务器对 USER 命令的应答不合常规：999 %1 what?"},
+      {"The server aborted the transfer: 426 Connection closed; transfer aborted",
+       "服务器中止了传输：426 Connection closed; transfer aborted"},
+      {"More data arrived than the server announced (1000 of 5 bytes)",
+       "收到的数据多于服务器宣布的大小（收到 1000 字节，宣布 5 字节）"},
+      {"Access denied or file not found: 550 No such file", "拒绝访问或文件不存在：550 No such file"},
+      {"Connection Refused", "服务器拒绝连接"},
+      {"Address resolution error", "无法解析服务器地址"},
+      {"530 Login incorrect.", "530 Login incorrect."},
+  };
+  for (const auto& [english, chinese] : cases) {
+    ReportingFtp ftp;
+    FtpMessageLog log;
+    log.SetStyle(msgMFtp);
+    log.SetClient(&ftp);
+    ftp.Error(ftpProtocolError, english);
+    EXPECT_EQ(log.Lines(), QStringList{chinese}) << english.toStdString();
+    log.SetClient(nullptr);
+  }
+}
+
+TEST(FtpMessageLogTest, SaysHowManyEntriesOfAListingWereLeftOut) {
+  ReportingFtp ftp;
+  FtpMessageLog log;
+  log.SetStyle(msgMFtp);
+  log.SetClient(&ftp);
+  ftp.Info(ftpEntriesLeftOut, "6");
+  EXPECT_EQ(log.Lines(), QStringList{"列表中有 6 个条目的名称不能用作文件名，未予显示"});
+  EXPECT_EQ(log.LineColor(0), kPurple);
+  log.SetClient(nullptr);
+}
+
 TEST(FtpMessageLogTest, AnotherClientFreesTheSlotsOfTheFirst) {
   ReportingFtp first, second;
   {

@@ -4,9 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHostAddress>
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTcpServer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <memory>
@@ -293,6 +295,69 @@ TEST_F(LogDownloadTest, CancelBeforeTheStartEndsWithoutConnecting) {
   EXPECT_FALSE(logDownloadWindow->Running);
   EXPECT_TRUE(Boxes().empty());
   EXPECT_EQ(logDownloadWindow->StatusText(), "");
+}
+
+TEST_F(LogDownloadTest, EveryFailureEndsTheWindowWithItsReasonInChinese) {
+  quint16 closedPort = 0;
+  {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    closedPort = probe.serverPort();
+  }
+  const std::string user = server_.User.toStdString();
+  const std::string password = server_.Password.toStdString();
+  struct Case {
+    const char* Name;
+    ftplog Order;
+    std::string Reason;
+  };
+  const std::string local = logFolder + "/x.log";
+  const Case cases[] = {
+      {"a file the server does not have",
+       ftplog{"127.0.0.1", user, password, server_.Port(), "", 0, "/logs", "missing.log", local},
+       "拒绝访问或文件不存在：550 No such file or directory."},
+      {"nothing listening", ftplog{"127.0.0.1", user, password, closedPort, "", 0, "/logs", "x.log", local},
+       "服务器拒绝连接"},
+      {"a host name that cannot be looked up",
+       ftplog{std::string(254, 'a'), user, password, 21, "", 0, "/logs", "x.log", local}, "无法解析服务器地址"},
+  };
+  MakeFolders(logFolder);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Boxes().clear();
+    currentFtpLog = c.Order;
+    modals["LogDownloadWindow"] = [](QDialog& d) {
+      d.show();
+      WaitFor([&] { return !d.isVisible(); }, 20000);
+      return d.result();
+    };
+    EXPECT_EQ(RunModal(*logDownloadWindow), int(QDialog::Rejected));
+    EXPECT_TRUE(HasBox("下载失败或已经强制停止...\n原因：" + c.Reason))
+        << (Boxes().empty() ? std::string("no box") : Boxes().back().text);
+    EXPECT_TRUE(QDir(QString::fromStdString(logFolder)).entryList(QDir::Files).isEmpty());
+  }
+}
+
+// The test server refuses the restart probe, so what an ended download left cannot be
+// continued there: it is replaced without a question, and no second part file appears.
+TEST_F(LogDownloadTest, WhatAnEndedDownloadLeftIsReplacedWhereTheServerCannotResume) {
+  QByteArray content;
+  for (int i = 0; i < 3000; ++i) content += char('a' + i % 26);
+  WriteFile(server_.Root() + "/logs/r.log", content);
+  MakeFolders(logFolder);
+  const std::string local = logFolder + "/r.log";
+  WriteFile(QString::fromStdString(local + ".part"), QByteArray(1000, '#'));
+  currentFtpLog = ftplog{"127.0.0.1", server_.User.toStdString(), server_.Password.toStdString(), server_.Port(),
+                         "", 0, "/logs", "r.log", local};
+  modals["LogDownloadWindow"] = [](QDialog& d) {
+    d.show();
+    WaitFor([&] { return !d.isVisible(); }, 20000);
+    return d.result();
+  };
+  EXPECT_EQ(RunModal(*logDownloadWindow), int(QDialog::Accepted));
+  EXPECT_FALSE(HasBox(LogDownloadWindow::kResumeQuestion));
+  EXPECT_EQ(ReadAll(QString::fromStdString(local)), content);
+  EXPECT_EQ(QDir(QString::fromStdString(logFolder)).entryList(QDir::Files), QStringList{"r.log"});
 }
 
 TEST_F(LogDownloadTest, DeletingSeveralSelectedFilesDeletesAllOfThem) {
