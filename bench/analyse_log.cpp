@@ -1,10 +1,11 @@
 // Runs one analysis exactly as the main window does (worker thread, posted records, the
 // append-or-overwrite question answered from the command line) and prints every record.
 //
-//   analyse_log --home DIR [--site ID] [--answer append|overwrite] [--shares N] LOG
+//   analyse_log [--home DIR] [--site ID] [--answer append|overwrite] [--shares N] LOG
 //
 // DIR is the program folder of the run: kovra.db is created there from the schema when
 // missing; ip.dbf and rur.ini come from DIR when present, else from the program's data.
+// Without --home the run uses the program's own folders, as the program would find them.
 // --shares sets the threads that count the hits (1: the run's own thread; default: by the
 // machine's processors).
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 #include "engine/DataModule.h"
 #include "engine/IpTable.h"
 #include "engine/AnalysisThread.h"
+#include "HarnessFolders.h"
 #include "platform/Database.h"
 
 using namespace kovra;
@@ -31,9 +33,10 @@ bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-std::string Pick(const std::string& home, const char* name) {
+// The file in the run's home when it is there, else the program's shipped one.
+std::string Pick(const std::string& home, const std::string& shipped, const char* name) {
   std::string local = home + name;
-  return Exists(local) ? local : std::string(KOVRA_BIN_DIR) + "/" + name;
+  return Exists(local) ? local : shipped + name;
 }
 
 class Printer : public QObject {
@@ -56,7 +59,7 @@ class Printer : public QObject {
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: analyse_log --home DIR [--site ID] [--answer append|overwrite] [--shares N] LOG\n");
+  std::fprintf(stderr, "usage: analyse_log [--home DIR] [--site ID] [--answer append|overwrite] [--shares N] LOG\n");
   return 2;
 }
 
@@ -85,16 +88,27 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  if (home.empty() || log.empty()) return Usage();
-  if (home.back() != '/') home += '/';
+  if (log.empty()) return Usage();
   QCoreApplication app(argc, argv);
-  SetProgramFolder(home);
+  const ProgramFolders program = ProgramFoldersOfHarness();
+  if (home.empty()) {
+    if (!PrepareUserFolders(program)) {
+      std::fprintf(stderr, "analyse_log: cannot make %s\n", program.user.c_str());
+      return 1;
+    }
+    home = program.user;
+    SetProgramFolders(program);
+  } else {
+    if (home.back() != '/') home += '/';
+    SetProgramFolder(home);
+  }
 
-  RunPaths paths{home + "kovra.db", Pick(home, "ip.dbf"), Pick(home, "rur.ini")};
+  RunPaths paths{home + "kovra.db", Pick(home, program.shipped, "ip.dbf"), Pick(home, program.shipped, "rur.ini")};
   PreloadIpTable(paths.ipTable);  // as the program does at its start
   WebService service;
   try {
-    if (!Exists(paths.database)) CreateDatabaseFromSchema(paths.database, Pick(home, "schema.sql"));
+    if (!Exists(paths.database)) CreateDatabaseFromSchema(paths.database, Pick(home, program.shipped, "schema.sql"));
+    NarrowDatabaseFiles(paths.database);
     Database db;
     db.Open(paths.database);
     Statement q = db.Prepare("select * from webservice where CENTERID=?");

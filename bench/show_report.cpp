@@ -3,8 +3,11 @@
 // per list item (its caption, then its sub-items); "jlzs", the record count; "chart" and the
 // picture's path when one was saved into the site's report folder. Notices go to stderr.
 //
-//   show_report --home DIR --site ID --report INDEX
+//   show_report [--home DIR] --site ID --report INDEX
 //               (--day YYYY/MM/DD | --month YYYY/MM | --period FROM TO) [--html] [--xlsx]
+//
+// DIR holds kovra.db, the report folders and the page templates (reportmodels/); without
+// --home the program's own folders are used, as the program would find them.
 //
 // With --html the report's page is written as the "HTML显示" button writes it, and its path
 // is printed after "html"; with --xlsx its workbook as the "Excel格式" button writes it, and
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "engine/SystemText.h"
+#include "HarnessFolders.h"
 #include "export/excel/ExcelExport.h"
 #include "platform/Database.h"
 #include "platform/Text.h"
@@ -45,7 +49,7 @@ namespace {
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "show_report: %s\n", problem.c_str());
   std::fprintf(stderr,
-               "usage: show_report --home DIR --site ID --report INDEX "
+               "usage: show_report [--home DIR] --site ID --report INDEX "
                "(--day YYYY/MM/DD | --month YYYY/MM | --period FROM TO) [--html] [--ext DIMENSION --item TEXT]\n");
   return 2;
 }
@@ -72,8 +76,8 @@ void PrintLine(const std::vector<std::string>& cells) {
 }
 
 // The extension report of the item, printed like a report; its page with --html.
-int ShowExtension(Database& db, const ReportRequest& request, const ReportPeriod& period, const std::string& dimension,
-                  const std::string& item, bool html, bool xlsx, int argc, char** argv) {
+int ShowExtension(Database& db, const ReportRequest& request, const ReportPeriod& period, const std::string& dataFolder,
+                  const std::string& dimension, const std::string& item, bool html, bool xlsx, int argc, char** argv) {
   const ReportRow picked{"1", {item}};
   const RowAction action = dimension == "时段"   ? HourButton(request.index, &picked)
                            : dimension == "页面" ? PageButton(request.index, &picked)
@@ -111,7 +115,7 @@ int ShowExtension(Database& db, const ReportRequest& request, const ReportPeriod
   shown.rows = table.rows;
   shown.chartPath = chart.path;
   shown.chartSaved = chart.saved;
-  shown.programFolder = request.programFolder;
+  shown.dataFolder = dataFolder;
   shown.reportFolder = request.reportFolder;
   if (html) {
     const HtmlExportResult page = ExportExtensionHtml(shown);
@@ -172,8 +176,12 @@ int main(int argc, char** argv) {
       return Usage("unknown or incomplete argument: " + arg);
     }
   }
-  if (home.empty() || site.empty() || report.empty() || !period) return Usage("missing argument");
-  if (home.back() != '/') home += '/';
+  if (site.empty() || report.empty() || !period) return Usage("missing argument");
+  ProgramFolders folders = ProgramFoldersOfHarness();
+  if (!home.empty()) {
+    if (home.back() != '/') home += '/';
+    folders = {home, home, home, false};
+  }
   const long long siteId = ToInt64(site, -1);
   const int index = ToInt(report, -1);
   if (siteId < 0) return Usage("not a site id: " + site);
@@ -182,15 +190,15 @@ int main(int argc, char** argv) {
   Database db;
   std::string siteName;
   try {
-    db.Open(home + "kovra.db");
+    db.Open(folders.user + "kovra.db");
     siteName = SiteNameOf(db, site);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "show_report: cannot open %skovra.db: %s\n", home.c_str(), e.what());
+    std::fprintf(stderr, "show_report: cannot open %skovra.db: %s\n", folders.user.c_str(), e.what());
     return 1;
   }
   if (siteName.empty()) return Usage("no site with id " + site);
 
-  const ReportRequest request = MakeReportRequest(*period, site, siteName, index, home);
+  const ReportRequest request = MakeReportRequest(*period, site, siteName, index, folders.user);
   if (const std::string refusal = ReportRefusal(request); !refusal.empty()) {
     std::fprintf(stderr, "%s\n", refusal.c_str());
     return 3;
@@ -200,7 +208,7 @@ int main(int argc, char** argv) {
                  ReportNodeAt(index)->text.c_str());
     return 0;
   }
-  if (!extDimension.empty()) return ShowExtension(db, request, *period, extDimension, extItem, html, xlsx, argc, argv);
+  if (!extDimension.empty()) return ShowExtension(db, request, *period, folders.shipped, extDimension, extItem, html, xlsx, argc, argv);
   MakeReportFolder(request.reportFolder);
   const ReportTable table = BuildReport(db, request);
 
@@ -237,7 +245,7 @@ int main(int argc, char** argv) {
     shown.columns = table.ShownColumns();
     shown.rows = table.rows;
     shown.chartPath = chartPath;
-    shown.programFolder = home;
+    shown.dataFolder = folders.shipped;
     shown.reportFolder = request.reportFolder;
   }
   if (html) {

@@ -30,8 +30,8 @@ inline constexpr const char* kUnknownFailure = "未知错误";
 // file, so the log starts over rather than growing with every day of a long log.
 inline constexpr long long kLogRestartBytes = 256LL << 20;
 
-RunPaths RunPaths::ForProgramFolder(const std::string& folder) {
-  return RunPaths{folder + "kovra.db", folder + "ip.dbf", folder + "rur.ini"};
+RunPaths RunPaths::ForFolders(const ProgramFolders& folders) {
+  return RunPaths{folders.user + "kovra.db", folders.shipped + "ip.dbf", folders.shipped + "rur.ini"};
 }
 
 RunCounters& ProcessRunCounters() {

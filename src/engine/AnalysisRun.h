@@ -15,6 +15,7 @@
 #include "engine/AnswerChannel.h"
 #include "engine/HitContext.h"
 #include "engine/LogReader.h"
+#include "platform/ProgramFolders.h"
 
 namespace kovra {
 
@@ -30,7 +31,8 @@ struct RunPaths {
   std::string database;     // kovra.db
   std::string ipTable;      // ip.dbf
   std::string accessTypes;  // rur.ini
-  static RunPaths ForProgramFolder(const std::string& folder);
+  // kovra.db in the user's data folder; ip.dbf and rur.ini among the shipped data.
+  static RunPaths ForFolders(const ProgramFolders& folders);
 };
 
 // Makes the daily statistics of a run (they live in a module above the engine).

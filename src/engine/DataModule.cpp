@@ -1,7 +1,9 @@
 #include "engine/DataModule.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iostream>
@@ -12,9 +14,9 @@ namespace kovra {
 ProgramDatabase* programDatabase = nullptr;
 
 namespace {
-std::string& ProgramFolderStorage() {
-  static std::string folder = "./";
-  return folder;
+ProgramFolders& FolderStorage() {
+  static ProgramFolders folders{"./", "./", "./", false};
+  return folders;
 }
 
 bool FileExists(const std::string& path) {
@@ -23,16 +25,22 @@ bool FileExists(const std::string& path) {
 }
 }  // namespace
 
-const std::string& ProgramFolder() { return ProgramFolderStorage(); }
+const ProgramFolders& CurrentFolders() { return FolderStorage(); }
+
+void SetProgramFolders(ProgramFolders folders) { FolderStorage() = std::move(folders); }
 
 void SetProgramFolder(std::string folder) {
   if (folder.empty()) folder = "./";
   if (folder.back() != '/') folder += '/';
-  ProgramFolderStorage() = std::move(folder);
+  FolderStorage() = {folder, folder, folder, false};
 }
 
+const std::string& ShippedDataFolder() { return FolderStorage().shipped; }
+
+const std::string& UserDataFolder() { return FolderStorage().user; }
+
 std::string HelpPageUrl(const std::string& anchor) {
-  std::string url = "file://" + ProgramFolder() + "help/index.html";
+  std::string url = "file://" + ShippedDataFolder() + "help/index.html";
   if (!anchor.empty()) url += "#" + anchor;
   return url;
 }
@@ -55,6 +63,12 @@ void CreateDatabaseFromSchema(const std::string& dbPath, const std::string& sche
   std::remove(work.c_str());
   std::remove((work + "-wal").c_str());
   std::remove((work + "-shm").c_str());
+  // Made empty by us with the owner's mode: SQLite keeps an existing file's mode and gives
+  // its -wal and -shm files the same.
+  const int fd = ::open(work.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) throw DbError("cannot create the database " + dbPath);
+  ::fchmod(fd, 0600);
+  ::close(fd);
   {
     Database db;
     db.Open(work, true, Database::Threading::Shared, kNewDatabasePageSize);
@@ -95,6 +109,12 @@ void UpdateIndexes(Database& db, const std::string& schemaPath) {
   }
 }
 
+bool NarrowDatabaseFiles(const std::string& dbPath) {
+  bool narrowed = false;
+  for (const char* suffix : {"", "-wal", "-shm"}) narrowed = NarrowToOwner(dbPath + suffix) || narrowed;
+  return narrowed;
+}
+
 std::string DatabaseFailureText(const DbError& error) {
   switch (error.Code() & 0xff) {
     case SQLITE_BUSY:
@@ -129,15 +149,19 @@ ProgramDatabase::ProgramDatabase(FailureReporter reporter) : reporter_(std::move
 
 ProgramDatabase::~ProgramDatabase() = default;
 
-std::string ProgramDatabase::DatabasePath() const { return ProgramFolder() + "kovra.db"; }
+std::string ProgramDatabase::DatabasePath() const { return UserDataFolder() + "kovra.db"; }
 
 void ProgramDatabase::ConnectDatabase() {
   DatabaseKovra.Close();
   try {
     std::string path = DatabasePath();
-    if (!FileExists(path)) CreateDatabaseFromSchema(path, ProgramFolder() + "schema.sql");
+    if (!FileExists(path)) CreateDatabaseFromSchema(path, ShippedDataFolder() + "schema.sql");
+    if (NarrowDatabaseFiles(path) && !narrowingSaid_) {
+      narrowingSaid_ = true;
+      std::cerr << "Kovra: " << path << " 可被其他用户读取，已改为仅本人可读写" << std::endl;
+    }
     DatabaseKovra.Open(path, false);
-    UpdateIndexes(DatabaseKovra, ProgramFolder() + "schema.sql");
+    UpdateIndexes(DatabaseKovra, ShippedDataFolder() + "schema.sql");
   } catch (const DbError& e) {
     DatabaseKovra.Close();
     reporter_(ConnectFailureText(e.what()), kConnectFailureCaption);

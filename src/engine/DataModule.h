@@ -1,5 +1,5 @@
 #pragma once
-// The data module: the one database of the program, kovra.db in the program folder.
+// The data module: the one database of the program, kovra.db in the user's data folder.
 // The UI thread uses DatabaseKovra; a worker thread opens its own connection to the same
 // file with OpenWorkerConnection(). A missing database is created from schema.sql.
 #include <functional>
@@ -7,12 +7,19 @@
 #include <string>
 
 #include "platform/Database.h"
+#include "platform/ProgramFolders.h"
 
 namespace kovra {
 
-// The executable's folder with a trailing '/'; set once at start-up.
-const std::string& ProgramFolder();
+// The program's folders (LocateProgramFolders), set once at start-up; each ends in '/'.
+const ProgramFolders& CurrentFolders();
+void SetProgramFolders(ProgramFolders folders);
+// One folder for everything, as in the build tree (tests and harnesses with their own home).
 void SetProgramFolder(std::string folder);
+// What the program ships with: schema.sql, ip.dbf, rur.ini, reportmodels/, help/, sample/.
+const std::string& ShippedDataFolder();
+// What the user makes: kovra.db, LogFiles/, Report/.
+const std::string& UserDataFolder();
 // The program's own help page (shipped in help/), at the anchor; links open it instead of
 // outside web pages.
 std::string HelpPageUrl(const std::string& anchor);
@@ -26,7 +33,8 @@ class ProgramDatabase {
   explicit ProgramDatabase(FailureReporter reporter = {});
   ~ProgramDatabase();
 
-  // (Re)opens DatabaseKovra; a failure is reported, and the module stays unconnected.
+  // (Re)opens DatabaseKovra; a failure is reported, and the module stays unconnected. A
+  // database that others could read is narrowed first, and the run's log (stderr) says so once.
   void ConnectDatabase();
   bool Connected() const { return DatabaseKovra.IsOpen(); }
   std::string DatabasePath() const;
@@ -37,6 +45,7 @@ class ProgramDatabase {
 
  private:
   FailureReporter reporter_;
+  bool narrowingSaid_ = false;
 };
 
 // The text of the box shown when the database cannot be opened.
@@ -48,13 +57,18 @@ inline constexpr const char* kConnectFailureCaption = "系统初始化...";
 inline constexpr int kNewDatabasePageSize = 16384;
 
 // Creates a database file at the path from the schema script (tables and fixed rows), with
-// pages of kNewDatabasePageSize bytes.
+// pages of kNewDatabasePageSize bytes. The file, and the log files that follow its mode, can
+// be read by their owner only: the sites' FTP passwords are in it.
 void CreateDatabaseFromSchema(const std::string& dbPath, const std::string& schemaPath);
 // Brings the indexes of a database made by an earlier version up to the schema script's: runs
 // every line of the script that starts "CREATE INDEX IF NOT EXISTS" or "DROP INDEX IF EXISTS"
 // (an index that a wider one replaced), in one transaction. A database that cannot take them
 // (read-only, locked) is left as it is and only reads slower.
 void UpdateIndexes(Database& db, const std::string& schemaPath);
+
+// Narrows a database and its -wal and -shm files to their owner when others may read them;
+// true when any was narrowed.
+bool NarrowDatabaseFiles(const std::string& dbPath);
 
 // What a database failure means to the user: "数据库被其他程序锁定" for a lock held past the
 // busy time-out, "数据库文件已损坏" for a damaged file, "数据库文件是只读的" for one that

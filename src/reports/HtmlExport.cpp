@@ -206,10 +206,10 @@ HtmlPage FillReportPage(const ShownReport& r, const std::string& templateText) {
   return page;
 }
 
-void CopyTemplateCompanions(const std::string& programFolder, const std::string& reportFolder) {
+void CopyTemplateCompanions(const std::string& dataFolder, const std::string& reportFolder) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  for (const fs::directory_entry& entry : fs::directory_iterator(fs::u8path(programFolder + "reportmodels"), ec)) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(fs::u8path(dataFolder + "reportmodels"), ec)) {
     const std::string name = entry.path().filename().string();
     if (!entry.is_regular_file(ec) ||
         std::find(std::begin(kTemplateNames), std::end(kTemplateNames), name) != std::end(kTemplateNames))
@@ -224,7 +224,7 @@ void CopyTemplateCompanions(const std::string& programFolder, const std::string&
   }
 }
 
-HtmlExportResult ExportHtmlPage(bool hasRows, const std::string& programFolder, const std::string& reportFolder,
+HtmlExportResult ExportHtmlPage(bool hasRows, const std::string& dataFolder, const std::string& reportFolder,
                                 const std::string& templateName,
                                 const std::function<FilledPage(const std::string& templateText)>& fill) {
   HtmlExportResult result;
@@ -233,17 +233,17 @@ HtmlExportResult ExportHtmlPage(bool hasRows, const std::string& programFolder, 
     return result;
   }
   std::error_code ec;
-  if (!std::filesystem::is_directory(std::filesystem::u8path(programFolder + "reportmodels"), ec)) {
+  if (!std::filesystem::is_directory(std::filesystem::u8path(dataFolder + "reportmodels"), ec)) {
     result.message = kNoTemplates;
     return result;
   }
-  const std::string templateText = ReadFileText(programFolder + "reportmodels/" + templateName);
+  const std::string templateText = ReadFileText(dataFolder + "reportmodels/" + templateName);
   if (templateText.empty()) {
     result.message = kBadTemplate;
     return result;
   }
   std::filesystem::create_directories(std::filesystem::u8path(reportFolder), ec);
-  CopyTemplateCompanions(programFolder, reportFolder);
+  CopyTemplateCompanions(dataFolder, reportFolder);
   const FilledPage page = fill(templateText);
   if (!WriteFileReplacing(page.path, page.text)) {
     result.message = kCannotWrite;
@@ -255,7 +255,7 @@ HtmlExportResult ExportHtmlPage(bool hasRows, const std::string& programFolder, 
 }
 
 HtmlExportResult ExportReportHtml(const ShownReport& r) {
-  return ExportHtmlPage(!r.rows.empty(), r.programFolder, r.reportFolder, PageTemplateName(r.index),
+  return ExportHtmlPage(!r.rows.empty(), r.dataFolder, r.reportFolder, PageTemplateName(r.index),
                         [&r](const std::string& templateText) {
                           HtmlPage page = FillReportPage(r, templateText);
                           return FilledPage{std::move(page.outputPath), std::move(page.text)};

@@ -24,7 +24,7 @@ struct ShownReport {
   std::vector<std::string> columns;
   std::vector<ReportRow> rows;
   std::string chartPath;      // reportJpegPath; "" when the report has no picture
-  std::string programFolder;  // with a trailing '/'
+  std::string dataFolder;     // the shipped data (reportmodels/), with a trailing '/'
   std::string reportFolder;   // no trailing '/'
 };
 
@@ -85,12 +85,12 @@ struct FilledPage {
   std::string path;
   std::string text;
 };
-HtmlExportResult ExportHtmlPage(bool hasRows, const std::string& programFolder, const std::string& reportFolder,
+HtmlExportResult ExportHtmlPage(bool hasRows, const std::string& dataFolder, const std::string& reportFolder,
                                 const std::string& templateName,
                                 const std::function<FilledPage(const std::string& templateText)>& fill);
 
 // Copies the files a template refers to (style sheet, pictures) from reportmodels into the
 // report folder on every export, replacing older copies; never a template itself.
-void CopyTemplateCompanions(const std::string& programFolder, const std::string& reportFolder);
+void CopyTemplateCompanions(const std::string& dataFolder, const std::string& reportFolder);
 
 }  // namespace kovra

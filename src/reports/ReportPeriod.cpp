@@ -78,8 +78,8 @@ int BindRiqi(Statement& statement, int first, const ReportRequest& request) {
   return first;
 }
 
-std::string ReportFolderOf(const std::string& programFolder, const std::string& siteName) {
-  return programFolder + "Report/" + Trim(siteName) + "_Report";
+std::string ReportFolderOf(const std::string& userFolder, const std::string& siteName) {
+  return userFolder + "Report/" + Trim(siteName) + "_Report";
 }
 
 bool MakeReportFolder(const std::string& folder) {
@@ -90,7 +90,7 @@ bool MakeReportFolder(const std::string& folder) {
 }
 
 ReportRequest MakeReportRequest(const ReportPeriod& period, const std::string& centerId,
-                                const std::string& siteName, int index, const std::string& programFolder) {
+                                const std::string& siteName, int index, const std::string& userFolder) {
   ReportRequest r;
   r.kind = period.kind;
   r.start = period.start;
@@ -98,8 +98,7 @@ ReportRequest MakeReportRequest(const ReportPeriod& period, const std::string& c
   r.centerId = Trim(centerId);
   r.siteName = siteName;
   r.index = index;
-  r.programFolder = programFolder;
-  r.reportFolder = ReportFolderOf(programFolder, siteName);
+  r.reportFolder = ReportFolderOf(userFolder, siteName);
   return r;
 }
 

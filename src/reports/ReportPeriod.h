@@ -45,9 +45,9 @@ int BindRiqi(Statement& statement, int first, const ReportRequest& request);
 // A request for the period, site and report, with the site's report folder under the
 // program folder (which ends in '/').
 ReportRequest MakeReportRequest(const ReportPeriod& period, const std::string& centerId,
-                                const std::string& siteName, int index, const std::string& programFolder);
-// programFolder + "Report/" + trimmed name + "_Report".
-std::string ReportFolderOf(const std::string& programFolder, const std::string& siteName);
+                                const std::string& siteName, int index, const std::string& userFolder);
+// userFolder (the user's data folder) + "Report/" + trimmed name + "_Report".
+std::string ReportFolderOf(const std::string& userFolder, const std::string& siteName);
 // Creates the folder with its missing parents; true when it exists afterwards.
 bool MakeReportFolder(const std::string& folder);
 

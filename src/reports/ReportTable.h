@@ -44,8 +44,7 @@ struct ReportRequest {
   std::string centerId;       // reportCenterId: the site id as text, trimmed
   std::string siteName;       // wz
   int index = -1;             // ReportIndex (ReportCatalog.h)
-  std::string programFolder;  // with a trailing '/'
-  std::string reportFolder;   // programFolder + "Report/" + trimmed site name + "_Report", no '/'
+  std::string reportFolder;   // user's data folder + "Report/" + trimmed site name + "_Report", no '/'
   // The raw visit records' filters (Edit1..Edit5, trimmed) and the page wanted; page 1 is
   // the query itself.
   std::vector<std::string> filters = std::vector<std::string>(5);

@@ -11,13 +11,13 @@
 namespace kovra {
 
 std::string SiteLogFolder(const std::string& centerId, const std::string& siteName) {
-  if (centerId == kDemoCenterId) return ProgramFolder() + "sample";
+  if (centerId == kDemoCenterId) return ShippedDataFolder() + "sample";
   return LogFolderOf(siteName);
 }
 
-std::string LogFolderOf(const std::string& siteName) { return ProgramFolder() + "LogFiles/" + siteName + "_LogFiles"; }
+std::string LogFolderOf(const std::string& siteName) { return UserDataFolder() + "LogFiles/" + siteName + "_LogFiles"; }
 
-std::string SiteReportFolder(const std::string& siteName) { return ReportFolderOf(ProgramFolder(), siteName); }
+std::string SiteReportFolder(const std::string& siteName) { return ReportFolderOf(UserDataFolder(), siteName); }
 
 bool MakeFolders(const std::string& path) {
   std::error_code ec;

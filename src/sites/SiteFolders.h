@@ -1,15 +1,15 @@
 #pragma once
-// Where a site's files lie below the program folder: the logs it analyses and the reports
-// written for it.
+// Where a site's files lie: the logs it analyses and the reports written for it, below the
+// user's data folder; the demonstration site's logs come with the program.
 #include <string>
 
 namespace kovra {
 
-// programFolder + "sample" for the demonstration site, else LogFolderOf(siteName).
+// The shipped data's "sample" for the demonstration site, else LogFolderOf(siteName).
 std::string SiteLogFolder(const std::string& centerId, const std::string& siteName);
-// programFolder + "LogFiles/" + name + "_LogFiles", the name as given.
+// User's data folder + "LogFiles/" + name + "_LogFiles", the name as given.
 std::string LogFolderOf(const std::string& siteName);
-// programFolder + "Report/" + trimmed name + "_Report".
+// User's data folder + "Report/" + trimmed name + "_Report".
 std::string SiteReportFolder(const std::string& siteName);
 // Creates the folder with its missing parents; true when it exists afterwards.
 bool MakeFolders(const std::string& path);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,19 +17,32 @@ namespace {
 class DataModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = ProgramFolder();
+    saved_ = CurrentFolders();
     home_ = fs::path(::testing::TempDir()) / ("kovra_dm_" + std::to_string(::getpid()));
     fs::remove_all(home_);
     fs::create_directories(home_);
     SetProgramFolder(home_.string());
   }
   void TearDown() override {
-    SetProgramFolder(saved_);
+    SetProgramFolders(saved_);
     fs::remove_all(home_);
   }
-  std::string saved_;
+  ProgramFolders saved_;
   fs::path home_;
 };
+
+int ModeOf(const fs::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+// Runs f with stderr caught; returns what it wrote.
+template <typename F>
+std::string CaptureStderr(F f) {
+  ::testing::internal::CaptureStderr();
+  f();
+  return ::testing::internal::GetCapturedStderr();
+}
 }  // namespace
 
 TEST_F(DataModuleTest, CreatesTheDatabaseFromTheShippedSchema) {
@@ -192,4 +207,67 @@ TEST(DatabaseFailureText, DamagedFileIsNamedAsSuch) {
   }
   db.Close();
   fs::remove(path);
+}
+
+// The database holds the sites' FTP passwords: the program's own file, with the log files
+// SQLite makes beside it, is its owner's alone, whatever the process's umask.
+TEST_F(DataModuleTest, NewDatabaseAndItsLogFilesAreTheOwnersOnly) {
+  fs::copy_file(fs::path(KOVRA_DATA_SOURCE) / "schema.sql", home_ / "schema.sql");
+  const mode_t umask = ::umask(0);
+  ProgramDatabase dm([](const std::string&, const std::string&) {});
+  ::umask(umask);
+  ASSERT_TRUE(dm.Connected());
+  dm.DatabaseKovra.Exec("insert into log_log(msgid) values (1)");
+  EXPECT_EQ(ModeOf(home_ / "kovra.db"), 0600);
+  ASSERT_TRUE(fs::exists(home_ / "kovra.db-wal"));
+  EXPECT_EQ(ModeOf(home_ / "kovra.db-wal"), 0600);
+  EXPECT_EQ(ModeOf(home_ / "kovra.db-shm"), 0600);
+}
+
+// A database that others could read (an earlier version made it so) is narrowed at the start,
+// with its log files, and the process says so once; a private one is left as it is.
+TEST_F(DataModuleTest, DatabaseReadableByOthersIsNarrowedAndSaidOnce) {
+  const fs::path db = home_ / "kovra.db";
+  CreateDatabaseFromSchema(db.string(), std::string(KOVRA_DATA_SOURCE) + "/schema.sql");
+  std::ofstream(home_ / "kovra.db-wal").close();
+  std::ofstream(home_ / "kovra.db-shm").close();
+  for (const char* name : {"kovra.db", "kovra.db-wal", "kovra.db-shm"}) fs::permissions(home_ / name, fs::perms(0644));
+  fs::permissions(home_ / "kovra.db-shm", fs::perms(0664));
+
+  std::unique_ptr<ProgramDatabase> dm;
+  std::string said = CaptureStderr([&] { dm = std::make_unique<ProgramDatabase>([](const std::string&, const std::string&) {}); });
+  EXPECT_EQ(ModeOf(db), 0600);
+  EXPECT_EQ(ModeOf(home_ / "kovra.db-wal"), 0600);
+  EXPECT_EQ(ModeOf(home_ / "kovra.db-shm"), 0600);
+  std::size_t first = said.find("可被其他用户读取，已改为仅本人可读写");
+  EXPECT_NE(first, std::string::npos) << said;
+  EXPECT_EQ(said.find("可被其他用户读取", first + 1), std::string::npos) << "one line for three files:\n" << said;
+
+  // Widened again in the same run: narrowed again at the next connection, but said only once.
+  fs::permissions(db, fs::perms(0640));
+  said = CaptureStderr([&] { dm->ConnectDatabase(); });
+  EXPECT_EQ(ModeOf(db), 0600);
+  EXPECT_EQ(said.find("可被其他用户读取"), std::string::npos) << said;
+
+  // A read-only database of its owner keeps its mode.
+  fs::permissions(db, fs::perms(0400));
+  EXPECT_FALSE(NarrowDatabaseFiles(db.string()));
+  EXPECT_EQ(ModeOf(db), 0400);
+  fs::permissions(db, fs::perms(0600));
+}
+
+// Installed, the database is made in the user's folder from the schema among the shipped data,
+// and nothing is written beside the shipped data.
+TEST_F(DataModuleTest, DatabaseOfAnInstalledProgramIsMadeInTheUsersFolder) {
+  const fs::path shipped = home_ / "share", user = home_ / "user";
+  fs::create_directories(shipped);
+  fs::create_directories(user);
+  fs::copy_file(fs::path(KOVRA_DATA_SOURCE) / "schema.sql", shipped / "schema.sql");
+  SetProgramFolders({shipped.string() + "/", user.string() + "/", user.string() + "/", true});
+  ProgramDatabase dm([](const std::string&, const std::string&) {});
+  ASSERT_TRUE(dm.Connected());
+  EXPECT_EQ(dm.DatabasePath(), user.string() + "/kovra.db");
+  EXPECT_TRUE(fs::exists(user / "kovra.db"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(shipped), fs::directory_iterator()), 1);
+  EXPECT_EQ(HelpPageUrl("top"), "file://" + shipped.string() + "/help/index.html#top");
 }

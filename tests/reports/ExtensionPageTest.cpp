@@ -26,7 +26,7 @@ ShownExtension ChannelHours(const std::string& home) {
   r.jlzs = "2";
   r.columns = {"排行", "时段", "浏览数", "用户数", "访问时长"};
   r.rows = {{"1", {"0--1", "2", "2", "2:04:10"}}, {"2", {"<b>->x", "1", "1", "1:02:05"}}};
-  r.programFolder = home + "/";
+  r.dataFolder = home + "/";
   r.reportFolder = home + "/Report/演示<站>_Report";
   r.chartPath = r.reportFolder + "/dayjrfstime.jpg";
   r.chartSaved = true;

@@ -36,7 +36,7 @@ ShownReport RegionReport(const std::string& home) {
   r.jlzs = "2";
   r.columns = {"排行", "地区", "浏览数", "占总浏览数%"};
   r.rows = {{"1", {"北京", "12", "60.00"}}, {"2", {"<script>alert(1)</script>", "8", "40.00"}}};
-  r.programFolder = home + "/";
+  r.dataFolder = home + "/";
   r.reportFolder = home + "/Report/新闻网_Report";
   r.chartPath = r.reportFolder + "/dayregion.jpg";
   return r;

@@ -1,4 +1,5 @@
-// Where a site's logs and reports lie below the program folder.
+// Where a site's logs and reports lie: below the program folder in the build tree, the user's
+// data folder once installed.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -39,6 +40,18 @@ TEST_F(SiteFoldersTest, EachSiteHasItsLogAndReportFolder) {
     EXPECT_EQ(SiteReportFolder(c.name), home + c.reports);
   }
   EXPECT_EQ(LogFolderOf("商城"), home + "LogFiles/商城_LogFiles");
+}
+
+// Installed, the shipped data cannot be written: only the demonstration site reads its logs
+// there; every other folder, the demonstration site's reports too, is the user's.
+TEST_F(SiteFoldersTest, InstalledTheSitesFoldersAreTheUsersAndTheDemoLogsTheShippedOnes) {
+  const std::string shipped = home + "usr/share/kovra/", user = home + "data/kovra/";
+  SetProgramFolders({shipped, user, home + "config/kovra/", true});
+  EXPECT_EQ(SiteLogFolder("0", "Demo网站"), shipped + "sample");
+  EXPECT_EQ(SiteReportFolder("Demo网站"), user + "Report/Demo网站_Report");
+  EXPECT_EQ(SiteLogFolder("30", "新闻网"), user + "LogFiles/新闻网_LogFiles");
+  EXPECT_EQ(SiteReportFolder("新闻网"), user + "Report/新闻网_Report");
+  SetProgramFolder(home);
 }
 
 TEST_F(SiteFoldersTest, FoldersAreMadeWithTheirParents) {

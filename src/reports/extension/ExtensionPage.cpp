@@ -42,7 +42,7 @@ std::string FillExtensionPage(const ShownExtension& r, const std::string& templa
 }
 
 HtmlExportResult ExportExtensionHtml(const ShownExtension& r) {
-  return ExportHtmlPage(!r.rows.empty(), r.programFolder, r.reportFolder, kExtensionTemplate,
+  return ExportHtmlPage(!r.rows.empty(), r.dataFolder, r.reportFolder, kExtensionTemplate,
                         [&r](const std::string& templateText) {
                           return FilledPage{ExtensionPagePath(r), FillExtensionPage(r, templateText)};
                         });

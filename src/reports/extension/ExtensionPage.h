@@ -24,7 +24,7 @@ struct ShownExtension {
   std::vector<ReportRow> rows;
   std::string chartPath;  // extChartPath: the member's chart file, saved or not
   bool chartSaved = false;  // the file at chartPath is this report's picture
-  std::string programFolder;  // with a trailing '/'
+  std::string dataFolder;     // the shipped data (reportmodels/), with a trailing '/'
   std::string reportFolder;   // no trailing '/'
 };
 

@@ -129,7 +129,7 @@ MainWindow::~MainWindow() {
 }
 
 bool MainWindow::FormCreate() {
-  QDir::setCurrent(QString::fromStdString(ProgramFolder()));
+  QDir::setCurrent(QString::fromStdString(UserDataFolder()));
   SetStatusText("当前状态：进入网站管理状态...");
   Memo1->clear();
   LoadSiteList();

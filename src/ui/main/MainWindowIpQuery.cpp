@@ -148,7 +148,7 @@ void MainWindow::StartIpQuery(int queryMode) {
     EndIpQuery(end, message, queryMode);
   };
   // The query names the table by its full path: the working folder stays as it is.
-  ipQuery_ = std::make_unique<IpQueryThread>(queryMode, text, ProgramFolder() + "ip.dbf", this, std::move(events));
+  ipQuery_ = std::make_unique<IpQueryThread>(queryMode, text, ShippedDataFolder() + "ip.dbf", this, std::move(events));
   ipQuery_->Start();
 }
 

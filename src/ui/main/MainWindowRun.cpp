@@ -145,7 +145,7 @@ void MainWindow::BitBtnAssignAnalyClick() {
   ProgressBar1->setValue(0);
   Memo1->clear();
   Label_Lines2->setText("000");
-  QDir::setCurrent(QString::fromStdString(ProgramFolder()));
+  QDir::setCurrent(QString::fromStdString(UserDataFolder()));
   SetRunState(true);
   ShowRunStart("分析程序已启动，开始分析访问数据...");
 

@@ -123,7 +123,7 @@ bool CreateProgramWindows() {
   // the folder of the site that the report window shows.
   extensionReportWindow->exportExcel = [] {
     const ShownExtension shown = extensionReportWindow->Snapshot();
-    const std::string folder = ReportFolderOf(ProgramFolder(), reportWindow->wz->text().toStdString());
+    const std::string folder = ReportFolderOf(UserDataFolder(), reportWindow->wz->text().toStdString());
     FinishExcelExport(RunExcelExport(SheetSourceOf(shown, folder), ExtensionSheetBuilder(shown.parentIndex)),
                       extensionReportWindow);
   };

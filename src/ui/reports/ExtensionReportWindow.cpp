@@ -212,8 +212,7 @@ ExtensionRequest ExtensionReportWindow::CurrentRequest() const {
   r.period.centerId = extCenterId;
   r.period.siteName = TextOf(wz);
   r.period.index = extReportIndex;
-  r.period.programFolder = ProgramFolder();
-  r.period.reportFolder = ReportFolderOf(r.period.programFolder, r.period.siteName);
+  r.period.reportFolder = ReportFolderOf(UserDataFolder(), r.period.siteName);
   r.dimension = Trim(TextOf(bbmc));
   r.item = TextOf(bbnr);
   return r;
@@ -310,8 +309,8 @@ ShownExtension ExtensionReportWindow::Snapshot() const {
   r.chartPath = extChartPath;
   std::error_code ec;
   r.chartSaved = chartSaved_ && std::filesystem::exists(std::filesystem::u8path(extChartPath), ec);
-  r.programFolder = ProgramFolder();
-  r.reportFolder = ReportFolderOf(r.programFolder, r.siteName);
+  r.dataFolder = ShippedDataFolder();
+  r.reportFolder = ReportFolderOf(UserDataFolder(), r.siteName);
   return r;
 }
 

@@ -468,7 +468,7 @@ void ReportWindow::FormShow() {
   PrepareReport();
 }
 
-void ReportWindow::MakeSiteReportFolder() { MakeReportFolder(ReportFolderOf(ProgramFolder(), TextOf(wz))); }
+void ReportWindow::MakeSiteReportFolder() { MakeReportFolder(ReportFolderOf(UserDataFolder(), TextOf(wz))); }
 
 void ReportWindow::FillDateLists() {
   for (QComboBox* combo : {ComboBox2, ComboBox3, ComboBox4}) combo->clear();
@@ -912,8 +912,7 @@ ReportRequest ReportWindow::CurrentRequest() const {
   r.centerId = reportCenterId;
   r.siteName = TextOf(wz);
   r.index = reportIndex;
-  r.programFolder = ProgramFolder();
-  r.reportFolder = ReportFolderOf(r.programFolder, r.siteName);
+  r.reportFolder = ReportFolderOf(UserDataFolder(), r.siteName);
   r.filters = rawFilters_;
   r.page = rawPage_;
   r.knownCount = rawPage_ > 1 ? rawCount_ : -1;
@@ -969,8 +968,8 @@ ShownReport ReportWindow::Snapshot() const {
   std::error_code ec;
   if (!reportJpegPath.empty() && std::filesystem::exists(std::filesystem::u8path(reportJpegPath), ec))
     r.chartPath = reportJpegPath;
-  r.programFolder = ProgramFolder();
-  r.reportFolder = ReportFolderOf(r.programFolder, r.siteName);
+  r.dataFolder = ShippedDataFolder();
+  r.reportFolder = ReportFolderOf(UserDataFolder(), r.siteName);
   return r;
 }
 

@@ -111,8 +111,7 @@ ReportRequest SummaryWindow::CurrentRequest() const {
   r.centerId = Trim(TextOf(wzym));
   r.siteName = TextOf(wz);
   r.index = reportIndex;
-  r.programFolder = ProgramFolder();
-  r.reportFolder = ReportFolderOf(r.programFolder, r.siteName);
+  r.reportFolder = ReportFolderOf(UserDataFolder(), r.siteName);
   return r;
 }
 
@@ -150,7 +149,7 @@ void SummaryWindow::BitBtn2Click() {
   const QTreeWidgetItem* header = ListView1->headerItem();
   for (int c = 0; c < ListView1->columnCount(); ++c) source.columns.push_back(S(header->text(c)));
   source.rows = ListRows(ListView1);
-  source.reportFolder = ReportFolderOf(ProgramFolder(), source.siteName);
+  source.reportFolder = ReportFolderOf(UserDataFolder(), source.siteName);
   const SheetBuilder builder =
       reportIndex == 1 ? ExportSummaryXls : reportIndex == 2 ? ExportIndicatorXls : nullptr;
   FinishExcelExport(RunExcelExport(source, builder), this);

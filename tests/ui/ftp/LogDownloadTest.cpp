@@ -219,7 +219,7 @@ TEST_F(LogDownloadTest, ADownloadedLogIsTheLogOfTheRunAndItsAnalysisCompletes) {
   // The analysis the program runs.
   mainWindow->SetWorkerFactory([this](QObject* mainWnd) -> std::unique_ptr<AnalysisWorker> {
     return std::make_unique<AnalysisThread>(
-        mainWnd, [](RunContext& run) { return std::make_unique<DayReports>(run); }, RunPaths::ForProgramFolder(Home()));
+        mainWnd, [](RunContext& run) { return std::make_unique<DayReports>(run); }, RunPaths::ForFolders(CurrentFolders()));
   });
   mainWindow->BitBtnAssignAnalyClick();
   ASSERT_TRUE(WaitFor([] { return !mainWindow->RunInProgress(); }, 120000));

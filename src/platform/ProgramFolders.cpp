@@ -1,0 +1,93 @@
+#include "platform/ProgramFolders.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+#ifndef KOVRA_SHIPPED_FROM_BIN
+#define KOVRA_SHIPPED_FROM_BIN "../share/kovra"
+#endif
+
+namespace kovra {
+
+namespace {
+
+std::string WithSlash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+bool IsFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The user's home: $HOME, else the password database's entry.
+std::string HomeFolder(const EnvironmentLookup& environment) {
+  std::string home = environment("HOME");
+  if (!home.empty()) return home;
+  if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) return entry->pw_dir;
+  return "/tmp";
+}
+
+// An XDG base folder: the variable when it holds an absolute path (relative ones are to be
+// ignored), else the home's default.
+std::string BaseFolder(const EnvironmentLookup& environment, const char* variable, const char* homeDefault) {
+  const std::string value = environment(variable);
+  if (!value.empty() && value.front() == '/') return WithSlash(value);
+  return WithSlash(HomeFolder(environment)) + homeDefault;
+}
+
+}  // namespace
+
+std::string ProcessEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+ProgramFolders LocateProgramFolders(const std::string& programFolder, const EnvironmentLookup& environment) {
+  const std::string beside = WithSlash(programFolder);
+  const bool holdsData = IsFile(beside + "schema.sql");
+  if (holdsData && ::access(beside.c_str(), W_OK) == 0) return {beside, beside, beside, false};
+
+  ProgramFolders folders;
+  folders.installed = true;
+  folders.shipped = holdsData ? beside
+                              : WithSlash(std::filesystem::path(beside + KOVRA_SHIPPED_FROM_BIN)
+                                              .lexically_normal()
+                                              .string());
+  folders.user = BaseFolder(environment, "XDG_DATA_HOME", ".local/share/") + "kovra/";
+  folders.settings = BaseFolder(environment, "XDG_CONFIG_HOME", ".config/") + "kovra/";
+  return folders;
+}
+
+bool MakePrivateFolders(const std::string& folder) {
+  std::filesystem::path path = std::filesystem::path(folder).lexically_normal();
+  if (path.has_relative_path() && path.filename().empty()) path = path.parent_path();
+  std::filesystem::path built;
+  for (const std::filesystem::path& part : path) {
+    built /= part;
+    if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool PrepareUserFolders(const ProgramFolders& folders) {
+  if (!folders.installed) return true;
+  return MakePrivateFolders(folders.user) && MakePrivateFolders(folders.user + "LogFiles") &&
+         MakePrivateFolders(folders.user + "Report");
+}
+
+bool NarrowToOwner(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if ((st.st_mode & 077) == 0 || st.st_uid != ::geteuid()) return false;
+  return ::chmod(path.c_str(), st.st_mode & 0700) == 0;
+}
+
+}  // namespace kovra

@@ -1,0 +1,43 @@
+#pragma once
+// Where the program finds what it ships with and where it keeps what the user makes.
+// Run from its build tree, everything stays beside the executable as it always did; installed,
+// the shipped data is read from share/kovra/ and the user's database, logs, reports and
+// settings live in the user's own XDG folders, private to him.
+#include <functional>
+#include <string>
+
+namespace kovra {
+
+struct ProgramFolders {
+  std::string shipped;   // schema.sql, ip.dbf, rur.ini, reportmodels/, help/, sample/
+  std::string user;      // kovra.db, LogFiles/, Report/
+  std::string settings;  // the program's settings
+  bool installed = false;
+};
+
+// Every folder ends in '/'. An empty answer means the variable is not set.
+using EnvironmentLookup = std::function<std::string(const char* name)>;
+std::string ProcessEnvironment(const char* name);
+
+// The folders of a program whose executable lies in programFolder. It keeps the layout beside
+// itself when that folder holds the shipped data (schema.sql) and can be written; otherwise the
+// shipped data is the installed share/kovra/ and the user's folders are $XDG_DATA_HOME/kovra/
+// and $XDG_CONFIG_HOME/kovra/ (~/.local/share/kovra/, ~/.config/kovra/ when not set or not
+// absolute). Nothing is created.
+ProgramFolders LocateProgramFolders(const std::string& programFolder,
+                                    const EnvironmentLookup& environment = ProcessEnvironment);
+
+// Creates the folder and its missing parents, each new one readable by its owner only (0700);
+// an existing folder keeps its mode. True when the folder exists afterwards.
+bool MakePrivateFolders(const std::string& folder);
+
+// An installed program's first start: the user's data folder (private) with its LogFiles/ and
+// Report/. The build-tree layout already has its folder and is left as it is. False when the
+// user's folder cannot be made.
+bool PrepareUserFolders(const ProgramFolders& folders);
+
+// Narrows the file to its owner (drops every group and other bit) when others may read or
+// write it; true when it did. A missing file or one the process does not own is left alone.
+bool NarrowToOwner(const std::string& path);
+
+}  // namespace kovra

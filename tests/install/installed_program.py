@@ -1,0 +1,142 @@
+#!/usr/bin/env python3
+"""The program as a user meets it once installed.
+
+    installed_program.py BUILD_DIR
+
+Installs the build into a fresh prefix (and the analysis harness beside it), then, with HOME
+and the XDG folders in a temporary home and the working folder elsewhere: starts the installed
+kovra offscreen, which makes the user's private data folder and kovra.db from the shipped
+schema; analyses the shipped demonstration log into that database with the installed harness,
+which finds the same folders as the program; widens the database and starts kovra again, which
+narrows it and says so once. Nothing may be written into the prefix or the working folder.
+"""
+import os
+import shutil
+import sqlite3
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+
+FAILURES = []
+
+
+def check(ok, what):
+    if not ok:
+        FAILURES.append(what)
+        print("FAILED: " + what, file=sys.stderr)
+
+
+def mode(path):
+    return stat.S_IMODE(os.stat(path).st_mode)
+
+
+def snapshot(folder):
+    """Every path below the folder with its size, mode and modification time."""
+    seen = {}
+    for root, dirs, files in os.walk(folder):
+        for name in dirs + files:
+            path = os.path.join(root, name)
+            st = os.lstat(path)
+            seen[os.path.relpath(path, folder)] = (st.st_size, st.st_mode, st.st_mtime_ns)
+    return seen
+
+
+def start_program(kovra, env, cwd, database, settle=2.0, limit=30.0):
+    """Starts kovra, waits until its database is there and it has run a while, then ends it.
+    Returns (still running when ended, its stderr)."""
+    errors = tempfile.TemporaryFile()
+    program = subprocess.Popen([kovra], env=env, cwd=cwd, stdout=subprocess.DEVNULL, stderr=errors)
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline and program.poll() is None and not os.path.exists(database):
+        time.sleep(0.1)
+    time.sleep(settle)
+    running = program.poll() is None
+    if running:
+        program.terminate()
+    program.wait(timeout=30)
+    errors.seek(0)
+    return running, errors.read().decode("utf-8", "replace")
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    work = tempfile.mkdtemp(prefix="kovra-install-")
+    try:
+        prefix = os.path.join(work, "prefix")
+        home = os.path.join(work, "home")
+        cwd = os.path.join(work, "elsewhere")
+        os.makedirs(home)
+        os.makedirs(cwd)
+        for extra in ([], ["--component", "harness"]):
+            subprocess.run(["cmake", "--install", build, "--prefix", prefix] + extra, check=True,
+                           stdout=subprocess.DEVNULL)
+        shipped = os.path.join(prefix, "share", "kovra")
+        for name in ("schema.sql", "ip.dbf", "rur.ini", "reportmodels/dayreport.htm", "help/index.html",
+                     "sample/ex261102.log"):
+            check(os.path.isfile(os.path.join(shipped, name)), "shipped data has " + name)
+        check(not os.path.exists(os.path.join(shipped, "iptable")), "the IP ranges' sources are not shipped")
+        desktop = os.path.join(prefix, "share", "applications", "kovra.desktop")
+        check(os.path.isfile(desktop), "menu entry installed")
+        check(os.path.isfile(os.path.join(prefix, "share", "icons", "hicolor", "scalable", "apps", "kovra.svg")),
+              "icon installed")
+        validator = shutil.which("desktop-file-validate")
+        if validator and os.path.isfile(desktop):
+            result = subprocess.run([validator, desktop], capture_output=True, text=True)
+            check(result.returncode == 0 and not result.stdout.strip(), "menu entry is valid: " + result.stdout)
+
+        env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
+        env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, "data"), XDG_CONFIG_HOME=os.path.join(home, "config"),
+                   XDG_CACHE_HOME=os.path.join(home, "cache"), QT_QPA_PLATFORM="offscreen")
+        user = os.path.join(home, "data", "kovra")
+        database = os.path.join(user, "kovra.db")
+        before = snapshot(prefix)
+
+        running, errors = start_program(os.path.join(prefix, "bin", "kovra"), env, cwd, database)
+        check(running, "the installed program starts and keeps running: " + errors)
+        check(os.path.isfile(database), "kovra.db made under XDG_DATA_HOME/kovra")
+        if os.path.isfile(database):
+            check(mode(user) == 0o700, "user's data folder is 0700, not %o" % mode(user))
+            check(mode(database) == 0o600, "kovra.db is 0600, not %o" % mode(database))
+            for name in ("LogFiles", "Report"):
+                check(os.path.isdir(os.path.join(user, name)), name + " made in the user's data folder")
+            with sqlite3.connect(database) as db:
+                check(db.execute("select count(*) from webservice where CENTERID=0").fetchone()[0] == 1,
+                      "the database is made from the shipped schema, with the demonstration site")
+
+        harness = os.path.join(prefix, "libexec", "kovra", "analyse_log")
+        run = subprocess.run([harness, os.path.join(shipped, "sample", "ex261102.log")], env=env, cwd=cwd,
+                             capture_output=True, text=True, timeout=300)
+        check(run.returncode == 0, "the demonstration log is analysed: " + run.stdout[-2000:] + run.stderr[-2000:])
+        check("生成如下日期的分析数据:2026/11/02" in run.stdout, "the analysis wrote its day: " + run.stdout[-2000:])
+        if os.path.isfile(database):
+            with sqlite3.connect(database) as db:
+                days = db.execute("select count(*) from daytotal where CENTERID=0 and RIQI='2026/11/02'").fetchone()[0]
+            check(days > 0, "the day's totals are in the user's kovra.db")
+            for suffix in ("", "-wal", "-shm"):
+                if os.path.exists(database + suffix):
+                    check(mode(database + suffix) == 0o600, "kovra.db%s is 0600 after the analysis" % suffix)
+
+            # An earlier version left the database readable by everyone: the start narrows it.
+            for suffix in ("", "-wal", "-shm"):
+                if os.path.exists(database + suffix):
+                    os.chmod(database + suffix, 0o644)
+            running, errors = start_program(os.path.join(prefix, "bin", "kovra"), env, cwd, database)
+            check(running, "the program starts again: " + errors)
+            for suffix in ("", "-wal", "-shm"):
+                if os.path.exists(database + suffix):
+                    check(mode(database + suffix) == 0o600, "kovra.db%s narrowed to 0600" % suffix)
+            check(errors.count("已改为仅本人可读写") == 1, "the narrowing is said once: " + errors)
+
+        check(snapshot(prefix) == before, "nothing is written into the prefix")
+        check(os.listdir(cwd) == [], "nothing is written into the working folder: %s" % os.listdir(cwd))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    if FAILURES:
+        sys.exit("%d check(s) failed" % len(FAILURES))
+    print("installed program: all checks passed")
+
+
+if __name__ == "__main__":
+    main()
