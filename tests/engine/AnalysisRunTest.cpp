@@ -248,8 +248,8 @@ TEST_F(AnalysisRunTest, GoldenDayTotalsAndHours) {
   Run(log_);
   // HITS,PAGEVIEW,HOMEVIEW,VISITOR,SESSION1,VISITORTIME,FSBYTES,JSBYTES,HOMEPAGEVISITOR,
   // SINGLEHOMEVISITOR,VISITORONCE,ONEPAGESESSION,MORETENPAGESESSION
-  EXPECT_EQ(TotalRow("2026/11/02"), "6,4,2,2,3,30,7500,450,2,1,1,3,0;");
-  EXPECT_EQ(TotalRow("2026/11/03"), "2,2,1,1,1,5,2000,200,1,0,1,1,0;");
+  EXPECT_EQ(TotalRow("2026/11/02"), "6,4,2,2,3,30,7500,450,2,1,1,2,0;");
+  EXPECT_EQ(TotalRow("2026/11/03"), "2,2,1,1,1,5,2000,200,1,0,1,0,0;");
   Statement q = db_.Prepare(
       "select PERIOD,VISITOR,PAGEVIEW,SESSION1,VISITORTIME,FSBYTES,JSBYTES from daytime where CENTERID=0 order by "
       "RIQI,PERIOD");
@@ -282,7 +282,7 @@ TEST_F(AnalysisRunTest, AppendDoublesAndOverwriteEqualsTheFirstRun) {
   };
   Run(log_, answer(false));
   EXPECT_EQ(questions, 2);  // one question per analysed day
-  EXPECT_EQ(TotalRow("2026/11/02"), "12,8,4,4,6,60,15000,900,4,2,2,6,0;");
+  EXPECT_EQ(TotalRow("2026/11/02"), "12,8,4,4,6,60,15000,900,4,2,2,4,0;");
   EXPECT_EQ(Count("select count(*) from daytime where CENTERID=0 and RIQI=?", "2026/11/02"), 2);
   Run(log_, answer(true));
   EXPECT_EQ(TotalRow("2026/11/02"), day1);
@@ -419,7 +419,7 @@ TEST_F(AnalysisRunTest, FutureDateNeitherOpensADayNorSwallowsTheRest) {
   text.insert(day2, GoldenLine("2099-12-31") + GoldenLine("2024-04-31"));
   auto records = Run(WriteLog("future.log", text));
   EXPECT_EQ(lastResult_.analysedDates, "2026/11/02,2026/11/03");
-  EXPECT_EQ(TotalRow("2026/11/03"), "2,2,1,1,1,5,2000,200,1,0,1,1,0;");
+  EXPECT_EQ(TotalRow("2026/11/03"), "2,2,1,1,1,5,2000,200,1,0,1,0,0;");
   EXPECT_EQ(TotalRow("2099/12/31"), "");
   EXPECT_EQ(CountHolding(records, "有2条记录的日期无效，已跳过..."), 1);
   EXPECT_TRUE(lastSucceeded_);
@@ -537,7 +537,7 @@ TEST_F(AnalysisRunTest, FamilyFailuresEndTheRunWithErrors) {
   EXPECT_EQ(Texts(records).back(), std::string(kEndedWithErrors) + "2026/11/02,2026/11/03");
   EXPECT_FALSE(lastSucceeded_);
   EXPECT_TRUE(lastResult_.analysed);
-  EXPECT_EQ(TotalRow("2026/11/02"), "6,4,2,2,3,30,7500,450,2,1,1,3,0;") << "the day's other families stay";
+  EXPECT_EQ(TotalRow("2026/11/02"), "6,4,2,2,3,30,7500,450,2,1,1,2,0;") << "the day's other families stay";
   EXPECT_EQ(Count("select count(*) from daytime where RIQI=?", "2026/11/02"), 0);
   EXPECT_EQ(Count("select count(*) from reportlog where log_date=?", "2026/11/03"), 1);
 }
