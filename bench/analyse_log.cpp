@@ -4,7 +4,7 @@
 //   analyse_log --home DIR [--site ID] [--answer append|overwrite] [--shares N] LOG
 //
 // DIR is the program folder of the run: kovra.db is created there from the schema when
-// missing; ip.dbf and rur.ini come from DIR when present, else from the program's data.
+// missing or empty; ip.dbf and rur.ini come from DIR when present, else from the program's data.
 // --shares sets the threads that count the hits (1: the run's own thread; default: by the
 // machine's processors).
 #include <sys/stat.h>
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
   PreloadIpTable(paths.ipTable);  // as the program does at its start
   WebService service;
   try {
-    if (!Exists(paths.database)) CreateDatabaseFromSchema(paths.database, Pick(home, "schema.sql"));
+    CreateDatabaseIfMissing(paths.database, Pick(home, "schema.sql"));
     Database db;
     db.Open(paths.database);
     Statement q = db.Prepare("select * from webservice where CENTERID=?");

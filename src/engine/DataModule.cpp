@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -17,10 +18,6 @@ std::string& ProgramFolderStorage() {
   return folder;
 }
 
-bool FileExists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 }  // namespace
 
 const std::string& ProgramFolder() { return ProgramFolderStorage(); }
@@ -73,6 +70,16 @@ void CreateDatabaseFromSchema(const std::string& dbPath, const std::string& sche
     std::remove(work.c_str());
     throw DbError("cannot create the database " + dbPath);
   }
+}
+
+void CreateDatabaseIfMissing(const std::string& dbPath, const std::string& schemaPath) {
+  struct stat st {};
+  if (::stat(dbPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) return;
+  // A log left beside a missing or empty file belongs to no database (SQLite drops it for an
+  // empty file); the new database must not take its pages.
+  std::remove((dbPath + "-wal").c_str());
+  std::remove((dbPath + "-shm").c_str());
+  CreateDatabaseFromSchema(dbPath, schemaPath);
 }
 
 void UpdateIndexes(Database& db, const std::string& schemaPath) {
@@ -135,7 +142,7 @@ void ProgramDatabase::ConnectDatabase() {
   DatabaseKovra.Close();
   try {
     std::string path = DatabasePath();
-    if (!FileExists(path)) CreateDatabaseFromSchema(path, ProgramFolder() + "schema.sql");
+    CreateDatabaseIfMissing(path, ProgramFolder() + "schema.sql");
     DatabaseKovra.Open(path, false);
     UpdateIndexes(DatabaseKovra, ProgramFolder() + "schema.sql");
   } catch (const DbError& e) {
