@@ -4,7 +4,7 @@
 //   analyse_log [--home DIR] [--site ID] [--answer append|overwrite] [--shares N] LOG
 //
 // DIR is the program folder of the run: kovra.db is created there from the schema when
-// missing; ip.dbf and rur.ini come from DIR when present, else from the program's data.
+// missing or empty; ip.dbf and rur.ini come from DIR when present, else from the program's data.
 // Without --home the run uses the program's own folders, as the program would find them.
 // --shares sets the threads that count the hits (1: the run's own thread; default: by the
 // machine's processors).
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   PreloadIpTable(paths.ipTable);  // as the program does at its start
   WebService service;
   try {
-    if (!Exists(paths.database)) CreateDatabaseFromSchema(paths.database, Pick(home, program.shipped, "schema.sql"));
+    CreateDatabaseIfMissing(paths.database, Pick(home, program.shipped, "schema.sql"));
     NarrowDatabaseFiles(paths.database);
     Database db;
     db.Open(paths.database);

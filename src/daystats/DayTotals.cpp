@@ -29,13 +29,13 @@ void TotalFamily::VisitEnd(const FinishedVisit& visit) {
   t.SESSION1 += 1;
   t.VISITORTIME += static_cast<double>(visit.seconds);
   if (v.homeEntry) t.HOMEPAGEVISITOR += 1;
-  if (v.visitPages > 0) {
+  // The bounce rate divides ONEPAGESESSION by the visits: only visits of a single page view
+  // count there (two views of one page are two page views).
+  if (v.visitPages == 1) {
     t.ONEPAGESESSION += 1;
-    if (v.visitPages == 1 && v.lastPageFunc == kHomePageFunc) {
-      t.SINGLEHOMEVISITOR += 1;
-    } else if (v.visitPages > 10) {
-      t.MORETENPAGESESSION += 1;
-    }
+    if (v.lastPageFunc == kHomePageFunc) t.SINGLEHOMEVISITOR += 1;
+  } else if (v.visitPages > 10) {
+    t.MORETENPAGESESSION += 1;
   }
 }
 

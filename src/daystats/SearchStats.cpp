@@ -70,9 +70,17 @@ std::string DecodeRun(std::string_view bytes, bool utf8, bool cutShort) {
   return GbkToUtf8(cutShort ? bytes.substr(0, WholeGbkPrefix(bytes)) : bytes);
 }
 
+// The first byte of 0x80 or above, or 0 when all are ASCII.
+unsigned char FirstHighByte(std::string_view bytes) {
+  for (char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80) return static_cast<unsigned char>(c);
+  return 0;
+}
+
 // Keywords arrive escaped as UTF-8 or as GBK bytes. The mode starts as the referrer says
-// and turns to UTF-8 for the rest of the keyword at the first run that starts with "%e"
-// (the lead byte of a three-byte UTF-8 character, where Chinese lies).
+// and turns to UTF-8 for the rest of the keyword at the first run whose first non-ASCII byte
+// is 0xE0 to 0xEF (the lead byte of a three-byte UTF-8 character, where Chinese lies): escaped
+// quotes or brackets around a phrase do not decide it.
 std::string DecodeEscapeRuns(std::string_view s, bool utf8) {
   std::string out;
   std::size_t i = 0;
@@ -85,9 +93,10 @@ std::string DecodeEscapeRuns(std::string_view s, bool utf8) {
     }
     const std::size_t start = i;
     while (IsEscapeAt(s, i)) i += 3;
-    if (s[start + 1] == 'e') utf8 = true;
+    const std::string bytes = UrlDecode(s.substr(start, i - start));
+    if ((FirstHighByte(bytes) & 0xF0) == 0xE0) utf8 = true;
     const bool last = i == s.size() || IsCutEscapeAt(s, i);
-    out += DecodeRun(UrlDecode(s.substr(start, i - start)), utf8, last);
+    out += DecodeRun(bytes, utf8, last);
     if (last) break;
   }
   return out;

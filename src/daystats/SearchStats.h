@@ -22,9 +22,9 @@ struct SEARCHDETAILREPORT {
 };
 
 // The readable keyword of a raw keyword parameter found in the referrer: lower case, escaped
-// blanks and commas as "+", each run of percent escapes decoded as UTF-8 when the referrer
-// names utf-8 or a run starting with "%e" came first, and as GBK otherwise (also when UTF-8
-// bytes are not valid UTF-8); trimmed, without quotes, backquotes and commas. A keyword
+// blanks and commas as "+", each run of percent escapes decoded whole as UTF-8 when the
+// referrer names utf-8 or an earlier or this run's first non-ASCII byte was 0xE0 to 0xEF, and
+// as GBK otherwise (also when the bytes are not valid UTF-8); trimmed, without quotes, backquotes and commas. A keyword
 // that the referrer's cut ended in the middle of an escape or a character loses that
 // character only.
 std::string DecodeSearchKeyword(std::string_view raw, std::string_view referrer);

@@ -502,6 +502,14 @@ int AnalysisRun::ProcessLogFile(const std::string& path) {
   }
 
   pump.reset();
+  // A log cut short or replaced by another program while it was read: the day being read
+  // lacks its rest, so it is not written (its transaction is rolled back with the run).
+  if (reader_.CutOrReplaced()) {
+    reader_.Close();
+    ctx_.Post(StatusPoster::RM_LOG, "日志文件在分析过程中被截断或替换：" + path);
+    failureReported_ = true;
+    return 0;
+  }
   rejected_ = reader_.RejectedDates();
   const std::int64_t dropped = reader_.DroppedLines();
   reader_.Close();

@@ -106,7 +106,7 @@ class AnalysisRun {
   AnalysisRun& operator=(const AnalysisRun&) = delete;
 
   // 1 the log was read to its end, -1 stopped by the user, 0 failed (nothing readable,
-  // or the last day could not be written).
+  // the log was cut or replaced while it was read, or the last day could not be written).
   int ProcessLogFile(const std::string& path);
 
   RunContext& Context() { return ctx_; }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -19,10 +20,6 @@ ProgramFolders& FolderStorage() {
   return folders;
 }
 
-bool FileExists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 }  // namespace
 
 const ProgramFolders& CurrentFolders() { return FolderStorage(); }
@@ -87,6 +84,16 @@ void CreateDatabaseFromSchema(const std::string& dbPath, const std::string& sche
     std::remove(work.c_str());
     throw DbError("cannot create the database " + dbPath);
   }
+}
+
+void CreateDatabaseIfMissing(const std::string& dbPath, const std::string& schemaPath) {
+  struct stat st {};
+  if (::stat(dbPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) return;
+  // A log left beside a missing or empty file belongs to no database (SQLite drops it for an
+  // empty file); the new database must not take its pages.
+  std::remove((dbPath + "-wal").c_str());
+  std::remove((dbPath + "-shm").c_str());
+  CreateDatabaseFromSchema(dbPath, schemaPath);
 }
 
 void UpdateIndexes(Database& db, const std::string& schemaPath) {
@@ -155,7 +162,7 @@ void ProgramDatabase::ConnectDatabase() {
   DatabaseKovra.Close();
   try {
     std::string path = DatabasePath();
-    if (!FileExists(path)) CreateDatabaseFromSchema(path, ShippedDataFolder() + "schema.sql");
+    CreateDatabaseIfMissing(path, ShippedDataFolder() + "schema.sql");
     if (NarrowDatabaseFiles(path) && !narrowingSaid_) {
       narrowingSaid_ = true;
       std::cerr << "Kovra: " << path << " 可被其他用户读取，已改为仅本人可读写" << std::endl;

@@ -1,7 +1,7 @@
 #pragma once
 // The data module: the one database of the program, kovra.db in the user's data folder.
 // The UI thread uses DatabaseKovra; a worker thread opens its own connection to the same
-// file with OpenWorkerConnection(). A missing database is created from schema.sql.
+// file with OpenWorkerConnection(). A missing or empty database is created from schema.sql.
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,6 +60,10 @@ inline constexpr int kNewDatabasePageSize = 16384;
 // pages of kNewDatabasePageSize bytes. The file, and the log files that follow its mode, can
 // be read by their owner only: the sites' FTP passwords are in it.
 void CreateDatabaseFromSchema(const std::string& dbPath, const std::string& schemaPath);
+// Creates the database as CreateDatabaseFromSchema does when the path holds no file, or a
+// file of zero bytes (left by a full disk or a failed copy: nothing in it to lose). A file
+// with any content, damaged or not, is left as it is.
+void CreateDatabaseIfMissing(const std::string& dbPath, const std::string& schemaPath);
 // Brings the indexes of a database made by an earlier version up to the schema script's: runs
 // every line of the script that starts "CREATE INDEX IF NOT EXISTS" or "DROP INDEX IF EXISTS"
 // (an index that a wider one replaced), in one transaction. A database that cannot take them

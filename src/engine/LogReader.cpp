@@ -393,7 +393,10 @@ bool LogReader::Open(const std::string& path, int chunkSize, bool detect) {
     return false;
   }
   latestDate_ = TomorrowText();
-  fileSize_ = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
+  regular_ = S_ISREG(st.st_mode);
+  fileSize_ = regular_ ? static_cast<std::int64_t>(st.st_size) : 0;
+  device_ = static_cast<std::uint64_t>(st.st_dev);
+  inode_ = static_cast<std::uint64_t>(st.st_ino);
   chunkSize_ = std::clamp(chunkSize, 1, 64 << 20);
   bufSize_ = static_cast<std::size_t>(chunkSize_) + 1;
   buf_ = std::make_unique_for_overwrite<char[]>(bufSize_);
@@ -415,6 +418,16 @@ bool LogReader::Open(const std::string& path, int chunkSize, bool detect) {
   ApplyLayout(LogLayout{});
   if (!detect) return true;
   return DetectFormat(dataStart_);
+}
+
+bool LogReader::CutOrReplaced() const {
+  if (fd_ < 0 || !regular_) return false;
+  if (eof_ && readOffset_ < fileSize_) return true;
+  struct stat now {};
+  if (::fstat(fd_, &now) == 0 && static_cast<std::int64_t>(now.st_size) < fileSize_) return true;
+  struct stat atPath {};
+  if (::stat(path_.c_str(), &atPath) != 0) return errno == ENOENT || errno == ENOTDIR;
+  return static_cast<std::uint64_t>(atPath.st_dev) != device_ || static_cast<std::uint64_t>(atPath.st_ino) != inode_;
 }
 
 bool LogReader::DetectFormat(std::int64_t startOffset) {

@@ -79,6 +79,10 @@ class LogReader {
   bool NextRecord(LOGFIELDS& into);
   // Closes the file and frees the buffers; Open must come before the next NextRecord.
   void Close();
+  // Asked at the end of the file, before Close: whether the file was cut while it was read
+  // (the end came before its size at Open, or it is smaller now) or its path now names
+  // another file or none. A log that grew is neither; its new lines were read.
+  bool CutOrReplaced() const;
 
   // The record NextRecord fills.
   LOGFIELDS fields;
@@ -145,6 +149,10 @@ class LogReader {
   int openError_ = 0;
   std::string latestDate_;
   std::int64_t fileSize_ = 0;
+  // Which file was opened (device and inode) when it is a regular file.
+  bool regular_ = false;
+  std::uint64_t device_ = 0;
+  std::uint64_t inode_ = 0;
   std::int64_t dataStart_ = 0;   // after a UTF-8 byte order mark
   int chunkSize_ = kRunChunkSize;
 

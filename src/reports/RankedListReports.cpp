@@ -308,7 +308,8 @@ ReportTable BuildMember(Database& db, const RankedMember& m, const ReportRequest
 }
 
 // Report 33 over a period: the rows merged by their path without regard to case (an empty
-// path is skipped), each entry keeping the texts and step count of the first row met.
+// path is skipped), each entry keeping the texts and step count of its row of the highest
+// count, of the first such row met when several tie.
 class PathMerge {
   // One round of a multiply-xorshift hash: every bit of the word reaches the high bits.
   static std::uint64_t Mix(std::uint64_t h) {
@@ -320,6 +321,16 @@ class PathMerge {
   struct Entry {
     std::string path, apath, key;  // key: the path folded to lower case
     double steps = 0, count = 0;
+    double rowCount = 0;  // the count of the row whose texts the entry shows
+
+    // Takes the texts of a row met later when its count is higher.
+    void Take(std::string_view rowPath, std::string_view rowApath, double rowSteps, double count) {
+      if (count <= rowCount) return;
+      path.assign(rowPath);
+      apath.assign(rowApath);
+      steps = rowSteps;
+      rowCount = count;
+    }
   };
 
   void Add(const Statement& st) {
@@ -339,11 +350,14 @@ class PathMerge {
     std::memcpy(key_.data() + i, &tail, key_.size() - i);
     hash = Mix(hash ^ tail);
     const std::size_t at = Find(hash, key_);
+    const double count = st.Real(3);
     if (at < entries_.size()) {
-      entries_[at].count += st.Real(3);
+      Entry& e = entries_[at];
+      e.count += count;
+      e.Take(path, TrimView(st.TextView(1)), st.Real(2), count);
       return;
     }
-    entries_.push_back({std::string(path), Trim(st.TextView(1)), key_, st.Real(2), st.Real(3)});
+    entries_.push_back({std::string(path), Trim(st.TextView(1)), key_, st.Real(2), count, count});
   }
 
   // Adds later's entries as if its rows had come after this one's; later is left empty.
@@ -351,10 +365,12 @@ class PathMerge {
     for (std::size_t i = 0; i < later.entries_.size(); ++i) {
       Entry& e = later.entries_[i];
       const std::size_t at = Find(later.byKey_.HashAt(i), e.key);
-      if (at < entries_.size())
+      if (at < entries_.size()) {
         entries_[at].count += e.count;
-      else
+        entries_[at].Take(e.path, e.apath, e.steps, e.rowCount);
+      } else {
         entries_.push_back(std::move(e));
+      }
     }
     later = PathMerge();
   }
@@ -415,7 +431,8 @@ ReportTable BuildPathMember(Database& db, const ReportRequest& request) {
     table.status = error;
     return table;
   }
-  // A range reads day by day in the order written, so "first" is the same on every run.
+  // A range reads day by day in the order written, so of rows that tie on their count the
+  // first is the same on every run.
   const std::string sql = std::string("select path,apath,pcount,fscs from dayaction") + kPeriodCondition +
                           " order by riqi,rowid";
   const PeriodParts period = PartsOf(db, request);

@@ -52,7 +52,7 @@ const Rows kGoldenDayTime = {
     {"14", "1", "0", "1", "0.0", "300", "50"},
 };
 const Rows kGoldenDayTotal = {
-    {"2", "2", "4", "6", "3", "4800.0", "6100", "1000", "2", "2", "1", "1", "2", "0", "2007", "09", "07"}};
+    {"2", "2", "4", "6", "3", "4800.0", "6100", "1000", "2", "2", "1", "1", "1", "0", "2007", "09", "07"}};
 
 // Every counter of the rows doubled (the date texts stay).
 Rows Doubled(const Rows& rows, std::size_t firstCounter, std::size_t counters) {

@@ -26,10 +26,13 @@ TEST(DayTotals, FinishedVisitCounters) {
       {1, "首页", 1, {1, 1, 1, 0, 1}},
       {1, "文章", 0, {1, 1, 0, 0, 0}},
       {1, "首页 ", 0, {1, 1, 0, 0, 0}},     // the page function must be "首页" exactly
-      {10, "文章", 0, {1, 1, 0, 0, 0}},
-      {11, "文章", 0, {1, 1, 0, 1, 0}},
-      {11, "首页", 1, {1, 1, 0, 1, 1}},
-      {2, "首页", 1, {1, 1, 0, 0, 1}},
+      // Only a visit of exactly one page view is a one-page visit (the bounce rate's count);
+      // the same page viewed twice is two page views.
+      {2, "首页", 1, {1, 0, 0, 0, 1}},
+      {2, "文章", 0, {1, 0, 0, 0, 0}},
+      {10, "文章", 0, {1, 0, 0, 0, 0}},
+      {11, "文章", 0, {1, 0, 0, 1, 0}},
+      {11, "首页", 1, {1, 0, 0, 1, 1}},
   };
   for (const VisitEdge& c : cases) {
     RunContext run;

@@ -50,6 +50,16 @@ INSTANTIATE_TEST_SUITE_P(
         // A run starting with "%e" turns the rest of the keyword to UTF-8.
         KeywordCase{"GbkRunThenUtf8Run", "%d6%d0abc%e6%96%87", kPlain, "中abc文"},
         KeywordCase{"Utf8RunThenTwoByteUtf8Run", "%e4%b8%ad+%c3%a9", kPlain, "中+é"},
+        // UTF-8 is decided by a run's first non-ASCII byte, not by escaped quotes or brackets
+        // before it; such a run is read as UTF-8 whole, its ASCII bytes as themselves.
+        KeywordCase{"QuotedPhraseUtf8", "%22%E5%BC%95%E5%8F%B7%22+%E6%B5%8B%E8%AF%95", "http://www.google.com/search?q=",
+                    "引号+测试"},
+        KeywordCase{"BracketedUtf8", "%5B%E6%95%B0%E6%8D%AE%5D", kPlain, "[数据]"},
+        KeywordCase{"ParenthesisedUtf8", "%28%e4%b8%ad%e6%96%87%29", kPlain, "(中文)"},
+        KeywordCase{"AngleBracketUtf8", "%3c%e4%b8%ad%3e", kPlain, "<中>"},
+        KeywordCase{"BracketedGbk", "%5b%d6%d0%ce%c4%5d", kPlain, "[中文]"},
+        KeywordCase{"QuotedGbkStartingWithE", "%22%e8%a4%d9%a4%22", kPlain, "瑜伽"},
+        KeywordCase{"AsciiRunThenUtf8Run", "%5b%5d+%e4%b8%ad", kPlain, "[]+中"},
         KeywordCase{"EscapedBlanksAndWords", "kovra%20%E4%B8%AD%E6%96%87", kPlain, "kovra+中文"},
         KeywordCase{"EscapedBlankLowerCase", "ABC%20Def", kPlain, "abc+def"},
         KeywordCase{"PlusStays", "abc+def", kPlain, "abc+def"},

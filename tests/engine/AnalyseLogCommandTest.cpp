@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "RunHome.h"
@@ -61,7 +62,11 @@ class AnalyseLogCommandTest : public RunHomeTest {
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.output.append(buffer, n);
     const int status = ::pclose(pipe);
     out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    db_.Open(paths_.database);
+    try {
+      db_.Open(paths_.database);
+    } catch (const DbError&) {
+      // A damaged file stays closed; the test reads its bytes.
+    }
     return out;
   }
 
@@ -102,4 +107,34 @@ TEST_F(AnalyseLogCommandTest, LogWithoutReadPermissionSaysSo) {
   EXPECT_EQ(out.status, 1) << out.output;
   EXPECT_NE(out.output.find("无法读取日志文件：" + log_ + " (Permission denied)"), std::string::npos) << out.output;
   EXPECT_EQ(out.output.find("未知错误"), std::string::npos) << out.output;
+}
+
+// A kovra.db of zero bytes holds nothing: the run makes the database afresh, as at the first
+// start. A file with content that is no database is refused and left as it was.
+TEST_F(AnalyseLogCommandTest, EmptyDatabaseIsMadeAfreshDamagedOneIsLeftAlone) {
+  const std::string garbage(8192, 'x');
+  struct Case {
+    const char* name;
+    std::string content;
+    int status;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"zero bytes", "", 0, "生成如下日期的分析数据:2026/11/02,2026/11/03"},
+      {"damaged", garbage, 1, "analyse_log: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db_.Close();
+    std::ofstream(paths_.database, std::ios::binary | std::ios::trunc) << c.content;
+    Outcome out = RunCommand(false);
+    EXPECT_EQ(out.status, c.status) << out.output;
+    EXPECT_NE(out.output.find(c.output), std::string::npos) << out.output;
+    if (c.status == 0) {
+      EXPECT_EQ(db_.ScalarInt("select count(*) from daytotal", -1), 2);
+    } else {
+      std::ifstream in(paths_.database, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.content) << "the file is never overwritten";
+    }
+  }
 }

@@ -248,8 +248,8 @@ TEST_F(AnalysisRunTest, GoldenDayTotalsAndHours) {
   Run(log_);
   // HITS,PAGEVIEW,HOMEVIEW,VISITOR,SESSION1,VISITORTIME,FSBYTES,JSBYTES,HOMEPAGEVISITOR,
   // SINGLEHOMEVISITOR,VISITORONCE,ONEPAGESESSION,MORETENPAGESESSION
-  EXPECT_EQ(TotalRow("2026/11/02"), "6,4,2,2,3,30,7500,450,2,1,1,3,0;");
-  EXPECT_EQ(TotalRow("2026/11/03"), "2,2,1,1,1,5,2000,200,1,0,1,1,0;");
+  EXPECT_EQ(TotalRow("2026/11/02"), "6,4,2,2,3,30,7500,450,2,1,1,2,0;");
+  EXPECT_EQ(TotalRow("2026/11/03"), "2,2,1,1,1,5,2000,200,1,0,1,0,0;");
   Statement q = db_.Prepare(
       "select PERIOD,VISITOR,PAGEVIEW,SESSION1,VISITORTIME,FSBYTES,JSBYTES from daytime where CENTERID=0 order by "
       "RIQI,PERIOD");
@@ -282,7 +282,7 @@ TEST_F(AnalysisRunTest, AppendDoublesAndOverwriteEqualsTheFirstRun) {
   };
   Run(log_, answer(false));
   EXPECT_EQ(questions, 2);  // one question per analysed day
-  EXPECT_EQ(TotalRow("2026/11/02"), "12,8,4,4,6,60,15000,900,4,2,2,6,0;");
+  EXPECT_EQ(TotalRow("2026/11/02"), "12,8,4,4,6,60,15000,900,4,2,2,4,0;");
   EXPECT_EQ(Count("select count(*) from daytime where CENTERID=0 and RIQI=?", "2026/11/02"), 2);
   Run(log_, answer(true));
   EXPECT_EQ(TotalRow("2026/11/02"), day1);
@@ -312,6 +312,54 @@ TEST_F(AnalysisRunTest, StopKeepsFinishedDaysAndLeavesNoTraceOfTheOpenOne) {
   EXPECT_EQ(texts[texts.size() - 2], std::to_string(RM_LOG) + " " + kept);
   EXPECT_EQ(records.back().kind, RM_DONE);
   EXPECT_EQ(records.back().text, kept);
+}
+
+// Another program cuts, replaces or extends the log while its last day is read (at the
+// question for that day, which holds the run). A cut or replaced log leaves that day unwritten
+// and the run failed, with one line naming the log; a log that only grew is analysed as usual.
+TEST_F(AnalysisRunTest, ALogCutOrReplacedWhileReadLeavesItsLastDayUnwritten) {
+  const std::string cutLine = "日志文件在分析过程中被截断或替换：" + log_;
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    bool failed;
+  };
+  const Case cases[] = {
+      {"cut", [&] { fs::resize_file(log_, std::string(kGoldenLog).size() - 10); }, true},
+      {"replaced", [&] { fs::rename(WriteLog("new.log", kGoldenLog), log_); }, true},
+      {"deleted", [&] { fs::remove(log_); }, true},
+      {"grown", [&] { std::ofstream(log_, std::ios::app) << GoldenLine("2026-11-03", "11:00:00"); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db_.Exec("delete from reportlog; delete from log_file; delete from daytotal; delete from dayvisitorrcd;");
+    db_.Run("insert into reportlog(CENTERID,log_date,flag,notes) values (0,'2026/11/03','1','追加指定分析完毕')");
+    log_ = WriteLog("golden.log", kGoldenLog);
+    auto records = Run(log_, [&](AnalysisThread& w, const tag_REFRESHMSG& m) {
+      if (m.kind != RM_ASKAPPEND) return;
+      c.change();
+      w.Answers().Answer(false);
+    });
+    EXPECT_FALSE(TotalRow("2026/11/02").empty());
+    EXPECT_EQ(CountHolding(records, cutLine), c.failed ? 1 : 0);
+    EXPECT_FALSE(Holds(records, kUnknownError));
+    EXPECT_EQ(lastSucceeded_, !c.failed);
+    const auto texts = Texts(records);
+    ASSERT_FALSE(texts.empty());
+    if (c.failed) {
+      EXPECT_EQ(TotalRow("2026/11/03"), "");
+      EXPECT_EQ(Count("select count(*) from log_file where log_date=?", "2026/11/03"), 0);
+      EXPECT_EQ(Count("select count(*) from reportlog where log_date=?", "2026/11/03"), 1);
+      EXPECT_EQ(Count("select count(*) from dayvisitorrcd where RIQI=?", "2026/11/03"), 0);
+      EXPECT_FALSE(lastResult_.analysed);
+      EXPECT_EQ(lastResult_.analysedDates, "2026/11/02");
+      EXPECT_EQ(texts.back(), std::string(kEndedWithErrors) + "2026/11/02");
+    } else {
+      EXPECT_FALSE(TotalRow("2026/11/03").empty());
+      EXPECT_EQ(lastResult_.analysedDates, "2026/11/02,2026/11/03");
+      EXPECT_EQ(texts.back(), "1024 访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02,2026/11/03");
+    }
+  }
 }
 
 TEST_F(AnalysisRunTest, AStopOnTheFirstDayKeepsNoDay) {
@@ -419,7 +467,7 @@ TEST_F(AnalysisRunTest, FutureDateNeitherOpensADayNorSwallowsTheRest) {
   text.insert(day2, GoldenLine("2099-12-31") + GoldenLine("2024-04-31"));
   auto records = Run(WriteLog("future.log", text));
   EXPECT_EQ(lastResult_.analysedDates, "2026/11/02,2026/11/03");
-  EXPECT_EQ(TotalRow("2026/11/03"), "2,2,1,1,1,5,2000,200,1,0,1,1,0;");
+  EXPECT_EQ(TotalRow("2026/11/03"), "2,2,1,1,1,5,2000,200,1,0,1,0,0;");
   EXPECT_EQ(TotalRow("2099/12/31"), "");
   EXPECT_EQ(CountHolding(records, "有2条记录的日期无效，已跳过..."), 1);
   EXPECT_TRUE(lastSucceeded_);
@@ -537,7 +585,7 @@ TEST_F(AnalysisRunTest, FamilyFailuresEndTheRunWithErrors) {
   EXPECT_EQ(Texts(records).back(), std::string(kEndedWithErrors) + "2026/11/02,2026/11/03");
   EXPECT_FALSE(lastSucceeded_);
   EXPECT_TRUE(lastResult_.analysed);
-  EXPECT_EQ(TotalRow("2026/11/02"), "6,4,2,2,3,30,7500,450,2,1,1,3,0;") << "the day's other families stay";
+  EXPECT_EQ(TotalRow("2026/11/02"), "6,4,2,2,3,30,7500,450,2,1,1,2,0;") << "the day's other families stay";
   EXPECT_EQ(Count("select count(*) from daytime where RIQI=?", "2026/11/02"), 0);
   EXPECT_EQ(Count("select count(*) from reportlog where log_date=?", "2026/11/03"), 1);
 }

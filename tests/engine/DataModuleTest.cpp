@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +78,56 @@ TEST_F(DataModuleTest, ExistingDatabaseIsOpenedAsIs) {
   ASSERT_TRUE(dm.Connected());
   EXPECT_TRUE(dm.DatabaseKovra.TableExists("marker"));
   EXPECT_FALSE(dm.DatabaseKovra.TableExists("webservice"));
+}
+
+// A kovra.db of zero bytes (a full disk, a failed copy) holds nothing: it is made afresh from
+// the schema as at the first start, and a log left beside it goes. A file with any content
+// that is no database is refused and never overwritten.
+TEST_F(DataModuleTest, EmptyDatabaseFileIsMadeAfreshDamagedOneIsRefused) {
+  fs::copy_file(fs::path(KOVRA_DATA_SOURCE) / "schema.sql", home_ / "schema.sql");
+  struct Case {
+    const char* name;
+    std::string content;
+    bool connected;
+  };
+  const Case cases[] = {
+      {"zero bytes", "", true},
+      {"zero bytes with a log of another database beside it", "", true},
+      {"garbage", std::string(8192, 'x'), false},
+      {"a cut database header", std::string("SQLite format 3\0", 16) + std::string(84, '\0'), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(home_ / "kovra.db-wal");
+    fs::remove(home_ / "kovra.db-shm");
+    std::ofstream(home_ / "kovra.db", std::ios::binary | std::ios::trunc) << c.content;
+    if (std::string(c.name).find("log") != std::string::npos) {
+      // The write-ahead log of another database of the same schema, with a table of its own.
+      const std::string other = (home_ / "other.db").string();
+      fs::remove(other);
+      CreateDatabaseFromSchema(other, (home_ / "schema.sql").string());
+      Database db;
+      db.Open(other);
+      db.Exec("PRAGMA wal_autocheckpoint=0; create table stale(x); insert into stale values (1);");
+      fs::copy_file(other + "-wal", home_ / "kovra.db-wal");
+    }
+    std::vector<std::string> failures;
+    {
+      ProgramDatabase dm([&](const std::string& text, const std::string&) { failures.push_back(text); });
+      ASSERT_EQ(dm.Connected(), c.connected) << (failures.empty() ? "" : failures[0]);
+      if (c.connected) {
+        EXPECT_TRUE(failures.empty());
+        EXPECT_EQ(dm.DatabaseKovra.ScalarInt("select count(*) from webservice where CENTERID=0", 0), 1);
+        EXPECT_FALSE(dm.DatabaseKovra.TableExists("stale"));
+      } else {
+        EXPECT_EQ(failures.size(), 1u);
+      }
+    }
+    if (!c.connected) {
+      std::ifstream in(home_ / "kovra.db", std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.content);
+    }
+  }
 }
 
 // A database the program creates gets its larger pages (the WAL mode set at every open must

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -604,6 +606,58 @@ TEST(LogReaderTest, ReopenStartsAfresh) {
   reader.Close();
   EXPECT_FALSE(reader.NextRecord()) << "closed";
   EXPECT_EQ(ReadRecords(path, 100, &reader), kMixedRecords);
+}
+
+// Another program may cut, replace or extend the log while it is read: at the end of the file
+// the reader tells a log cut short or replaced from one that only grew.
+TEST(LogReaderTest, ALogCutOrReplacedWhileReadIsToldFromOneThatGrew) {
+  std::string lines;
+  for (int i = 0; i < 20; ++i) lines += "2007-09-17 10:00:" + std::to_string(10 + i) + " 1.2.3.4 /p.htm 200\n";
+  const std::string log = W3cHeader("date time c-ip cs-uri-stem sc-status") + lines;
+  const std::string more = "2007-09-17 11:00:00 1.2.3.4 /q.htm 200\n";
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    bool atEnd;  // the change comes after the last record, else after the third
+    std::function<void(const std::string& path, const LogFolder& dir)> change;
+    int records;
+    bool cutOrReplaced;
+  };
+  const Case cases[] = {
+      {"untouched", false, [](const std::string&, const LogFolder&) {}, 20, false},
+      {"grown", false, [&](const std::string& path, const LogFolder&) { std::ofstream(path, std::ios::app) << more; },
+       21, false},
+      {"grown after the end was read", true,
+       [&](const std::string& path, const LogFolder&) { std::ofstream(path, std::ios::app) << more; }, 20, false},
+      {"cut in the middle", false,
+       [&](const std::string& path, const LogFolder&) { fs::resize_file(path, log.size() / 2); }, -1, true},
+      {"cut after the end was read", true,
+       [&](const std::string& path, const LogFolder&) { fs::resize_file(path, log.size() - 1); }, 20, true},
+      {"replaced by another file", false,
+       [&](const std::string& path, const LogFolder& dir) { fs::rename(dir.Write("new.log", log + more), path); }, 20,
+       true},
+      {"deleted", false, [](const std::string& path, const LogFolder&) { fs::remove(path); }, 20, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogFolder dir;
+    const std::string path = dir.Write("ex.log", log);
+    LogReader reader;
+    ASSERT_TRUE(reader.Open(path, 64));
+    int records = 0;
+    for (; records < 3; ++records) ASSERT_TRUE(reader.NextRecord());
+    if (!c.atEnd) c.change(path, dir);
+    while (reader.NextRecord()) ++records;
+    if (c.atEnd) c.change(path, dir);
+    if (c.records >= 0) {
+      EXPECT_EQ(records, c.records);
+    } else {
+      EXPECT_LT(records, 20);
+    }
+    EXPECT_EQ(reader.CutOrReplaced(), c.cutOrReplaced);
+    reader.Close();
+    EXPECT_FALSE(reader.CutOrReplaced()) << "asked after Close";
+  }
 }
 
 }  // namespace

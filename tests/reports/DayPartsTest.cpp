@@ -59,10 +59,12 @@ class DayPartsTest : public SchemaDatabaseTest {
              {kDays[2], "10.0.0.1", 2}, {kDays[3], "10.0.0.3", 4}, {kDays[4], "10.0.0.2", 1}})
       db.Run("insert into dayip(CENTERID,RIQI,IP,REGION,PAGEVIEW,VIEWTIME) values (7,?,?,'地区',?,60)", day, ip,
              views);
-    // One path in two spellings on days far apart, an empty path, a tie between two paths.
+    // One path in four spellings on days far apart, its most frequent row tied by a later one;
+    // an empty path; a tie between two paths.
     for (auto [day, path, apath, steps, count] : std::vector<std::tuple<std::string, const char*, const char*, int, int>>{
-             {kDays[0], "/a->/b", "首页->产品", 2, 3}, {kDays[0], "", "空", 1, 50}, {kDays[1], "/d", "丁", 1, 7},
-             {kDays[3], "/A->/B", "后来", 5, 4}, {kDays[4], "/c", "丙", 1, 7}, {kDays[4], "/a->/b ", "再后来", 9, 1}})
+             {kDays[0], "/a->/b", "首页->产品", 2, 3}, {kDays[0], "", "空", 1, 50}, {kDays[1], "/A->/b", "中间", 4, 4},
+             {kDays[1], "/d", "丁", 1, 7}, {kDays[3], "/A->/B", "后来", 5, 4}, {kDays[4], "/c", "丙", 1, 7},
+             {kDays[4], "/a->/b ", "再后来", 9, 1}})
       db.Run("insert into dayaction(CENTERID,RIQI,PATH,APATH,PCOUNT,FSCS) values (7,?,?,?,?,?)", day, path, apath,
              steps, count);
     // Pages, regions, hours and errors for the summary.
@@ -192,7 +194,7 @@ TEST_F(DayPartsTest, PartsWhoseConnectionCannotOpenAreReadOnTheCallersConnection
 
   const ReportTable paths = Build(33);
   ASSERT_EQ(paths.rows.size(), 3u);
-  EXPECT_EQ(paths.rows[0].subItems, (Cells{"/a->/b", "首页->产品", "2", "8"}));
+  EXPECT_EQ(paths.rows[0].subItems, (Cells{"/A->/b", "中间", "4", "12"}));
   EXPECT_TRUE(paths.status.empty()) << paths.status;
 }
 
@@ -217,12 +219,13 @@ TEST_F(DayPartsTest, ReportsReadInPartsEqualReportsReadAtOnce) {
   }
 }
 
-TEST_F(DayPartsTest, PathsMergeAcrossPartsKeepingTheFirstRowsTexts) {
+TEST_F(DayPartsTest, PathsMergeAcrossPartsKeepingTheTextsOfTheirMostFrequentRow) {
   const ReportTable paths = Build(33);
-  // "/a->/b" (3) and "/A->/B" (4) and "/a->/b " (1) on three days in different parts; the empty
-  // path is skipped; "/c" and "/d" tie at 7 and list by path.
+  // "/a->/b" (3), "/A->/b" (4), "/A->/B" (4) and "/a->/b " (1) on four days in different parts:
+  // the texts of the first row of count 4; the empty path is skipped; "/c" and "/d" tie at 7
+  // and list by path.
   ASSERT_EQ(paths.rows.size(), 3u);
-  EXPECT_EQ(paths.rows[0].subItems, (Cells{"/a->/b", "首页->产品", "2", "8"}));
+  EXPECT_EQ(paths.rows[0].subItems, (Cells{"/A->/b", "中间", "4", "12"}));
   EXPECT_EQ(paths.rows[1].subItems, (Cells{"/c", "丙", "1", "7"}));
   EXPECT_EQ(paths.rows[2].subItems, (Cells{"/d", "丁", "1", "7"}));
   EXPECT_EQ(paths.jlzs, "3");

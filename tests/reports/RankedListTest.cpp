@@ -34,11 +34,18 @@ class RankedListTest : public SchemaDatabaseTest {
              kDay, "地区" + std::to_string(i), 13 - i, i == 1 ? 1048576.0 : 0.0, i == 1 ? 3 * 1048576.0 : 5000.0);
     db.Run("insert into dayregion(CENTERID,RIQI,REGION,PAGEVIEW) values (7,?,'地区12',20)", kNextDay);
     db.Run("insert into dayregion(CENTERID,RIQI,REGION,PAGEVIEW) values (8,?,'别的站点',99)", kDay);
-    // Paths: one path on two days, a case variant, an empty path.
-    for (auto [day, path, count] : std::vector<std::tuple<const char*, const char*, int>>{
-             {kDay, "/a->/b", 3}, {kNextDay, "/a->/b", 4}, {kNextDay, "/A->/B", 1}, {kDay, "", 9}, {kNextDay, "/c", 5}})
-      db.Run("insert into dayaction(CENTERID,RIQI,PATH,APATH,PCOUNT,FSCS) values (7,?,?,'首页->产品',2,?)", day, path,
-             count);
+    // Paths: one path in three spellings over two days, its most frequent row on the later
+    // day; another whose two rows tie; an empty path.
+    for (auto [day, path, apath, steps, count] :
+         std::vector<std::tuple<const char*, const char*, const char*, int, int>>{
+             {kDay, "/A->/b", "首页->新闻", 3, 3},
+             {kDay, "", "首页->产品", 2, 9},
+             {kDay, "/C", "丙一", 1, 2},
+             {kNextDay, "/a->/B", "X->Y", 9, 4},
+             {kNextDay, "/a->/b", "首页->产品", 2, 1},
+             {kNextDay, "/c", "丙二", 2, 2}})
+      db.Run("insert into dayaction(CENTERID,RIQI,PATH,APATH,PCOUNT,FSCS) values (7,?,?,?,?,?)", day, path, apath,
+             steps, count);
     // A keyword found through two engines; the engines' total is 10.
     db.Run("insert into daysearch(CENTERID,RIQI,SEARCHENGINES,SSCS) values (7,?,'百度',6),(7,?,'谷歌',4)", kDay, kDay);
     db.Run("insert into daysearchdetail(CENTERID,RIQI,SEARCHENGINES,SEARCHDETAIL,SSCS) "
@@ -81,12 +88,14 @@ TEST_F(RankedListTest, RowsCountsAndCharts) {
       {"regions summed over the range", 8, true,
        {{"1", {"地区12", "21", "21.00"}}, {"2", {"地区1", "12", "12.00"}}},
        "12", {"地区12", "地区1"}, {21, 12}, 10, "dayregion", "浏览数地区前十名"},
-      {"paths merged without regard to case, empty path skipped", 33, true,
-       {{"1", {"/a->/b", "首页->产品", "2", "8"}}, {"2", {"/c", "首页->产品", "2", "5"}}},
-       "2", {"1", "2"}, {8, 5}, 2, "dayaction", "访问轨迹发生次数前十名"},
+      {"paths merged without regard to case with the texts of their most frequent row, the earliest of a tie; "
+       "empty path skipped",
+       33, true,
+       {{"1", {"/a->/B", "X->Y", "9", "8"}}, {"2", {"/C", "丙一", "1", "4"}}},
+       "2", {"1", "2"}, {8, 4}, 2, "dayaction", "访问轨迹发生次数前十名"},
       {"paths of a day as stored, the empty one too", 33, false,
-       {{"1", {"", "首页->产品", "2", "9"}}, {"2", {"/a->/b", "首页->产品", "2", "3"}}},
-       "2", {"1", "2"}, {9, 3}, 2, "dayaction", "访问轨迹发生次数前十名"},
+       {{"1", {"", "首页->产品", "2", "9"}}, {"2", {"/A->/b", "首页->新闻", "3", "3"}}, {"3", {"/C", "丙一", "1", "2"}}},
+       "3", {"1", "2", "3"}, {9, 3, 2}, 3, "dayaction", "访问轨迹发生次数前十名"},
       {"a keyword through two engines, share of the engines' total", 37, false,
        {{"1", {"瑜伽", "5", "50.00"}}, {"2", {"it's", "1", "10.00"}}},
        "2", {"瑜伽", "it's"}, {5, 1}, 2, "daylldr", "搜索关键字前十名"},
