@@ -10,9 +10,10 @@
 namespace kovra {
 namespace {
 
-// Page cache of the run's connection: a day's new rows and their indexes stay in memory
-// until the day is committed.
-constexpr int kRunCacheMegabytes = 64;
+// Page cache of the run's connection. A day's inserts append to the ends of its tables and
+// indexes, so a few pages per tree are all it touches again: 8 MB writes no more to the log
+// than 64 MB did, and keeps 56 MB out of the run's peak.
+constexpr int kRunCacheMegabytes = 8;
 
 std::mutex firstIdMutex;           // guards only the first look-up in log_log
 std::atomic<int> nextMsgId{0};     // the latest number given; 0 before the first record
