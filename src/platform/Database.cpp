@@ -186,6 +186,32 @@ bool Statement::IsNumber(int i) const {
   return type == SQLITE_INTEGER || type == SQLITE_FLOAT;
 }
 
+void Statement::Values(Value* out, int count) const {
+  sqlite3_mutex* lock = sqlite3_db_mutex(db_);  // nullptr on a connection without one
+  sqlite3_mutex_enter(lock);
+  for (int i = 0; i < count; ++i) {
+    // The value's getters take no lock of their own; the connection's is held.
+    sqlite3_value* v = sqlite3_column_value(stmt_, i);
+    Value& value = out[i];
+    switch (sqlite3_value_type(v)) {
+      case SQLITE_NULL:
+        value = {};
+        break;
+      case SQLITE_INTEGER:
+      case SQLITE_FLOAT:
+        value = {Value::Number, sqlite3_value_double(v), {}};
+        break;
+      default: {
+        const auto* p = sqlite3_value_text(v);
+        value = {Value::Text, 0,
+                 p ? std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_value_bytes(v)))
+                   : std::string_view()};
+      }
+    }
+  }
+  sqlite3_mutex_leave(lock);
+}
+
 Database::~Database() { Close(); }
 
 void Database::Open(const std::string& path, bool create, Threading threading, int newPageSize) {

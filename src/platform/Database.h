@@ -84,6 +84,15 @@ class Statement {
   std::string_view TextView(int i) const;
   // Whether the value is a number (INTEGER or REAL) rather than a text, a blob or NULL.
   bool IsNumber(int i) const;
+  // One value of the current row as Values reads it.
+  struct Value {
+    enum Kind { Null, Number, Text } kind = Null;  // a blob counts as a text
+    double number = 0;      // a number's value; 0 otherwise
+    std::string_view text;  // a text's bytes, valid until the next Step; "" otherwise
+  };
+  // The first `count` values of the current row. On a connection that any thread may use,
+  // every getter above takes the connection's lock; this takes it once for the row.
+  void Values(Value* out, int count) const;
   // By column name; a missing column throws DbError.
   std::string Text(std::string_view name) const { return Text(Require(name)); }
   long long Int(std::string_view name) const { return Int(Require(name)); }

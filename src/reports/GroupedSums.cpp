@@ -40,12 +40,12 @@ std::vector<GroupOrder> ParseGroupOrder(std::string_view orderBy) {
 }
 
 void KeySlots::Grow() {
-  slots_.assign(slots_.empty() ? 1024 : slots_.size() * 2, 0);
+  slots_.assign(slots_.empty() ? 1024 : slots_.size() * 2, Slot{0, 0});
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t p = 0; p < hashes_.size(); ++p) {
     std::size_t at = hashes_[p] & mask;
-    while (slots_[at] != 0) at = (at + 1) & mask;
-    slots_[at] = static_cast<std::uint32_t>(p + 1);
+    while (slots_[at].position != 0) at = (at + 1) & mask;
+    slots_[at] = {static_cast<std::uint32_t>(p + 1), static_cast<std::uint32_t>(hashes_[p])};
   }
 }
 
@@ -71,18 +71,27 @@ void GroupedSums::AddGroup(const GroupKey* keys) {
   ++count_;
 }
 
+static_assert(static_cast<int>(GroupKey::Null) == Statement::Value::Null &&
+              static_cast<int>(GroupKey::Number) == Statement::Value::Number &&
+              static_cast<int>(GroupKey::Text) == Statement::Value::Text);
+
 void GroupedSums::Add(const Statement& st) {
   if (!sumsKnown_) {
-    sumColumns_ = static_cast<std::size_t>(std::max(0, st.ColumnCount() - keyColumns_));
+    columns_ = std::max(keyColumns_, st.ColumnCount());
+    sumColumns_ = static_cast<std::size_t>(columns_ - keyColumns_);
     sumsKnown_ = true;
   }
+  row_.resize(static_cast<std::size_t>(columns_));
+  st.Values(row_.data(), columns_);
   current_.resize(KeyCount());
   std::uint64_t hash = 0x9e3779b97f4a7c15ULL;
   for (int i = 0; i < keyColumns_; ++i) {
+    const Statement::Value& value = row_[static_cast<std::size_t>(i)];
     GroupKey& v = current_[static_cast<std::size_t>(i)];
-    v.kind = st.IsNull(i) ? GroupKey::Null : (st.IsNumber(i) ? GroupKey::Number : GroupKey::Text);
-    v.number = v.kind == GroupKey::Number ? st.Real(i) : 0;
-    v.text = v.kind == GroupKey::Null ? std::string_view() : st.TextView(i);
+    v.kind = static_cast<GroupKey::Kind>(value.kind);
+    v.number = value.number;
+    // A number key keeps its text as SQLite writes it; texts are read with the row.
+    v.text = v.kind == GroupKey::Number ? st.TextView(i) : value.text;
     const std::uint64_t part = v.kind == GroupKey::Text     ? std::hash<std::string_view>()(v.text)
                                : v.kind == GroupKey::Number ? std::hash<double>()(v.number)
                                                             : 0;
@@ -92,11 +101,17 @@ void GroupedSums::Add(const Statement& st) {
       slots_.FindOrAdd(hash, count_, [&](std::size_t group) { return SameKeys(group, current_.data()); });
   if (at == count_) AddGroup(current_.data());
   double* sums = sums_.data() + at * sumColumns_;
-  for (std::size_t s = 0; s < sumColumns_; ++s) sums[s] += st.Real(keyColumns_ + static_cast<int>(s));
+  for (std::size_t s = 0; s < sumColumns_; ++s) {
+    const int column = keyColumns_ + static_cast<int>(s);
+    const Statement::Value& value = row_[static_cast<std::size_t>(column)];
+    // A text adds what SQLite reads as its number.
+    sums[s] += value.kind == Statement::Value::Text ? st.Real(column) : value.number;
+  }
 }
 
 void GroupedSums::Merge(GroupedSums&& later) {
   if (!sumsKnown_) {
+    columns_ = later.columns_;
     sumColumns_ = later.sumColumns_;
     sumsKnown_ = later.sumsKnown_;
   }

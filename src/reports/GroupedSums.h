@@ -9,12 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Database.h"
+
 namespace kovra {
 
-class Statement;
-
 // Positions of keys found by their hash in one flat table (open addressing): a month's keys
-// are found with fewer cache misses than in a table of linked nodes.
+// are found with fewer cache misses than in a table of linked nodes. A slot holds the low half
+// of its key's hash beside the position, so a probe past other keys reads nothing else.
 class KeySlots {
  public:
   // The position of the key with this hash for which same(position) holds; when there is none,
@@ -23,14 +24,15 @@ class KeySlots {
   std::size_t FindOrAdd(std::uint64_t hash, std::size_t next, Same same) {
     if ((next + 1) * 2 > slots_.size()) Grow();
     const std::size_t mask = slots_.size() - 1;
+    const auto low = static_cast<std::uint32_t>(hash);
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-      const std::uint32_t slot = slots_[at];
-      if (slot == 0) {
-        slots_[at] = static_cast<std::uint32_t>(next + 1);
+      const Slot slot = slots_[at];
+      if (slot.position == 0) {
+        slots_[at] = {static_cast<std::uint32_t>(next + 1), low};
         hashes_.push_back(hash);
         return next;
       }
-      if (hashes_[slot - 1] == hash && same(slot - 1)) return slot - 1;
+      if (slot.hash == low && hashes_[slot.position - 1] == hash && same(slot.position - 1)) return slot.position - 1;
     }
   }
   // The hash of the key at this position.
@@ -41,9 +43,13 @@ class KeySlots {
   }
 
  private:
+  struct Slot {
+    std::uint32_t position;  // the key's position + 1; 0 when free
+    std::uint32_t hash;      // the low half of the key's hash
+  };
   void Grow();
   std::vector<std::uint64_t> hashes_;  // by position
-  std::vector<std::uint32_t> slots_;   // a position + 1; 0 when free
+  std::vector<Slot> slots_;
 };
 
 struct GroupKey {
@@ -127,7 +133,9 @@ class GroupedSums {
   std::string texts_;
   std::vector<double> sums_;  // sumColumns_ per group
   KeySlots slots_;
+  int columns_ = 0;  // of the rows added: the keys, then the values summed
   std::vector<GroupKey> current_;
+  std::vector<Statement::Value> row_;
 };
 
 inline GroupKey GroupedRow::Key(std::size_t column) const { return sums_->KeyAt(group_, column); }

@@ -46,6 +46,31 @@ TEST_F(DatabaseTest, NullReadsAsEmptyAndZero) {
   EXPECT_THROW(q.Text("MISSING"), DbError);
 }
 
+// A row read at once gives what the getters give one value at a time, on a connection any
+// thread may use and on one kept to a thread.
+TEST_F(DatabaseTest, ValuesOfARowAreWhatTheGettersRead) {
+  Database own;
+  own.Open(path_, false, Database::Threading::OneThreadAtATime);
+  for (Database* db : {&db_, &own}) {
+    Statement q = db->Prepare("select NULL, 7, -2.5, 'text 网站', '', x'41420043', '12', 9007199254740993");
+    ASSERT_TRUE(q.Step());
+    Statement::Value values[8];
+    q.Values(values, 8);
+    const Statement::Value::Kind kinds[] = {Statement::Value::Null,   Statement::Value::Number, Statement::Value::Number,
+                                            Statement::Value::Text,   Statement::Value::Text,   Statement::Value::Text,
+                                            Statement::Value::Text,   Statement::Value::Number};
+    for (int i = 0; i < 8; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(values[i].kind, kinds[i]);
+      EXPECT_EQ(values[i].number, values[i].kind == Statement::Value::Number ? q.Real(i) : 0.0);
+      if (values[i].kind == Statement::Value::Text) EXPECT_EQ(values[i].text, q.TextView(i));
+      else EXPECT_TRUE(values[i].text.empty());
+    }
+    EXPECT_EQ(values[5].text, std::string_view("AB\0C", 4));
+    EXPECT_EQ(values[3].text, "text 网站");
+  }
+}
+
 TEST_F(DatabaseTest, TransactionRollsBackUnlessCommitted) {
   {
     Transaction t(db_);

@@ -70,6 +70,8 @@ TEST_F(GroupedSumsTest, GroupsAndOrdersAsSqliteDoes) {
       {"a", "v", "2 desc,1"},      {"a,b", "v,w", "3 desc,1,2"}, {"n", "v,w", "1"},
       {"a", "v+w", "2 desc,1"},    {"b,a", "w", "3,2 desc,1"},   {"n,a", "v", "1 desc,2"},
       {"a", "v", "2,1 desc"},      {"n,b", "v", "3 desc,1,2"},   {"b,a", "v", "3 desc,2,1"},
+      // Texts summed as SQLite reads them as numbers ("10" and "9"; the others add nothing).
+      {"b", "a,n", "2 desc,1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys + " / " + c.sums + " / " + c.order);
