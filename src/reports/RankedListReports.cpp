@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/Database.h"
@@ -319,24 +320,18 @@ class PathMerge {
 
  public:
   struct Entry {
-    std::string path, apath, key;  // key: the path folded to lower case
+    std::string_view key;  // the path folded to lower case, in the merge's blocks
+    std::string path, apath;
     double steps = 0, count = 0;
     double rowCount = 0;  // the count of the row whose texts the entry shows
-
-    // Takes the texts of a row met later when its count is higher.
-    void Take(std::string_view rowPath, std::string_view rowApath, double rowSteps, double count) {
-      if (count <= rowCount) return;
-      path.assign(rowPath);
-      apath.assign(rowApath);
-      steps = rowSteps;
-      rowCount = count;
-    }
   };
 
   void Add(const Statement& st) {
     // A month holds hundreds of thousands of long paths: each is folded and hashed eight bytes
-    // at a time in one pass, and kept only when it is new.
-    const std::string_view path = TrimView(st.TextView(0));
+    // at a time in one pass, and kept only when it is new; the folded paths lie in large
+    // blocks rather than a string each.
+    st.Values(row_, 4);
+    const std::string_view path = TrimView(row_[0].text);
     if (path.empty()) return;
     key_.assign(path);
     std::uint64_t hash = 0x9e3779b97f4a7c15ULL ^ path.size();
@@ -350,14 +345,17 @@ class PathMerge {
     std::memcpy(key_.data() + i, &tail, key_.size() - i);
     hash = Mix(hash ^ tail);
     const std::size_t at = Find(hash, key_);
-    const double count = st.Real(3);
+    const double count = Number(st, 3);
     if (at < entries_.size()) {
       Entry& e = entries_[at];
       e.count += count;
-      e.Take(path, TrimView(st.TextView(1)), st.Real(2), count);
+      if (count > e.rowCount) Take(e, path, TrimView(row_[1].text), Number(st, 2), count);
       return;
     }
-    entries_.push_back({std::string(path), Trim(st.TextView(1)), key_, st.Real(2), count, count});
+    Entry& e = entries_.emplace_back();
+    e.key = Keep(key_);
+    Take(e, path, TrimView(row_[1].text), Number(st, 2), count);
+    e.count = count;
   }
 
   // Adds later's entries as if its rows had come after this one's; later is left empty.
@@ -366,9 +364,11 @@ class PathMerge {
       Entry& e = later.entries_[i];
       const std::size_t at = Find(later.byKey_.HashAt(i), e.key);
       if (at < entries_.size()) {
-        entries_[at].count += e.count;
-        entries_[at].Take(e.path, e.apath, e.steps, e.rowCount);
+        Entry& held = entries_[at];
+        held.count += e.count;
+        if (e.rowCount > held.rowCount) Take(held, e.path, e.apath, e.steps, e.rowCount);
       } else {
+        e.key = Keep(e.key);
         entries_.push_back(std::move(e));
       }
     }
@@ -385,7 +385,7 @@ class PathMerge {
       items[i].index = static_cast<std::uint32_t>(i);
     }
     RankOrder rank;
-    rank.text = [&](std::uint32_t i) { return std::string_view(entries_[i].key); };
+    rank.text = [&](std::uint32_t i) { return entries_[i].key; };
     rank.tie = [](std::uint32_t a, std::uint32_t b) { return a < b; };
     SortRanked(items, rank);
     std::vector<std::uint32_t> order(items.size());
@@ -396,12 +396,44 @@ class PathMerge {
   Entry& At(std::size_t position) { return entries_[position]; }
 
  private:
+  static constexpr std::size_t kBlockBytes = 1 << 20;
+  // A copy of the text in the blocks, which never move: a full block is followed by a new one.
+  std::string_view Keep(std::string_view text) {
+    if (text.size() > blockLeft_) {
+      const std::size_t size = std::max(kBlockBytes, text.size());
+      blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+      blockFree_ = blocks_.back().get();
+      blockLeft_ = size;
+    }
+    if (!text.empty()) std::memcpy(blockFree_, text.data(), text.size());
+    const std::string_view kept(blockFree_, text.size());
+    blockFree_ += text.size();
+    blockLeft_ -= text.size();
+    return kept;
+  }
+  // Makes the row's texts and steps the entry's (a row of a higher count than the one shown).
+  static void Take(Entry& e, std::string_view path, std::string_view apath, double steps, double count) {
+    e.path.assign(path);
+    e.apath.assign(apath);
+    e.steps = steps;
+    e.rowCount = count;
+  }
   // The entry of the folded path; entries_.size() when it is new (its hash is then kept).
-  std::size_t Find(std::uint64_t hash, const std::string& key) {
+  std::size_t Find(std::uint64_t hash, std::string_view key) {
     return byKey_.FindOrAdd(hash, entries_.size(), [&](std::size_t position) { return entries_[position].key == key; });
   }
 
+  // The value of the row's column as a number, as Statement::Real reads it.
+  double Number(const Statement& st, int column) const {
+    const Statement::Value& value = row_[column];
+    return value.kind == Statement::Value::Text ? st.Real(column) : value.number;
+  }
+
+  Statement::Value row_[4];
   std::vector<Entry> entries_;
+  std::vector<std::unique_ptr<char[]>> blocks_;  // the entries' folded paths
+  char* blockFree_ = nullptr;
+  std::size_t blockLeft_ = 0;
   KeySlots byKey_;  // entry position by folded path
   std::string key_;
 };

@@ -169,6 +169,27 @@ TEST_F(RankedListTest, NoDayTotalGivesEmptyPercents) {
   EXPECT_EQ(traffic.rows[0].subItems, (Cells{"地区1", "0.00", "1.00", "1.00", ""}));
 }
 
+// Paths of a period are merged by their folded text however many and however long they are:
+// texts longer than the merge keeps together, and enough of them that its store grows.
+TEST_F(RankedListTest, LongAndManyPathsMergeOverAPeriod) {
+  const std::string longPath = "/" + std::string(1500000, 'a') + "/end";
+  std::string upper = longPath;
+  upper[1] = 'A';
+  Transaction t(db);
+  db.Run("insert into dayaction(CENTERID,RIQI,PATH,APATH,PCOUNT,FSCS) values (7,?,?,'长',2,3),(7,?,?,'长二',2,4)", kDay,
+         longPath, kNextDay, upper);
+  for (int i = 0; i < 3000; ++i) {
+    const std::string path = "/many/" + std::string(400, 'p') + std::to_string(i);
+    db.Run("insert into dayaction(CENTERID,RIQI,PATH,APATH,PCOUNT,FSCS) values (7,?,?,'x',1,1),(7,?,?,'y',1,1)", kDay,
+           path, kNextDay, path);
+  }
+  t.Commit();
+  const ReportTable paths = Build(RangePeriod(kDay, kNextDay), 33);
+  ASSERT_EQ(paths.rows.size(), 3000u + 3u);  // the fixture's two merged paths besides
+  EXPECT_EQ(paths.rows[1].subItems, (Cells{upper, "长二", "2", "7"}));  // the texts of its higher count
+  EXPECT_EQ(paths.rows[3].subItems, (Cells{"/many/" + std::string(400, 'p') + "0", "x", "1", "2"}));
+}
+
 TEST_F(RankedListTest, ADatabaseErrorKeepsWhatWasReadAndSaysWhy) {
   db.Exec("drop table dayip");
   const ReportTable t = Build(DayPeriod(kDay), 16);
