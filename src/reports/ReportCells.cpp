@@ -46,15 +46,16 @@ std::string PercentCell(double value, double total) {
 }
 
 std::string FormatSeconds(double seconds) {
-  std::string sign;
+  // A month's list formats one of these per row: the text is built in place, sign and all.
+  char text[48];
+  char* at = text;
   if (seconds < 0) {
-    sign = "-";
+    *at++ = '-';
     seconds = -seconds;
   }
   if (!std::isfinite(seconds) || seconds > 9.0e18) seconds = 0;
   const long long whole = static_cast<long long>(seconds);
-  char text[48];
-  char* at = std::to_chars(text, text + 24, whole / 3600).ptr;
+  at = std::to_chars(at, text + 24, whole / 3600).ptr;
   const auto twoDigits = [&](long long v) {
     *at++ = ':';
     *at++ = static_cast<char>('0' + v / 10);
@@ -62,7 +63,7 @@ std::string FormatSeconds(double seconds) {
   };
   twoDigits(whole / 60 % 60);
   twoDigits(whole % 60);
-  return sign + std::string(text, at);
+  return std::string(text, at);
 }
 
 std::string FormatMB(double bytes) { return FormatFixed2(bytes / 1048576.0); }
