@@ -311,23 +311,6 @@ void LOGFIELDS::Clear() {
   cookie.clear();
 }
 
-void LOGFIELDS::Swap(LOGFIELDS& other) noexcept {
-  std::swap(hour, other.hour);
-  date.swap(other.date);
-  time.swap(other.time);
-  clientIp.swap(other.clientIp);
-  uriStem.swap(other.uriStem);
-  uriQuery.swap(other.uriQuery);
-  httpStatus.swap(other.httpStatus);
-  std::swap(bytesSent, other.bytesSent);
-  std::swap(bytesReceived, other.bytesReceived);
-  std::swap(timeTaken, other.timeTaken);
-  referer.swap(other.referer);
-  method.swap(other.method);
-  userAgent.swap(other.userAgent);
-  cookie.swap(other.cookie);
-}
-
 std::string NormalizeLogDate(std::string_view text) {
   std::string_view parts[3];
   int found = 0;

@@ -35,10 +35,6 @@ struct LOGFIELDS {
 
   // Empties every text (keeping its storage) and zeroes every number.
   void Clear();
-  // Exchanges every field with the other record's, texts with their storage: a record is
-  // handed from the reader to the analysis this way. Text by text, since std::swap of the
-  // whole record moves each text three times.
-  void Swap(LOGFIELDS& other) noexcept;
 };
 
 // The date text in "yyyy/mm/dd" form: the text split at '-' and '/' into three integers,

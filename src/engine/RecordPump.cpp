@@ -12,6 +12,13 @@ constexpr int kFailedReadsToGiveUp = 1000;
 
 }  // namespace
 
+RecordPump::Batch::Batch() {
+  records.reserve(kBatchRecords);
+  // Default-initialised: the record's own initialisers, without zeroing it first.
+  for (std::size_t i = 0; i < kBatchRecords; ++i)
+    records.push_back(std::make_unique_for_overwrite<LOGFIELDS>());
+}
+
 RecordPump::RecordPump(LogReader& reader) : reader_(reader), thread_([this] { Read(); }) {}
 
 RecordPump::~RecordPump() {
@@ -40,7 +47,7 @@ void RecordPump::Read() {
     while (batch.count < kBatchRecords) {
       bool got = false;
       try {
-        got = reader_.NextRecord(batch.records[batch.count]);
+        got = reader_.NextRecord(*batch.records[batch.count]);
         failedReads = 0;
       } catch (const std::bad_alloc&) {
         batch.outOfMemory = true;
@@ -73,7 +80,7 @@ LOGFIELDS* RecordPump::Next(std::int64_t& position) {
       Batch& batch = batches_[readIndex_];
       if (taken_ < batch.count) {
         position = batch.positions[taken_];
-        return &batch.records[taken_++];
+        return batch.records[taken_++].get();
       }
       if (batch.last) {
         if (batch.outOfMemory) {
