@@ -24,13 +24,6 @@ int CountingShards::ForProcessors(unsigned processors) {
   return static_cast<int>(std::clamp(std::max(processors / 2, besides), 1u, 5u));
 }
 
-CountingShards::Batch::Batch() {
-  records.reserve(kBatchRecords);
-  // Default-initialised: the record's own initialisers, without zeroing it first.
-  for (std::size_t i = 0; i < kBatchRecords; ++i)
-    records.push_back(std::make_unique_for_overwrite<LOGFIELDS>());
-}
-
 CountingShards::CountingShards(RunContext& run, const DayStatsFactory& makeDayStats, int count,
                                std::uint64_t rowsEvery)
     : run_(run), rowsEvery_(rowsEvery > 0 ? rowsEvery : kRowsGatherHits) {

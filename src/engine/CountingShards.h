@@ -72,8 +72,7 @@ class CountingShards {
   static constexpr std::uint64_t kIdleWriterGatherHits = 1u << 13;
 
   struct Batch {
-    Batch();
-    std::vector<std::unique_ptr<LOGFIELDS>> records;
+    std::vector<std::unique_ptr<LOGFIELDS>> records = NewRecords(kBatchRecords);
     std::vector<std::uint64_t> numbers = std::vector<std::uint64_t>(kBatchRecords);
     std::size_t count = 0;
     std::uint64_t gather = 0;  // after these records the share takes its rows out for it

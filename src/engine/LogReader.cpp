@@ -324,6 +324,14 @@ void LOGFIELDS::Clear() {
   cookie.clear();
 }
 
+std::vector<std::unique_ptr<LOGFIELDS>> NewRecords(std::size_t n) {
+  std::vector<std::unique_ptr<LOGFIELDS>> records;
+  records.reserve(n);
+  // Default-initialised: the record's own initialisers, without zeroing it first.
+  for (std::size_t i = 0; i < n; ++i) records.push_back(std::make_unique_for_overwrite<LOGFIELDS>());
+  return records;
+}
+
 std::string NormalizeLogDate(std::string_view text) {
   std::string_view parts[3];
   int found = 0;

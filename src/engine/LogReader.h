@@ -37,6 +37,10 @@ struct LOGFIELDS {
   void Clear();
 };
 
+// n empty records, each in storage of its own, for batches whose records change hands (and
+// threads) by pointer.
+std::vector<std::unique_ptr<LOGFIELDS>> NewRecords(std::size_t n);
+
 // The date text in "yyyy/mm/dd" form: the text split at '-' and '/' into three integers,
 // year/month/day when the third is at most 31, else month/day/year. A text that does not
 // split into three integers comes back unchanged.

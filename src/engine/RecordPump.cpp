@@ -26,13 +26,6 @@ void PrefetchTexts(const LOGFIELDS& record) {
 
 }  // namespace
 
-RecordPump::Batch::Batch() {
-  records.reserve(kBatchRecords);
-  // Default-initialised: the record's own initialisers, without zeroing it first.
-  for (std::size_t i = 0; i < kBatchRecords; ++i)
-    records.push_back(std::make_unique_for_overwrite<LOGFIELDS>());
-}
-
 RecordPump::RecordPump(LogReader& reader) : reader_(reader), thread_([this] { Read(); }) {}
 
 RecordPump::~RecordPump() {

@@ -37,8 +37,7 @@ class RecordPump {
   static constexpr std::size_t kBatches = 8;
 
   struct Batch {
-    Batch();
-    std::vector<std::unique_ptr<LOGFIELDS>> records;
+    std::vector<std::unique_ptr<LOGFIELDS>> records = NewRecords(kBatchRecords);
     std::vector<std::int64_t> positions = std::vector<std::int64_t>(kBatchRecords);
     std::size_t count = 0;
     bool last = false;               // the end of the file comes after these records
