@@ -497,7 +497,7 @@ int AnalysisRun::ProcessLogFile(const std::string& path) {
     } else if (shards_->Failed()) {
       ctx_.fatalError = true;  // the share said so; the loop ends at the next record
     } else {
-      shards_->Route(*record, static_cast<std::uint64_t>(lineCount_));
+      shards_->Route(pump->Taken(), static_cast<std::uint64_t>(lineCount_));
     }
   }
 

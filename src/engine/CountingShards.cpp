@@ -97,7 +97,7 @@ void CountingShards::Count(Share& share) {
     }
     for (std::size_t i = 0; i < batch->count && !share.ctx.fatalError; ++i) {
       BeginHitStamps(batch->numbers[i]);
-      ProcessHit(share.ctx, batch->records[i]);
+      ProcessHit(share.ctx, *batch->records[i]);
     }
     if (batch->gather) GiveGatheredRows(share, batch->gather);
     if (share.ctx.fatalError) failed_ = true;
@@ -142,11 +142,12 @@ void CountingShards::Hand(Share& share) {
   share.work.notify_one();
 }
 
-void CountingShards::Route(LOGFIELDS& record, std::uint64_t hitNumber) {
-  auto owner = shareOf_.find(record.clientIp);
+void CountingShards::Route(std::unique_ptr<LOGFIELDS>& record, std::uint64_t hitNumber) {
+  const std::string& address = record->clientIp;
+  auto owner = shareOf_.find(address);
   if (owner == shareOf_.end()) {
     const auto least = std::min_element(routed_.begin(), routed_.end()) - routed_.begin();
-    owner = shareOf_.emplace(record.clientIp, static_cast<std::uint32_t>(least)).first;
+    owner = shareOf_.emplace(address, static_cast<std::uint32_t>(least)).first;
   }
   ++routed_[owner->second];
   Share& share = *shares_[owner->second];
@@ -157,7 +158,7 @@ void CountingShards::Route(LOGFIELDS& record, std::uint64_t hitNumber) {
     share.free.pop_back();
   }
   Batch& batch = *share.filling;
-  batch.records[batch.count].Swap(record);
+  batch.records[batch.count].swap(record);
   batch.numbers[batch.count] = hitNumber;
   hitsEnd_ = std::max(hitsEnd_, hitNumber + 1);
   if (++batch.count == kBatchRecords) Hand(share);

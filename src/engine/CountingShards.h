@@ -41,9 +41,10 @@ class CountingShards {
   // Before a day's first hit: the shares take the day, the mode and the channels of the
   // run's context and start empty.
   void StartDay();
-  // Hands the record to the share of its client address; its texts are swapped with those of
-  // a spent record. hitNumber grows with every record of the run.
-  void Route(LOGFIELDS& record, std::uint64_t hitNumber);
+  // Hands the record to the share of its client address and leaves a spent record of that
+  // share in its place: only the pointers change hands, the texts stay where they are.
+  // hitNumber grows with every record of the run.
+  void Route(std::unique_ptr<LOGFIELDS>& record, std::uint64_t hitNumber);
   // Waits until every hit handed over was counted, lets the shares close their visitors' day,
   // then adds the shares' day totals and channels to the run's context, whose own visitor
   // list stays empty. Throws std::bad_alloc.
@@ -71,7 +72,7 @@ class CountingShards {
   static constexpr std::uint64_t kIdleWriterGatherHits = 1u << 13;
 
   struct Batch {
-    std::vector<LOGFIELDS> records{kBatchRecords};
+    std::vector<std::unique_ptr<LOGFIELDS>> records = NewRecords(kBatchRecords);
     std::vector<std::uint64_t> numbers = std::vector<std::uint64_t>(kBatchRecords);
     std::size_t count = 0;
     std::uint64_t gather = 0;  // after these records the share takes its rows out for it

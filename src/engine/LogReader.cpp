@@ -9,6 +9,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/ClientAddress.h"
 #include "platform/CivilTime.h"
 #include "platform/Text.h"
@@ -60,25 +64,34 @@ bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20; }
 
 // A byte below 0x20 (a NUL, a tab, any control character) in the text.
 bool HasControl(std::string_view s) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   const char* p = s.data();
   const std::size_t n = s.size();
   std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    if (((w - 0x20 * kOnes) & ~w & 0x80 * kOnes) != 0) return true;
+#if defined(__SSE2__)
+  const __m128i top = _mm_set1_epi8(0x1F);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    // min(v, 0x1F) == v exactly for the bytes at or below 0x1F
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v)) != 0) return true;
   }
+#endif
   for (; i < n; ++i)
     if (IsControl(p[i])) return true;
   return false;
 }
 
+// What the bytes of a line may hold: bytes >= 0x80 (high) and bytes below 0x20 (control).
+// A field of a line without them needs no look for them.
+struct LineBytes {
+  bool high;
+  bool control;
+};
+
 // The text as UTF-8 without control characters, at most cap bytes as GBK counts them. A
-// field of a line without any byte >= 0x80 (maybeHigh false) is copied as it is.
-void AssignText(std::string& out, std::string_view raw, bool maybeHigh, std::size_t cap = kNoCap) {
-  if (!maybeHigh || !HasHighByte(raw)) {
-    if (!HasControl(raw)) {
+// field of plain ASCII text without control characters is copied as it is.
+void AssignText(std::string& out, std::string_view raw, LineBytes line, std::size_t cap = kNoCap) {
+  if (!line.high || !HasHighByte(raw)) {
+    if (!line.control || !HasControl(raw)) {
       out.assign(raw.data(), std::min(raw.size(), cap));
       return;
     }
@@ -311,21 +324,12 @@ void LOGFIELDS::Clear() {
   cookie.clear();
 }
 
-void LOGFIELDS::Swap(LOGFIELDS& other) noexcept {
-  std::swap(hour, other.hour);
-  date.swap(other.date);
-  time.swap(other.time);
-  clientIp.swap(other.clientIp);
-  uriStem.swap(other.uriStem);
-  uriQuery.swap(other.uriQuery);
-  httpStatus.swap(other.httpStatus);
-  std::swap(bytesSent, other.bytesSent);
-  std::swap(bytesReceived, other.bytesReceived);
-  std::swap(timeTaken, other.timeTaken);
-  referer.swap(other.referer);
-  method.swap(other.method);
-  userAgent.swap(other.userAgent);
-  cookie.swap(other.cookie);
+std::vector<std::unique_ptr<LOGFIELDS>> NewRecords(std::size_t n) {
+  std::vector<std::unique_ptr<LOGFIELDS>> records;
+  records.reserve(n);
+  // Default-initialised: the record's own initialisers, without zeroing it first.
+  for (std::size_t i = 0; i < n; ++i) records.push_back(std::make_unique_for_overwrite<LOGFIELDS>());
+  return records;
 }
 
 std::string NormalizeLogDate(std::string_view text) {
@@ -661,7 +665,11 @@ LogReader::LineResult LogReader::TakeLine(std::size_t start, std::size_t limit, 
   std::string_view date;
   if (!ResolveDate(dateText, date)) return kRejected;
 
-  const bool high = highBytes != 0;
+  // Control bytes are looked for once in the line rather than in each field; the carriage
+  // return of CR LF belongs to no field.
+  std::string_view body(text, lineEnd - start);
+  if (!body.empty() && body.back() == '\r') body.remove_suffix(1);
+  const LineBytes bytes{highBytes != 0, HasControl(body)};
   fields.hour = hour;
   fields.date.assign(date);
   fields.time.assign(time, 8);
@@ -670,29 +678,35 @@ LogReader::LineResult LogReader::TakeLine(std::size_t start, std::size_t limit, 
     const std::string_view v = get(r);
     switch (r) {
       case kClientIp:
-        AssignText(fields.clientIp, v, high);
+        AssignText(fields.clientIp, v, bytes);
         CanonicalizeClientAddress(fields.clientIp);
         break;
       case kRequest:
       case kUri: {
         std::string_view method, stem, query;
         SplitRequest(v, method, stem, query);
-        if (r == kRequest) AssignText(fields.method, method, high);
-        AssignText(fields.uriStem, stem, high, kMaxText);
-        AssignText(fields.uriQuery, query, high, kMaxText);
+        if (r == kRequest) AssignText(fields.method, method, bytes);
+        AssignText(fields.uriStem, stem, bytes, kMaxText);
+        AssignText(fields.uriQuery, query, bytes, kMaxText);
         break;
       }
-      case kMethod: AssignText(fields.method, v, high); break;
-      case kStem: AssignText(fields.uriStem, v, high, kMaxText); break;
-      case kQuery: AssignText(fields.uriQuery, v, high, kMaxText); break;
-      case kStatus: AssignText(fields.httpStatus, v, high); break;
+      case kMethod: AssignText(fields.method, v, bytes); break;
+      case kStem: AssignText(fields.uriStem, v, bytes, kMaxText); break;
+      case kQuery: AssignText(fields.uriQuery, v, bytes, kMaxText); break;
+      case kStatus: AssignText(fields.httpStatus, v, bytes); break;
       case kTimeTaken: fields.timeTaken = static_cast<double>(ParseInteger(v)); break;
       case kReferer:
-        AssignText(fields.referer, v, high, kMaxText);
-        if (fields.referer.find('"') != std::string::npos) std::erase(fields.referer, '"');
+        if (!bytes.high && v.size() <= kMaxText && v.size() >= 2 && v.front() == '"' && v.back() == '"' &&
+            v.find('"', 1) == v.size() - 1) {
+          // The usual quoted referrer, short and plain: no cut, so its quotes can go first.
+          AssignText(fields.referer, v.substr(1, v.size() - 2), bytes);
+        } else {
+          AssignText(fields.referer, v, bytes, kMaxText);
+          if (fields.referer.find('"') != std::string::npos) std::erase(fields.referer, '"');
+        }
         break;
-      case kUserAgent: AssignText(fields.userAgent, v, high); break;
-      case kCookie: AssignText(fields.cookie, v, high); break;
+      case kUserAgent: AssignText(fields.userAgent, v, bytes); break;
+      case kCookie: AssignText(fields.cookie, v, bytes); break;
       case kBytesReceived: fields.bytesReceived = ParseCount(v); break;
       case kBytesSent: fields.bytesSent = ParseCount(v); break;
       default: break;

@@ -35,11 +35,11 @@ struct LOGFIELDS {
 
   // Empties every text (keeping its storage) and zeroes every number.
   void Clear();
-  // Exchanges every field with the other record's, texts with their storage: a record is
-  // handed from the reader to the analysis this way. Text by text, since std::swap of the
-  // whole record moves each text three times.
-  void Swap(LOGFIELDS& other) noexcept;
 };
+
+// n empty records, each in storage of its own, for batches whose records change hands (and
+// threads) by pointer.
+std::vector<std::unique_ptr<LOGFIELDS>> NewRecords(std::size_t n);
 
 // The date text in "yyyy/mm/dd" form: the text split at '-' and '/' into three integers,
 // year/month/day when the third is at most 31, else month/day/year. A text that does not

@@ -1,6 +1,7 @@
 #include "engine/RecordPump.h"
 
 #include <new>
+#include <string>
 #include <utility>
 
 namespace kovra {
@@ -9,6 +10,19 @@ namespace {
 
 // A reader that fails on every call this many times in a row has nothing more to give.
 constexpr int kFailedReadsToGiveUp = 1000;
+
+// A spent record comes back from the thread that counted it, so its memory is in another
+// processor's cache: asking for it a record or two ahead hides most of the wait. First the
+// record itself, then (once that has come) the storage of its longer texts.
+void PrefetchRecord(const LOGFIELDS& record) {
+  const char* p = reinterpret_cast<const char*>(&record);
+  for (std::size_t offset = 0; offset < sizeof(LOGFIELDS); offset += 64) __builtin_prefetch(p + offset, 1);
+}
+
+void PrefetchTexts(const LOGFIELDS& record) {
+  for (const std::string* text : {&record.uriStem, &record.uriQuery, &record.referer, &record.userAgent})
+    __builtin_prefetch(text->data(), 1);
+}
 
 }  // namespace
 
@@ -38,9 +52,11 @@ void RecordPump::Read() {
     batch.last = false;
     batch.outOfMemory = false;
     while (batch.count < kBatchRecords) {
+      if (batch.count + 2 < kBatchRecords) PrefetchRecord(*batch.records[batch.count + 2]);
+      if (batch.count + 1 < kBatchRecords) PrefetchTexts(*batch.records[batch.count + 1]);
       bool got = false;
       try {
-        got = reader_.NextRecord(batch.records[batch.count]);
+        got = reader_.NextRecord(*batch.records[batch.count]);
         failedReads = 0;
       } catch (const std::bad_alloc&) {
         batch.outOfMemory = true;
@@ -72,8 +88,10 @@ LOGFIELDS* RecordPump::Next(std::int64_t& position) {
     if (holding_) {
       Batch& batch = batches_[readIndex_];
       if (taken_ < batch.count) {
+        // The record after this one was filled on the reading thread: asked for ahead.
+        if (taken_ + 1 < batch.count) __builtin_prefetch(batch.records[taken_ + 1].get());
         position = batch.positions[taken_];
-        return &batch.records[taken_++];
+        return batch.records[taken_++].get();
       }
       if (batch.last) {
         if (batch.outOfMemory) {

@@ -1,11 +1,13 @@
 #pragma once
 // Reads a log on a thread of its own, a batch of records ahead of the analysis, so parsing
 // the next lines costs the analysis nothing. The reader fills the records of a spent batch
-// in place, so their texts keep their storage and nothing is copied.
+// in place, so their texts keep their storage and nothing is copied. The analysis may take a
+// record out of its place and leave a spent one of its own there, which is filled in turn.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -26,13 +28,16 @@ class RecordPump {
   // The next record and the file offset after its line; nullptr at the end of the file.
   // A record that the reader failed on with exhausted memory throws std::bad_alloc here.
   LOGFIELDS* Next(std::int64_t& position);
+  // The place of the record that Next returned last. The caller may exchange the record for
+  // another (never null) until the next call to Next: that one is filled in its turn.
+  std::unique_ptr<LOGFIELDS>& Taken() { return batches_[readIndex_].records[taken_ - 1]; }
 
  private:
   static constexpr std::size_t kBatchRecords = 512;
   static constexpr std::size_t kBatches = 8;
 
   struct Batch {
-    std::vector<LOGFIELDS> records{kBatchRecords};
+    std::vector<std::unique_ptr<LOGFIELDS>> records = NewRecords(kBatchRecords);
     std::vector<std::int64_t> positions = std::vector<std::int64_t>(kBatchRecords);
     std::size_t count = 0;
     bool last = false;               // the end of the file comes after these records

@@ -353,6 +353,47 @@ TEST(LogReaderTest, ControlCharactersLeaveTheTexts) {
   EXPECT_EQ(got[1], "2007/09/17|10:00:01|10|1.2.3.4||/b.htm|-||0|0|0|-|浏览器|");
 }
 
+// Referrers of combined lines: the quotes go after the cut to 240, control bytes anywhere in
+// the line leave only the field that holds them.
+TEST(LogReaderTest, ReferrersLoseTheirQuotesAfterTheCut) {
+  struct Case {
+    std::string referer;   // as in the log
+    std::string expected;  // the stored referrer
+    bool crlf;
+  };
+  const std::string r238(238, 'r');
+  const std::vector<Case> cases = {
+      {"\"http://r/a?b=1\"", "http://r/a?b=1", false},
+      {"\"http://r/a?b=1\"", "http://r/a?b=1", true},
+      {"\"http://r/a\"b\"", "http://r/ab", false},
+      {"\"\"", "", false},
+      {"-", "-", false},
+      {"\"" + r238 + "\"", r238, false},             // 240 bytes with its quotes: nothing cut
+      {"\"" + r238 + "rr\"", r238 + "r", false},     // 242: cut to 240, then one quote goes
+      {"\"http://r/\tx\"", "http://r/x", false},
+      {"\"http://r/\rx\"", "http://r/x", true},
+      {"\"http://r/" + Utf8ToGbk("中文") + "\"", "http://r/中文", false},
+  };
+  std::string log = kFirstCombined;
+  for (const Case& c : cases) {
+    std::string line = Combined("[17/Sep/2007:10:00:01", "\"GET /x.htm HTTP/1.1\"", c.referer);
+    if (c.crlf) line.insert(line.size() - 1, "\r");
+    log += line;
+  }
+  LogFolder dir;
+  const std::string path = dir.Write("access.log", log);
+  LogReader reader;
+  ASSERT_TRUE(reader.Open(path));
+  ASSERT_TRUE(reader.NextRecord());
+  for (const Case& c : cases) {
+    ASSERT_TRUE(reader.NextRecord()) << c.referer;
+    EXPECT_EQ(reader.fields.referer, c.expected) << c.referer;
+    EXPECT_EQ(reader.fields.userAgent, kAgent) << c.referer;
+    EXPECT_EQ(reader.fields.uriStem, "/x.htm") << c.referer;
+  }
+  EXPECT_FALSE(reader.NextRecord());
+}
+
 TEST(LogReaderTest, LastClientAddressAdrDropsTheLine) {
   LogFolder dir;
   std::string path = dir.Write("ex.log", W3cHeader("date time cs-uri-stem c-ip") +

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,36 @@ TEST(RecordPump, DeliversEveryRecordInOrderWithItsPosition) {
     }
     // The end stays the end.
     EXPECT_EQ(pump.Next(position), nullptr);
+  }
+}
+
+TEST(RecordPump, RecordsTakenOutStayAndTheSpentOnesLeftInTheirPlaceAreFilledAfresh) {
+  kovra::testing::LogFolder folder;
+  const int n = 5000;  // several rounds of every batch
+  const std::string path = folder.Write("a.log", Log(n));
+  LogReader reader;
+  ASSERT_TRUE(reader.Open(path, 4096, true));
+  RecordPump pump(reader);
+  std::vector<std::unique_ptr<LOGFIELDS>> taken;
+  std::int64_t position = 0;
+  while (LOGFIELDS* record = pump.Next(position)) {
+    ASSERT_EQ(record, pump.Taken().get());
+    // A spent record with texts of an earlier line, the log's layout has no cookie or referrer.
+    auto spent = std::make_unique<LOGFIELDS>();
+    spent->cookie = "stale cookie";
+    spent->referer = "http://stale.example/";
+    spent->uriStem = "/stale.htm";
+    spent->bytesSent = 77;
+    taken.push_back(std::move(spent));
+    taken.back().swap(pump.Taken());
+  }
+  ASSERT_EQ(taken.size(), static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const LOGFIELDS& r = *taken[static_cast<std::size_t>(i)];
+    ASSERT_EQ(r.uriStem, "/p" + std::to_string(i) + ".htm") << i;
+    ASSERT_EQ(r.clientIp, "10.0.0." + std::to_string(i % 250)) << i;
+    ASSERT_TRUE(r.cookie.empty() && r.referer.empty()) << i;
+    ASSERT_EQ(r.bytesSent, 0) << i;
   }
 }
 
