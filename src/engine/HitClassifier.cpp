@@ -1,6 +1,7 @@
 #include "engine/HitClassifier.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/ChannelStats.h"
 #include "engine/LogReader.h"
@@ -14,14 +15,14 @@ constexpr std::size_t kReferrerMaxBytes = 250;  // GBK bytes, as the stored colu
 constexpr std::size_t kPageUrlMaxBytes = 254;
 
 // Removes every occurrence of each of the characters, in place. Most texts hold none of
-// them and are left untouched after one scan.
+// them: one fast search per character tells so without a pass over every byte.
 void RemoveChars(std::string& text, std::string_view chars) {
-  bool remove[256] = {};
-  for (char c : chars) remove[static_cast<unsigned char>(c)] = true;
-  auto first = std::find_if(text.begin(), text.end(), [&](char c) { return remove[static_cast<unsigned char>(c)]; });
-  if (first == text.end()) return;
-  text.erase(std::remove_if(first, text.end(), [&](char c) { return remove[static_cast<unsigned char>(c)]; }),
-             text.end());
+  std::size_t first = text.size();
+  for (char c : chars)
+    if (const void* at = std::memchr(text.data(), c, first)) first = static_cast<const char*>(at) - text.data();
+  if (first == text.size()) return;
+  const auto drop = [&](char c) { return chars.find(c) != std::string_view::npos; };
+  text.erase(std::remove_if(text.begin() + static_cast<std::ptrdiff_t>(first), text.end(), drop), text.end());
 }
 
 void LowerInPlace(std::string& text) {
