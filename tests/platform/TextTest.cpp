@@ -115,6 +115,20 @@ TEST(Text, ExactHashSeesEveryByteAndCase) {
   }
 }
 
+TEST(Text, CaselessEqualitySeesEveryByteOfTheTail) {
+  for (std::size_t length = 1; length <= 19; ++length) {
+    const std::string text(length, 'a');
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string other = text;
+      other[at] = 'b';
+      EXPECT_FALSE(EqualsNoCase(text, other)) << length << " " << at;
+      EXPECT_NE(HashNoCase(text), HashNoCase(other)) << length << " " << at;
+      other[at] = 'A';
+      EXPECT_TRUE(EqualsNoCase(text, other)) << length << " " << at;
+    }
+  }
+}
+
 TEST(Text, WordAtATimeFoldingMatchesByteFolding) {
   // Lengths around the eight-byte words, letters at their edges ('@' 'A' 'Z' '[' '`' 'a' 'z' '{'),
   // bytes past ASCII whose low seven bits look like letters.
