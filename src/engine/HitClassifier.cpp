@@ -118,8 +118,13 @@ IPHISTORY* VisitorOfHit(RunContext& ctx, LogrcdRow& row, const LOGFIELDS& hit) {
   return v;
 }
 
-void CountVisitorPage(IPHISTORY& v, const LogrcdRow& row, const std::string& url) {
-  v.pageList.Count(url, url == row.pageFunc ? std::string_view("-") : std::string_view(row.pageFunc));
+void CountVisitorPage(const RunContext& ctx, IPHISTORY& v, const LogrcdRow& row, const std::string& url) {
+  const bool namedByUrl = url == row.pageFunc;
+  if (row.pageText != TextPool::kNone && ctx.visitorTexts) {
+    v.pageList.Count(ctx.visitorTexts, row.pageText, namedByUrl ? ctx.visitorTexts->Intern("-") : row.funcText);
+  } else {
+    v.pageList.Count(url, namedByUrl ? std::string_view("-") : std::string_view(row.pageFunc));
+  }
 }
 
 // Steps from the status count on; a failure abandons the rest of the hit.
@@ -169,6 +174,12 @@ void ClassifyCountedHit(RunContext& ctx, LogrcdRow& row, LOGFIELDS& hit) {
   if (row.pageFunc.empty()) row.pageFunc.assign(kUndefinedPageFunc);
   row.SERVICEID.assign(site.SERVICEID);
   row.CENTERID.assign(site.CENTERID);
+  if (ctx.pageViewHit) {
+    // Looked up once here; the visit's path and the visitor's pages take the numbers.
+    if (!ctx.visitorTexts) ctx.visitorTexts = std::make_shared<TextPool>();
+    row.pageText = ctx.visitorTexts->Intern(url);
+    row.funcText = ctx.visitorTexts->Intern(row.pageFunc);
+  }
 
   ClassifyReferrer(ctx, hit.referer);
 
@@ -180,7 +191,7 @@ void ClassifyCountedHit(RunContext& ctx, LogrcdRow& row, LOGFIELDS& hit) {
 
   if (ctx.pageViewHit) {
     stats.DispatchPageView(row);
-    if (ctx.needReport.On(58)) RunGuarded(ctx, [&] { CountVisitorPage(*visitor, row, url); });
+    if (ctx.needReport.On(58)) RunGuarded(ctx, [&] { CountVisitorPage(ctx, *visitor, row, url); });
   } else {
     stats.DispatchOtherHit(row);
   }
@@ -223,6 +234,7 @@ void ProcessHit(RunContext& ctx, LOGFIELDS& hit) {
   if (ctx.fatalError) return;
   try {
     row.hit = &hit;
+    row.pageText = row.funcText = TextPool::kNone;
     if (hit.uriStem.empty() || hit.uriStem == "0") return;
     if (hit.referer.empty() || hit.referer == "0") hit.referer.assign("-");
 
