@@ -8,6 +8,7 @@
 // can be put together in the order the log made them.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +46,11 @@ std::size_t HashParts(const Parts& parts) {
   std::size_t h = 0;
   for (std::string_view p : parts) h = (h ^ HashNoCase(p)) * 1099511628211ull + 0x9e3779b97f4a7c15ull;
   return h;
+}
+
+inline std::uint64_t NewGeneration() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
 }
 
 template <typename A, typename B>
@@ -132,7 +138,13 @@ class DayTally {
   std::size_t Size() const { return nodes_.Size(); }
   bool Empty() const { return nodes_.Size() == 0; }
   // Releases every record.
-  void Clear() { nodes_.Clear(); }
+  void Clear() {
+    nodes_.Clear();
+    generation_ = tally_detail::NewGeneration();
+  }
+  // Differs from that of every other tally and changes whenever records are released, so
+  // that pointers kept to its records can tell they went.
+  std::uint64_t Generation() const { return generation_; }
 
   // Every entry in key order, walked in the given direction.
   std::vector<Entry> Walk(WalkOrder order) {
@@ -165,6 +177,34 @@ class DayTally {
   }
 
   HashedStore<Node> nodes_;  // records never move while the tally lives
+  std::uint64_t generation_ = tally_detail::NewGeneration();
+};
+
+// The records of one tally under small numbers (the hours of a day, with the rest of the key
+// fixed), each found once: a record never moves until its tally is cleared, and a clear
+// forgets them all. Only records that exist are kept; a number without one is looked up again.
+template <typename Record, std::size_t Count>
+class NumberedRecords {
+ public:
+  // The record kept for n, or nullptr. `generation` is the tally's Generation().
+  Record* Known(std::uint64_t generation, int n) {
+    if (generation != generation_) {
+      slots_.fill(nullptr);
+      generation_ = generation;
+    }
+    return InRange(n) ? slots_[static_cast<std::size_t>(n)] : nullptr;
+  }
+  // Keeps the record found for n (after Known() with the same generation).
+  Record* Remember(int n, Record* record) {
+    if (InRange(n)) slots_[static_cast<std::size_t>(n)] = record;
+    return record;
+  }
+  void Forget() { slots_.fill(nullptr); }
+
+ private:
+  static bool InRange(int n) { return n >= 0 && static_cast<std::size_t>(n) < Count; }
+  std::array<Record*, Count> slots_{};
+  std::uint64_t generation_ = 0;
 };
 
 // A child tally's entries grouped under their parent's key text (the child key's first

@@ -50,10 +50,20 @@ void HourFamily::VisitEnd(const FinishedVisit& visit) {
   RunGuarded(*run_, [&] { SplitTimeVisitSeconds(v.visitStart, v.visitEnd); }, kCountFailureText);
 }
 
+TIMEDAYREPORT* HourFamily::FindHour(int hour) {
+  if (TIMEDAYREPORT* r = byHour_.Known(timeTally.Generation(), hour)) return r;
+  TIMEDAYREPORT* r = timeTally.Find(HourKey(hour));
+  return r ? byHour_.Remember(hour, r) : nullptr;
+}
+
 void HourFamily::CountHit(const LogrcdRow& hit, bool pageView) {
   const LOGFIELDS& f = *hit.hit;
-  auto [r, added] = timeTally.FindOrAdd(HourKey(f.hour));
-  if (added) r->PERIOD = f.hour;
+  TIMEDAYREPORT* r = byHour_.Known(timeTally.Generation(), f.hour);
+  if (!r) {
+    auto [found, added] = timeTally.FindOrAdd(HourKey(f.hour));
+    if (added) found->PERIOD = f.hour;
+    r = byHour_.Remember(f.hour, found);
+  }
   r->CountHit(f, pageView);
 }
 
@@ -64,7 +74,7 @@ void HourFamily::CountTimeHit(const LogrcdRow& hit) { CountHit(hit, false); }
 void HourFamily::CountTimeVisitHours(int firstHour, int lastHour) {
   for (int h = firstHour; h <= lastHour; ++h) {
     RunGuarded(*run_, [&] {
-      TIMEDAYREPORT* r = timeTally.Find(HourKey(h));
+      TIMEDAYREPORT* r = FindHour(h);
       if (!r) {
         if (run_->countingShard) pendingHours_.push_back(PendingHour{CurrentAddStamp(), h, 1, h == firstHour, 0});
         return;
@@ -79,7 +89,7 @@ void HourFamily::SplitTimeVisitSeconds(std::string_view visitStart, std::string_
   // Only hours that have a record get their part; a visit makes no hour record of its own.
   SplitVisitSeconds(visitStart, visitEnd, [&](int hour, long long seconds) {
     RunGuarded(*run_, [&] {
-      if (TIMEDAYREPORT* r = timeTally.Find(HourKey(hour))) {
+      if (TIMEDAYREPORT* r = FindHour(hour)) {
         r->VISITORTIME += static_cast<double>(seconds);
       } else if (run_->countingShard) {
         pendingHours_.push_back(PendingHour{CurrentAddStamp(), hour, 0, false, seconds});

@@ -60,9 +60,13 @@ class HourFamily final : public DayFamily {
     long long seconds = 0;  // the visit's part of the hour
   };
   std::vector<PendingHour> pendingHours_;
+  // The day's hour records: every hit and visit looks one up.
+  NumberedRecords<TIMEDAYREPORT, 24> byHour_;
 
  private:
   void CountHit(const LogrcdRow& hit, bool pageView);
+  // The record of the hour, or nullptr.
+  TIMEDAYREPORT* FindHour(int hour);
 };
 
 DayFamilyRow HourFamilyRow();

@@ -63,14 +63,34 @@ void ReachFamily::CountRegionVisitor(const IPHISTORY& v, long long lastSeconds) 
   AddVisitors(*r, v.pages + v.visitPages, 1, v.seconds + static_cast<double>(lastSeconds));
 }
 
+NumberedRecords<PROVIDERTIME, 24>& ReachFamily::HoursOf(const std::string& key) {
+  if (lastHours_ && *lastKey_ == key) return *lastHours_;
+  auto& [text, hours] = *hoursByKey_.try_emplace(key).first;
+  lastKey_ = &text;
+  lastHours_ = &hours;
+  return hours;
+}
+
+PROVIDERTIME* ReachFamily::FindHour(const std::string& key, int hour) {
+  NumberedRecords<PROVIDERTIME, 24>& hours = HoursOf(key);
+  if (PROVIDERTIME* r = hours.Known(timeTally.Generation(), hour)) return r;
+  PROVIDERTIME* r = timeTally.Find(key, HourKey(hour));
+  return r ? hours.Remember(hour, r) : nullptr;
+}
+
 void ReachFamily::CountTimePageView(const LogrcdRow& hit) {
   if (!hit.visitor || !hit.hit) throw std::logic_error("page view without visitor");
   const std::string& key = (*hit.visitor).*twin_.key;
   const int hour = hit.hit->hour;
-  auto [r, added] = timeTally.FindOrAdd(key, HourKey(hour));
-  if (added) {
-    r->provider = key;
-    r->PERIOD = hour;
+  NumberedRecords<PROVIDERTIME, 24>& hours = HoursOf(key);
+  PROVIDERTIME* r = hours.Known(timeTally.Generation(), hour);
+  if (!r) {
+    auto [found, added] = timeTally.FindOrAdd(key, HourKey(hour));
+    if (added) {
+      found->provider = key;
+      found->PERIOD = hour;
+    }
+    r = hours.Remember(hour, found);
   }
   ++r->PAGEVIEW;
 }
@@ -79,7 +99,7 @@ void ReachFamily::CountTimeVisitHours(const IPHISTORY& v) {
   const std::string& key = v.*twin_.key;
   for (int h = v.firstHour; h <= v.lastHour; ++h) {
     RunGuarded(*run_, [&] {
-      if (PROVIDERTIME* r = timeTally.Find(key, HourKey(h))) {
+      if (PROVIDERTIME* r = FindHour(key, h)) {
         ++r->VISITOR;
       } else if (run_->countingShard) {
         pendingHours_.push_back(PendingHour{CurrentAddStamp(), key, h, 1, 0});
@@ -92,7 +112,7 @@ void ReachFamily::SplitTimeVisitSeconds(const IPHISTORY& v) {
   const std::string& key = v.*twin_.key;
   SplitVisitSeconds(v.visitStart, v.visitEnd, [&](int hour, long long seconds) {
     RunGuarded(*run_, [&] {
-      if (PROVIDERTIME* r = timeTally.Find(key, HourKey(hour))) {
+      if (PROVIDERTIME* r = FindHour(key, hour)) {
         r->VIEWTIME += static_cast<double>(seconds);
       } else if (run_->countingShard) {
         pendingHours_.push_back(PendingHour{CurrentAddStamp(), key, hour, 0, seconds});

@@ -11,6 +11,7 @@
 // FreeTally, and so on; the access type's are the same with Jrfs.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "daystats/DayFamily.h"
@@ -106,6 +107,15 @@ class ReachFamily : public DayFamily {
     long long seconds = 0;  // the visit's part of the hour
   };
   std::vector<PendingHour> pendingHours_;
+  // The hour records of each key (by its exact text), as every page view and visit of a
+  // visitor looks up those of the visitor's key; the last key's first.
+  std::unordered_map<std::string, NumberedRecords<PROVIDERTIME, 24>> hoursByKey_;
+  const std::string* lastKey_ = nullptr;
+  NumberedRecords<PROVIDERTIME, 24>* lastHours_ = nullptr;
+
+  NumberedRecords<PROVIDERTIME, 24>& HoursOf(const std::string& key);
+  // The record of the key and hour, or nullptr.
+  PROVIDERTIME* FindHour(const std::string& key, int hour);
 };
 
 class ProviderFamily final : public ReachFamily {

@@ -102,19 +102,33 @@ std::string DecodeEscapeRuns(std::string_view s, bool utf8) {
   return out;
 }
 
-}  // namespace
-
-std::string DecodeSearchKeyword(std::string_view raw, std::string_view referrer) {
+// DecodeSearchKeyword, told whether the referrer names utf-8.
+std::string DecodeKeyword(std::string_view raw, bool utf8) {
   std::string work = ToLower(raw);
   ReplaceAll(work, "%20", "+");
   ReplaceAll(work, "%2c", "+");
-  std::string keyword = Trim(DecodeEscapeRuns(work, ReferrerNamesUtf8(referrer)));
+  std::string keyword = Trim(DecodeEscapeRuns(work, utf8));
   std::string out;
   out.reserve(keyword.size());
   for (char c : keyword) {
     if (c != '`' && c != ',' && c != '\'' && c != '"' && static_cast<unsigned char>(c) >= 0x20) out += c;
   }
   return out;
+}
+
+}  // namespace
+
+std::string DecodeSearchKeyword(std::string_view raw, std::string_view referrer) {
+  return DecodeKeyword(raw, ReferrerNamesUtf8(referrer));
+}
+
+const std::string& SearchFamily::Keyword(std::string_view raw, std::string_view referrer) {
+  decodedKey_.assign(1, ReferrerNamesUtf8(referrer) ? 'u' : 'g');
+  decodedKey_.append(raw);
+  if (auto found = decoded_.find(decodedKey_); found != decoded_.end()) return found->second;
+  std::string keyword = DecodeKeyword(raw, decodedKey_[0] == 'u');
+  if (decoded_.size() >= kDecodedKept) decoded_.clear();
+  return decoded_.emplace(decodedKey_, std::move(keyword)).first->second;
 }
 
 void SearchFamily::PageView(LogrcdRow& hit) {
@@ -129,7 +143,7 @@ void SearchFamily::CountSearch(const LogrcdRow& hit) {
     ++r->SSCS;
   });
   RunGuarded(*run_, [&] {
-    const std::string keyword = DecodeSearchKeyword(run_->searchKeyword, hit.hit ? hit.hit->referer : "");
+    const std::string& keyword = Keyword(run_->searchKeyword, hit.hit ? std::string_view(hit.hit->referer) : "");
     auto [r, added] = searchDetailTally.FindOrAdd(engine, keyword);
     if (added) {
       r->SEARCHENGINES = engine;

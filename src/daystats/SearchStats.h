@@ -1,11 +1,14 @@
 #pragma once
 // The search family (搜索引擎分析): page views that came from a search engine's result page, per
 // engine and per engine and keyword; tables daysearch with its child daysearchdetail.
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "daystats/DayFamily.h"
 #include "daystats/DayTally.h"
+#include "platform/Text.h"
 
 namespace kovra {
 
@@ -47,10 +50,20 @@ class SearchFamily final : public DayFamily {
   void FreeSearchTallies() {
     searchDetailTally.Clear();
     searchTally.Clear();
+    decoded_.clear();
   }
 
   DayTally<SEARCHREPORT> searchTally;                // engine
   DayTally<SEARCHDETAILREPORT, 2> searchDetailTally;  // engine, keyword
+
+ private:
+  // The decoded keyword of a raw one: a day brings the same keywords again and again, and
+  // decoding one takes several passes and copies of its text.
+  const std::string& Keyword(std::string_view raw, std::string_view referrer);
+  static constexpr std::size_t kDecodedKept = 1 << 16;  // then the kept ones are dropped
+  // By the mode the referrer names ('u' for utf-8, 'g') followed by the raw keyword.
+  std::unordered_map<std::string, std::string, BytesHash, std::equal_to<>> decoded_;
+  std::string decodedKey_;
 };
 
 DayFamilyRow SearchFamilyRow();

@@ -1,6 +1,7 @@
 #include "engine/HitClassifier.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/ChannelStats.h"
 #include "engine/LogReader.h"
@@ -14,14 +15,14 @@ constexpr std::size_t kReferrerMaxBytes = 250;  // GBK bytes, as the stored colu
 constexpr std::size_t kPageUrlMaxBytes = 254;
 
 // Removes every occurrence of each of the characters, in place. Most texts hold none of
-// them and are left untouched after one scan.
+// them: one fast search per character tells so without a pass over every byte.
 void RemoveChars(std::string& text, std::string_view chars) {
-  bool remove[256] = {};
-  for (char c : chars) remove[static_cast<unsigned char>(c)] = true;
-  auto first = std::find_if(text.begin(), text.end(), [&](char c) { return remove[static_cast<unsigned char>(c)]; });
-  if (first == text.end()) return;
-  text.erase(std::remove_if(first, text.end(), [&](char c) { return remove[static_cast<unsigned char>(c)]; }),
-             text.end());
+  std::size_t first = text.size();
+  for (char c : chars)
+    if (const void* at = std::memchr(text.data(), c, first)) first = static_cast<const char*>(at) - text.data();
+  if (first == text.size()) return;
+  const auto drop = [&](char c) { return chars.find(c) != std::string_view::npos; };
+  text.erase(std::remove_if(text.begin() + static_cast<std::ptrdiff_t>(first), text.end(), drop), text.end());
 }
 
 void LowerInPlace(std::string& text) {
@@ -117,8 +118,13 @@ IPHISTORY* VisitorOfHit(RunContext& ctx, LogrcdRow& row, const LOGFIELDS& hit) {
   return v;
 }
 
-void CountVisitorPage(IPHISTORY& v, const LogrcdRow& row, const std::string& url) {
-  v.pageList.Count(url, url == row.pageFunc ? std::string_view("-") : std::string_view(row.pageFunc));
+void CountVisitorPage(const RunContext& ctx, IPHISTORY& v, const LogrcdRow& row, const std::string& url) {
+  const bool namedByUrl = url == row.pageFunc;
+  if (row.pageText != TextPool::kNone && ctx.visitorTexts) {
+    v.pageList.Count(ctx.visitorTexts, row.pageText, namedByUrl ? ctx.visitorTexts->Intern("-") : row.funcText);
+  } else {
+    v.pageList.Count(url, namedByUrl ? std::string_view("-") : std::string_view(row.pageFunc));
+  }
 }
 
 // Steps from the status count on; a failure abandons the rest of the hit.
@@ -168,6 +174,12 @@ void ClassifyCountedHit(RunContext& ctx, LogrcdRow& row, LOGFIELDS& hit) {
   if (row.pageFunc.empty()) row.pageFunc.assign(kUndefinedPageFunc);
   row.SERVICEID.assign(site.SERVICEID);
   row.CENTERID.assign(site.CENTERID);
+  if (ctx.pageViewHit) {
+    // Looked up once here; the visit's path and the visitor's pages take the numbers.
+    if (!ctx.visitorTexts) ctx.visitorTexts = std::make_shared<TextPool>();
+    row.pageText = ctx.visitorTexts->Intern(url);
+    row.funcText = ctx.visitorTexts->Intern(row.pageFunc);
+  }
 
   ClassifyReferrer(ctx, hit.referer);
 
@@ -179,7 +191,7 @@ void ClassifyCountedHit(RunContext& ctx, LogrcdRow& row, LOGFIELDS& hit) {
 
   if (ctx.pageViewHit) {
     stats.DispatchPageView(row);
-    if (ctx.needReport.On(58)) RunGuarded(ctx, [&] { CountVisitorPage(*visitor, row, url); });
+    if (ctx.needReport.On(58)) RunGuarded(ctx, [&] { CountVisitorPage(ctx, *visitor, row, url); });
   } else {
     stats.DispatchOtherHit(row);
   }
@@ -222,6 +234,7 @@ void ProcessHit(RunContext& ctx, LOGFIELDS& hit) {
   if (ctx.fatalError) return;
   try {
     row.hit = &hit;
+    row.pageText = row.funcText = TextPool::kNone;
     if (hit.uriStem.empty() || hit.uriStem == "0") return;
     if (hit.referer.empty() || hit.referer == "0") hit.referer.assign("-");
 

@@ -54,6 +54,10 @@ struct LogrcdRow {
   std::string CENTERID;
   std::string columnId;           // channel id(s), comma-separated; "-" + site id for a non-page hit
   std::string pageFunc;           // FUNCTIONALITY, "首页", "不算浏览数网页" or "未定义网页"
+  // A page view's URL and page function in the run's visitorTexts, kept once per hit for its
+  // visit's path and its visitor's pages; TextPool::kNone for any other hit.
+  std::uint32_t pageText = TextPool::kNone;
+  std::uint32_t funcText = TextPool::kNone;
 };
 
 // One step of a visit's path.
@@ -76,6 +80,8 @@ class VisitPath {
   void UseTexts(std::shared_ptr<TextPool> texts);
 
   void Add(std::string_view url, std::string_view name);
+  // The same with the texts' numbers in the pool.
+  void Add(const std::shared_ptr<TextPool>& pool, std::uint32_t url, std::uint32_t name);
   void push_back(const PathDesc& step) { Add(step.url, step.name); }
   // Forgets the steps; the room stays for the visitor's next visit.
   void clear() { steps_.clear(); }
@@ -111,6 +117,8 @@ class VisitorPages {
   void UseTexts(std::shared_ptr<TextPool> texts);
   // One more view of the URL; a page seen first now keeps the texts given.
   void Count(std::string_view url, std::string_view func);
+  // The same with the texts' numbers in the pool.
+  void Count(const std::shared_ptr<TextPool>& pool, std::uint32_t url, std::uint32_t func);
   // The page of the URL (without regard to case); count 0 when the visitor has none.
   IPPage Find(std::string_view url) const;
   std::size_t Size() const { return pages_.Size(); }
@@ -129,7 +137,12 @@ class VisitorPages {
     int count = 0;
   };
   IPPage View(const Page& page) const { return IPPage{texts_->Text(page.url), texts_->Text(page.func), page.count}; }
-  Page* FindPage(std::string_view url, std::size_t hash) const;
+  // Pages are found by the case class of their URL in the pool.
+  static std::size_t FoldHash(std::uint32_t fold) { return (fold + 1ull) * 0x9e3779b97f4a7c15ull; }
+  Page* FindPage(std::uint32_t fold) const;
+  // One more view of the URL (a number in the pool); func makes the text of a new page.
+  template <typename Func>
+  void CountText(std::uint32_t url, Func&& func);
 
   std::shared_ptr<TextPool> texts_;
   HashedStore<Page> pages_;

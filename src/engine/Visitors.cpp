@@ -80,6 +80,16 @@ void VisitPath::Add(std::string_view url, std::string_view name) {
   steps_.push_back(n);
 }
 
+void VisitPath::Add(const std::shared_ptr<TextPool>& pool, std::uint32_t url, std::uint32_t name) {
+  if (texts_ != pool) {
+    Add(pool->Text(url), pool->Text(name));
+    return;
+  }
+  if (steps_.size() + 2 > steps_.capacity()) steps_.reserve(2 * steps_.size() + 16);
+  steps_.push_back(url);
+  steps_.push_back(name);
+}
+
 std::string VisitPath::Urls() const {
   std::string joined;
   for (std::size_t i = 0; i < size(); ++i) {
@@ -109,23 +119,37 @@ void VisitorPages::UseTexts(std::shared_ptr<TextPool> texts) {
   if (pages_.Size() == 0 && texts) texts_ = std::move(texts);
 }
 
-VisitorPages::Page* VisitorPages::FindPage(std::string_view url, std::size_t hash) const {
-  if (!texts_) return nullptr;
-  return pages_.Find(hash, [&](const Page& page) { return EqualsNoCase(texts_->Text(page.url), url); });
+VisitorPages::Page* VisitorPages::FindPage(std::uint32_t fold) const {
+  return pages_.Find(FoldHash(fold), [&](const Page& page) { return texts_->Fold(page.url) == fold; });
 }
 
-void VisitorPages::Count(std::string_view url, std::string_view func) {
-  const std::size_t hash = HashNoCase(url);
-  if (Page* page = FindPage(url, hash)) {
+template <typename Func>
+void VisitorPages::CountText(std::uint32_t url, Func&& func) {
+  const std::uint32_t fold = texts_->Fold(url);
+  if (Page* page = FindPage(fold)) {
     ++page->count;
     return;
   }
+  pages_.Add(FoldHash(fold), Page{url, func(), 1});
+}
+
+void VisitorPages::Count(std::string_view url, std::string_view func) {
   if (!texts_) texts_ = std::make_shared<TextPool>();
-  pages_.Add(hash, Page{texts_->Intern(url), texts_->Intern(func), 1});
+  CountText(texts_->Intern(url), [&] { return texts_->Intern(func); });
+}
+
+void VisitorPages::Count(const std::shared_ptr<TextPool>& pool, std::uint32_t url, std::uint32_t func) {
+  if (texts_ != pool) {
+    Count(pool->Text(url), pool->Text(func));
+    return;
+  }
+  CountText(url, [&] { return func; });
 }
 
 IPPage VisitorPages::Find(std::string_view url) const {
-  const Page* page = FindPage(url, HashNoCase(url));
+  if (!texts_) return IPPage{};
+  const std::uint32_t fold = texts_->FoldOf(url);
+  const Page* page = fold == TextPool::kNone ? nullptr : FindPage(fold);
   return page ? View(*page) : IPPage{};
 }
 
@@ -143,6 +167,20 @@ void NoteOutOfMemory(RunContext& ctx) noexcept {
   } catch (...) {
   }
 }
+
+namespace {
+
+// The hit's page view as the next step of the visit's path.
+void AddPathStep(RunContext& ctx, IPHISTORY& v) {
+  const LogrcdRow& row = ctx.hitContext;
+  if (row.pageText != TextPool::kNone && ctx.visitorTexts) {
+    v.pathList.Add(ctx.visitorTexts, row.pageText, row.funcText);
+  } else {
+    v.pathList.Add(row.hit->uriStem, row.pageFunc);
+  }
+}
+
+}  // namespace
 
 void StartVisit(RunContext& ctx, IPHISTORY& v) {
   const LOGFIELDS& hit = *ctx.hitContext.hit;
@@ -166,7 +204,7 @@ void StartVisit(RunContext& ctx, IPHISTORY& v) {
     v.lastColumnId = row.columnId;
     v.columnIds.clear();
     AddColumnItems(v.columnIds, row.columnId);
-    v.pathList.Add(hit.uriStem, row.pageFunc);
+    AddPathStep(ctx, v);
     v.visitPages = 1;
     v.pathSteps = 1;
     v.lastPageTime = hit.time;
@@ -226,7 +264,7 @@ void ContinueVisit(RunContext& ctx, IPHISTORY& v) {
   RunGuarded(ctx, [&] {
     if (ctx.pageViewHit && v.pageState == -1) {
       v.pageState = 0;
-      v.pathList.Add(hit.uriStem, ctx.hitContext.pageFunc);
+      AddPathStep(ctx, v);
       v.pathSteps = 1;
       v.visitStart = hit.time;
       v.visitEnd = hit.time;
@@ -235,7 +273,7 @@ void ContinueVisit(RunContext& ctx, IPHISTORY& v) {
     } else if (ctx.pageViewHit && v.pageState == 0) {
       if (IsOtherPage(ctx, v)) {
         ++v.pathSteps;
-        v.pathList.Add(hit.uriStem, ctx.hitContext.pageFunc);
+        AddPathStep(ctx, v);
       }
       v.visitEnd = hit.time;
       CountPreviousPageTime(ctx, v);

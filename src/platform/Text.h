@@ -44,11 +44,18 @@ inline std::uint64_t LoadWord(const char* p) {
   std::memcpy(&w, p, 8);
   return w;
 }
-// The last n (< 8) bytes from p as one word; the missing bytes are zero.
+// The last n (< 8) bytes from p as one word; the missing bytes are zero. Two or three loads
+// that overlap where n is not a power of two: every text hashed or compared ends in one.
 inline std::uint64_t LoadTail(const char* p, std::size_t n) {
-  std::uint64_t w = 0;
-  for (std::size_t k = 0; k < n; ++k) w |= std::uint64_t(static_cast<unsigned char>(p[k])) << (8 * k);
-  return w;
+  if (n >= 4) {
+    std::uint32_t low, high;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + n - 4, 4);
+    return std::uint64_t{low} | (std::uint64_t{high} << (8 * (n - 4)));
+  }
+  if (n == 0) return 0;
+  auto byte = [p](std::size_t k) { return std::uint64_t(static_cast<unsigned char>(p[k])); };
+  return byte(0) | (byte(n / 2) << (8 * (n / 2))) | (byte(n - 1) << (8 * (n - 1)));
 }
 }  // namespace text_detail
 

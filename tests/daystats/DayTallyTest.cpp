@@ -63,6 +63,21 @@ TEST(DayTally, ClearReleasesEveryRecord) {
   EXPECT_EQ(tally.Find("x"), nullptr);
 }
 
+TEST(NumberedRecords, KeepRecordsUntilTheirTallyIsCleared) {
+  DayTally<Count> tally, other;
+  NumberedRecords<Count, 24> hours;
+  Count* nine = tally.FindOrAdd("9").first;
+  EXPECT_EQ(hours.Known(tally.Generation(), 9), nullptr);
+  hours.Remember(9, nine);
+  hours.Remember(24, nine);  // beyond the numbers kept: looked up each time
+  EXPECT_EQ(hours.Known(tally.Generation(), 9), nine);
+  EXPECT_EQ(hours.Known(tally.Generation(), 24), nullptr);
+  EXPECT_EQ(hours.Known(tally.Generation(), -1), nullptr);
+  EXPECT_NE(other.Generation(), tally.Generation());
+  tally.Clear();
+  EXPECT_EQ(hours.Known(tally.Generation(), 9), nullptr);
+}
+
 TEST(ChildGroups, ChildrenFindTheirParentWithoutRegardToCase) {
   DayTally<Count, 2> hours;
   hours.FindOrAdd("/A.htm", "10").first->n = 1;

@@ -103,6 +103,33 @@ TEST(HourFamily, CountsPageViewsAndBytesPerHourAndOtherHitsOnlyInBytes) {
   EXPECT_EQ(run.dayTotal.JSBYTES, 16u);
 }
 
+// The family finds its hour records once; a freed tally must not leave it counting into the
+// released ones.
+TEST(HourFamily, CountsIntoNewRecordsAfterItsTallyWasFreed) {
+  RunContext run;
+  DayReports day(run);
+  day.CreateDayTallies();
+  HourFamily& hours = *day.Family<HourFamily>();
+  LOGFIELDS f;
+  f.hour = 9;
+  run.hitContext.hit = &f;
+  IPHISTORY v;
+  v.firstHour = v.lastHour = 9;
+  v.visitStart = "09:00:00";
+  v.visitEnd = "09:10:00";
+  for (int round = 0; round < 2; ++round) {
+    hours.FreeTimeTally();
+    day.DispatchPageView(run.hitContext);
+    day.DispatchPageView(run.hitContext);
+    day.DispatchVisitEnd(v);
+    ASSERT_EQ(hours.timeTally.Size(), 1u) << round;
+    const TIMEDAYREPORT& r = *hours.timeTally.Find("9");
+    EXPECT_EQ(r.PAGEVIEW, 2) << round;
+    EXPECT_EQ(r.VISITOR, 1) << round;
+    EXPECT_EQ(r.VISITORTIME, 600) << round;
+  }
+}
+
 TEST(HourFamily, CountsNothingWithItsSwitchOff) {
   RunContext run;
   run.needReport.flags[1] = 0;

@@ -172,6 +172,28 @@ TEST_F(ReachTest, KeyAndHourStayApartAsParts) {
   }
 }
 
+// Each key's hour records are found once; a freed tally must not leave the family counting
+// into the released ones. Keys differing in case still share their records.
+TEST_F(ReachTest, CountsIntoNewRecordsAfterTheHourTallyWasFreed) {
+  for (const Twin& t : kTwins) {
+    DayReports day(run);
+    day.CreateDayTallies();
+    VisitorDay player(run, day);
+    for (int round = 0; round < 2; ++round) {
+      t.family(day)->FreeTimeTally();
+      player.Visit(ClientOf(t, "1.1.1.1", "Net"), Pages({{"11:00:00", "/a"}, {"11:00:10", "/b"}}));
+      player.Visit(ClientOf(t, "2.2.2.2", "NET"), Pages({{"11:20:00", "/a"}}));
+      player.EndDay();
+      ASSERT_EQ(t.family(day)->timeTally.Size(), 1u) << t.name << round;
+      const PROVIDERTIME& r = *t.family(day)->timeTally.Find("net", "11");
+      EXPECT_EQ(r.provider, "Net") << t.name << round;
+      EXPECT_EQ(r.PAGEVIEW, 3) << t.name << round;
+      EXPECT_EQ(r.VISITOR, 2) << t.name << round;
+      EXPECT_EQ(r.VIEWTIME, 10) << t.name << round;
+    }
+  }
+}
+
 TEST_F(ReachTest, SwitchesGateCountingAndWriting) {
   for (const Twin& t : kTwins) {
     run.needReport = NeedReport();

@@ -101,7 +101,7 @@ TEST(Text, FindNoCaseFindsTheFirstPlaceFromTheStart) {
 
 TEST(Text, ExactHashSeesEveryByteAndCase) {
   // Every byte of texts around the eight-byte words counts, the tail's among them, and
-  // case too (unlike HashNoCase).
+  // case too (unlike HashNoCase and EqualsNoCase, which see every byte but not its case).
   for (std::size_t length = 1; length <= 19; ++length) {
     const std::string text(length, 'a');
     for (std::size_t at = 0; at < length; ++at) {
@@ -109,6 +109,10 @@ TEST(Text, ExactHashSeesEveryByteAndCase) {
       other[at] = 'A';
       EXPECT_NE(HashBytes(text), HashBytes(other)) << length << " " << at;
       EXPECT_EQ(HashNoCase(text), HashNoCase(other));
+      EXPECT_TRUE(EqualsNoCase(text, other)) << length << " " << at;
+      other[at] = 'b';
+      EXPECT_NE(HashNoCase(text), HashNoCase(other)) << length << " " << at;
+      EXPECT_FALSE(EqualsNoCase(text, other)) << length << " " << at;
     }
     EXPECT_EQ(HashBytes(text), HashBytes(std::string(text)));
     EXPECT_NE(HashBytes(text), HashBytes(text + '\0'));  // a zero byte past the end is no padding
