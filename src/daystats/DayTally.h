@@ -133,7 +133,7 @@ class DayTally {
     struct Ref {
       std::uint64_t stamp;
       Node* node;
-      std::size_t hash;  // as the part stored it: every tally hashes its keys alike
+      std::uint32_t tag;  // as the part stored it: every tally hashes its keys alike
     };
     std::vector<Ref> all;
     std::size_t total = 0;
@@ -142,9 +142,9 @@ class DayTally {
     std::vector<std::size_t> ends;
     ends.reserve(parts.size());
     for (DayTally* part : parts) {
-      const std::vector<std::size_t> hashes = part->nodes_.HashesInOrder();
+      const std::vector<std::uint32_t> tags = part->nodes_.TagsInOrder();
       std::size_t i = 0;
-      for (Node& node : part->nodes_) all.push_back(Ref{node.second.stamp, &node, hashes[i++]});
+      for (Node& node : part->nodes_) all.push_back(Ref{node.second.stamp, &node, tags[i++]});
       ends.push_back(all.size());
     }
     tally_detail::MergeRunsByStamp(all, ends);
@@ -156,11 +156,12 @@ class DayTally {
     for (Ref& ref : all) {
       KeyView view;
       for (std::size_t i = 0; i < N; ++i) view[i] = ref.node->first[i];
-      const std::size_t hash = ref.hash;
-      if (Node* mine = FindNode(view, hash)) {
+      Node* mine = nodes_.FindTagged(
+          ref.tag, [&](const Node& node) { return tally_detail::EqualParts(node.first, view); });
+      if (mine) {
         combine(static_cast<Record&>(mine->second), static_cast<const Record&>(ref.node->second));
       } else {
-        nodes_.Add(hash, std::move(ref.node->first), std::move(ref.node->second));
+        nodes_.AddTagged(ref.tag, std::move(ref.node->first), std::move(ref.node->second));
       }
     }
     for (DayTally* part : parts) part->Clear();
