@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "daystats/DayTally.h"
 #include "engine/HitContext.h"
 
 namespace kovra {
@@ -61,10 +62,14 @@ void AddressPageTally::Absorb(std::span<AddressPageTally* const> parts) {
   std::size_t total = 0;
   for (const AddressPageTally* part : parts) total += part->Size();
   all.reserve(total);
-  for (std::uint32_t p = 0; p < parts.size(); ++p)
+  std::vector<std::size_t> ends;
+  ends.reserve(parts.size());
+  for (std::uint32_t p = 0; p < parts.size(); ++p) {
     for (std::uint32_t i = 0; i < parts[p]->records_.size(); ++i)
       all.push_back(Ref{parts[p]->records_[i].stamp, p, i});
-  std::sort(all.begin(), all.end(), [](const Ref& a, const Ref& b) { return a.stamp < b.stamp; });
+    ends.push_back(all.size());
+  }
+  tally_detail::MergeRunsByStamp(all, ends);
 
   // Each part's texts in this pool, and whether an address's records come from one part
   // only (the shares of a day never share an address): then no record meets another of

@@ -302,6 +302,8 @@ void DayReports::AbsorbShards(std::span<DayStatsSink* const> shards) {
         of.clear();
         for (DayReports* part : parts) of.push_back(part->families_[i].get());
         families_[i]->Absorb(of);
+        // What the shares' family still holds goes now, not when the slowest family is in.
+        for (DayReports* part : parts) part->families_[i].reset();
       } catch (...) {
         outOfMemory = true;  // Absorb only allocates
       }

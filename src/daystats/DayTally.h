@@ -60,6 +60,36 @@ bool EqualParts(const A& a, const B& b) {
   return true;
 }
 
+// Puts refs (each with a stamp) in the order of their stamps. They come as runs, one a
+// part, ending at `ends`; a part's records were added by one thread in the order of their
+// stamps, so each run is merged as it stands and only a run out of order is sorted.
+template <typename Ref>
+void MergeRunsByStamp(std::vector<Ref>& refs, std::span<const std::size_t> ends) {
+  const auto earlier = [](const Ref& a, const Ref& b) { return a.stamp < b.stamp; };
+  std::size_t begin = 0;
+  for (std::size_t end : ends) {
+    if (!std::is_sorted(refs.begin() + begin, refs.begin() + end, earlier))
+      std::sort(refs.begin() + begin, refs.begin() + end, earlier);
+    begin = end;
+  }
+  // Pairs of runs merged in rounds: log2(parts) passes over the refs.
+  std::vector<std::size_t> bounds(ends.begin(), ends.end());
+  while (bounds.size() > 1) {
+    std::vector<std::size_t> merged;
+    std::size_t first = 0;
+    for (std::size_t r = 0; r < bounds.size(); r += 2) {
+      if (r + 1 < bounds.size()) {
+        std::inplace_merge(refs.begin() + first, refs.begin() + bounds[r], refs.begin() + bounds[r + 1], earlier);
+        first = bounds[r + 1];
+      } else {
+        first = bounds[r];
+      }
+      merged.push_back(first);
+    }
+    bounds.swap(merged);
+  }
+}
+
 }  // namespace tally_detail
 
 template <typename Record, std::size_t N = 1>
@@ -109,27 +139,35 @@ class DayTally {
     struct Ref {
       std::uint64_t stamp;
       Node* node;
-      std::size_t hash;  // as the part stored it: every tally hashes its keys alike
+      std::uint32_t tag;  // as the part stored it: every tally hashes its keys alike
     };
     std::vector<Ref> all;
     std::size_t total = 0;
     for (const DayTally* part : parts) total += part->Size();
     all.reserve(total);
+    std::vector<std::size_t> ends;
+    ends.reserve(parts.size());
     for (DayTally* part : parts) {
-      const std::vector<std::size_t> hashes = part->nodes_.HashesInOrder();
+      const std::vector<std::uint32_t> tags = part->nodes_.TagsInOrder();
       std::size_t i = 0;
-      for (Node& node : part->nodes_) all.push_back(Ref{node.second.stamp, &node, hashes[i++]});
+      for (Node& node : part->nodes_) all.push_back(Ref{node.second.stamp, &node, tags[i++]});
+      ends.push_back(all.size());
     }
-    std::sort(all.begin(), all.end(), [](const Ref& a, const Ref& b) { return a.stamp < b.stamp; });
-    nodes_.Reserve(nodes_.Size() + total);
+    tally_detail::MergeRunsByStamp(all, ends);
+    // The parts share most keys (pages, agents): room for the largest keeps the index near
+    // the size it grows to, where room for all of them would be several times that.
+    std::size_t largest = 0;
+    for (const DayTally* part : parts) largest = std::max(largest, part->Size());
+    nodes_.Reserve(nodes_.Size() + largest);
     for (Ref& ref : all) {
       KeyView view;
       for (std::size_t i = 0; i < N; ++i) view[i] = ref.node->first[i];
-      const std::size_t hash = ref.hash;
-      if (Node* mine = FindNode(view, hash)) {
+      Node* mine = nodes_.FindTagged(
+          ref.tag, [&](const Node& node) { return tally_detail::EqualParts(node.first, view); });
+      if (mine) {
         combine(static_cast<Record&>(mine->second), static_cast<const Record&>(ref.node->second));
       } else {
-        nodes_.Add(hash, std::move(ref.node->first), std::move(ref.node->second));
+        nodes_.AddTagged(ref.tag, std::move(ref.node->first), std::move(ref.node->second));
       }
     }
     for (DayTally* part : parts) part->Clear();

@@ -20,8 +20,8 @@ class HashedStore {
  public:
   HashedStore() = default;
   HashedStore(const HashedStore& other) {
-    const std::vector<std::size_t> hashes = other.HashesInOrder();
-    for (std::size_t i = 0; i < other.size_; ++i) Add(hashes[i], other.At(i));
+    const std::vector<std::uint32_t> tags = other.TagsInOrder();
+    for (std::size_t i = 0; i < other.size_; ++i) AddTagged(tags[i], other.At(i));
   }
   HashedStore(HashedStore&& other) noexcept { Swap(other); }
   HashedStore& operator=(HashedStore other) noexcept {
@@ -30,15 +30,26 @@ class HashedStore {
   }
   ~HashedStore() { Clear(); }
 
+  // What a slot keeps of a hash: the high bits of a multiplicative mix, from which the
+  // first slot to probe is taken, so that hashes which differ only in their high bits still
+  // spread over a small table. Stores that hash their keys alike give a key the same tag.
+  static std::uint32_t Tag(std::size_t hash) {
+    return static_cast<std::uint32_t>((std::uint64_t(hash) * 0x9e3779b97f4a7c15ull) >> 32);
+  }
+
   // The node stored under the hash for which same(node) holds, or nullptr.
   template <typename Same>
   Node* Find(std::size_t hash, Same&& same) const {
+    return FindTagged(Tag(hash), same);
+  }
+  template <typename Same>
+  Node* FindTagged(std::uint32_t tag, Same&& same) const {
     if (slots_.empty()) return nullptr;
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = Home(hash);; i = (i + 1) & mask) {
+    for (std::size_t i = Home(tag);; i = (i + 1) & mask) {
       const Slot& slot = slots_[i];
       if (slot.index == kEmpty) return nullptr;
-      if (slot.hash == hash) {
+      if (slot.tag == tag) {
         Node& node = At(slot.index);
         if (same(node)) return &node;
       }
@@ -49,6 +60,10 @@ class HashedStore {
   // is stored. Nothing changes when an allocation or the node's constructor throws.
   template <typename... A>
   Node& Add(std::size_t hash, A&&... args) {
+    return AddTagged(Tag(hash), std::forward<A>(args)...);
+  }
+  template <typename... A>
+  Node& AddTagged(std::uint32_t tag, A&&... args) {
     if ((size_ + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? kFirstSlots : slots_.size() * 2);
     if (size_ == capacity_) {
       const std::size_t count = kFirstChunk << chunks_.size();
@@ -57,7 +72,7 @@ class HashedStore {
       capacity_ += count;
     }
     Node* node = ::new (static_cast<void*>(Address(size_))) Node(std::forward<A>(args)...);
-    Place(hash, static_cast<std::uint32_t>(size_));
+    Place(tag, static_cast<std::uint32_t>(size_));
     ++size_;
     return *node;
   }
@@ -71,10 +86,10 @@ class HashedStore {
 
   // Removes the node, moving the nodes after it: pointers into the store do not survive.
   void Erase(const Node* node) {
-    const std::vector<std::size_t> hashes = HashesInOrder();
+    const std::vector<std::uint32_t> tags = TagsInOrder();
     HashedStore kept;
     for (std::size_t i = 0; i < size_; ++i) {
-      if (&At(i) != node) kept.Add(hashes[i], std::move(At(i)));
+      if (&At(i) != node) kept.AddTagged(tags[i], std::move(At(i)));
     }
     Swap(kept);
   }
@@ -92,12 +107,13 @@ class HashedStore {
 
   std::size_t Size() const { return size_; }
 
-  // The hash each node was added under, in the order they were added.
-  std::vector<std::size_t> HashesInOrder() const {
-    std::vector<std::size_t> hashes(size_);
+  // The tag each node was added under, in the order they were added: another store takes
+  // the nodes in with AddTagged without hashing their keys again.
+  std::vector<std::uint32_t> TagsInOrder() const {
+    std::vector<std::uint32_t> tags(size_);
     for (const Slot& slot : slots_)
-      if (slot.index != kEmpty) hashes[slot.index] = slot.hash;
-    return hashes;
+      if (slot.index != kEmpty) tags[slot.index] = slot.tag;
+    return tags;
   }
 
   // Walks the nodes in the order they were added.
@@ -138,8 +154,9 @@ class HashedStore {
   const_iterator end() const { return const_iterator(this, size_); }
 
  private:
+  // Eight bytes: a probe reads twice the slots of a cache line that a full hash would.
   struct Slot {
-    std::size_t hash = 0;
+    std::uint32_t tag = 0;
     std::uint32_t index = kEmpty;
   };
   static constexpr std::uint32_t kEmpty = UINT32_MAX;
@@ -153,25 +170,24 @@ class HashedStore {
   }
   Node& At(std::size_t index) const { return *Address(index); }
 
-  // The first slot to probe: the high bits of a multiplicative mix, so that hashes which
-  // differ only in their high bits still spread over a small table.
-  std::size_t Home(std::size_t hash) const {
-    return static_cast<std::size_t>((std::uint64_t(hash) * 0x9e3779b97f4a7c15ull) >> shift_);
-  }
+  // The first slot to probe: the tag's high bits.
+  std::size_t Home(std::uint32_t tag) const { return static_cast<std::size_t>(tag) >> shift_; }
 
-  void Place(std::size_t hash, std::uint32_t index) {
+  void Place(std::uint32_t tag, std::uint32_t index) {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t i = Home(hash);
+    std::size_t i = Home(tag);
     while (slots_[i].index != kEmpty) i = (i + 1) & mask;
-    slots_[i] = Slot{hash, index};
+    slots_[i] = Slot{tag, index};
   }
 
   void Rehash(std::size_t slotCount) {
+    // Nodes are numbered in 32 bits, so the slots never need more than a tag's bits.
+    if (slotCount > (std::size_t{1} << 32)) throw std::bad_alloc();
     std::vector<Slot> old(slotCount);
     old.swap(slots_);
-    shift_ = 64 - std::countr_zero(slotCount);
+    shift_ = 32 - std::countr_zero(slotCount);
     for (const Slot& slot : old)
-      if (slot.index != kEmpty) Place(slot.hash, slot.index);
+      if (slot.index != kEmpty) Place(slot.tag, slot.index);
   }
 
   void Swap(HashedStore& other) noexcept {
@@ -186,7 +202,7 @@ class HashedStore {
   std::vector<Slot> slots_;  // a power of two in size, at most half full
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
-  int shift_ = 64;
+  int shift_ = 32;
 };
 
 }  // namespace kovra

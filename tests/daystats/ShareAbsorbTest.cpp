@@ -52,6 +52,49 @@ TEST(DayTallyAbsorb, KeepsTheEarliestAdditionAndAddsTheLaterOnes) {
   EXPECT_TRUE(b.Empty());
 }
 
+// Parts of any number, a part's additions given out of the order of their hits as well:
+// the whole tally holds the keys in the order of their first hit across all parts.
+struct AbsorbOrderCase {
+  const char* name;
+  std::vector<std::vector<std::pair<std::uint64_t, const char*>>> parts;  // (hit, key) in the order added
+  std::vector<std::pair<std::string, int>> whole;                        // (text, count) in order
+};
+
+void PrintTo(const AbsorbOrderCase& c, std::ostream* os) { *os << c.name; }
+
+class DayTallyAbsorbOrder : public ::testing::TestWithParam<AbsorbOrderCase> {};
+
+TEST_P(DayTallyAbsorbOrder, FollowsTheHitsAcrossEveryPart) {
+  const AbsorbOrderCase& c = GetParam();
+  std::vector<DayTally<Count>> parts(c.parts.size());
+  std::vector<DayTally<Count>*> of;
+  for (std::size_t p = 0; p < c.parts.size(); ++p) {
+    for (const auto& [hit, key] : c.parts[p]) Add(parts[p], hit, key, 1);
+    of.push_back(&parts[p]);
+  }
+  DayTally<Count> whole;
+  whole.Absorb(std::span<DayTally<Count>* const>(of), [](Count& into, const Count& from) { into.n += from.n; });
+  std::vector<std::pair<std::string, int>> got;
+  for (auto& [key, r] : whole) got.emplace_back(r.text, r.n);
+  EXPECT_EQ(got, c.whole);
+  for (const auto& part : parts) EXPECT_TRUE(part.Empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DayTallyAbsorbOrder,
+    ::testing::Values(
+        AbsorbOrderCase{"ThreeParts",
+                        {{{1, "/a"}, {6, "/d"}}, {{2, "/B"}, {4, "/a"}}, {{3, "/c"}, {5, "/b"}}},
+                        {{"/a", 2}, {"/B", 2}, {"/c", 1}, {"/d", 1}}},
+        AbsorbOrderCase{"FiveParts",
+                        {{{5, "/e"}}, {{4, "/d"}, {9, "/E"}}, {{3, "/c"}}, {{2, "/b"}, {8, "/C"}}, {{1, "/a"}}},
+                        {{"/a", 1}, {"/b", 1}, {"/c", 2}, {"/d", 1}, {"/e", 2}}},
+        AbsorbOrderCase{"PartOutOfHitOrder",
+                        {{{7, "/late"}, {2, "/Early"}}, {{3, "/early"}, {1, "/first"}}},
+                        {{"/first", 1}, {"/Early", 2}, {"/late", 1}}},
+        AbsorbOrderCase{"EmptyParts", {{}, {{1, "/only"}}, {}}, {{"/only", 1}}}),
+    [](const auto& info) { return test::CaseName(info.param.name); });
+
 TEST(VisitorRcdBatchMerge, InterleavesTheSharesRowsByTheirHits) {
   VisitorRcdBatch a, b;
   auto row = [](const char* time) {

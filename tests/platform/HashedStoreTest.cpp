@@ -66,3 +66,35 @@ TEST(HashedStore, ClearEmptiesAndTheListCanBeFilledAgain) {
   EXPECT_TRUE(list.Add(KeyOf(1), "y").second);
   EXPECT_EQ(*list.Find(KeyOf(1)), "y");
 }
+
+TEST(HashedStore, NodesUnderOneHashAreToldApartByTheirKeys) {
+  // Every node under one hash, then hashes that differ only in their high bits: a lookup
+  // must still find each node by its key and only by it.
+  using Node = std::pair<int, int>;
+  for (const auto hashOf : {+[](int) { return std::size_t{7}; }, +[](int i) { return std::size_t(i) << 40; }}) {
+    HashedStore<Node> store;
+    for (int i = 0; i < 300; ++i) store.Add(hashOf(i), i, i * 10);
+    for (int i = 0; i < 300; ++i) {
+      const Node* node = store.Find(hashOf(i), [&](const Node& n) { return n.first == i; });
+      ASSERT_NE(node, nullptr) << i;
+      EXPECT_EQ(node->second, i * 10);
+    }
+    EXPECT_EQ(store.Find(hashOf(300), [](const Node& n) { return n.first == 300; }), nullptr);
+  }
+}
+
+TEST(HashedStore, NodesTakenInByTheirTagsAreFoundByTheirHashes) {
+  using Node = std::pair<std::string, int>;
+  HashedStore<Node> from, into;
+  for (int i = 0; i < 1000; ++i) from.Add(HashNoCase(KeyOf(i)), KeyOf(i), i);
+  const std::vector<std::uint32_t> tags = from.TagsInOrder();
+  ASSERT_EQ(tags.size(), 1000u);
+  std::size_t i = 0;
+  for (Node& node : from) into.AddTagged(tags[i++], std::move(node));
+  for (int k = 0; k < 1000; ++k) {
+    const std::string key = KeyOf(k);
+    const Node* node = into.Find(HashNoCase(key), [&](const Node& n) { return n.first == key; });
+    ASSERT_NE(node, nullptr) << k;
+    EXPECT_EQ(node->second, k);
+  }
+}
