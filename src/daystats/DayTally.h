@@ -237,7 +237,6 @@ class NumberedRecords {
     if (InRange(n)) slots_[static_cast<std::size_t>(n)] = record;
     return record;
   }
-  void Forget() { slots_.fill(nullptr); }
 
  private:
   static bool InRange(int n) { return n >= 0 && static_cast<std::size_t>(n) < Count; }
