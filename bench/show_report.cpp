@@ -24,6 +24,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/SystemText.h"
@@ -210,7 +211,7 @@ int main(int argc, char** argv) {
   }
   if (!extDimension.empty()) return ShowExtension(db, request, *period, folders.shipped, extDimension, extItem, html, xlsx, argc, argv);
   MakeReportFolder(request.reportFolder);
-  const ReportTable table = BuildReport(db, request);
+  ReportTable table = BuildReport(db, request);
 
   PrintLine(table.ShownColumns());
   for (const ReportRow& row : table.rows) {
@@ -243,7 +244,9 @@ int main(int argc, char** argv) {
     shown.title = ReportNodeAt(index)->title;
     shown.jlzs = table.jlzs;
     shown.columns = table.ShownColumns();
-    shown.rows = table.rows;
+    // The list is printed: the page and the workbook take it over instead of a copy, which
+    // for a list of a hundred thousand rows would be a good part of the run.
+    shown.rows = std::move(table.rows);
     shown.chartPath = chartPath;
     shown.dataFolder = folders.shipped;
     shown.reportFolder = request.reportFolder;

@@ -3,9 +3,9 @@
 // address, region and page as "contains this text" with the LIKE wildcards taken literally.
 //
 // The query counts the selection and shows its first page. A range of days is counted day by
-// day on several connections at once (WAL lets readers run side by side), and each day keeps
-// the rowids of its first rows, so the first page is read by rowid instead of walking the
-// selection again. A page of an already counted selection is read in one statement.
+// day, on several connections at once where the steps of a report may share threads (WAL lets
+// readers run side by side), and each day keeps the rowids of its first rows, so the first
+// page is read by rowid instead of walking the selection again. A page of an already counted selection is read in one statement.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -31,8 +31,6 @@ namespace {
 constexpr long long kRowsPerPage = 100;
 // Up to this many day texts are bound one by one (well below SQLite's limit on parameters).
 constexpr std::size_t kMostDaysLookedUp = 4000;
-// SQLite's own default ceiling for a memory map of the file.
-constexpr long long kReaderMapBytes = 0x7fff0000;
 
 constexpr const char* kColumns = "select RIQI,FWSJ,IP,REGION,PAGE,PAGEFUNC,DRYM,CODE from dayvisitorrcd";
 
@@ -311,10 +309,9 @@ std::vector<StretchRows> ReadStretches(Database& db, const ReportRequest& reques
       readers.emplace_back([&] {
         try {
           Database own;
+          // Read, not mapped: a fresh map of the file faults in every page it passes, which
+          // on a virtual machine costs more than copying the pages in.
           own.Open(db.Path());
-          // These connections only read: through a map of the file the walk does not copy
-          // every page it passes.
-          own.Exec("PRAGMA mmap_size=" + std::to_string(kReaderMapBytes));
           if (s.byFunction && !AddContainsFunction(own)) return;
           startReader();
           startReader();

@@ -372,6 +372,29 @@ TEST_F(RawRecordsTest, ContainsMatchesAsLikeDoes) {
   }
 }
 
+// A value ends at its first NUL for "contains" as for LIKE: what stands after it is never
+// matched, what stands before it is.
+TEST_F(RawRecordsTest, ContainsEndsAValueAtItsFirstNul) {
+  db.Exec("delete from dayvisitorrcd");
+  // "ab", NUL, "news": seven bytes of text.
+  db.Exec("insert into dayvisitorrcd(CENTERID,RIQI,FWSJ,IP,PAGE,PAGEFUNC,REGION,DRYM,CODE) values "
+          "(7,'2007/09/01','08:00:00',cast(x'6162006e657773' as text),cast(x'6162006e657773' as text),'',"
+          "cast(x'6162006e657773' as text),'','200')");
+  ASSERT_EQ(db.ScalarInt("select length(cast(page as blob)) from dayvisitorrcd", -1), 7);
+  for (const char* filter : {"news", "ab", "b", "NEWS", "abn"}) {
+    const long long like = db.ScalarInt("select count(*) from dayvisitorrcd where page like ?", -1,
+                                        "%" + std::string(filter) + "%");
+    for (std::size_t box = 2; box < 5; ++box) {
+      SCOPED_TRACE(std::string(filter) + " box " + std::to_string(box));
+      std::vector<std::string> filters(5);
+      filters[box] = filter;
+      EXPECT_EQ(Page(DayPeriod("2007/09/01"), 1, filters).jlzs, std::to_string(like));
+    }
+  }
+  EXPECT_EQ(db.ScalarInt("select count(*) from dayvisitorrcd where page like '%ab%'", -1), 1);
+  EXPECT_EQ(db.ScalarInt("select count(*) from dayvisitorrcd where page like '%news%'", -1), 0);
+}
+
 // The caller's connection reads everything itself when other connections would not see what
 // it sees (its open transaction) or cannot open the database (the file is gone from its
 // name); the result is the same.
