@@ -157,6 +157,18 @@ TEST(SplitVisitSeconds, PartsAddUpToTheVisitLength) {
   }
 }
 
+TEST(SplitVisitSeconds, MillisecondsSplitAsTheTextsDo) {
+  std::map<int, long long> fromTexts, fromNumbers;
+  ASSERT_TRUE(SplitVisitSeconds("09:59:30", "11:00:10", [&](int h, long long s) { fromTexts[h] += s; }));
+  int start = 0, end = 0;
+  ASSERT_TRUE(ParseTimeOfDay("11:00:10", start));
+  ASSERT_TRUE(ParseTimeOfDay("09:59:30", end));
+  // Either order: a visit's end may read earlier than its start.
+  SplitVisitMilliseconds(start, end, [&](int h, long long s) { fromNumbers[h] += s; });
+  EXPECT_EQ(fromNumbers, fromTexts);
+  EXPECT_EQ(fromNumbers, (std::map<int, long long>{{9, 30}, {10, 3600}, {11, 10}}));
+}
+
 TEST(SplitVisitSeconds, RejectsTextsThatAreNoTimes) {
   bool called = false;
   EXPECT_FALSE(SplitVisitSeconds("10:00:00", "late", [&](int, long long) { called = true; }));
