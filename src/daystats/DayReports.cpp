@@ -81,6 +81,7 @@ FinishedVisit DescribeVisit(IPHISTORY& visitor) {
   if (!ParseTimeOfDay(visitor.visitStart, visit.startMs) || !ParseTimeOfDay(visitor.visitEnd, visit.endMs))
     throw std::invalid_argument("not a time of day");
   visit.seconds = std::abs(visit.startMs - visit.endMs) / 1000;
+  visit.agentHash = HashBytes(visitor.userAgent);
   return visit;
 }
 
