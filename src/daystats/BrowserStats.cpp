@@ -85,20 +85,22 @@ std::string SystemName(std::string_view userAgent) {
 }
 
 void AgentNameFamily::VisitEnd(const FinishedVisit& visit) {
-  if (On(table_.countByte)) RunGuarded(*run_, [&] { CountVisit(visit.visitor); }, table_.countFailureText);
+  if (On(table_.countByte))
+    RunGuarded(*run_, [&] { CountVisit(visit.visitor, visit.agentHash); }, table_.countFailureText);
 }
 
-void AgentNameFamily::CountVisit(const IPHISTORY& visitor) {
+void AgentNameFamily::CountVisit(const IPHISTORY& visitor, std::size_t agentHash) {
   // Records never move while the tally lives, so the cache holds them until FreeTally.
-  if (auto known = recordOfAgent_.find(std::string_view(visitor.userAgent)); known != recordOfAgent_.end()) {
-    ++known->second->PAGEVIEW;
+  const auto sameAgent = [&](const KnownAgent& known) { return known.agent == visitor.userAgent; };
+  if (KnownAgent* known = recordOfAgent_.Find(agentHash, sameAgent)) {
+    ++known->record->PAGEVIEW;
     return;
   }
   const std::string name = table_.nameOf(visitor.userAgent);
   auto [r, added] = tally.FindOrAdd(name);
   if (added) r->name = name;
   ++r->PAGEVIEW;
-  recordOfAgent_.emplace(visitor.userAgent, r);
+  recordOfAgent_.Add(agentHash, KnownAgent{visitor.userAgent, r});
 }
 
 void AgentNameFamily::LoadDay() {
@@ -145,10 +147,10 @@ DayFamilyRow UserSystemFamilyRow() {
 }
 
 void AgentNameFamily::Absorb(std::span<DayFamily* const> parts) {
-  recordOfAgent_.clear();  // names the records of this tally only
+  recordOfAgent_.Clear();  // names the records of this tally only
   AbsorbTally(*this, &AgentNameFamily::tally, parts,
               [](USERAGENTREPORT& into, const USERAGENTREPORT& from) { into.PAGEVIEW += from.PAGEVIEW; });
-  for (DayFamily* part : parts) static_cast<AgentNameFamily&>(*part).recordOfAgent_.clear();
+  for (DayFamily* part : parts) static_cast<AgentNameFamily&>(*part).recordOfAgent_.Clear();
 }
 
 }  // namespace kovra

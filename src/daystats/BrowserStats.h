@@ -5,10 +5,11 @@
 // the counting.
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "daystats/DayFamily.h"
 #include "daystats/DayTally.h"
+#include "platform/HashedStore.h"
+#include "platform/Text.h"
 
 namespace kovra {
 
@@ -40,12 +41,13 @@ class AgentNameFamily : public DayFamily {
   void VisitEnd(const FinishedVisit& visit) override;
   void Absorb(std::span<DayFamily* const> parts) override;
 
-  // +1 visit for the name of the visitor's user agent.
-  void CountVisit(const IPHISTORY& visitor);
+  // +1 visit for the name of the visitor's user agent; agentHash is its HashBytes.
+  void CountVisit(const IPHISTORY& visitor) { CountVisit(visitor, HashBytes(visitor.userAgent)); }
+  void CountVisit(const IPHISTORY& visitor, std::size_t agentHash);
   void LoadDay();
   void WriteDay();
   void FreeTally() {
-    recordOfAgent_.clear();
+    recordOfAgent_.Clear();
     tally.Clear();
   }
 
@@ -55,7 +57,12 @@ class AgentNameFamily : public DayFamily {
   const Table& table_;
   // The record each user agent text (exact bytes) was counted under: a day has far fewer
   // agents than visits, and naming one takes several scans of its text.
-  std::unordered_map<std::string, USERAGENTREPORT*, BytesHash, std::equal_to<>> recordOfAgent_;
+  // Both families look the same text up with the hash the visit's end worked out once.
+  struct KnownAgent {
+    std::string agent;
+    USERAGENTREPORT* record = nullptr;
+  };
+  HashedStore<KnownAgent> recordOfAgent_;
 };
 
 class UserAgentFamily final : public AgentNameFamily {

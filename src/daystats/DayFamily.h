@@ -32,6 +32,9 @@ struct FinishedVisit {
   std::string firstUrl;   // the entry page; empty without steps
   std::string firstName;
   long long seconds = 0;  // whole seconds from visitStart to visitEnd
+  int startMs = 0;        // visitStart and visitEnd in milliseconds since midnight
+  int endMs = 0;
+  std::size_t agentHash = 0;  // HashBytes of the visitor's userAgent
 };
 
 // One family's tallies for the day being analysed. The dispatchers call every family's

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -76,7 +77,11 @@ FinishedVisit DescribeVisit(IPHISTORY& visitor) {
     visit.firstUrl = path.Url(0);
     visit.firstName = path.Name(0);
   }
-  visit.seconds = WholeSecondsBetween(visitor.visitStart, visitor.visitEnd);
+  // Read once here for every family that counts the visit's time.
+  if (!ParseTimeOfDay(visitor.visitStart, visit.startMs) || !ParseTimeOfDay(visitor.visitEnd, visit.endMs))
+    throw std::invalid_argument("not a time of day");
+  visit.seconds = std::abs(visit.startMs - visit.endMs) / 1000;
+  visit.agentHash = HashBytes(visitor.userAgent);
   return visit;
 }
 

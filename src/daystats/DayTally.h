@@ -41,11 +41,19 @@ enum class WalkOrder { FirstToLast, LastToFirst };
 
 namespace tally_detail {
 
-template <typename Parts>
-std::size_t HashParts(const Parts& parts) {
+// The hash of a key from the hashes of its parts.
+template <std::size_t N>
+std::size_t HashPartHashes(const std::array<std::size_t, N>& partHashes) {
   std::size_t h = 0;
-  for (std::string_view p : parts) h = (h ^ HashNoCase(p)) * 1099511628211ull + 0x9e3779b97f4a7c15ull;
+  for (std::size_t p : partHashes) h = (h ^ p) * 1099511628211ull + 0x9e3779b97f4a7c15ull;
   return h;
+}
+
+// A part's hash: the one it carries, when it carries one.
+inline std::size_t PartHash(const HashedText& part) { return part.hash; }
+template <typename P>
+std::size_t PartHash(const P& part) {
+  return HashNoCase(std::string_view(part));
 }
 
 inline std::uint64_t NewGeneration() {
@@ -105,12 +113,12 @@ class DayTally {
     const std::string& Part(std::size_t i = 0) const { return (*key)[i]; }
   };
 
-  // The record under the key, or nullptr.
+  // The record under the key, or nullptr. A part given as a HashedText is not hashed again.
   template <typename... P>
     requires(sizeof...(P) == N)
   Record* Find(const P&... parts) {
     const KeyView view{std::string_view(parts)...};
-    Node* node = FindNode(view, tally_detail::HashParts(view));
+    Node* node = FindNode(view, tally_detail::HashPartHashes<N>({tally_detail::PartHash(parts)...}));
     return node ? &node->second : nullptr;
   }
 
@@ -120,7 +128,7 @@ class DayTally {
     requires(sizeof...(P) == N)
   std::pair<Record*, bool> FindOrAdd(const P&... parts) {
     const KeyView view{std::string_view(parts)...};
-    const std::size_t hash = tally_detail::HashParts(view);
+    const std::size_t hash = tally_detail::HashPartHashes<N>({tally_detail::PartHash(parts)...});
     if (Node* node = FindNode(view, hash)) return {&node->second, false};
     Node& node = nodes_.Add(hash, Key{std::string(std::string_view(parts))...}, Stamped{});
     node.second.stamp = NextAddStamp();

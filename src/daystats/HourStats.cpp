@@ -11,8 +11,6 @@ namespace kovra {
 
 namespace {
 
-constexpr long long kHourMs = 3600LL * 1000;
-
 // The key of an hour: its decimal text without a leading zero.
 NumberKey HourKey(int hour) { return NumberKey(hour); }
 
@@ -22,16 +20,7 @@ bool SplitVisitSeconds(std::string_view visitStart, std::string_view visitEnd,
                        const std::function<void(int hour, long long seconds)>& credit) {
   int startMs = 0, endMs = 0;
   if (!ParseTimeOfDay(visitStart, startMs) || !ParseTimeOfDay(visitEnd, endMs)) return false;
-  const long long a = std::min(startMs, endMs);
-  const long long b = std::max(startMs, endMs);
-  // Each hour gets the whole seconds up to its end minus those up to its start, both counted
-  // from the visit's start, so the parts add up to the whole seconds of the visit.
-  for (long long h = a / kHourMs; h <= b / kHourMs; ++h) {
-    const long long from = std::max(a, h * kHourMs);
-    const long long to = std::min(b, (h + 1) * kHourMs);
-    const long long part = (to - a) / 1000 - (from - a) / 1000;
-    if (part > 0) credit(static_cast<int>(h), part);
-  }
+  SplitVisitMilliseconds(startMs, endMs, credit);
   return true;
 }
 
@@ -47,7 +36,7 @@ void HourFamily::VisitEnd(const FinishedVisit& visit) {
   if (!On(1)) return;
   const IPHISTORY& v = visit.visitor;
   CountTimeVisitHours(v.firstHour, v.lastHour);
-  RunGuarded(*run_, [&] { SplitTimeVisitSeconds(v.visitStart, v.visitEnd); }, kCountFailureText);
+  RunGuarded(*run_, [&] { SplitTimeVisitSeconds(visit.startMs, visit.endMs); }, kCountFailureText);
 }
 
 TIMEDAYREPORT* HourFamily::FindHour(int hour) {
@@ -85,9 +74,9 @@ void HourFamily::CountTimeVisitHours(int firstHour, int lastHour) {
   }
 }
 
-void HourFamily::SplitTimeVisitSeconds(std::string_view visitStart, std::string_view visitEnd) {
+void HourFamily::SplitTimeVisitSeconds(int visitStartMs, int visitEndMs) {
   // Only hours that have a record get their part; a visit makes no hour record of its own.
-  SplitVisitSeconds(visitStart, visitEnd, [&](int hour, long long seconds) {
+  SplitVisitMilliseconds(visitStartMs, visitEndMs, [&](int hour, long long seconds) {
     RunGuarded(*run_, [&] {
       if (TIMEDAYREPORT* r = FindHour(hour)) {
         r->VISITORTIME += static_cast<double>(seconds);

@@ -1,6 +1,7 @@
 #pragma once
 // The hour family (时段分析): per hour of the day the page views, the bytes, the visits present
 // and begun in the hour and the visit time that falls into it; table daytime.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -21,6 +22,21 @@ struct TIMEDAYREPORT : DayTraffic {
 // False, and nothing credited, when either text is no time of day.
 bool SplitVisitSeconds(std::string_view visitStart, std::string_view visitEnd,
                        const std::function<void(int hour, long long seconds)>& credit);
+// The same between two times of day in milliseconds since midnight.
+template <typename Credit>
+void SplitVisitMilliseconds(int startMs, int endMs, Credit&& credit) {
+  constexpr long long kHourMs = 3600LL * 1000;
+  const long long a = std::min(startMs, endMs);
+  const long long b = std::max(startMs, endMs);
+  // Each hour gets the whole seconds up to its end minus those up to its start, both counted
+  // from the visit's start, so the parts add up to the whole seconds of the visit.
+  for (long long h = a / kHourMs; h <= b / kHourMs; ++h) {
+    const long long from = std::max(a, h * kHourMs);
+    const long long to = std::min(b, (h + 1) * kHourMs);
+    const long long part = (to - a) / 1000 - (from - a) / 1000;
+    if (part > 0) credit(static_cast<int>(h), part);
+  }
+}
 
 class HourFamily final : public DayFamily {
  public:
@@ -40,7 +56,8 @@ class HourFamily final : public DayFamily {
   void CountTimeVisitHours(int firstHour, int lastHour);
   // The visit's seconds, split over the hours from visitStart to visitEnd; each hour that
   // has a record gets its part, an hour without one gets nothing.
-  void SplitTimeVisitSeconds(std::string_view visitStart, std::string_view visitEnd);
+  // Times in milliseconds since midnight.
+  void SplitTimeVisitSeconds(int visitStartMs, int visitEndMs);
 
   void LoadTimeDay();
   void WriteTimeDay();

@@ -27,7 +27,7 @@ void PageFamily::PageViewTime(IPHISTORY& visitor) { CountPageViewTime(visitor); 
 void PageFamily::CountPage(const LogrcdRow& hit) {
   if (!hit.hit) return;
   const std::string& url = hit.hit->uriStem;
-  auto [r, added] = pageTally.FindOrAdd(url);
+  auto [r, added] = pageTally.FindOrAdd(PageKey(hit));
   if (added) {
     r->PAGE = url;
     r->PAGEFUNC = hit.pageFunc;
@@ -38,7 +38,7 @@ void PageFamily::CountPage(const LogrcdRow& hit) {
 void PageFamily::CountPageTime(const LogrcdRow& hit) {
   if (!hit.hit) return;
   const std::string& url = hit.hit->uriStem;
-  auto [r, added] = pageTimeTally.FindOrAdd(url, NumberKey(hit.hit->hour));
+  auto [r, added] = pageTimeTally.FindOrAdd(PageKey(hit), NumberKey(hit.hit->hour));
   if (added) {
     r->PAGE = url;
     r->PERIOD = hit.hit->hour;
@@ -50,7 +50,7 @@ void PageFamily::CountPageRegion(const LogrcdRow& hit) {
   if (!hit.hit || !hit.visitor) return;
   const std::string& url = hit.hit->uriStem;
   const IPHISTORY& v = *hit.visitor;
-  auto [r, added] = pageRegionTally.FindOrAdd(url, v.region);
+  auto [r, added] = pageRegionTally.FindOrAdd(PageKey(hit), v.region);
   if (added) {
     r->PAGE = url;
     r->REGION = v.region;

@@ -35,7 +35,7 @@ void ReachFamily::PageView(LogrcdRow& hit) {
 void ReachFamily::VisitEnd(const FinishedVisit& visit) {
   if (!On(twin_.hourByte)) return;
   CountTimeVisitHours(visit.visitor);
-  RunGuarded(*run_, [&] { SplitTimeVisitSeconds(visit.visitor); }, twin_.hourFailureText);
+  RunGuarded(*run_, [&] { SplitTimeVisitSeconds(visit); }, twin_.hourFailureText);
 }
 
 void ReachFamily::Visitor(IPHISTORY& visitor, long long lastSeconds) {
@@ -108,9 +108,9 @@ void ReachFamily::CountTimeVisitHours(const IPHISTORY& v) {
   }
 }
 
-void ReachFamily::SplitTimeVisitSeconds(const IPHISTORY& v) {
-  const std::string& key = v.*twin_.key;
-  SplitVisitSeconds(v.visitStart, v.visitEnd, [&](int hour, long long seconds) {
+void ReachFamily::SplitTimeVisitSeconds(const FinishedVisit& visit) {
+  const std::string& key = visit.visitor.*twin_.key;
+  SplitVisitMilliseconds(visit.startMs, visit.endMs, [&](int hour, long long seconds) {
     RunGuarded(*run_, [&] {
       if (PROVIDERTIME* r = FindHour(key, hour)) {
         r->VIEWTIME += static_cast<double>(seconds);

@@ -79,7 +79,7 @@ class ReachFamily : public DayFamily {
   void CountTimeVisitHours(const IPHISTORY& visitor);
   // The visit's seconds, split over the hours from visitStart to visitEnd; each hour that
   // has a record of the key gets its part, an hour without one gets nothing.
-  void SplitTimeVisitSeconds(const IPHISTORY& visitor);
+  void SplitTimeVisitSeconds(const FinishedVisit& visit);
 
   void LoadDay();
   void LoadTimeDay();

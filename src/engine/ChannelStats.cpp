@@ -216,10 +216,11 @@ void CountColumnRegion(RunContext& ctx, ColumnRcd& rcd, const LogrcdRow& hit) {
 
 void CountColumnPage(RunContext&, ColumnRcd& rcd, const LogrcdRow& hit) {
   const std::string& page = hit.hit->uriStem;
-  if (ColumnPageRcd* p = rcd.pageRcds.Find(page)) {
+  const HashedText key = PageKey(hit);
+  if (ColumnPageRcd* p = rcd.pageRcds.Find(key)) {
     ++p->PAGEVIEW;
   } else {
-    rcd.pageRcds.Add(page, ColumnPageRcd{page, hit.pageFunc, 1});
+    rcd.pageRcds.Add(key, ColumnPageRcd{page, hit.pageFunc, 1});
   }
 }
 

@@ -58,7 +58,13 @@ struct LogrcdRow {
   // visit's path and its visitor's pages; TextPool::kNone for any other hit.
   std::uint32_t pageText = TextPool::kNone;
   std::uint32_t funcText = TextPool::kNone;
+  // HashNoCase of the page view's URL, worked out with pageText for the tallies that count
+  // the page; valid while pageText is.
+  std::size_t pageHash = 0;
 };
+
+// The hit's URL with its hash, for the tallies keyed by page.
+HashedText PageKey(const LogrcdRow& row);
 
 // One step of a visit's path.
 struct PathDesc {

@@ -1,36 +1,65 @@
 #include "engine/TextPool.h"
 
 #include <algorithm>
+#include <bit>
+#include <new>
 #include <numeric>
 
 #include "platform/Text.h"
 
 namespace kovra {
 
+std::uint32_t TextPool::TagOf(std::string_view text) {
+  return static_cast<std::uint32_t>((std::uint64_t(HashBytes(text)) * 0x9e3779b97f4a7c15ull) >> 32);
+}
+
+bool TextPool::MakeRoom() {
+  if ((texts_.size() + 1) * 2 <= slots_.size()) return false;
+  const std::size_t count = slots_.empty() ? 64 : slots_.size() * 2;
+  if (count > (std::size_t{1} << 32)) throw std::bad_alloc();
+  std::vector<Slot> grown(count);
+  const int shift = 32 - std::countr_zero(count);
+  for (const Slot& slot : slots_) {
+    if (slot.id == kNone) continue;
+    std::size_t i = slot.tag >> shift;
+    while (grown[i].id != kNone) i = (i + 1) & (count - 1);
+    grown[i] = slot;
+  }
+  slots_.swap(grown);
+  shift_ = shift;
+  return true;
+}
+
+std::size_t TextPool::Probe(std::uint32_t tag, std::string_view text) const {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = Home(tag);
+  while (slots_[i].id != kNone && (slots_[i].tag != tag || texts_[slots_[i].id] != text)) i = (i + 1) & mask;
+  return i;
+}
+
 std::uint32_t TextPool::Intern(std::string_view text) {
-  if (auto found = ids_.find(text); found != ids_.end()) return found->second;
+  const std::uint32_t tag = TagOf(text);
+  if (slots_.empty()) MakeRoom();
+  std::size_t slot = Probe(tag, text);
+  if (slots_[slot].id != kNone) return slots_[slot].id;
   const auto id = static_cast<std::uint32_t>(texts_.size());
   // Room first, so that nothing below can fail after the text's class was added.
   if (folds_.size() == folds_.capacity()) folds_.reserve(2 * folds_.size() + 16);
   if (foldFirst_.size() == foldFirst_.capacity()) foldFirst_.reserve(2 * foldFirst_.size() + 16);
+  if (MakeRoom()) slot = Probe(tag, text);
   texts_.emplace_back(text);
   try {
-    ids_.emplace(texts_.back(), id);
-    try {
-      const auto [fold, added] = foldIds_.Add(text, foldCount_);
-      folds_.push_back(*fold);
-      if (added) {
-        foldFirst_.push_back(id);
-        ++foldCount_;
-      }
-    } catch (...) {
-      ids_.erase(texts_.back());
-      throw;
+    const auto [fold, added] = foldIds_.Add(text, foldCount_);
+    folds_.push_back(*fold);
+    if (added) {
+      foldFirst_.push_back(id);
+      ++foldCount_;
     }
   } catch (...) {
     texts_.pop_back();  // the pool stays as it was
     throw;
   }
+  slots_[slot] = Slot{tag, id};
   return id;
 }
 
@@ -58,7 +87,8 @@ std::vector<std::uint32_t> TextPool::FoldRanks() const {
 }
 
 void TextPool::Clear() {
-  ids_ = {};
+  slots_ = {};
+  shift_ = 32;
   texts_ = {};
   folds_ = {};
   foldIds_.Clear();

@@ -7,7 +7,6 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/KeyedList.h"
@@ -35,9 +34,24 @@ class TextPool {
   void Clear();
 
  private:
-  std::deque<std::string> texts_;  // never move: the index below views them
+  std::deque<std::string> texts_;  // never move: callers keep views of them
   std::vector<std::uint32_t> folds_;
-  std::unordered_map<std::string_view, std::uint32_t, BytesHash> ids_;
+  // The numbers of the texts, found by the hash of their exact bytes: open addressing over
+  // slots that keep the hash's high bits beside the number, so a lookup compares a text only
+  // when those match and growing the index never hashes a text again.
+  struct Slot {
+    std::uint32_t tag = 0;
+    std::uint32_t id = kNone;
+  };
+  static std::uint32_t TagOf(std::string_view text);
+  std::size_t Home(std::uint32_t tag) const { return tag >> shift_; }
+  // Room for one more text with at most half the slots used; true when the slots grew.
+  // Nothing changes when it throws.
+  bool MakeRoom();
+  // The slot of the text, or the empty slot where it goes.
+  std::size_t Probe(std::uint32_t tag, std::string_view text) const;
+  std::vector<Slot> slots_;  // a power of two in size
+  int shift_ = 32;
   KeyedList<std::uint32_t> foldIds_;  // the first text of each class, without regard to case
   std::vector<std::uint32_t> foldFirst_;  // the first text of each class, by class
   std::uint32_t foldCount_ = 0;

@@ -153,6 +153,11 @@ IPPage VisitorPages::Find(std::string_view url) const {
   return page ? View(*page) : IPPage{};
 }
 
+HashedText PageKey(const LogrcdRow& row) {
+  const std::string& url = row.hit->uriStem;
+  return row.pageText != TextPool::kNone ? HashedText(url, row.pageHash) : HashedText(url);
+}
+
 RunContext::~RunContext() = default;
 
 void RunContext::Post(int kind, const std::string& text) {

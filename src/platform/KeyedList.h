@@ -90,14 +90,19 @@ class KeyedList {
     const Entry* e = FindEntry(key, HashNoCase(key));
     return e ? &e->second : nullptr;
   }
+  // The same with the key's hash worked out before.
+  V* Find(const HashedText& key) {
+    Entry* e = FindEntry(key.text, key.hash);
+    return e ? &e->second : nullptr;
+  }
   bool Contains(std::string_view key) const { return Find(key) != nullptr; }
 
   // Adds the key with a default value unless present; returns the stored value either way.
   // Values never move once added (until Remove or Clear).
-  std::pair<V*, bool> Add(std::string_view key, V value = V()) {
-    const std::size_t hash = HashNoCase(key);
-    if (Entry* e = FindEntry(key, hash)) return {&e->second, false};
-    return {&entries_.Add(hash, std::string(key), std::move(value)).second, true};
+  std::pair<V*, bool> Add(std::string_view key, V value = V()) { return Add(HashedText(key), std::move(value)); }
+  std::pair<V*, bool> Add(const HashedText& key, V value = V()) {
+    if (Entry* e = FindEntry(key.text, key.hash)) return {&e->second, false};
+    return {&entries_.Add(key.hash, std::string(key.text), std::move(value)).second, true};
   }
   V& operator[](std::string_view key) { return *Add(key).first; }
 

@@ -109,6 +109,14 @@ struct BytesHash {
 inline std::size_t HashNoCase(std::string_view s) {
   return text_detail::HashWords(s, [](std::uint64_t w) { return AsciiLower8(w); });
 }
+// A text with its HashNoCase, worked out once where one text is looked up in several tables.
+struct HashedText {
+  explicit HashedText(std::string_view t) : text(t), hash(HashNoCase(t)) {}
+  HashedText(std::string_view t, std::size_t h) : text(t), hash(h) {}
+  operator std::string_view() const { return text; }
+  std::string_view text;
+  std::size_t hash;
+};
 // <0, 0, >0 like strcmp, ignoring ASCII case.
 int CompareNoCase(std::string_view a, std::string_view b);
 bool StartsWithNoCase(std::string_view s, std::string_view prefix);

@@ -45,6 +45,26 @@ TEST(DayTally, CompositeKeyPartsStaySeparate) {
   EXPECT_EQ(tally.Find("/p?id=112", ""), nullptr);
 }
 
+// A page view hashes its URL once and hands the hash to every tally of the page: a key
+// given that way finds and makes the same records as the plain text, in any letter case.
+TEST(DayTally, KeysGivenWithTheirHashMeetThoseGivenAsText) {
+  DayTally<Count, 2> tally;
+  tally.FindOrAdd("/News/A.htm", "8").first->n += 1;
+  const std::string url = "/news/a.HTM";
+  tally.FindOrAdd(HashedText(url), "8").first->n += 1;
+  tally.FindOrAdd(HashedText(url, HashNoCase(url)), "9").first->n += 1;
+  ASSERT_EQ(tally.Size(), 2u);
+  EXPECT_EQ(tally.Find("/NEWS/A.HTM", "8")->n, 2);
+  EXPECT_EQ(tally.Find(HashedText("/News/a.htm"), "9")->n, 1);
+
+  KeyedList<int> list;
+  *list.Add(HashedText("/News/A.htm")).first = 5;
+  EXPECT_FALSE(list.Add("/NEWS/a.htm").second);
+  ASSERT_NE(list.Find(HashedText(url)), nullptr);
+  EXPECT_EQ(*list.Find(HashedText(url)), 5);
+  EXPECT_EQ(list.Find(HashedText("/other.htm")), nullptr);
+}
+
 TEST(DayTally, WalksInCaseInsensitiveKeyOrderBothWays) {
   DayTally<Count> tally;
   for (const char* k : {"b", "A", "10", "2", "1", "c"}) tally.FindOrAdd(k);
@@ -135,6 +155,18 @@ TEST(SplitVisitSeconds, PartsAddUpToTheVisitLength) {
     SplitVisitSeconds(a, b, [&](int, long long s) { sum += s; });
     ASSERT_EQ(sum, WholeSecondsBetween(a, b)) << a << " - " << b;
   }
+}
+
+TEST(SplitVisitSeconds, MillisecondsSplitAsTheTextsDo) {
+  std::map<int, long long> fromTexts, fromNumbers;
+  ASSERT_TRUE(SplitVisitSeconds("09:59:30", "11:00:10", [&](int h, long long s) { fromTexts[h] += s; }));
+  int start = 0, end = 0;
+  ASSERT_TRUE(ParseTimeOfDay("11:00:10", start));
+  ASSERT_TRUE(ParseTimeOfDay("09:59:30", end));
+  // Either order: a visit's end may read earlier than its start.
+  SplitVisitMilliseconds(start, end, [&](int h, long long s) { fromNumbers[h] += s; });
+  EXPECT_EQ(fromNumbers, fromTexts);
+  EXPECT_EQ(fromNumbers, (std::map<int, long long>{{9, 30}, {10, 3600}, {11, 10}}));
 }
 
 TEST(SplitVisitSeconds, RejectsTextsThatAreNoTimes) {
