@@ -146,7 +146,7 @@ class DaySql::Runner {
         st.Bind(index, v.real);
         break;
       case Value::kText:
-        st.BindInPlace(index, std::string_view(rows.texts).substr(v.begin, v.end - v.begin));
+        st.BindInPlace(index, std::string_view(rows.texts.data() + v.text.begin, v.text.end - v.text.begin));
         break;
     }
   }
@@ -500,12 +500,11 @@ DaySql::~DaySql() noexcept(false) {
 }
 
 void DaySql::Rows::Add(std::string_view v) {
-  Value x;
+  Value& x = values.emplace_back();
   x.kind = Value::kText;
-  x.begin = static_cast<std::uint32_t>(texts.size());
+  x.text.begin = static_cast<std::uint32_t>(texts.size());
   texts.append(v);
-  x.end = static_cast<std::uint32_t>(texts.size());
-  values.push_back(x);
+  x.text.end = static_cast<std::uint32_t>(texts.size());
 }
 
 DaySql::PendingRows& DaySql::Pending(const Insert& insert, int columns) {
@@ -620,6 +619,7 @@ DaySql::Insert DaySql::PrepareInsert(std::string_view table, std::string_view co
   const auto count = std::count(columns.begin(), columns.end(), ',') + 1;
   for (long i = 0; i < count; ++i) sql.append(",?");
   sql.append(")");
+  insert.rows = {this, &Pending(insert, static_cast<int>(count))};
   return insert;
 }
 

@@ -169,11 +169,19 @@ class DayWriteLine;
 // reports the family once). Any other failure throws, and so does a refusal after which the
 // database ended the transaction the rows were written in.
 class DaySql {
+  struct PendingRows;
+  struct PendingRowsRef {
+    const DaySql* owner = nullptr;
+    PendingRows* rows = nullptr;
+  };
+
  public:
   // An insert of CENTERID, RIQI and a table's columns, as InsertRow takes it; the statements
   // are prepared where they run.
   struct Insert {
     std::string sql;  // the one-row text
+    // Where its rows wait, in the object that prepared it: found once, not per row.
+    PendingRowsRef rows;
   };
 
   // Refused rows are counted in run.lostRows.
@@ -204,7 +212,9 @@ class DaySql {
   // copied; the row is written with the next rows of the same insert.
   template <typename... V>
   void InsertRow(const Insert& insert, const V&... values) {
-    PendingRows& rows = Pending(insert, static_cast<int>(sizeof...(V)));
+    PendingRows& rows = insert.rows.owner == this && insert.rows.rows->columns == static_cast<int>(sizeof...(V))
+                            ? *insert.rows.rows
+                            : Pending(insert, static_cast<int>(sizeof...(V)));
     (rows.waiting.Add(values), ...);
     if (++rows.waiting.count == kRowsPerSend) Send(rows);
   }
@@ -225,12 +235,18 @@ class DaySql {
   // statements carry better than one.
   static constexpr int kRowsPerSend = 4 * kRowsPerStatement;
 
+  // Sixteen bytes: rows of a day hold millions of values.
   struct Value {
-    enum Kind : unsigned char { kInt, kReal, kText } kind = kInt;
-    long long number = 0;
-    double real = 0;
-    std::uint32_t begin = 0;  // a text's bytes in Rows::texts
-    std::uint32_t end = 0;
+    enum Kind : unsigned char { kInt, kReal, kText };
+    union {
+      long long number;
+      double real;
+      struct {
+        std::uint32_t begin;  // a text's bytes in Rows::texts
+        std::uint32_t end;
+      } text;
+    };
+    Kind kind;
   };
   // Rows of one insert text, in order.
   struct Rows {
@@ -242,18 +258,17 @@ class DaySql {
     void Add(long long v) { AddNumber(v); }
     void Add(std::uint64_t v) { AddNumber(static_cast<long long>(v)); }
     void Add(double v) {
-      Value x;
+      Value& x = values.emplace_back();
       x.kind = Value::kReal;
       x.real = v;
-      values.push_back(x);
     }
     void Add(std::string_view v);
     void Add(const std::string& v) { Add(std::string_view(v)); }
     void Add(const char* v) { Add(std::string_view(v)); }
     void AddNumber(long long v) {
-      Value x;
+      Value& x = values.emplace_back();
+      x.kind = Value::kInt;
       x.number = v;
-      values.push_back(x);
     }
     void Clear() {
       count = 0;

@@ -255,37 +255,70 @@ class NumberedRecords {
 // A child tally's entries grouped under their parent's key text (the child key's first
 // part), by the same case-insensitive comparison the tallies use, so a parent finds every
 // child of its key without scanning the whole child tally. Within a group the entries keep
-// the child tally's walk order.
+// the child tally's walk order. The entries are grouped by a hash of the first part and only
+// each group is put in order of the other parts: sorting every entry by its parent's key
+// text, often a long URL, is what would cost most.
 template <typename Record, std::size_t N>
 class ChildGroups {
  public:
+  static_assert(N >= 2, "a child key has its parent's part and its own");
   using Entry = typename DayTally<Record, N>::Entry;
 
-  ChildGroups(DayTally<Record, N>& children, WalkOrder order) : entries_(children.Walk(order)) {
-    // The walk orders by the first part before the others, so each parent's children are
-    // one run of the walk.
-    std::size_t begin = 0;
-    for (std::size_t i = 1; i <= entries_.size(); ++i) {
-      if (i < entries_.size() && EqualsNoCase(entries_[i].Part(0), entries_[begin].Part(0))) continue;
-      groups_.Add(entries_[begin].Part(0), Run{begin, i});
-      begin = i;
+  ChildGroups(DayTally<Record, N>& children, WalkOrder order) {
+    std::vector<std::uint64_t> groupOf;
+    entries_.reserve(children.Size());
+    groupOf.reserve(children.Size());
+    for (auto& [key, record] : children) {
+      const std::string_view parent = key[0];
+      const std::size_t hash = HashNoCase(parent);
+      Group* group = groups_.Find(hash, [&](const Group& g) { return EqualsNoCase(g.key, parent); });
+      if (!group) group = &groups_.Add(hash, Group{parent, groups_.Size(), 0, 0});
+      groupOf.push_back(group->id);
+      entries_.push_back(Entry{&key, &record});
+    }
+    // Keys are unique without regard to case, so within a group the other parts alone give
+    // the walk's order. The entries carry their index so the group of each is known.
+    using Part = std::array<std::string_view, N - 1>;
+    const auto others = [](const Entry& e) {
+      Part parts;
+      for (std::size_t i = 1; i < N; ++i) parts[i - 1] = e.Part(i);
+      return parts;
+    };
+    std::vector<Entry> sorted = entries_;
+    keyed_detail::SortByHeadsAndFoldedParts<N - 1>(sorted, others, [&](std::size_t i, const Part& folded) {
+      return std::array<std::uint64_t, 2>{groupOf[i], keyed_detail::Head(folded[0], 0)};
+    });
+    if (order == WalkOrder::LastToFirst) std::reverse(sorted.begin(), sorted.end());
+    entries_.swap(sorted);
+    // Runs of one group are consecutive; each group notes its run.
+    for (std::size_t i = 0; i < entries_.size();) {
+      const std::string_view parent = entries_[i].Part(0);
+      Group* group = groups_.Find(HashNoCase(parent), [&](const Group& g) { return EqualsNoCase(g.key, parent); });
+      std::size_t end = i + 1;
+      while (end < entries_.size() && EqualsNoCase(entries_[end].Part(0), parent)) ++end;
+      group->begin = i;
+      group->end = end;
+      i = end;
     }
   }
 
   // The children of the parent key; empty when there are none.
   std::span<const Entry> Of(std::string_view parentKey) const {
-    const Run* run = groups_.Find(parentKey);
-    if (!run) return {};
-    return std::span<const Entry>(entries_.data() + run->begin, run->end - run->begin);
+    const Group* group =
+        groups_.Find(HashNoCase(parentKey), [&](const Group& g) { return EqualsNoCase(g.key, parentKey); });
+    if (!group) return {};
+    return std::span<const Entry>(entries_.data() + group->begin, group->end - group->begin);
   }
 
  private:
-  struct Run {
+  struct Group {
+    std::string_view key;  // the first child's parent part, in the child tally
+    std::size_t id = 0;
     std::size_t begin = 0;
     std::size_t end = 0;
   };
   std::vector<Entry> entries_;
-  KeyedList<Run> groups_;
+  HashedStore<Group> groups_;
 };
 
 }  // namespace kovra

@@ -1,6 +1,7 @@
 #include "daystats/PageStats.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/LogReader.h"
 #include "engine/Visitors.h"
@@ -148,7 +149,13 @@ void PageFamily::WritePageDay() {
 
 std::string PageTypeOf(std::string_view url) {
   // A query or parameter may hold dots and slashes of its own; the type is the path's.
-  const std::string_view path(url.data(), std::find_if(url.begin(), url.end(), [](char c) { return c == '?' || c == ';'; }) - url.begin());
+  // Two searches of one byte each run many bytes at a time, where a test of every byte for
+  // either does not.
+  std::size_t end = url.size();
+  if (end == 0) return "/";
+  if (const void* q = std::memchr(url.data(), '?', end)) end = static_cast<const char*>(q) - url.data();
+  if (const void* s = std::memchr(url.data(), ';', end)) end = static_cast<const char*>(s) - url.data();
+  const std::string_view path = url.substr(0, end);
   if (path.empty() || path.back() == '/' || path == "-") return "/";
   const auto dot = path.rfind('.');
   if (dot == std::string_view::npos) return "/";
@@ -164,8 +171,9 @@ void PageTypeFamily::SeeDay(std::span<DayFamily* const> day) {
 
 void PageTypeFamily::BuildPageFlTally() {
   if (!pages_) return;
-  for (const auto& e : pages_->pageTally.Walk(WalkOrder::FirstToLast))
-    RunGuarded(*run_, [&] { CountPageFl(*e.record); }, kCountFailureText);
+  // The types sum page views, and their rows are written in their own order: the pages are
+  // taken as they stand, unsorted.
+  for (auto& [key, page] : pages_->pageTally) RunGuarded(*run_, [&] { CountPageFl(page); }, kCountFailureText);
 }
 
 void PageTypeFamily::CountPageFl(const PAGEDAYREPORT& page) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,42 +32,61 @@ struct NoCaseLess {
   bool operator()(std::string_view a, std::string_view b) const noexcept { return CompareNoCase(a, b) < 0; }
 };
 
-// Sorts the items by their N text parts: without regard to (ASCII) case part by part, then
-// by exact bytes, the order of CompareNoCase with ties broken as in SortedEntries. Every
-// text is folded once into one buffer rather than in every comparison. partsOf(item) gives
-// the item's parts as std::array<std::string_view, N>.
-template <std::size_t N, typename T, typename PartsOf>
-void SortByFoldedParts(std::vector<T>& items, PartsOf partsOf) {
+namespace keyed_detail {
+
+// Eight bytes of a text from `from` on as one number, big-endian, zero past its end: two
+// texts whose numbers differ are in the same order as the texts (bytes unsigned, a prefix
+// first), so most comparisons of a sort need not read the texts.
+inline std::uint64_t Head(std::string_view text, std::size_t from) {
+  std::uint64_t head = 0;
+  for (std::size_t i = from; i < from + 8; ++i)
+    head = (head << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+  return head;
+}
+
+// Sorts the items by two numbers that headsOf(index, folded parts) gives each item, then by
+// their N text parts folded to lower case, then by exact bytes. Heads that differ must order
+// two items as their parts would. Every text is folded once into one buffer, and the sort
+// moves small keys, not the items.
+template <std::size_t N, typename T, typename PartsOf, typename HeadsOf>
+void SortByHeadsAndFoldedParts(std::vector<T>& items, PartsOf partsOf, HeadsOf headsOf) {
   using Parts = std::array<std::string_view, N>;
   struct Keyed {
-    Parts folded;
-    Parts exact;
+    std::uint64_t first;
+    std::uint64_t second;
     std::size_t index;
   };
+  std::vector<Parts> exact;
+  exact.reserve(items.size());
   std::size_t total = 0;
-  for (const T& item : items)
-    for (std::string_view part : partsOf(item)) total += part.size();
+  for (const T& item : items) {
+    exact.push_back(partsOf(item));
+    for (std::string_view part : exact.back()) total += part.size();
+  }
   std::string buffer(total, '\0');
   char* out = buffer.data();
+  std::vector<Parts> folded(items.size());
   std::vector<Keyed> keyed;
   keyed.reserve(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
-    Keyed k{{}, partsOf(items[i]), i};
     for (std::size_t j = 0; j < N; ++j) {
-      std::string_view part = k.exact[j];
+      const std::string_view part = exact[i][j];
       for (std::size_t c = 0; c < part.size(); ++c) out[c] = AsciiLower(part[c]);
-      k.folded[j] = std::string_view(out, part.size());
+      folded[i][j] = std::string_view(out, part.size());
       out += part.size();
     }
-    keyed.push_back(k);
+    const std::array<std::uint64_t, 2> heads = headsOf(i, folded[i]);
+    keyed.push_back(Keyed{heads[0], heads[1], i});
   }
   // string_view compares bytes as unsigned and a prefix first, as CompareNoCase does.
-  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+    if (a.first != b.first) return a.first < b.first;
+    if (a.second != b.second) return a.second < b.second;
     for (std::size_t j = 0; j < N; ++j) {
-      if (int c = a.folded[j].compare(b.folded[j]); c != 0) return c < 0;
+      if (int c = folded[a.index][j].compare(folded[b.index][j]); c != 0) return c < 0;
     }
     for (std::size_t j = 0; j < N; ++j) {
-      if (int c = a.exact[j].compare(b.exact[j]); c != 0) return c < 0;
+      if (int c = exact[a.index][j].compare(exact[b.index][j]); c != 0) return c < 0;
     }
     return false;
   });
@@ -74,6 +94,18 @@ void SortByFoldedParts(std::vector<T>& items, PartsOf partsOf) {
   sorted.reserve(items.size());
   for (const Keyed& k : keyed) sorted.push_back(std::move(items[k.index]));
   items.swap(sorted);
+}
+
+}  // namespace keyed_detail
+
+// Sorts the items by their N text parts: without regard to (ASCII) case part by part, then
+// by exact bytes, the order of CompareNoCase with ties broken as in SortedEntries.
+// partsOf(item) gives the item's parts as std::array<std::string_view, N>.
+template <std::size_t N, typename T, typename PartsOf>
+void SortByFoldedParts(std::vector<T>& items, PartsOf partsOf) {
+  keyed_detail::SortByHeadsAndFoldedParts<N>(items, partsOf, [](std::size_t, const auto& folded) {
+    return std::array<std::uint64_t, 2>{keyed_detail::Head(folded[0], 0), keyed_detail::Head(folded[0], 8)};
+  });
 }
 
 template <typename V>

@@ -112,6 +112,30 @@ TEST(ChildGroups, ChildrenFindTheirParentWithoutRegardToCase) {
   EXPECT_TRUE(groups.Of("/c.htm").empty());
 }
 
+TEST(ChildGroups, EachGroupKeepsTheWalksOrderInBothDirections) {
+  // Parents that share long prefixes and differ in case; children whose own parts tie in
+  // their first bytes.
+  DayTally<Count, 2> children;
+  const std::vector<std::string> parents = {"/catalog/section/item-1", "/CATALOG/section/item-1", "/catalog/section/item-2",
+                                            "/catalog/section/item-10", "/b"};
+  const std::vector<std::string> own = {"9", "10", "2", "Beijing-Haidian", "beijing-chaoyang", "BEIJING-Haidian-x", ""};
+  int n = 0;
+  for (std::size_t i = 0; i < 40; ++i) children.FindOrAdd(parents[i * 7 % parents.size()], own[i * 3 % own.size()]).first->n = ++n;
+  for (const WalkOrder order : {WalkOrder::FirstToLast, WalkOrder::LastToFirst}) {
+    const std::vector<DayTally<Count, 2>::Entry> walk = children.Walk(order);
+    ChildGroups<Count, 2> groups(children, order);
+    for (const std::string& parent : parents) {
+      std::vector<const Count*> expected;
+      for (const auto& e : walk)
+        if (EqualsNoCase(e.Part(0), parent)) expected.push_back(e.record);
+      std::vector<const Count*> got;
+      for (const auto& e : groups.Of(parent)) got.push_back(e.record);
+      EXPECT_EQ(got, expected) << parent;
+    }
+    EXPECT_TRUE(groups.Of("/catalog/section/item-3").empty());
+  }
+}
+
 struct SplitCase {
   const char* start;
   const char* end;

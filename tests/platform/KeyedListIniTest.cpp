@@ -40,6 +40,10 @@ TEST(KeyedList, FoldedSortOrdersPartByPartIgnoringCaseThenByBytes) {
       {{"ABC", "x"}, {"abc", "x"}, {"abd", "x"}},               // exact bytes break a tie ("A" < "a")
       {{"_", "1"}, {"Z", "1"}, {"\xE5\x8C\x97", "1"}},            // '_' < folded 'z' < bytes past ASCII
       {{"", ""}, {"", "a"}, {"a", ""}},
+      // the first sixteen bytes tie: the rest of the text decides
+      {{"/products/catalog/a", "0"}, {"/products/catalog/A", "1"}, {"/products/catalog/b", "0"}},
+      // zero bytes past the end of a shorter text still sort it after that text
+      {{std::string("ab", 2), "x"}, {std::string("ab\0", 3), "x"}, {std::string("ab\0\0\0\0\0\0\0z", 10), "x"}},
   };
   for (const auto& expected : cases) {
     std::vector<Key> items(expected.rbegin(), expected.rend());
