@@ -112,14 +112,8 @@ void CountingShards::Count(Share& share) {
   }
 }
 
-std::size_t CountingShards::AddressHash::operator()(const std::string& s) const { return HashNoCase(s); }
-
-bool CountingShards::AddressEqual::operator()(const std::string& a, const std::string& b) const {
-  return EqualsNoCase(a, b);
-}
-
 void CountingShards::StartDay() {
-  shareOf_.clear();
+  shareOf_.Clear();
   routed_.assign(shares_.size(), 0);
   for (auto& share : shares_) {
     RunContext& ctx = share->ctx;
@@ -144,13 +138,15 @@ void CountingShards::Hand(Share& share) {
 
 void CountingShards::Route(std::unique_ptr<LOGFIELDS>& record, std::uint64_t hitNumber) {
   const std::string& address = record->clientIp;
-  auto owner = shareOf_.find(address);
-  if (owner == shareOf_.end()) {
+  const std::size_t hash = HashNoCase(address);
+  const AddressShare* owner =
+      shareOf_.Find(hash, [&](const AddressShare& known) { return EqualsNoCase(known.address, address); });
+  if (!owner) {
     const auto least = std::min_element(routed_.begin(), routed_.end()) - routed_.begin();
-    owner = shareOf_.emplace(address, static_cast<std::uint32_t>(least)).first;
+    owner = &shareOf_.Add(hash, AddressShare{address, static_cast<std::uint32_t>(least)});
   }
-  ++routed_[owner->second];
-  Share& share = *shares_[owner->second];
+  ++routed_[owner->share];
+  Share& share = *shares_[owner->share];
   if (!share.filling) {
     std::unique_lock<std::mutex> lock(share.mutex);
     share.spent.wait(lock, [&] { return !share.free.empty(); });

@@ -14,10 +14,10 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/AnalysisRun.h"
+#include "platform/HashedStore.h"
 
 namespace kovra {
 
@@ -110,11 +110,9 @@ class CountingShards {
   // Hands the batch being filled to its share.
   void Hand(Share& share);
 
-  struct AddressHash {
-    std::size_t operator()(const std::string& s) const;
-  };
-  struct AddressEqual {
-    bool operator()(const std::string& a, const std::string& b) const;
+  struct AddressShare {
+    std::string address;
+    std::uint32_t share;
   };
 
   RunContext& run_;
@@ -122,7 +120,7 @@ class CountingShards {
   // The share of each client address of the day: a new address goes to the share that was
   // handed the fewest hits so far, so one busy address does not leave a share behind the
   // others. Addresses compare without regard to case, as the visitors do.
-  std::unordered_map<std::string, std::uint32_t, AddressHash, AddressEqual> shareOf_;
+  HashedStore<AddressShare> shareOf_;
   std::vector<std::uint64_t> routed_;  // hits of the day handed to each share
   std::atomic<bool> failed_{false};
   const std::uint64_t rowsEvery_;

@@ -33,11 +33,21 @@ constexpr std::array<std::string_view, 12> kMonthNames = {
 // 1..12 for an English month name (case-sensitive), 0 for anything else.
 int MonthNumber(std::string_view name) {
   if (name.size() != 3) return 0;
-  for (std::size_t i = 0; i < kMonthNames.size(); ++i) {
-    const std::string_view m = kMonthNames[i];
-    if (m[0] == name[0] && m[1] == name[1] && m[2] == name[2]) return int(i) + 1;
+  // Every line of a combined log names its month: the first two letters pick the one
+  // candidate, which must then match whole.
+  int m = 0;
+  switch (name[0]) {
+    case 'J': m = name[1] == 'a' ? 1 : name[2] == 'n' ? 6 : 7; break;
+    case 'F': m = 2; break;
+    case 'M': m = name[2] == 'r' ? 3 : 5; break;
+    case 'A': m = name[1] == 'p' ? 4 : 8; break;
+    case 'S': m = 9; break;
+    case 'O': m = 10; break;
+    case 'N': m = 11; break;
+    case 'D': m = 12; break;
+    default: return 0;
   }
-  return 0;
+  return name == kMonthNames[m - 1] ? m : 0;
 }
 
 bool StartsWith(std::string_view s, std::string_view prefix) {
@@ -110,7 +120,9 @@ void AssignText(std::string& out, std::string_view raw, LineBytes line, std::siz
 
 // Nothing but blanks, tabs and carriage returns.
 bool IsBlankLine(std::string_view line) {
-  return line.find_first_not_of(" \t\r") == std::string_view::npos;
+  for (char c : line)
+    if (c != ' ' && c != '\t' && c != '\r') return false;
+  return true;
 }
 
 // Tomorrow by the machine's clock, "yyyy/mm/dd".
@@ -145,6 +157,14 @@ bool ParseDigits(std::string_view s, std::int64_t& value) {
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   if (s.empty()) return false;
   std::int64_t v = 0;
+  if (s.size() <= 18) {  // 18 digits cannot overflow 64 bits
+    for (char c : s) {
+      if (!IsDigit(c)) return false;
+      v = v * 10 + (c - '0');
+    }
+    value = v;
+    return true;
+  }
   for (char c : s) {
     if (!IsDigit(c)) return false;
     if (__builtin_mul_overflow(v, 10, &v) || __builtin_add_overflow(v, c - '0', &v)) return false;
@@ -221,8 +241,11 @@ bool NormalizeTime(std::string_view t, char out[8], int& hour) {
 
 // "[17/Sep/2007:10:00:00" or "[7/Sep/2007:09:05:01": the date "yyyy/mm/dd" into buf and the
 // eight time characters. An unknown month name gives month 00, which no day accepts.
+// timeAt receives where the time was taken from (0 for a text too short to hold a date).
+// The date and timeAt depend on the first 12 bytes of the text only.
 void SplitBracketDate(std::string_view text, char buf[16], std::string_view& date,
-                      std::string_view& time) {
+                      std::string_view& time, std::size_t& timeAt) {
+  timeAt = 0;
   if (text.size() < 2) {
     date = text;
     time = {};
@@ -237,7 +260,8 @@ void SplitBracketDate(std::string_view text, char buf[16], std::string_view& dat
   const bool twoDigitDay = day > 9 || text[1] == '0';
   std::string_view year = part(twoDigitDay ? 8 : 7, 4);
   std::string_view month = part(twoDigitDay ? 4 : 3, 3);
-  time = part(twoDigitDay ? 13 : 12, 8);
+  timeAt = twoDigitDay ? 13 : 12;
+  time = part(timeAt, 8);
   std::size_t n = 0;
   for (char c : year) buf[n++] = c;
   buf[n++] = '/';
@@ -263,21 +287,19 @@ void SplitRequest(std::string_view t, std::string_view& method, std::string_view
     while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
     if (!t.empty() && t.back() == '"') t.remove_suffix(1);
   }
-  std::string_view uri;
+  std::string_view uri = t;
   method = {};
-  if (StartsWith(t, "http:") || StartsWith(t, "HTTP:")) {
-    uri = t.substr(0, t.find(' '));
-  } else {
-    std::size_t blank = t.find_first_of(" \r");
-    if (blank == std::string_view::npos) {
-      uri = t;
-    } else {
+  if (!(StartsWith(t, "http:") || StartsWith(t, "HTTP:"))) {
+    // A method is a few letters: a byte loop, not a search of a set per character.
+    std::size_t blank = 0;
+    while (blank < t.size() && t[blank] != ' ' && t[blank] != '\r') ++blank;
+    if (blank < t.size()) {
       method = t.substr(0, std::min(blank, kMaxSplitPart));
-      std::string_view rest = t.substr(blank + 1);
-      uri = rest.substr(0, rest.find(' '));
+      uri = t.substr(blank + 1);
     }
   }
-  std::size_t q = uri.find('?');
+  uri = uri.substr(0, uri.find(' '));
+  const std::size_t q = uri.find('?');
   stem = uri.substr(0, std::min(q, kMaxSplitPart));
   query = q != std::string_view::npos && q < kMaxSplitPart ? uri.substr(q + 1, kMaxSplitPart)
                                                            : std::string_view{};
@@ -411,6 +433,7 @@ bool LogReader::Open(const std::string& path, int chunkSize, bool detect) {
   chunkReads_ = 0;
   linesSeen_ = recordsRead_ = rejectedDates_ = droppedLines_ = 0;
   haveLastDate_ = false;
+  bracketDayKnown_ = false;
   detectedAt_ = -1;
   headerDate_.clear();  // a date from another file's header is no date for this one
 
@@ -650,20 +673,43 @@ LogReader::LineResult LogReader::TakeLine(std::size_t start, std::size_t limit, 
   char bracketDate[16];
   std::string_view dateText;
   std::string_view timeText;
+  // A combined log's lines of one day begin their bracketed date alike: the date of the
+  // last line serves while its first 12 bytes (the day, not the time) are the same.
+  bool sameBracketDay = false;
+  std::string_view bracket;
+  std::size_t timeAt = 0;
   if (seen & (1u << kBracketDate)) {
-    SplitBracketDate(get(kBracketDate), bracketDate, dateText, timeText);
+    bracket = get(kBracketDate);
+    if (bracketDayKnown_ && bracket.size() >= kBracketDayBytes &&
+        std::memcmp(bracket.data(), bracketDay_, kBracketDayBytes) == 0) {
+      sameBracketDay = true;
+      if (bracketTimeAt_ < bracket.size()) timeText = bracket.substr(bracketTimeAt_, 8);
+    } else {
+      SplitBracketDate(bracket, bracketDate, dateText, timeText, timeAt);
+    }
   } else {
     dateText = get(kDate);
     if (get(kTime).size() <= 8) timeText = get(kTime);
   }
   char time[8];
   int hour = 0;
-  if (timeText.find(':') == std::string_view::npos || !NormalizeTime(timeText, time, hour))
-    return kDropped;
+  // NormalizeTime takes no text without ':' (its minutes follow one).
+  if (!NormalizeTime(timeText, time, hour)) return kDropped;
   if ((layout_.formatKind == kLogW3c || layout_.formatKind == kLogIisComma) && dateText.empty())
     dateText = headerDate_;
   std::string_view date;
-  if (!ResolveDate(dateText, date)) return kRejected;
+  if (sameBracketDay) {
+    date = lastDate_;
+    if (!lastDateValid_) return kRejected;
+  } else {
+    // Any other date replaces the one the bracket's day stood for.
+    bracketDayKnown_ = bracket.size() >= kBracketDayBytes && timeAt > 0;
+    if (bracketDayKnown_) {
+      std::memcpy(bracketDay_, bracket.data(), kBracketDayBytes);
+      bracketTimeAt_ = timeAt;
+    }
+    if (!ResolveDate(dateText, date)) return kRejected;
+  }
 
   // Control bytes are looked for once in the line rather than in each field; the carriage
   // return of CR LF belongs to no field.

@@ -179,6 +179,12 @@ class LogReader {
   std::string lastDate_;
   bool lastDateValid_ = false;
   bool haveLastDate_ = false;
+  // The first bytes of the last bracketed date ("[17/Sep/2007") that gave lastDate_, and where
+  // its time begins.
+  static constexpr std::size_t kBracketDayBytes = 12;
+  char bracketDay_[kBracketDayBytes] = {};
+  bool bracketDayKnown_ = false;
+  std::size_t bracketTimeAt_ = 0;
 
   std::int64_t linesSeen_ = 0;
   std::int64_t recordsRead_ = 0;

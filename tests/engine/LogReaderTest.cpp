@@ -96,6 +96,9 @@ TEST(LogReaderTest, RequestSplit) {
       {"\"GET http://h/x?y=2 HTTP/1.0\"", "GET|http://h/x|y=2"},
       {"\"POST /cgi-bin/a.php?x=1&y=2 HTTP/1.1\"", "POST|/cgi-bin/a.php|x=1&y=2"},
       {"\"GET /s.asp?key=\\\"kovra\\\" HTTP/1.1\"", "GET|/s.asp|key=\\\"kovra\\\""},
+      {"\"/bare?x=1\"", "|/bare|x=1"},                       // no method: the whole text is the URI
+      {"\"GET /a?b=1?c HTTP/1.1\"", "GET|/a|b=1?c"},          // the first '?' starts the query
+      {"\"GET /a HTTP/1.1 extra\"", "GET|/a|"},
   };
   for (const auto& [request, expected] : cases) {
     LogFolder dir;
@@ -113,6 +116,16 @@ TEST(LogReaderTest, BracketDate) {
       {"[07/Sep/2007:23:59:59", "2007/09/07|23:59:59|23"},
       {"[1/Jan/2026:00:00:00", "2026/01/01|00:00:00|0"},
       {"[31/Dec/2025:12:30:45", "2025/12/31|12:30:45|12"},
+      {"[02/Feb/2025:01:00:00", "2025/02/02|01:00:00|1"},
+      {"[03/Mar/2025:01:00:00", "2025/03/03|01:00:00|1"},
+      {"[04/Apr/2025:01:00:00", "2025/04/04|01:00:00|1"},
+      {"[05/May/2025:01:00:00", "2025/05/05|01:00:00|1"},
+      {"[06/Jun/2025:01:00:00", "2025/06/06|01:00:00|1"},
+      {"[07/Jul/2025:01:00:00", "2025/07/07|01:00:00|1"},
+      {"[08/Aug/2025:01:00:00", "2025/08/08|01:00:00|1"},
+      {"[09/Sep/2025:01:00:00", "2025/09/09|01:00:00|1"},
+      {"[10/Oct/2025:01:00:00", "2025/10/10|01:00:00|1"},
+      {"[11/Nov/2025:01:00:00", "2025/11/11|01:00:00|1"},
   };
   for (const auto& [date, expected] : cases) {
     LogFolder dir;
@@ -121,6 +134,37 @@ TEST(LogReaderTest, BracketDate) {
     ASSERT_EQ(got.size(), 2u) << date;
     EXPECT_EQ(got[1].substr(0, expected.size() + 1), expected + "|") << date;
   }
+}
+
+TEST(LogReaderTest, BracketDatesOfConsecutiveLines) {
+  // Each line's own date and time, whatever the lines before it held: a dropped line of
+  // another day, a one-digit day, a day beyond tomorrow between two of the same day.
+  const std::pair<std::string, std::string> lines[] = {
+      {"[17/Sep/2007:10:00:00", "2007/09/17|10:00:00|10"},
+      {"[7/Sep/2007:25:00:00", ""},  // no valid time: dropped
+      {"[17/Sep/2007:10:00:05", "2007/09/17|10:00:05|10"},
+      {"[7/Sep/2007:11:00:00", "2007/09/07|11:00:00|11"},
+      {"[7/Sep/2007:11:00:01", "2007/09/07|11:00:01|11"},
+      {"[17/Sep/2999:12:00:00", ""},  // beyond tomorrow: rejected
+      {"[17/Sep/2999:12:00:01", ""},
+      {"[17/Sep/2007:12:00:02", "2007/09/17|12:00:02|12"},
+      {"[18/Sep/2007:00:00:00", "2007/09/18|00:00:00|0"},
+  };
+  std::string log = kFirstCombined;
+  Records expected;
+  for (const auto& [date, want] : lines) {
+    log += Combined(date, "\"GET /a HTTP/1.1\"");
+    if (!want.empty()) expected.push_back(want);
+  }
+  LogFolder dir;
+  std::string path = dir.Write("access.log", log);
+  LogReader reader;
+  Records got = ReadRecords(path, 655350, &reader);
+  ASSERT_EQ(got.size(), expected.size() + 1);
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(got[i + 1].substr(0, expected[i].size() + 1), expected[i] + "|") << i;
+  EXPECT_EQ(reader.RejectedDates(), 2);
+  EXPECT_EQ(reader.DroppedLines(), 1);
 }
 
 struct TimeCase {
@@ -201,6 +245,9 @@ TEST(LogReaderTest, ByteCountsAreSixtyFourBitAndNeverNegative) {
       {"2000", 2000},       {"3000000000", 3000000000LL}, {"9223372036854775807", 9223372036854775807LL},
       {"-5", 0},            {"abc", 0},                   {"-", 0},
       {"12x", 0},           {"99999999999999999999", 0},
+      {"+42", 42},          {"999999999999999999", 999999999999999999LL},
+      {"1234567890123456789", 1234567890123456789LL}, {"00000000000000000012", 12},
+      {"9223372036854775808", 0},
   };
   for (const auto& [text, value] : cases) {
     LogFolder dir;
@@ -264,11 +311,15 @@ TEST(LogReaderTest, ImpossibleAndFutureDatesAreRejected) {
 }
 
 TEST(LogReaderTest, UnknownMonthNameIsRejected) {
-  LogFolder dir;
-  std::string path = dir.Write("access.log", kFirstCombined + Combined("[17/Foo/2007:10:00:00", "\"GET /a HTTP/1.1\""));
-  LogReader reader;
-  EXPECT_EQ(ReadRecords(path, 655350, &reader).size(), 1u);
-  EXPECT_EQ(reader.RejectedDates(), 1);
+  // Names that share their first letters with a month, and a month in the wrong case.
+  for (const char* month : {"Foo", "Jux", "Mab", "Apx", "Sex", "jan", "DEC", "Nob"}) {
+    LogFolder dir;
+    std::string path = dir.Write(
+        "access.log", kFirstCombined + Combined("[17/"s + month + "/2007:10:00:00", "\"GET /a HTTP/1.1\""));
+    LogReader reader;
+    EXPECT_EQ(ReadRecords(path, 655350, &reader).size(), 1u) << month;
+    EXPECT_EQ(reader.RejectedDates(), 1) << month;
+  }
 }
 
 TEST(LogReaderTest, W3cLinesOfAnotherFieldCountAreSkippedAndCounted) {
