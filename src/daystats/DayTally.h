@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -170,7 +171,7 @@ class DayTally {
         // The part's texts go now, not once every part is in: the merged copy grows while
         // the parts shrink.
         ref.node->first = Key{};
-        ref.node->second = Stamped{};
+        if constexpr (!std::is_trivially_destructible_v<Record>) ref.node->second = Stamped{};
       } else {
         nodes_.AddTagged(ref.tag, std::move(ref.node->first), std::move(ref.node->second));
       }
