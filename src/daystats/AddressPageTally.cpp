@@ -87,6 +87,11 @@ void AddressPageTally::Absorb(std::span<AddressPageTally* const> parts) {
       if (ownerOf[fold] != 0 && ownerOf[fold] != p + 1) disjoint = false;
       ownerOf[fold] = p + 1;
     }
+    // The part's records are all the merge reads of it from here: its texts and index go
+    // now, while the merged copy grows.
+    parts[p]->texts_.Clear();
+    std::vector<std::uint32_t>().swap(parts[p]->slots_);
+    parts[p]->indexed_ = false;
   }
   ownerOf = {};
 

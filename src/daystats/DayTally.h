@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -160,6 +161,7 @@ class DayTally {
       std::size_t i = 0;
       for (Node& node : part->nodes_) all.push_back(Ref{node.second.stamp, &node, tags[i++]});
       ends.push_back(all.size());
+      part->nodes_.ReleaseIndex();  // nothing looks a key up in a part any more
     }
     tally_detail::MergeRunsByStamp(all, ends);
     // The parts share most keys (pages, agents): room for the largest keeps the index near
@@ -174,6 +176,10 @@ class DayTally {
           ref.tag, [&](const Node& node) { return tally_detail::EqualParts(node.first, view); });
       if (mine) {
         combine(static_cast<Record&>(mine->second), static_cast<const Record&>(ref.node->second));
+        // The part's texts go now, not once every part is in: the merged copy grows while
+        // the parts shrink.
+        ref.node->first = Key{};
+        if constexpr (!std::is_trivially_destructible_v<Record>) ref.node->second = Stamped{};
       } else {
         nodes_.AddTagged(ref.tag, std::move(ref.node->first), std::move(ref.node->second));
       }

@@ -266,6 +266,17 @@ bool IsPaddedIpv4(std::string_view text) {
   return true;
 }
 
+void IpText::Assign(std::string_view text, std::deque<std::string>& spill) {
+  if (text.size() < kSpilled && text.size() <= sizeof bytes_) {
+    std::memcpy(bytes_, text.data(), text.size());
+    size_ = static_cast<std::uint8_t>(text.size());
+    return;
+  }
+  const std::string* held = &spill.emplace_back(text);
+  std::memcpy(bytes_, &held, sizeof held);
+  size_ = kSpilled;
+}
+
 int CompareIpRange(std::string_view address, std::string_view startIp, std::string_view endIp) {
   if (address >= startIp && address <= endIp) return 0;
   if (address >= endIp) return 1;
@@ -335,7 +346,7 @@ std::vector<std::uint32_t> OrderByEnd(const std::vector<IPLOCAL>& ranges) {
   // Any other text: its lower-case bytes once, then plain byte order, which is CompareNoCase.
   std::vector<std::string> folded(n);
   for (std::size_t i = 0; i < n; ++i) {
-    folded[i] = ranges[i].endIp;
+    folded[i] = ranges[i].endIp.View();
     for (char& c : folded[i]) c = AsciiLower(c);
     order[i] = static_cast<std::uint32_t>(i);
   }
@@ -400,6 +411,7 @@ class IpTableLoader {
     std::vector<std::uint32_t> placeOfRange;
     std::deque<std::string> placeKeys;  // a deque keeps the keys where the maps view them
     std::deque<IpPlace> places;
+    std::deque<std::string> longTexts;  // range texts that do not fit in place
     bool whole = false;  // false when memory ran out: the ranges so far are kept
   };
 
@@ -433,8 +445,8 @@ class IpTableLoader {
         }
         part.placeOfRange.push_back(found->second);
         IPLOCAL& range = part.ranges[part.made];
-        range.startIp = GbkFieldToUtf8(FieldBytes(fields, record, 1));
-        range.endIp = GbkFieldToUtf8(FieldBytes(fields, record, 2));
+        range.startIp.Assign(GbkFieldToUtf8(FieldBytes(fields, record, 1)), part.longTexts);
+        range.endIp.Assign(GbkFieldToUtf8(FieldBytes(fields, record, 2)), part.longTexts);
         ++part.made;
       }
       part.whole = true;
@@ -478,7 +490,10 @@ class IpTableLoader {
       std::unordered_map<std::string_view, const IpPlace*, BytesHash> places;
       std::vector<const IpPlace*> placeAt;
       std::size_t kept = 0;
+      table.longTexts_.reserve(parts.size());
       for (Part& part : parts) {
+        // Moving a deque keeps its texts where the part's ranges point.
+        table.longTexts_.push_back(std::move(part.longTexts));
         placeAt.assign(part.places.size(), nullptr);
         for (std::size_t k = 0; k < part.places.size(); ++k) {
           auto [it, added] = places.try_emplace(part.placeKeys[k], nullptr);

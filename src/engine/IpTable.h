@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -156,10 +157,30 @@ struct IpPlace {
   std::string accessCode;
 };
 
+// An address text of a range, held in the range itself: a table keeps some 200,000 ranges
+// for the whole run, and a padded address fits in place. A longer text is kept by the
+// table (in `spill`), the range pointing to it.
+class IpText {
+ public:
+  void Assign(std::string_view text, std::deque<std::string>& spill);
+  std::string_view View() const {
+    if (size_ != kSpilled) return {bytes_, size_};
+    const std::string* held;
+    std::memcpy(&held, bytes_, sizeof held);
+    return *held;
+  }
+  operator std::string_view() const { return View(); }
+
+ private:
+  static constexpr std::uint8_t kSpilled = 0xFF;
+  char bytes_[15] = {};
+  std::uint8_t size_ = 0;
+};
+
 // One range of the in-memory table.
 struct IPLOCAL {
-  std::string startIp;
-  std::string endIp;
+  IpText startIp;
+  IpText endIp;
   const IpPlace* place = nullptr;  // owned by the table
 };
 
@@ -211,6 +232,7 @@ class IpTable {
 
   std::vector<IPLOCAL> ranges_;
   std::deque<IpPlace> places_;  // a deque keeps the places where the ranges point
+  std::vector<std::deque<std::string>> longTexts_;  // range texts too long to fit in place
   std::atomic<bool> ready_{true};
   bool builtWhole_ = true;  // false when memory ran out while the builder sorted; read once ready
   mutable std::mutex readyMutex_;

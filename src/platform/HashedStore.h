@@ -105,6 +105,10 @@ class HashedStore {
     capacity_ = 0;
   }
 
+  // Frees the index and keeps the nodes, for a store that is only walked and emptied from
+  // now on: Find finds nothing, and nothing is added until Clear().
+  void ReleaseIndex() noexcept { std::vector<Slot>().swap(slots_); }
+
   std::size_t Size() const { return size_; }
 
   // The tag each node was added under, in the order they were added: another store takes

@@ -15,15 +15,16 @@ TEST(BuiltIpTable, CoversAllOfIPv4WithoutGaps) {
   auto table = LoadIpTable(kBuiltTable, [&](const std::string& t) { posted.push_back(t); });
   EXPECT_TRUE(posted.empty()) << posted.front();
   ASSERT_GT(table->Count(), 200000u);
-  EXPECT_EQ(table->At(0).startIp, "000.000.000.000");
-  EXPECT_EQ(table->At(table->Count() - 1).endIp, "255.255.255.255");
+  EXPECT_EQ(table->At(0).startIp.View(), "000.000.000.000");
+  EXPECT_EQ(table->At(table->Count() - 1).endIp.View(), "255.255.255.255");
   for (std::size_t i = 1; i < table->Count(); ++i) {
     // Each range starts right after the previous one ends: compare as numbers.
-    auto value = [](const std::string& a) {
+    auto value = [](std::string_view text) {
+      const std::string a(text);
       return (std::stoul(a.substr(0, 3)) << 24) | (std::stoul(a.substr(4, 3)) << 16) |
              (std::stoul(a.substr(8, 3)) << 8) | std::stoul(a.substr(12, 3));
     };
-    ASSERT_EQ(value(table->At(i).startIp), value(table->At(i - 1).endIp) + 1) << table->At(i).startIp;
+    ASSERT_EQ(value(table->At(i).startIp), value(table->At(i - 1).endIp) + 1) << table->At(i).startIp.View();
   }
 }
 

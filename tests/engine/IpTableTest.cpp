@@ -453,7 +453,7 @@ TEST(IpTableLoad, FirstRecordOfAnEndAddressWinsAndRangesAreSortedByEnd) {
                          {}, nullptr));
   auto table = LoadIpTable(path);
   ASSERT_EQ(table->Count(), 3u);
-  EXPECT_EQ(table->At(0).endIp, "001.000.000.255");
+  EXPECT_EQ(table->At(0).endIp.View(), "001.000.000.255");
   EXPECT_EQ(table->At(0).place->country, "先");
   EXPECT_EQ(table->At(1).place->country, "中");
   EXPECT_EQ(table->At(2).place->country, "后");
@@ -475,6 +475,10 @@ TEST(IpTableLoad, EndsOtherThanPaddedAddressesSortWithoutCaseAndKeepTheFirstOfAT
        {{"009.000.000.255", "4"}, {"010.000.000.255", "1"}, {"X", "2"}}},
       {{{"200.000.000.255", "1"}, {"020.000.000.255", "2"}, {"200.000.000.255", "3"}, {"002.000.000.255", "4"}},
        {{"002.000.000.255", "4"}, {"020.000.000.255", "2"}, {"200.000.000.255", "1"}}},
+      // Ends longer than an address text (16 bytes and more, UTF-8 of GBK) keep every byte.
+      {{{"0123456789abcdefXYZ", "1"}, {"甲乙丙丁戊己", "2"}, {"0123456789ABCDEFxyz", "3"}, {"0123456789abcde", "4"},
+        {"0123456789abcdef", "5"}},
+       {{"0123456789abcde", "4"}, {"0123456789abcdef", "5"}, {"0123456789abcdefXYZ", "1"}, {"甲乙丙丁戊己", "2"}}},
   };
   for (std::size_t c = 0; c < cases.size(); ++c) {
     TempDir dir;
@@ -492,7 +496,7 @@ TEST(IpTableLoad, EndsOtherThanPaddedAddressesSortWithoutCaseAndKeepTheFirstOfAT
     auto read = ReadIpTable(*dbf);
     for (const IpTable* table : {loaded.get(), read.get()}) {
       std::vector<std::pair<std::string, std::string>> got;
-      for (std::size_t i = 0; i < table->Count(); ++i) got.emplace_back(table->At(i).endIp, table->At(i).place->country);
+      for (std::size_t i = 0; i < table->Count(); ++i) got.emplace_back(table->At(i).endIp.View(), table->At(i).place->country);
       EXPECT_EQ(got, cases[c].expected) << "case " << c;
     }
   }
@@ -526,7 +530,7 @@ TEST(IpTableLoad, SearchesRightAfterTheLoadWaitForTheWholeTable) {
           const std::string address = FormatIpAddress((i << 8) + 17);
           const IPLOCAL* got = table->Search(address);
           const IPLOCAL* want = whole->Search(address);
-          if (!got || !want || got->startIp != want->startIp || got->place->country != want->place->country)
+          if (!got || !want || got->startIp.View() != want->startIp.View() || got->place->country != want->place->country)
             ++mismatches[static_cast<std::size_t>(t)];
         }
       });
