@@ -173,7 +173,10 @@ void PageTypeFamily::BuildPageFlTally() {
   if (!pages_) return;
   // The types sum page views, and their rows are written in their own order: the pages are
   // taken as they stand, unsorted.
-  for (auto& [key, page] : pages_->pageTally) RunGuarded(*run_, [&] { CountPageFl(page); }, kCountFailureText);
+  for (const auto& entry : pages_->pageTally) {
+    const PAGEDAYREPORT& page = entry.second;  // named: clang lets no lambda capture a structured binding
+    RunGuarded(*run_, [&] { CountPageFl(page); }, kCountFailureText);
+  }
 }
 
 void PageTypeFamily::CountPageFl(const PAGEDAYREPORT& page) {

@@ -43,13 +43,14 @@ def snapshot(folder):
     return seen
 
 
-def start_program(kovra, env, cwd, database, settle=2.0, limit=30.0):
-    """Starts kovra, waits until its database is there and it has run a while, then ends it.
-    Returns (still running when ended, its stderr)."""
+def start_program(kovra, env, cwd, database, settle=2.0, limit=30.0, ready=None):
+    """Starts kovra, waits until ready() holds (by default: its database is there) and it has
+    run a while, then ends it. Returns (still running when ended, its stderr)."""
+    ready = ready or (lambda: os.path.exists(database))
     errors = tempfile.TemporaryFile()
     program = subprocess.Popen([kovra], env=env, cwd=cwd, stdout=subprocess.DEVNULL, stderr=errors)
     deadline = time.monotonic() + limit
-    while time.monotonic() < deadline and program.poll() is None and not os.path.exists(database):
+    while time.monotonic() < deadline and program.poll() is None and not ready():
         time.sleep(0.1)
     time.sleep(settle)
     running = program.poll() is None
@@ -122,7 +123,10 @@ def main():
             for suffix in ("", "-wal", "-shm"):
                 if os.path.exists(database + suffix):
                     os.chmod(database + suffix, 0o644)
-            running, errors = start_program(os.path.join(prefix, "bin", "kovra"), env, cwd, database)
+            # The file is there from the start, so wait for the program to have opened it: on a
+            # loaded machine (a sanitizer build) that takes longer than the settling time.
+            running, errors = start_program(os.path.join(prefix, "bin", "kovra"), env, cwd, database,
+                                            ready=lambda: mode(database) == 0o600)
             check(running, "the program starts again: " + errors)
             for suffix in ("", "-wal", "-shm"):
                 if os.path.exists(database + suffix):
