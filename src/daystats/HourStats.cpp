@@ -16,14 +16,6 @@ NumberKey HourKey(int hour) { return NumberKey(hour); }
 
 }  // namespace
 
-bool SplitVisitSeconds(std::string_view visitStart, std::string_view visitEnd,
-                       const std::function<void(int hour, long long seconds)>& credit) {
-  int startMs = 0, endMs = 0;
-  if (!ParseTimeOfDay(visitStart, startMs) || !ParseTimeOfDay(visitEnd, endMs)) return false;
-  SplitVisitMilliseconds(startMs, endMs, credit);
-  return true;
-}
-
 void HourFamily::PageView(LogrcdRow& hit) {
   if (On(1)) RunGuarded(*run_, [&] { CountTimePageView(hit); }, kCountFailureText);
 }

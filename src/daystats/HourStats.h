@@ -3,7 +3,6 @@
 // and begun in the hour and the visit time that falls into it; table daytime.
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -16,13 +15,10 @@ struct TIMEDAYREPORT : DayTraffic {
   int PERIOD = 0;
 };
 
-// Splits the whole seconds between two times of day over the hours from the earlier to the
-// later: each hour gets the part that falls into it, and the parts add up to the whole
-// seconds between the two (milliseconds dropped). Hours that get 0 seconds are not named.
-// False, and nothing credited, when either text is no time of day.
-bool SplitVisitSeconds(std::string_view visitStart, std::string_view visitEnd,
-                       const std::function<void(int hour, long long seconds)>& credit);
-// The same between two times of day in milliseconds since midnight.
+// Splits the whole seconds between two times of day (milliseconds since midnight) over the
+// hours from the earlier to the later: credit(hour, seconds) for each hour's part, and the
+// parts add up to the whole seconds between the two (milliseconds dropped). Hours that get 0
+// seconds are not named.
 template <typename Credit>
 void SplitVisitMilliseconds(int startMs, int endMs, Credit&& credit) {
   constexpr long long kHourMs = 3600LL * 1000;

@@ -5,7 +5,8 @@
 // The query counts the selection and shows its first page. A range of days is counted day by
 // day, on several connections at once where the steps of a report may share threads (WAL lets
 // readers run side by side), and each day keeps the rowids of its first rows, so the first
-// page is read by rowid instead of walking the selection again. A page of an already counted selection is read in one statement.
+// page is read by rowid instead of walking the selection again. A page of an already counted
+// selection is read in one statement.
 #include <sqlite3.h>
 
 #include <algorithm>
