@@ -249,7 +249,11 @@ void Database::TuneForBulkWrites(int cacheMegabytes) {
   // spilled to the log early and read back, which the larger cache avoids. Temporary files
   // stay files: a savepoint's journal kept in memory is walked from its start at the end of
   // every statement inside the savepoint, which costs the square of a large family's rows.
-  Exec("PRAGMA cache_size=" + std::to_string(-1024LL * cacheMegabytes) + ";");
+  //
+  // Some builds of SQLite overwrite every freed byte by default (secure_delete): each new page
+  // is zeroed whole, and each cell a split moves is zeroed where it was. A run frees only the
+  // rows of days it writes anew, so it leaves freed bytes as SQLite's own default does.
+  Exec("PRAGMA cache_size=" + std::to_string(-1024LL * cacheMegabytes) + "; PRAGMA secure_delete=OFF;");
 }
 
 bool Database::ReadOnly() const { return db_ && sqlite3_db_readonly(db_, "main") == 1; }

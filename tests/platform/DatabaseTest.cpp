@@ -127,6 +127,8 @@ TEST_F(DatabaseTest, RunConnectionTunedForBulkWritesKeepsWalAndSharesRows) {
   run.Open(path_, false, Database::Threading::OneThreadAtATime);
   run.TuneForBulkWrites(16);
   EXPECT_EQ(run.ScalarInt("PRAGMA cache_size", 0), -16 * 1024);
+  // Freed bytes are not wiped on this connection, whatever the library's default.
+  EXPECT_EQ(run.ScalarInt("PRAGMA secure_delete", -1), 0);
   {
     Statement mode = run.Prepare("PRAGMA journal_mode");
     ASSERT_TRUE(mode.Step());
