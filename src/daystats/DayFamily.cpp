@@ -80,7 +80,9 @@ class DaySql::Runner {
     }
     for (int first = 0; first < full; first += kRowsPerStatement) {
       insert.many.Rewind();
-      for (int row = 0; row < kRowsPerStatement; ++row) BindRow(insert.many, 3 + row * insert.columns, insert, rows, first + row);
+      // The rows' values stand one after the other, as the statement's parameters do.
+      insert.many.BindRow(3, rows.values.data() + static_cast<std::size_t>(first) * insert.columns,
+                          kRowsPerStatement * insert.columns, rows.texts.data());
       try {
         RunAndRewind(insert.many);
         continue;
@@ -103,7 +105,7 @@ class DaySql::Runner {
   void RunStatement(const std::string& sql, const Rows& parameters) {
     Statement st = db_.Prepare(sql);
     BindSiteDay(st, site_.centerId, site_.centerNumber, site_.riqi);
-    for (int c = 0; c < static_cast<int>(parameters.values.size()); ++c) BindValue(st, 3 + c, parameters, c);
+    st.BindRow(3, parameters.values.data(), static_cast<int>(parameters.values.size()), parameters.texts.data());
     st.Run();
   }
 
@@ -119,7 +121,8 @@ class DaySql::Runner {
     if (!insert.one.Valid()) insert.one = Prepared(insert.sql);
     for (int row = first; row < end; ++row) {
       insert.one.Rewind();
-      BindRow(insert.one, 3, insert, rows, row);
+      insert.one.BindRow(3, rows.values.data() + static_cast<std::size_t>(row) * insert.columns, insert.columns,
+                         rows.texts.data());
       try {
         RunAndRewind(insert.one);
       } catch (const DbError& e) {
@@ -134,26 +137,6 @@ class DaySql::Runner {
     if (inTransaction && !db_.InTransaction()) throw DbError("daily statistics: the day's transaction ended");
     ++lost_;
     if (runLostRows_) ++*runLostRows_;
-  }
-
-  static void BindValue(Statement& st, int index, const Rows& rows, std::size_t i) {
-    const Value& v = rows.values[i];
-    switch (v.kind) {
-      case Value::kInt:
-        st.Bind(index, v.number);
-        break;
-      case Value::kReal:
-        st.Bind(index, v.real);
-        break;
-      case Value::kText:
-        st.BindInPlace(index, std::string_view(rows.texts.data() + v.text.begin, v.text.end - v.text.begin));
-        break;
-    }
-  }
-
-  static void BindRow(Statement& st, int first, const PendingRows& insert, const Rows& rows, int row) {
-    const std::size_t base = static_cast<std::size_t>(row) * insert.columns;
-    for (int c = 0; c < insert.columns; ++c) BindValue(st, first + c, rows, base + c);
   }
 
   Database& db_;

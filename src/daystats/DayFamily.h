@@ -235,19 +235,8 @@ class DaySql {
   // statements carry better than one.
   static constexpr int kRowsPerSend = 4 * kRowsPerStatement;
 
-  // Sixteen bytes: rows of a day hold millions of values.
-  struct Value {
-    enum Kind : unsigned char { kInt, kReal, kText };
-    union {
-      long long number;
-      double real;
-      struct {
-        std::uint32_t begin;  // a text's bytes in Rows::texts
-        std::uint32_t end;
-      } text;
-    };
-    Kind kind;
-  };
+  // Sixteen bytes: rows of a day hold millions of values. A text's bytes are in Rows::texts.
+  using Value = Statement::RowValue;
   // Rows of one insert text, in order.
   struct Rows {
     int count = 0;

@@ -97,6 +97,27 @@ Statement& Statement::BindInPlace(int index, std::string_view value) {
   return *this;
 }
 
+Statement& Statement::BindRow(int first, const RowValue* values, int count, const char* texts) {
+  for (int c = 0; c < count; ++c) {
+    const RowValue& v = values[c];
+    int rc;
+    switch (v.kind) {
+      case RowValue::kInt:
+        rc = sqlite3_bind_int64(stmt_, first + c, v.number);
+        break;
+      case RowValue::kReal:
+        rc = sqlite3_bind_double(stmt_, first + c, v.real);
+        break;
+      default:
+        rc = sqlite3_bind_text(stmt_, first + c, texts + v.text.begin, static_cast<int>(v.text.end - v.text.begin),
+                               SQLITE_STATIC);
+        break;
+    }
+    if (rc != SQLITE_OK) Check(rc, "bind");
+  }
+  return *this;
+}
+
 Statement& Statement::BindNull(int index) {
   Check(sqlite3_bind_null(stmt_, index), "bind");
   return *this;

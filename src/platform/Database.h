@@ -54,6 +54,23 @@ class Statement {
   // (Run) or is reset. For rows that are bound and run at once, many times over.
   Statement& BindInPlace(int index, std::string_view value);
   Statement& BindNull(int index);
+  // A value of rows kept by the thousand: sixteen bytes, a text as its bytes' place in a
+  // buffer that the rows share.
+  struct RowValue {
+    enum Kind : unsigned char { kInt, kReal, kText };
+    union {
+      long long number;
+      double real;
+      struct {
+        std::uint32_t begin;  // the text's bytes in the rows' buffer
+        std::uint32_t end;
+      } text;
+    };
+    Kind kind;
+  };
+  // Binds the values to the parameters from `first` on, texts in place (as BindInPlace) from
+  // `texts`. For statements of many rows: one call a row instead of one a value.
+  Statement& BindRow(int first, const RowValue* values, int count, const char* texts);
   // Binds the values to parameters 1..n in order.
   template <typename... A>
   Statement& BindAll(const A&... values) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -120,6 +121,34 @@ TEST_F(DatabaseTest, TextsBoundInPlaceKeepTheValueOfEachRun) {
     EXPECT_EQ(q.Text(0), "row " + std::to_string(i) + std::string(40, 'x'));
   }
   EXPECT_FALSE(q.Step());
+}
+
+TEST_F(DatabaseTest, RowsBoundAtOnceKeepEachValuesKindAndPlace) {
+  // Two rows of three values in one statement, texts taken from one shared buffer; an empty
+  // text stays a text, and a real stays a real where the column would take it as a number.
+  const std::string texts = "first网站second";
+  using V = Statement::RowValue;
+  auto number = [](long long n) { V v; v.kind = V::kInt; v.number = n; return v; };
+  auto real = [](double d) { V v; v.kind = V::kReal; v.real = d; return v; };
+  auto text = [](std::uint32_t begin, std::uint32_t end) { V v; v.kind = V::kText; v.text = {begin, end}; return v; };
+  const V rows[] = {number(1), text(0, 11), real(2.5), number(-2), text(11, 11), number(1LL << 40)};
+  Statement insert = db_.Prepare("insert into webservice(CENTERID, NOTES, FTPPORT) values (?,?,?),(?,?,?)");
+  insert.BindRow(1, rows, 6, texts.data());
+  insert.Run();
+  Statement q = db_.Prepare("select CENTERID, typeof(NOTES), NOTES, typeof(FTPPORT), FTPPORT from webservice order by rowid");
+  ASSERT_TRUE(q.Step());
+  EXPECT_EQ(q.Int(0), 1);
+  EXPECT_EQ(q.Text(2), "first网站");
+  EXPECT_EQ(q.Text(3), "real");
+  EXPECT_EQ(q.Real(4), 2.5);
+  ASSERT_TRUE(q.Step());
+  EXPECT_EQ(q.Int(0), -2);
+  EXPECT_EQ(q.Text(1), "text");
+  EXPECT_EQ(q.Text(2), "");
+  EXPECT_EQ(q.Int(4), 1LL << 40);
+  EXPECT_FALSE(q.Step());
+  // A parameter the statement lacks is an error, as for Bind.
+  EXPECT_THROW(insert.BindRow(6, rows, 2, texts.data()), DbError);
 }
 
 TEST_F(DatabaseTest, RunConnectionTunedForBulkWritesKeepsWalAndSharesRows) {
