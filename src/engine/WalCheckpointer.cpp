@@ -66,7 +66,16 @@ void WalCheckpointer::Pass(int mode) {
   int copied = 0;
   // A busy database only means this pass copies less; the next one goes on.
   int rc = sqlite3_wal_checkpoint_v2(db_->Handle(), nullptr, mode, &log, &copied);
-  if (rc == SQLITE_OK && mode == SQLITE_CHECKPOINT_PASSIVE) ForgetCopiedFrames(copied);
+  if (rc == SQLITE_OK && mode == SQLITE_CHECKPOINT_PASSIVE) {
+    // What this pass copied stays in memory until the next pass: the writer reads the day's
+    // last pages of every table back from the log when it goes on with them, and dropping them
+    // made those reads wait for the disk (20 to 50 MB of them in a million-line run).
+    // Fewer frames than the pass before copied mean the log started over.
+    ForgetCopiedFrames(copied >= copiedBefore_ ? copiedBefore_ : 0);
+    copiedBefore_ = copied;
+  } else if (rc == SQLITE_OK) {
+    copiedBefore_ = 0;  // the log was emptied
+  }
   std::lock_guard<std::mutex> lock(mutex_);
   if (rc == SQLITE_OK || rc == SQLITE_BUSY) logFrames_ = log < 0 ? 0 : log;
 }
@@ -76,8 +85,8 @@ void WalCheckpointer::ForgetCopiedFrames(int frames) {
   // over), and the last pass empties it: 95 ms at a million-line run's end while the whole
   // log was cached, 56 ms when only the last day's is (freeing the file's blocks stays).
   // Copied pages are only read again from the log by a connection whose own cache lacks
-  // them, so they are let go as the run goes on. A pass has synced the log before copying,
-  // so these pages are clean and can be dropped.
+  // them, so they are let go as the run goes on, a pass behind (see Pass). A pass has synced
+  // the log before copying, so these pages are clean and can be dropped.
   if (frames <= 0) return;
   if (pageSize_ <= 0) {
     try {

@@ -52,6 +52,7 @@ class WalCheckpointer {
   bool closing_ = false;
   long long logFrames_ = 0;  // pages in the log after the last pass
   long long pageSize_ = 0;   // the thread's own
+  int copiedBefore_ = 0;     // the thread's own: frames of the log copied by the last pass
   std::thread thread_;
 };
 

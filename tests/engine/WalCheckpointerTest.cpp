@@ -34,6 +34,10 @@ class WalCheckpointerTest : public ::testing::Test {
   // A day's worth of rows in one transaction.
   void WriteDay(int rows) {
     Transaction tx(writer_);
+    InsertRows(rows);
+    tx.Commit();
+  }
+  void InsertRows(int rows) {
     Statement insert = writer_.Prepare("insert into t values (?, ?)");
     for (int i = 0; i < rows; ++i) {
       insert.Reset();
@@ -41,25 +45,27 @@ class WalCheckpointerTest : public ::testing::Test {
       insert.Bind(2, std::string(200, 'x'));
       insert.Run();
     }
-    tx.Commit();
   }
-  // Pages of the log file that the system holds in memory, and how many it has.
-  std::pair<long, long> WalPagesCached() {
+  // Whether the system holds each page of the log file in memory.
+  std::vector<bool> WalPagesCached() {
     const long long size = WalSize();
     const int fd = ::open((path_ + "-wal").c_str(), O_RDONLY);
-    if (fd < 0 || size == 0) return {0, 0};
+    if (fd < 0 || size == 0) return {};
     void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
     ::close(fd);
-    if (map == MAP_FAILED) return {-1, 0};
+    if (map == MAP_FAILED) return {};
     const long page = ::sysconf(_SC_PAGESIZE);
     std::vector<unsigned char> resident((size + page - 1) / page);
-    long cached = -1;
-    if (::mincore(map, size, resident.data()) == 0) {
-      cached = 0;
-      for (unsigned char r : resident) cached += r & 1;
-    }
+    std::vector<bool> cached;
+    if (::mincore(map, size, resident.data()) == 0)
+      for (unsigned char r : resident) cached.push_back(r & 1);
     ::munmap(map, size);
-    return {cached, static_cast<long>(resident.size())};
+    return cached;
+  }
+  static long Count(const std::vector<bool>& pages, std::size_t from, std::size_t to) {
+    long n = 0;
+    for (std::size_t i = from; i < to && i < pages.size(); ++i) n += pages[i];
+    return n;
   }
   long long WalSize() {
     std::error_code ec;
@@ -104,21 +110,37 @@ TEST_F(WalCheckpointerTest, ALongLogStartsOverBeforeTheNextDay) {
 }
 
 // A run's log only grows; the system's copy of what a pass copied is let go as the run goes,
-// rather than all at once when the last pass empties the file.
-TEST_F(WalCheckpointerTest, APassLetsTheSystemDropTheCopiedLogFromMemory) {
+// rather than all at once when the last pass empties the file, but a pass behind: the writer
+// reads the last day's pages back from the log as it goes on with the next day.
+TEST_F(WalCheckpointerTest, APassLetsTheSystemDropWhatThePassBeforeCopied) {
   struct statfs fs {};
   if (::statfs(dir_.c_str(), &fs) == 0 && fs.f_type == 0x01021994)  // tmpfs keeps every page
     GTEST_SKIP() << "the temporary folder is in memory";
+  const long page = ::sysconf(_SC_PAGESIZE);
   WalCheckpointer checkpointer(path_);
   WriteDay(3000);
-  const auto [before, pages] = WalPagesCached();
-  ASSERT_GT(pages, 100);
-  EXPECT_GT(before, pages / 2);  // just written: in memory
+  const std::size_t firstDay = static_cast<std::size_t>(WalSize() / page);
+  ASSERT_GT(firstDay, 100u);
+  EXPECT_GT(Count(WalPagesCached(), 0, firstDay), static_cast<long>(firstDay / 2));  // just written
+  {
+    // The next day is under way when the first one is copied, as in a run: its pages follow
+    // the first day's in the log.
+    Transaction tx(writer_);
+    InsertRows(3000);
+    writer_.FlushCache();
+    checkpointer.Request();
+    checkpointer.LimitLog(-1);  // waits for the pass over the first day
+    EXPECT_GT(Count(WalPagesCached(), 0, firstDay), static_cast<long>(firstDay / 2)) << "kept until the next pass";
+    tx.Commit();
+  }
   checkpointer.Request();
-  checkpointer.LimitLog(-1);  // waits for the pass
-  const auto [after, total] = WalPagesCached();
-  EXPECT_LT(after, total / 10) << "of " << total;
-  EXPECT_EQ(writer_.ScalarInt("select count(*) from t", -1), 3000);
+  checkpointer.LimitLog(-1);  // the pass over the second day lets the first one go
+  const std::vector<bool> cached = WalPagesCached();
+  ASSERT_GT(cached.size(), firstDay + 100);
+  EXPECT_LT(Count(cached, 0, firstDay), static_cast<long>(firstDay / 10)) << "of " << firstDay;
+  const std::size_t secondDay = cached.size() - firstDay;
+  EXPECT_GT(Count(cached, firstDay, cached.size()), static_cast<long>(secondDay / 2)) << "of " << secondDay;
+  EXPECT_EQ(writer_.ScalarInt("select count(*) from t", -1), 6000);
 }
 
 TEST(WalCheckpointerWithoutFile, IsInactiveAndHarmless) {
