@@ -23,6 +23,7 @@
 #include "daystats/RegionStats.h"
 #include "daystats/SearchStats.h"
 #include "daystats/VisitClassStats.h"
+#include "engine/ChannelStats.h"
 #include "engine/Visitors.h"
 #include "platform/Text.h"
 
@@ -149,14 +150,12 @@ void DayReports::DispatchVisitEnd(IPHISTORY& visitor) {
   }
   EachFamily(kHookVisitEnd, [&](DayFamily& f) { f.VisitEnd(*visit); });
   // Channels belong to the run; each channel id of the visit is counted on its own.
-  if (visitor.columnIds.empty()) return;
-  for (const std::string& id : Split(visitor.columnIds, ',')) {
-    if (id.empty()) continue;
+  ForEachColumnItem(visitor.columnIds, [&](std::string_view id) {
     RunGuarded(run_, [&] {
       run_.CountColumnVisit(id, visitor.firstHour, visitor.lastHour, visitor.region, visitor.province,
                             visitor.country);
     });
-  }
+  });
 }
 
 void DayReports::DispatchVisitor(IPHISTORY& visitor) {

@@ -1,6 +1,7 @@
 #include "engine/HitClassifier.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/ChannelStats.h"
@@ -17,6 +18,7 @@ constexpr std::size_t kPageUrlMaxBytes = 254;
 // Removes every occurrence of each of the characters, in place. Most texts hold none of
 // them: one fast search per character tells so without a pass over every byte.
 void RemoveChars(std::string& text, std::string_view chars) {
+  if (text.empty()) return;
   std::size_t first = text.size();
   for (char c : chars)
     if (const void* at = std::memchr(text.data(), c, first)) first = static_cast<const char*>(at) - text.data();
@@ -26,7 +28,16 @@ void RemoveChars(std::string& text, std::string_view chars) {
 }
 
 void LowerInPlace(std::string& text) {
-  for (char& c : text) c = AsciiLower(c);
+  char* p = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    word = AsciiLower8(word);
+    std::memcpy(p + i, &word, 8);
+  }
+  for (; i < n; ++i) p[i] = AsciiLower(p[i]);
 }
 
 // Cuts the text to the GBK byte length without splitting a character.
@@ -214,9 +225,10 @@ bool IsPageViewUrl(const LogCFG& config, std::string_view url) {
   url = TrimView(url);
   if (url.empty()) return true;
   if (url.back() == '/' || url == "-") return true;
-  std::size_t dot = url.rfind('.');
-  if (dot == std::string_view::npos) return true;
-  std::string_view ext = url.substr(dot + 1);
+  // Found from the end by the library's vector search: the URL is scanned for every hit.
+  const void* dotAt = memrchr(url.data(), '.', url.size());
+  if (!dotAt) return true;
+  std::string_view ext = url.substr(static_cast<const char*>(dotAt) - url.data() + 1);
   if (ext.find('/') != std::string_view::npos) return true;
   std::size_t semicolon = ext.rfind(';');
   if (semicolon != std::string_view::npos) ext = ext.substr(0, semicolon);

@@ -31,6 +31,9 @@ TEST_F(HitTest, StemBecomesThePageUrl) {
       // judged without the query, counted with it
       {"/pic.gif", "a=1", "http://www.kovra.test/pic.gif?a=1", false, "不算浏览数网页", "-7", false},
       {"/PIC.HTM", "", "http://www.kovra.test/pic.htm", true, "未定义网页", "-7", false},
+      // only ASCII letters are lowered, across the whole length
+      {"/Ä首页/ABCDEFGHIJ.Htm", "", "http://www.kovra.test/Ä首页/abcdefghij.htm", true, "未定义网页", "-7", false},
+      {"/a.b/x.PNG", "", "http://www.kovra.test/a.b/x.png", false, "不算浏览数网页", "-7", false},
       {"/dir.v2/page", "", "http://www.kovra.test/dir.v2/page", true, "未定义网页", "-7", false},
       {"/noext", "", "http://www.kovra.test/noext", true, "未定义网页", "-7", false},
       {"/a.asp;jsessionid=1", "", "http://www.kovra.test/a.asp;jsessionid=1", true, "未定义网页", "-7", false},
