@@ -29,8 +29,9 @@ struct FinishedVisit {
   // Their page functions joined by "->"; made when asked for, as only a new path needs them.
   std::string PathNames() const { return visitor.pathList.Names(); }
   int steps = 0;
-  std::string firstUrl;   // the entry page; empty without steps
-  std::string firstName;
+  // The entry page and its function, in the visitor's path texts; empty without steps.
+  std::string_view firstUrl;
+  std::string_view firstName;
   long long seconds = 0;  // whole seconds from visitStart to visitEnd
   int startMs = 0;        // visitStart and visitEnd in milliseconds since midnight
   int endMs = 0;

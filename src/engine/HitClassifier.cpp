@@ -183,8 +183,9 @@ void ClassifyCountedHit(RunContext& ctx, LogrcdRow& row, LOGFIELDS& hit) {
     row.columnId.assign(ctx.homeColumnId);
   }
   if (row.pageFunc.empty()) row.pageFunc.assign(kUndefinedPageFunc);
-  row.SERVICEID.assign(site.SERVICEID);
-  row.CENTERID.assign(site.CENTERID);
+  // The same for every hit of the run: copied once.
+  if (row.SERVICEID != site.SERVICEID) row.SERVICEID.assign(site.SERVICEID);
+  if (row.CENTERID != site.CENTERID) row.CENTERID.assign(site.CENTERID);
   if (ctx.pageViewHit) {
     // Looked up once here; the visit's path and the visitor's pages take the numbers.
     if (!ctx.visitorTexts) ctx.visitorTexts = std::make_shared<TextPool>();
