@@ -237,6 +237,21 @@ bool IsPageViewUrl(const LogCFG& config, std::string_view url) {
 }
 
 void LocateErrorRegion(RunContext& ctx, std::string_view clientIp) {
+  // The address's visitor was placed by a lookup of the same text (visitors are found
+  // without regard to case, so only an address without letters is surely the same bytes):
+  // its place serves without searching the table again.
+  const bool hasLetters =
+      std::any_of(clientIp.begin(), clientIp.end(), [](char c) { return AsciiLower(c) != AsciiUpper(c); });
+  const std::unique_ptr<IPHISTORY>* found = hasLetters ? nullptr : ctx.visitors.Find(clientIp);
+  if (found && *found) {
+    const IPHISTORY& v = **found;
+    if (v.located) {
+      ctx.errorRegion = v.region;
+      ctx.errorProvince = v.province;
+      ctx.errorCountry = v.country;
+      return;
+    }
+  }
   IpLocation place = ctx.ipTable.Lookup(clientIp);
   ctx.errorRegion = std::move(place.region);
   ctx.errorProvince = std::move(place.province);

@@ -325,6 +325,17 @@ TEST_F(HitTest, PlacesVisitorsAndErrorHitsFromTheTable) {
   Hit("9.9.9.9", "10:00:00", "/gone.htm", "404");
   EXPECT_EQ(stats.Calls("ErrorRegion"),
             (std::vector<std::string>{"ErrorRegion 404 广州/广东/中国", "ErrorRegion 404 9.9.9.9/9.9.9.9/9.9.9.9"}));
+
+  // An error hit of an address that has a visitor is placed as the visitor was; a text with
+  // letters finds its visitor without regard to case but is placed as it is written.
+  Hit("AbC", "10:00:00", "/a.htm");
+  stats.calls.clear();
+  Hit("2.0.0.9", "10:00:01", "/gone.htm", "404");
+  Hit("3.0.0.1", "10:00:01", "/gone.htm", "404");
+  Hit("abc", "10:00:01", "/gone.htm", "404");
+  EXPECT_EQ(stats.Calls("ErrorRegion"),
+            (std::vector<std::string>{"ErrorRegion 404 美国/加州/美国", "ErrorRegion 404 3.0.0.1/3.0.0.1/3.0.0.1",
+                                      "ErrorRegion 404 abc/abc/abc"}));
 }
 
 TEST_F(HitTest, FailingDispatchAbandonsOnlyThatHit) {
