@@ -1,6 +1,7 @@
 #include "daystats/ActionStats.h"
 
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 #include "engine/LogReader.h"
@@ -23,9 +24,16 @@ void VisitorRcdBatch::Add(const std::array<std::string_view, kColumns>& texts, s
   if (length > UINT32_MAX) throw std::length_error("visitor record: texts too long");
   const std::size_t rows = starts_.size(), start = bytes_.size();
   try {
+    // The row's room is made at once, then each text copied in: a row per page view.
+    bytes_.resize(start + length);
+    ends_.resize(ends_.size() + kColumns);
+    char* out = bytes_.data() + start;
+    std::uint32_t* end = ends_.data() + rows * kColumns;
+    std::uint32_t at = 0;
     for (std::string_view text : texts) {
-      bytes_.append(text);
-      ends_.push_back(static_cast<std::uint32_t>(bytes_.size() - start));
+      if (!text.empty()) std::memcpy(out + at, text.data(), text.size());
+      at += static_cast<std::uint32_t>(text.size());
+      *end++ = at;
     }
     starts_.push_back(start);
     stamps_.push_back(stamp);

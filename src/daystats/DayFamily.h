@@ -29,12 +29,29 @@ struct FinishedVisit {
   // Their page functions joined by "->"; made when asked for, as only a new path needs them.
   std::string PathNames() const { return visitor.pathList.Names(); }
   int steps = 0;
-  std::string firstUrl;   // the entry page; empty without steps
-  std::string firstName;
+  // The entry page and its function, in the visitor's path texts; empty without steps.
+  std::string_view firstUrl;
+  std::string_view firstName;
   long long seconds = 0;  // whole seconds from visitStart to visitEnd
   int startMs = 0;        // visitStart and visitEnd in milliseconds since midnight
   int endMs = 0;
   std::size_t agentHash = 0;  // HashBytes of the visitor's userAgent
+};
+
+// The counting hooks of a family, as bits: a family made by Create<F> is called only for
+// the hooks its type overrides.
+enum FamilyHook : unsigned {
+  kHookPageView = 1u << 0,
+  kHookOtherHit = 1u << 1,
+  kHookVisitEnd = 1u << 2,
+  kHookVisitor = 1u << 3,
+  kHookErrorHit = 1u << 4,
+  kHookErrorHitTime = 1u << 5,
+  kHookErrorHitRegion = 1u << 6,
+  kHookHttpStatus = 1u << 7,
+  kHookPageViewTime = 1u << 8,
+  kHookVisitorAddress = 1u << 9,
+  kAllHooks = (1u << 10) - 1,
 };
 
 // One family's tallies for the day being analysed. The dispatchers call every family's
@@ -76,11 +93,39 @@ class DayFamily {
   virtual void WriteGatheredRows(std::span<std::unique_ptr<GatheredRows>> parts) {}
   // Binds the family to the context it is written in once the day is handed over.
   void Rebind(RunContext& run) { run_ = &run; }
+  // The hooks worth calling (FamilyHook bits); every one unless the family says otherwise.
+  unsigned Hooks() const { return hooks_; }
+  void SetHooks(unsigned hooks) { hooks_ = hooks; }
 
  protected:
   bool On(int byte) const { return run_->needReport.On(byte); }
   RunContext* run_;  // the run while the day is counted; the day's own context once handed over
+
+ private:
+  unsigned hooks_ = kAllHooks;
 };
+
+// The bit of a hook when the family's member differs from DayFamily's own.
+template <class Mine, class Base>
+constexpr unsigned HookBit(Mine, Base, unsigned bit) {
+  return std::is_same_v<Mine, Base> ? 0u : bit;
+}
+
+// The hooks that the family type F overrides: a hook it inherits from DayFamily names
+// DayFamily's own member, one it or a base in between overrides names that class's.
+template <class F>
+constexpr unsigned OverriddenHooks() {
+  return HookBit(&F::PageView, &DayFamily::PageView, kHookPageView) |
+         HookBit(&F::OtherHit, &DayFamily::OtherHit, kHookOtherHit) |
+         HookBit(&F::VisitEnd, &DayFamily::VisitEnd, kHookVisitEnd) |
+         HookBit(&F::Visitor, &DayFamily::Visitor, kHookVisitor) |
+         HookBit(&F::ErrorHit, &DayFamily::ErrorHit, kHookErrorHit) |
+         HookBit(&F::ErrorHitTime, &DayFamily::ErrorHitTime, kHookErrorHitTime) |
+         HookBit(&F::ErrorHitRegion, &DayFamily::ErrorHitRegion, kHookErrorHitRegion) |
+         HookBit(&F::HttpStatus, &DayFamily::HttpStatus, kHookHttpStatus) |
+         HookBit(&F::PageViewTime, &DayFamily::PageViewTime, kHookPageViewTime) |
+         HookBit(&F::VisitorAddress, &DayFamily::VisitorAddress, kHookVisitorAddress);
+}
 
 // Absorbs the tally `member` of each part (families of type F) into the family's own.
 template <class F, class Tally, class Combine>
@@ -129,7 +174,9 @@ struct DayFamilyRow {
 
 template <class F>
 std::unique_ptr<DayFamily> Create(RunContext& run) {
-  return std::make_unique<F>(run);
+  auto family = std::make_unique<F>(run);
+  family->SetHooks(OverriddenHooks<F>());
+  return family;
 }
 
 // A row for a family whose counting and tables come later: in its place, with its texts.

@@ -23,6 +23,7 @@
 #include "daystats/RegionStats.h"
 #include "daystats/SearchStats.h"
 #include "daystats/VisitClassStats.h"
+#include "engine/ChannelStats.h"
 #include "engine/Visitors.h"
 #include "platform/Text.h"
 
@@ -109,22 +110,32 @@ void DayReports::MakeFamilies() {
   for (auto& family : families_)
     if (family) day.push_back(family.get());
   for (DayFamily* family : day) family->SeeDay(day);
+  IndexHooks();
+}
+
+void DayReports::IndexHooks() {
+  for (std::size_t b = 0; b < hooked_.size(); ++b) {
+    hooked_[b].clear();
+    for (std::size_t i = 0; i < families_.size(); ++i)
+      if (families_[i] && (families_[i]->Hooks() & (1u << b))) hooked_[b].push_back(i);
+  }
 }
 
 template <class Hook>
-void DayReports::EachFamily(Hook&& hook) {
+void DayReports::EachFamily(unsigned bit, Hook&& hook) {
   EnsureDay();
-  for (auto& family : families_) {
-    if (family) RunGuarded(run_, [&] { hook(*family); });
+  // A family let go of (a share's, once put together) is null in its place.
+  for (std::size_t i : hooked_[std::countr_zero(bit)]) {
+    if (DayFamily* family = families_[i].get()) RunGuarded(run_, [&] { hook(*family); });
   }
 }
 
 void DayReports::DispatchPageView(LogrcdRow& hit) {
-  EachFamily([&](DayFamily& f) { f.PageView(hit); });
+  EachFamily(kHookPageView, [&](DayFamily& f) { f.PageView(hit); });
 }
 
 void DayReports::DispatchOtherHit(LogrcdRow& hit) {
-  EachFamily([&](DayFamily& f) { f.OtherHit(hit); });
+  EachFamily(kHookOtherHit, [&](DayFamily& f) { f.OtherHit(hit); });
 }
 
 void DayReports::DispatchVisitEnd(IPHISTORY& visitor) {
@@ -137,16 +148,14 @@ void DayReports::DispatchVisitEnd(IPHISTORY& visitor) {
   } catch (...) {
     return;  // a visit whose times are no times of day counts nowhere
   }
-  EachFamily([&](DayFamily& f) { f.VisitEnd(*visit); });
+  EachFamily(kHookVisitEnd, [&](DayFamily& f) { f.VisitEnd(*visit); });
   // Channels belong to the run; each channel id of the visit is counted on its own.
-  if (visitor.columnIds.empty()) return;
-  for (const std::string& id : Split(visitor.columnIds, ',')) {
-    if (id.empty()) continue;
+  ForEachColumnItem(visitor.columnIds, [&](std::string_view id) {
     RunGuarded(run_, [&] {
       run_.CountColumnVisit(id, visitor.firstHour, visitor.lastHour, visitor.region, visitor.province,
                             visitor.country);
     });
-  }
+  });
 }
 
 void DayReports::DispatchVisitor(IPHISTORY& visitor) {
@@ -156,32 +165,32 @@ void DayReports::DispatchVisitor(IPHISTORY& visitor) {
   } catch (...) {
     return;  // counts nothing for this visitor
   }
-  EachFamily([&](DayFamily& f) { f.Visitor(visitor, seconds); });
+  EachFamily(kHookVisitor, [&](DayFamily& f) { f.Visitor(visitor, seconds); });
 }
 
 void DayReports::CountIpVisitor(IPHISTORY& visitor) {
-  EachFamily([&](DayFamily& f) { f.VisitorAddress(visitor); });
+  EachFamily(kHookVisitorAddress, [&](DayFamily& f) { f.VisitorAddress(visitor); });
 }
 
 void DayReports::CountError(LogrcdRow& hit) {
-  EachFamily([&](DayFamily& f) { f.ErrorHit(hit); });
+  EachFamily(kHookErrorHit, [&](DayFamily& f) { f.ErrorHit(hit); });
 }
 
 void DayReports::CountErrorTime(LogrcdRow& hit) {
-  EachFamily([&](DayFamily& f) { f.ErrorHitTime(hit); });
+  EachFamily(kHookErrorHitTime, [&](DayFamily& f) { f.ErrorHitTime(hit); });
 }
 
 void DayReports::CountErrorRegion(LogrcdRow& hit, const std::string& region, const std::string& province,
                                   const std::string& country) {
-  EachFamily([&](DayFamily& f) { f.ErrorHitRegion(hit, region, province, country); });
+  EachFamily(kHookErrorHitRegion, [&](DayFamily& f) { f.ErrorHitRegion(hit, region, province, country); });
 }
 
 void DayReports::CountHttpType(const std::string& status) {
-  EachFamily([&](DayFamily& f) { f.HttpStatus(status); });
+  EachFamily(kHookHttpStatus, [&](DayFamily& f) { f.HttpStatus(status); });
 }
 
 void DayReports::CountPageViewTime(IPHISTORY& visitor) {
-  EachFamily([&](DayFamily& f) { f.PageViewTime(visitor); });
+  EachFamily(kHookPageViewTime, [&](DayFamily& f) { f.PageViewTime(visitor); });
 }
 
 bool DayReports::RunLoaders(const DayFamilyRow& row, DayFamily& family) {
@@ -205,6 +214,7 @@ std::unique_ptr<DayStatsSink> DayReports::TakeDay(RunContext& day) {
   taken->families_ = std::move(families_);
   for (auto& family : taken->families_)
     if (family) family->Rebind(day);
+  taken->IndexHooks();
   families_.clear();
   return taken;
 }

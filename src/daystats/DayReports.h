@@ -9,6 +9,8 @@
 // The driver runs inside the caller's transaction on the worker's own connection (run.db);
 // it never begins or commits one. Each family's writes stand in a savepoint of that
 // transaction, so a family that fails leaves its stored rows as they were.
+#include <array>
+#include <bit>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -68,10 +70,13 @@ class DayReports final : public DayStatsSink {
   }
 
  private:
+  // Calls the hook on every family of the day that counts it (bit of FamilyHook).
   template <class Hook>
-  void EachFamily(Hook&& hook);
+  void EachFamily(unsigned bit, Hook&& hook);
   void EnsureDay();
   void MakeFamilies();
+  // Notes which families count each hook, after families_ changed.
+  void IndexHooks();
   bool RunLoaders(const DayFamilyRow& row, DayFamily& family);
   // The shares as sinks of this kind, each with a day open; throws std::logic_error.
   std::vector<DayReports*> Parts(std::span<DayStatsSink* const> shards);
@@ -79,6 +84,9 @@ class DayReports final : public DayStatsSink {
   RunContext& run_;
   const std::vector<DayFamilyRow>& table_;
   std::vector<std::unique_ptr<DayFamily>> families_;  // parallel to the table; null: pending
+  // Per hook bit, the places in families_ of the families that count it, in table order:
+  // a hit or visit calls only those, not every family's empty hook.
+  std::array<std::vector<std::size_t>, std::bit_width(unsigned{kAllHooks})> hooked_;
   std::vector<std::string> failed_;
 
   // While the shares are put together on another thread: which families are in (parallel

@@ -24,7 +24,7 @@ void VisitPageFamily::VisitEnd(const FinishedVisit& visit) {
   }, table_.countFailureText);
 }
 
-void VisitPageFamily::CountPage(const std::string& page, const std::string& pageFunc) {
+void VisitPageFamily::CountPage(std::string_view page, std::string_view pageFunc) {
   if (page.empty()) return;
   auto [r, added] = tally.FindOrAdd(page);
   if (added) {

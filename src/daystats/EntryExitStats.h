@@ -4,6 +4,7 @@
 // last page view); tables dayfirstpage and dayleftpage. Their writers also clear the day's
 // dayfirstaction and daylastaction rows, which nothing writes.
 #include <string>
+#include <string_view>
 
 #include "daystats/DayFamily.h"
 #include "daystats/DayTally.h"
@@ -34,7 +35,7 @@ class VisitPageFamily : public DayFamily {
   void Absorb(std::span<DayFamily* const> parts) override;
 
   // +1 visit for the page; nothing for an empty URL (a visit without page views).
-  void CountPage(const std::string& page, const std::string& pageFunc);
+  void CountPage(std::string_view page, std::string_view pageFunc);
   void LoadDay();
   void WriteDay();
   void FreeTally() { tally.Clear(); }

@@ -10,9 +10,16 @@ void HttpTypeFamily::HttpStatus(const std::string& status) {
 }
 
 void HttpTypeFamily::CountHttpType(const std::string& status) {
-  if (ToInt(status) <= 0) return;
-  auto [r, added] = httpTypeTally.FindOrAdd(status);
-  if (added) r->CODE = status;
+  const int code = ToInt(status);
+  if (code <= 0) return;
+  // Every hit counts here, over a handful of codes: a code's record is looked up once.
+  HTTPTYPEREPORT* r = byCode_.Known(httpTypeTally.Generation(), code);
+  if (!r || r->CODE != status) {
+    auto [found, added] = httpTypeTally.FindOrAdd(status);
+    if (added) found->CODE = status;
+    r = found;
+    if (r->CODE == status) byCode_.Remember(code, r);
+  }
   ++r->PAGEVIEW;
 }
 

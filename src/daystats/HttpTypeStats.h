@@ -30,6 +30,10 @@ class HttpTypeFamily final : public DayFamily {
   void FreeHttpTypeTally() { httpTypeTally.Clear(); }
 
   DayTally<HTTPTYPEREPORT> httpTypeTally;  // status code
+
+ private:
+  // The record of each code, by its number, while its text is the one it was counted under.
+  NumberedRecords<HTTPTYPEREPORT, 1000> byCode_;
 };
 
 DayFamilyRow HttpTypeFamilyRow();

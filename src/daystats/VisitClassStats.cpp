@@ -38,8 +38,12 @@ int VisitCountClass(int visits) { return visits >= kCountClassOpenEnd ? kCountCl
 void VisitClassFamily::Count(int cls, const IPHISTORY& v, int pageViews, double seconds) {
   const NumberKey key = ClassKey(cls);
   RunGuarded(*run_, [&] {
-    auto [r, added] = tally.FindOrAdd(key);
-    if (added) r->cls = cls;
+    FWCSDAYREPORT* r = byClass_.Known(tally.Generation(), cls);
+    if (!r) {
+      auto [found, added] = tally.FindOrAdd(key);
+      if (added) found->cls = cls;
+      r = byClass_.Remember(cls, found);
+    }
     AddCounts(*r, pageViews, 1, seconds);
   });
   if (!On(table_.regionByte)) return;

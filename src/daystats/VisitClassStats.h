@@ -68,6 +68,10 @@ class VisitClassFamily : public DayFamily {
 
  protected:
   const Table& table_;
+
+ private:
+  // The record of each class, found once: every visit or visitor counts in one of a dozen.
+  NumberedRecords<FWCSDAYREPORT, 13> byClass_;
 };
 
 // Visit length: counted as each visit ends.

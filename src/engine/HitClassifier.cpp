@@ -1,6 +1,7 @@
 #include "engine/HitClassifier.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/ChannelStats.h"
@@ -17,6 +18,7 @@ constexpr std::size_t kPageUrlMaxBytes = 254;
 // Removes every occurrence of each of the characters, in place. Most texts hold none of
 // them: one fast search per character tells so without a pass over every byte.
 void RemoveChars(std::string& text, std::string_view chars) {
+  if (text.empty()) return;
   std::size_t first = text.size();
   for (char c : chars)
     if (const void* at = std::memchr(text.data(), c, first)) first = static_cast<const char*>(at) - text.data();
@@ -26,7 +28,16 @@ void RemoveChars(std::string& text, std::string_view chars) {
 }
 
 void LowerInPlace(std::string& text) {
-  for (char& c : text) c = AsciiLower(c);
+  char* p = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    word = AsciiLower8(word);
+    std::memcpy(p + i, &word, 8);
+  }
+  for (; i < n; ++i) p[i] = AsciiLower(p[i]);
 }
 
 // Cuts the text to the GBK byte length without splitting a character.
@@ -172,8 +183,9 @@ void ClassifyCountedHit(RunContext& ctx, LogrcdRow& row, LOGFIELDS& hit) {
     row.columnId.assign(ctx.homeColumnId);
   }
   if (row.pageFunc.empty()) row.pageFunc.assign(kUndefinedPageFunc);
-  row.SERVICEID.assign(site.SERVICEID);
-  row.CENTERID.assign(site.CENTERID);
+  // The same for every hit of the run: copied once.
+  if (row.SERVICEID != site.SERVICEID) row.SERVICEID.assign(site.SERVICEID);
+  if (row.CENTERID != site.CENTERID) row.CENTERID.assign(site.CENTERID);
   if (ctx.pageViewHit) {
     // Looked up once here; the visit's path and the visitor's pages take the numbers.
     if (!ctx.visitorTexts) ctx.visitorTexts = std::make_shared<TextPool>();
@@ -214,9 +226,10 @@ bool IsPageViewUrl(const LogCFG& config, std::string_view url) {
   url = TrimView(url);
   if (url.empty()) return true;
   if (url.back() == '/' || url == "-") return true;
-  std::size_t dot = url.rfind('.');
-  if (dot == std::string_view::npos) return true;
-  std::string_view ext = url.substr(dot + 1);
+  // Found from the end by the library's vector search: the URL is scanned for every hit.
+  const void* dotAt = memrchr(url.data(), '.', url.size());
+  if (!dotAt) return true;
+  std::string_view ext = url.substr(static_cast<const char*>(dotAt) - url.data() + 1);
   if (ext.find('/') != std::string_view::npos) return true;
   std::size_t semicolon = ext.rfind(';');
   if (semicolon != std::string_view::npos) ext = ext.substr(0, semicolon);
@@ -224,6 +237,21 @@ bool IsPageViewUrl(const LogCFG& config, std::string_view url) {
 }
 
 void LocateErrorRegion(RunContext& ctx, std::string_view clientIp) {
+  // The address's visitor was placed by a lookup of the same text (visitors are found
+  // without regard to case, so only an address without letters is surely the same bytes):
+  // its place serves without searching the table again.
+  const bool hasLetters =
+      std::any_of(clientIp.begin(), clientIp.end(), [](char c) { return AsciiLower(c) != AsciiUpper(c); });
+  const std::unique_ptr<IPHISTORY>* found = hasLetters ? nullptr : ctx.visitors.Find(clientIp);
+  if (found && *found) {
+    const IPHISTORY& v = **found;
+    if (v.located) {
+      ctx.errorRegion = v.region;
+      ctx.errorProvince = v.province;
+      ctx.errorCountry = v.country;
+      return;
+    }
+  }
   IpLocation place = ctx.ipTable.Lookup(clientIp);
   ctx.errorRegion = std::move(place.region);
   ctx.errorProvince = std::move(place.province);

@@ -179,6 +179,7 @@ struct IPHISTORY {
   double seconds = 0;      // summed length of the earlier visits
   std::string isp;
   std::string accessType;
+  bool located = false;    // country, province and region were read from the IP table
   std::uint8_t homeEntry = 0;
   int pathSteps = 0;
   std::string userAgent;   // of the open visit's first hit

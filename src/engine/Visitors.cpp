@@ -302,6 +302,7 @@ void LocateVisitor(const RunContext& ctx, IPHISTORY& v) {
   v.region = std::move(place.region);
   v.isp = std::move(place.isp);
   v.accessType = std::move(place.accessType);
+  v.located = true;
 }
 
 void FreeVisitors(RunContext& ctx) {

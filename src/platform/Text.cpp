@@ -276,6 +276,17 @@ void ReplaceAll(std::string& s, std::string_view from, std::string_view to) {
 }
 
 long long ToInt64(std::string_view s, long long fallback) {
+  // Mostly a few plain digits (a status code, a count): read at once.
+  if (!s.empty() && s.size() <= 18) {
+    long long v = 0;
+    std::size_t i = 0;
+    for (; i < s.size(); ++i) {
+      const unsigned digit = static_cast<unsigned char>(s[i]) - unsigned{'0'};
+      if (digit > 9) break;
+      v = v * 10 + digit;
+    }
+    if (i == s.size()) return v;
+  }
   s = TrimView(s);
   if (!s.empty() && s[0] == '+') s.remove_prefix(1);
   long long v = 0;

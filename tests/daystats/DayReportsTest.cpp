@@ -9,10 +9,15 @@
 #include <thread>
 #include <vector>
 
+#include "daystats/BrowserStats.h"
 #include "daystats/DayReports.h"
 #include "daystats/DayTally.h"
 #include "daystats/DayTotals.h"
+#include "daystats/EntryExitStats.h"
 #include "daystats/HourStats.h"
+#include "daystats/HttpTypeStats.h"
+#include "daystats/PageStats.h"
+#include "daystats/RegionStats.h"
 #include "daystats/DayStatsFixture.h"
 #include "platform/Database.h"
 
@@ -554,6 +559,67 @@ TEST_F(DayStatsDbTest, AFamilyIsWrittenOnlyOnceTheSharesOfItAreIn) {
   EXPECT_EQ(absorbedFamilies, 2);
   EXPECT_EQ(flushed, 2);
   EXPECT_FALSE(flushedEarly);
+}
+
+TEST(DayFamilyHooks, AFamilyTypeCountsTheHooksItOrABaseBetweenOverrides) {
+  struct Case {
+    const char* family;
+    unsigned got, want;
+  };
+  const Case cases[] = {
+      {"HttpTypeFamily", OverriddenHooks<HttpTypeFamily>(), kHookHttpStatus},
+      {"RegionFamily", OverriddenHooks<RegionFamily>(), kHookPageView | kHookOtherHit | kHookVisitor},
+      {"LeftPageFamily", OverriddenHooks<LeftPageFamily>(), kHookVisitEnd},
+      {"UserAgentFamily", OverriddenHooks<UserAgentFamily>(), kHookVisitEnd},
+      {"PageFamily", OverriddenHooks<kovra::PageFamily>(), kHookPageView | kHookPageViewTime},
+      {"TotalFamily", OverriddenHooks<TotalFamily>(), kHookPageView | kHookOtherHit | kHookVisitEnd | kHookVisitor},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.family;
+}
+
+// Counts every hook it is called for; the hooks come from a base in between.
+class HookCounter : public DayFamily {
+ public:
+  using DayFamily::DayFamily;
+  void PageView(LogrcdRow&) override { ++calls; }
+  void HttpStatus(const std::string&) override { ++calls; }
+  int calls = 0;
+};
+class DerivedHookCounter final : public HookCounter {
+ public:
+  using HookCounter::HookCounter;
+};
+// Counts nothing of its own.
+class SilentFamily final : public DayFamily {
+ public:
+  using DayFamily::DayFamily;
+};
+
+TEST(DayFamilyHooks, TheDispatchersReachEveryFamilyThatCountsAHookAndNoOther) {
+  DayFamilyRow counting, silent, pending;
+  counting.label = "甲分析";
+  counting.create = &Create<DerivedHookCounter>;
+  silent.label = "乙分析";
+  silent.create = &Create<SilentFamily>;
+  pending = PendingFamily("丙分析");
+  const std::vector<DayFamilyRow> table = {silent, counting, pending};
+  RunContext run;
+  DayReports day(run, &table);
+  day.CreateDayTallies();
+  LogrcdRow hit;
+  day.DispatchPageView(hit);
+  day.DispatchOtherHit(hit);
+  day.CountHttpType("200");
+  EXPECT_EQ(day.Family<DerivedHookCounter>()->calls, 2);
+  EXPECT_EQ(day.Family<SilentFamily>()->Hooks(), 0u);
+  // A day handed over keeps calling the same families.
+  RunContext dayRun;
+  std::unique_ptr<DayStatsSink> taken = day.TakeDay(dayRun);
+  taken->CountHttpType("200");
+  EXPECT_EQ(static_cast<DayReports&>(*taken).Family<DerivedHookCounter>()->calls, 3);
+  // The sink that gave its day away counts into fresh families.
+  day.CountHttpType("200");
+  EXPECT_EQ(day.Family<DerivedHookCounter>()->calls, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

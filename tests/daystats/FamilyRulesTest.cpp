@@ -231,6 +231,20 @@ TEST_F(Counting, StatusCodesAboveZeroCount) {
   EXPECT_EQ(got, (std::map<std::string, int>{{"200", 2}, {"304", 1}, {"999", 1}}));
 }
 
+TEST_F(Counting, StatusTextsOfOneNumberCountApartAndAFreedTallyStartsAgain) {
+  for (const char* status : {"200", " 200", "0200", "200", " 200", "404"}) day.CountHttpType(status);
+  auto counts = [&] {
+    std::map<std::string, int> got;
+    for (auto& [key, r] : Family<HttpTypeFamily>().httpTypeTally) got[r.CODE] = r.PAGEVIEW;
+    return got;
+  };
+  EXPECT_EQ(counts(), (std::map<std::string, int>{{"200", 2}, {" 200", 2}, {"0200", 1}, {"404", 1}}));
+  Family<HttpTypeFamily>().FreeHttpTypeTally();
+  day.CountHttpType("200");
+  day.CountHttpType("0200");
+  EXPECT_EQ(counts(), (std::map<std::string, int>{{"200", 1}, {"0200", 1}}));
+}
+
 TEST_F(Counting, StatusCodesCountNothingWithTheSwitchOff) {
   run.needReport.flags[59] = 0;
   day.CountHttpType("200");

@@ -114,6 +114,20 @@ TEST(VisitorRcdBatchMerge, InterleavesTheSharesRowsByTheirHits) {
   EXPECT_EQ(merged.Row(4)[6], "200");
 }
 
+TEST(VisitorRcdBatch, EachRowKeepsItsTextsWhateverTheirLengths) {
+  using Row = std::array<std::string_view, VisitorRcdBatch::kColumns>;
+  const std::string longUrl = "http://www.kovra.test/" + std::string(300, 'x') + "/首页.htm";
+  const std::vector<Row> rows = {
+      {"08:00:01", "1.1.1.1", longUrl, "首页", "北京", "-", "200"},
+      {"", "", "", "", "", "", ""},
+      {"08:00:02", "2.2.2.2", "/p", "", "未知", "http://a.test/?q=1", "404"},
+  };
+  VisitorRcdBatch batch;
+  for (const Row& row : rows) batch.Add(row);
+  ASSERT_EQ(batch.Rows(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(batch.Row(i), rows[i]) << i;
+}
+
 // One event of a day: a hit (page view or other) in an hour, or the end of a visit over
 // hours, by an address of the provider, counted in share `share` as hit number `hit`.
 struct Event {

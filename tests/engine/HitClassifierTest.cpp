@@ -31,6 +31,9 @@ TEST_F(HitTest, StemBecomesThePageUrl) {
       // judged without the query, counted with it
       {"/pic.gif", "a=1", "http://www.kovra.test/pic.gif?a=1", false, "不算浏览数网页", "-7", false},
       {"/PIC.HTM", "", "http://www.kovra.test/pic.htm", true, "未定义网页", "-7", false},
+      // only ASCII letters are lowered, across the whole length
+      {"/Ä首页/ABCDEFGHIJ.Htm", "", "http://www.kovra.test/Ä首页/abcdefghij.htm", true, "未定义网页", "-7", false},
+      {"/a.b/x.PNG", "", "http://www.kovra.test/a.b/x.png", false, "不算浏览数网页", "-7", false},
       {"/dir.v2/page", "", "http://www.kovra.test/dir.v2/page", true, "未定义网页", "-7", false},
       {"/noext", "", "http://www.kovra.test/noext", true, "未定义网页", "-7", false},
       {"/a.asp;jsessionid=1", "", "http://www.kovra.test/a.asp;jsessionid=1", true, "未定义网页", "-7", false},
@@ -322,6 +325,17 @@ TEST_F(HitTest, PlacesVisitorsAndErrorHitsFromTheTable) {
   Hit("9.9.9.9", "10:00:00", "/gone.htm", "404");
   EXPECT_EQ(stats.Calls("ErrorRegion"),
             (std::vector<std::string>{"ErrorRegion 404 广州/广东/中国", "ErrorRegion 404 9.9.9.9/9.9.9.9/9.9.9.9"}));
+
+  // An error hit of an address that has a visitor is placed as the visitor was; a text with
+  // letters finds its visitor without regard to case but is placed as it is written.
+  Hit("AbC", "10:00:00", "/a.htm");
+  stats.calls.clear();
+  Hit("2.0.0.9", "10:00:01", "/gone.htm", "404");
+  Hit("3.0.0.1", "10:00:01", "/gone.htm", "404");
+  Hit("abc", "10:00:01", "/gone.htm", "404");
+  EXPECT_EQ(stats.Calls("ErrorRegion"),
+            (std::vector<std::string>{"ErrorRegion 404 美国/加州/美国", "ErrorRegion 404 3.0.0.1/3.0.0.1/3.0.0.1",
+                                      "ErrorRegion 404 abc/abc/abc"}));
 }
 
 TEST_F(HitTest, FailingDispatchAbandonsOnlyThatHit) {

@@ -73,6 +73,31 @@ TEST(Text, CaseAndTrim) {
   EXPECT_EQ(Split("a,,b", ',').size(), 3u);
 }
 
+TEST(Text, ToInt64ReadsWholeNumbersAndFallsBackOnAnythingElse) {
+  struct Case {
+    std::string_view text;
+    long long want;
+  };
+  const Case cases[] = {
+      {"200", 200},
+      {"0", 0},
+      {"007", 7},
+      {"+5", 5},
+      {"-3", -3},
+      {" 42", 42},
+      {"42\t", 42},
+      {"999999999999999999", 999999999999999999},    // the most digits read at once
+      {"9223372036854775807", 9223372036854775807},  // the largest
+      {"9223372036854775808", -1},
+      {"00000000000000000000042", 42},
+      {"12a", -1},
+      {"1 2", -1},
+      {"-", -1},
+      {"", -1},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(ToInt64(text, -1), want) << text;
+}
+
 TEST(Text, FindNoCaseFindsTheFirstPlaceFromTheStart) {
   struct Case {
     std::string_view hay, needle;
