@@ -415,6 +415,17 @@ class IpTableLoader {
     bool whole = false;  // false when memory ran out: the ranges so far are kept
   };
 
+  // An address field is plain ASCII but for a broken record: it goes into the range as it
+  // stands, without a text made for it on the way.
+  static void AssignAddress(IpText& to, std::string_view bytes, std::deque<std::string>& spill) {
+    const std::string_view text = TrimView(bytes);
+    if (IsAscii(text)) {
+      to.Assign(text, spill);
+    } else {
+      to.Assign(GbkToUtf8(text), spill);
+    }
+  }
+
   static void BuildPart(const std::vector<DbfFieldDesc>& fields, std::size_t recordLength, std::string_view records,
                         Part& part) {
     try {
@@ -445,8 +456,8 @@ class IpTableLoader {
         }
         part.placeOfRange.push_back(found->second);
         IPLOCAL& range = part.ranges[part.made];
-        range.startIp.Assign(GbkFieldToUtf8(FieldBytes(fields, record, 1)), part.longTexts);
-        range.endIp.Assign(GbkFieldToUtf8(FieldBytes(fields, record, 2)), part.longTexts);
+        AssignAddress(range.startIp, FieldBytes(fields, record, 1), part.longTexts);
+        AssignAddress(range.endIp, FieldBytes(fields, record, 2), part.longTexts);
         ++part.made;
       }
       part.whole = true;
