@@ -63,10 +63,10 @@ void PlayDay(kovra::RunContext& run, kovra::DayReports& day, long long hits) {
       f.bytesReceived = 400;
       if (i == 0) {
         v.firstHour = f.hour;
-        v.visitStart = f.time;
+        v.visitStart = kovra::TimeOfDay(f.time);
       }
       v.lastHour = f.hour;
-      v.visitEnd = f.time;
+      v.visitEnd = kovra::TimeOfDay(f.time);
       v.visitPages += 1;
       v.pathList.push_back({f.uriStem, "页面"});
       v.lastPage = f.uriStem;

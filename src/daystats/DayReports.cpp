@@ -78,10 +78,9 @@ FinishedVisit DescribeVisit(IPHISTORY& visitor) {
     visit.firstUrl = path.Url(0);
     visit.firstName = path.Name(0);
   }
-  // Read once here for every family that counts the visit's time.
-  if (!ParseTimeOfDay(visitor.visitStart, visit.startMs) || !ParseTimeOfDay(visitor.visitEnd, visit.endMs))
-    throw std::invalid_argument("not a time of day");
-  visit.seconds = std::abs(visit.startMs - visit.endMs) / 1000;
+  visit.seconds = WholeSecondsBetween(visitor.visitStart, visitor.visitEnd);
+  visit.startMs = visitor.visitStart;
+  visit.endMs = visitor.visitEnd;
   visit.agentHash = HashBytes(visitor.userAgent);
   return visit;
 }

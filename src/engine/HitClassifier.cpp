@@ -198,7 +198,7 @@ void ClassifyCountedHit(RunContext& ctx, LogrcdRow& row, LOGFIELDS& hit) {
 
   IPHISTORY* visitor = VisitorOfHit(ctx, row, hit);
   if (!visitor) return;
-  visitor->lastHitTime.assign(hit.time);
+  visitor->lastHitTime = row.time;
 
   RunGuarded(ctx, [&] { CountColumnHit(ctx, row); });
 
@@ -263,6 +263,8 @@ void ProcessHit(RunContext& ctx, LOGFIELDS& hit) {
   if (ctx.fatalError) return;
   try {
     row.hit = &hit;
+    // Read once here; the visit and the statistics take the number.
+    row.time = TimeOfDay(hit.time);
     row.pageText = row.funcText = TextPool::kNone;
     if (hit.uriStem.empty() || hit.uriStem == "0") return;
     if (hit.referer.empty() || hit.referer == "0") hit.referer.assign("-");

@@ -44,9 +44,14 @@ class RunWriter;
 struct LOGFIELDS;   // engine/LogReader.h: one parsed log line
 struct IPHISTORY;
 
+// A time of day as the visits keep it: milliseconds since midnight, or one of these.
+inline constexpr int kNoTimeOfDay = -1;   // none (an empty text)
+inline constexpr int kBadTimeOfDay = -2;  // a text that is no time of day
+
 // The hit being processed. One instance lives for the whole run and every hit overwrites it.
 struct LogrcdRow {
   LOGFIELDS* hit = nullptr;       // not owned
+  int time = kNoTimeOfDay;        // the hit's time, read once from its text
   IPHISTORY* visitor = nullptr;   // not owned; error hits leave the previous hit's visitor
   std::string statusFlag;         // "0" marks an error status; "1" for a code not in table status
   std::string statusDesc;         // STATUSDESC, or "状态码尚未定义:" + the code
@@ -154,8 +159,8 @@ class VisitorPages {
   HashedStore<Page> pages_;
 };
 
-// One visitor (client address) of the analysed day with its open visit. Times are
-// "hh:mm:ss" texts as the log reader delivers them.
+// One visitor (client address) of the analysed day with its open visit. Times are read once
+// from the hits' texts: milliseconds since midnight (see kNoTimeOfDay).
 struct IPHISTORY {
   VisitPath pathList;              // steps of the open visit in visiting order
   int pageState = -1;              // -1 until the open visit's first page view, then 0
@@ -167,12 +172,12 @@ struct IPHISTORY {
   std::string ip;
   std::string lastPage;
   std::string lastPageFunc;
-  std::string lastPageTime;
+  int lastPageTime = kNoTimeOfDay;
   std::string lastColumnId;
   std::string columnIds;   // channel ids met by the open visit, comma-separated, each once
-  std::string visitStart;  // first hit, moved to the first page view
-  std::string visitEnd;    // latest page view (first hit while there is none)
-  std::string lastHitTime; // latest hit that was no error hit
+  int visitStart = kNoTimeOfDay;   // first hit, moved to the first page view
+  int visitEnd = kNoTimeOfDay;     // latest page view (first hit while there is none)
+  int lastHitTime = kNoTimeOfDay;  // latest hit that was no error hit
   int visits = 0;          // visits so far that day, the open one included
   int visitPages = 0;      // page views of the open visit
   int pages = 0;           // page views of the earlier visits
@@ -423,8 +428,11 @@ class RunContext {
 // Milliseconds since midnight of a "hh:mm:ss" text (also "h:m:s" and "hh:mm"); false when the
 // text is no time of day.
 bool ParseTimeOfDay(std::string_view text, int& milliseconds);
-// Whole seconds between two time-of-day texts, by absolute distance; throws
-// std::invalid_argument when either text is no time of day.
-long long WholeSecondsBetween(std::string_view a, std::string_view b);
+// The same as a visit keeps it: kNoTimeOfDay for an empty text, kBadTimeOfDay for a text
+// that is no time of day.
+int TimeOfDay(std::string_view text);
+// Whole seconds between two times of day, by absolute distance; throws
+// std::invalid_argument when either is no time of day.
+long long WholeSecondsBetween(int a, int b);
 
 }  // namespace kovra

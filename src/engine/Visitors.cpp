@@ -62,10 +62,15 @@ bool ParseTimeOfDay(std::string_view text, int& milliseconds) {
   return true;
 }
 
-long long WholeSecondsBetween(std::string_view a, std::string_view b) {
-  int ma = 0, mb = 0;
-  if (!ParseTimeOfDay(a, ma) || !ParseTimeOfDay(b, mb)) throw std::invalid_argument("not a time of day");
-  return std::abs(ma - mb) / 1000;
+int TimeOfDay(std::string_view text) {
+  if (text.empty()) return kNoTimeOfDay;
+  int ms = 0;
+  return ParseTimeOfDay(text, ms) ? ms : kBadTimeOfDay;
+}
+
+long long WholeSecondsBetween(int a, int b) {
+  if (a < 0 || b < 0) throw std::invalid_argument("not a time of day");
+  return std::abs(a - b) / 1000;
 }
 
 void VisitPath::UseTexts(std::shared_ptr<TextPool> texts) {
@@ -198,9 +203,10 @@ void StartVisit(RunContext& ctx, IPHISTORY& v) {
   v.ip = hit.clientIp;
   v.pages += v.visitPages;
   v.userAgent = hit.userAgent;
-  if (!v.visitStart.empty() && !v.visitEnd.empty()) v.seconds += WholeSecondsBetween(v.visitStart, v.visitEnd);
-  v.visitStart = hit.time;
-  v.visitEnd = hit.time;
+  if (v.visitStart != kNoTimeOfDay && v.visitEnd != kNoTimeOfDay)
+    v.seconds += WholeSecondsBetween(v.visitStart, v.visitEnd);
+  v.visitStart = row.time;
+  v.visitEnd = row.time;
   v.firstHour = v.lastHour = hit.hour;
   if (ctx.pageViewHit) {
     v.pageState = 0;
@@ -212,7 +218,7 @@ void StartVisit(RunContext& ctx, IPHISTORY& v) {
     AddPathStep(ctx, v);
     v.visitPages = 1;
     v.pathSteps = 1;
-    v.lastPageTime = hit.time;
+    v.lastPageTime = row.time;
     if (ctx.homePageHit) {
       v.homeEntry = 1;
       ++ctx.dayTotal.ENTERHOMEVISITOR;
@@ -223,7 +229,7 @@ void StartVisit(RunContext& ctx, IPHISTORY& v) {
     v.lastPageFunc.clear();
     v.lastColumnId.clear();
     v.columnIds.clear();
-    v.lastPageTime.clear();
+    v.lastPageTime = kNoTimeOfDay;
     v.pathSteps = 0;
     v.visitPages = 0;
   }
@@ -231,9 +237,8 @@ void StartVisit(RunContext& ctx, IPHISTORY& v) {
 }
 
 bool IsNewVisit(const RunContext& ctx, const IPHISTORY& v) {
-  int now = 0, last = 0;
-  if (!ParseTimeOfDay(ctx.hitContext.hit->time, now) || !ParseTimeOfDay(v.lastHitTime, last))
-    throw std::invalid_argument("not a time of day");
+  const int now = ctx.hitContext.time, last = v.lastHitTime;
+  if (now < 0 || last < 0) throw std::invalid_argument("not a time of day");
   return std::abs(now - last) > kVisitGapMilliseconds;
 }
 
@@ -249,7 +254,7 @@ void AppendPage(RunContext& ctx, IPHISTORY& v) {
     v.lastPageFunc = row.pageFunc;
     v.lastColumnId = row.columnId;
     ++v.visitPages;
-    v.lastPageTime = hit.time;
+    v.lastPageTime = row.time;
     AddColumnItems(v.columnIds, row.columnId);
   });
 }
@@ -264,6 +269,7 @@ void CountPreviousPageTime(RunContext& ctx, IPHISTORY& v) {
 
 void ContinueVisit(RunContext& ctx, IPHISTORY& v) {
   const LOGFIELDS& hit = *ctx.hitContext.hit;
+  const int time = ctx.hitContext.time;
   v.lastHour = hit.hour;
   bool completed = false;
   RunGuarded(ctx, [&] {
@@ -271,8 +277,8 @@ void ContinueVisit(RunContext& ctx, IPHISTORY& v) {
       v.pageState = 0;
       AddPathStep(ctx, v);
       v.pathSteps = 1;
-      v.visitStart = hit.time;
-      v.visitEnd = hit.time;
+      v.visitStart = time;
+      v.visitEnd = time;
       AppendPage(ctx, v);
       if (ctx.homePageHit) ++ctx.dayTotal.ENTERHOMEVISITOR;
     } else if (ctx.pageViewHit && v.pageState == 0) {
@@ -280,7 +286,7 @@ void ContinueVisit(RunContext& ctx, IPHISTORY& v) {
         ++v.pathSteps;
         AddPathStep(ctx, v);
       }
-      v.visitEnd = hit.time;
+      v.visitEnd = time;
       CountPreviousPageTime(ctx, v);
       AppendPage(ctx, v);
     }

@@ -16,7 +16,7 @@ inline constexpr const char* kOutOfMemoryText = "系统内存不足";
 // Opens a new visit at the current hit (also the first visit of a new visitor).
 void StartVisit(RunContext& ctx, IPHISTORY& visitor);
 // True when the hit lies more than 30 minutes from the visitor's last hit (either way).
-// Throws std::invalid_argument when a time text is no time of day.
+// Throws std::invalid_argument when either time is no time of day.
 bool IsNewVisit(const RunContext& ctx, const IPHISTORY& visitor);
 // Adds the current hit to the open visit.
 void ContinueVisit(RunContext& ctx, IPHISTORY& visitor);

@@ -57,14 +57,14 @@ class ChannelDayTest : public test::DayStatsDbTest {
     Hit("-0", 11, "/logo.gif", "", false);
     Hit("-0", 11, "/x.htm", "未定义网页", true);
     visitor.lastColumnId = "4";
-    visitor.lastPageTime = "10:00:00";
-    visitor.visitEnd = "10:05:00";
+    visitor.lastPageTime = TimeOfDay("10:00:00");
+    visitor.visitEnd = TimeOfDay("10:05:00");
     CountColumnSeconds(run, visitor);
     visitor.columnIds = "4,2,-0";
     visitor.firstHour = 10;
     visitor.lastHour = 11;
-    visitor.visitStart = "10:00:00";
-    visitor.visitEnd = "11:00:00";
+    visitor.visitStart = TimeOfDay("10:00:00");
+    visitor.visitEnd = TimeOfDay("11:00:00");
     day.DispatchVisitEnd(visitor);
   }
 

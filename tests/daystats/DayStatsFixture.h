@@ -78,7 +78,7 @@ class DayPlayer {
       f.bytesReceived = h.received;
       if (first) {
         v.firstHour = f.hour;
-        v.visitStart = v.visitEnd = h.time;
+        v.visitStart = v.visitEnd = TimeOfDay(h.time);
       }
       v.lastHour = f.hour;
       run_.dayTotal.HITS += 1;
@@ -89,12 +89,12 @@ class DayPlayer {
           v.homeEntry = 1;
         }
         if (v.visitPages == 0) {
-          v.visitStart = h.time;
+          v.visitStart = TimeOfDay(h.time);
           if (h.func == kHome) run_.dayTotal.ENTERHOMEVISITOR += 1;
         }
         if (v.pathList.empty() || v.lastPage != h.url) v.pathList.push_back(PathDesc{h.url, h.func});
         v.visitPages += 1;
-        v.visitEnd = h.time;
+        v.visitEnd = TimeOfDay(h.time);
         v.lastPage = h.url;
         v.lastPageFunc = h.func;
       }

@@ -186,7 +186,7 @@ TEST(SplitVisitSeconds, PartsAddUpToTheVisitLength) {
     const std::string a = text(secondOfDay(gen)), b = text(secondOfDay(gen));
     long long sum = 0;
     SplitVisitSeconds(a, b, [&](int, long long s) { sum += s; });
-    ASSERT_EQ(sum, WholeSecondsBetween(a, b)) << a << " - " << b;
+    ASSERT_EQ(sum, WholeSecondsBetween(TimeOfDay(a), TimeOfDay(b))) << a << " - " << b;
   }
 }
 

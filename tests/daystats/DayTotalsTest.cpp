@@ -42,8 +42,8 @@ TEST(DayTotals, FinishedVisitCounters) {
     v.visitPages = c.visitPages;
     v.lastPageFunc = c.lastPageFunc;
     v.homeEntry = static_cast<std::uint8_t>(c.homeEntry);
-    v.visitStart = "08:00:00";
-    v.visitEnd = "08:00:42";
+    v.visitStart = TimeOfDay("08:00:00");
+    v.visitEnd = TimeOfDay("08:00:42");
     day.DispatchVisitEnd(v);
     const DAYTOTALREPORT& t = run.dayTotal;
     EXPECT_EQ((std::vector<int>{t.SESSION1, t.ONEPAGESESSION, t.SINGLEHOMEVISITOR, t.MORETENPAGESESSION,
@@ -61,7 +61,7 @@ TEST(DayTotals, VisitorsWithOneVisitCountOnce) {
   for (int visits : {1, 2, 1, 30}) {
     IPHISTORY v;
     v.visits = visits;
-    v.visitStart = v.visitEnd = "08:00:00";
+    v.visitStart = v.visitEnd = TimeOfDay("08:00:00");
     day.DispatchVisitor(v);
   }
   EXPECT_EQ(run.dayTotal.VISITORONCE, 2);
@@ -74,8 +74,8 @@ TEST(DayTotals, VisitWhoseTimesAreNoTimesCountsNowhere) {
   IPHISTORY v;
   v.visitPages = 1;
   v.visits = 1;
-  v.visitStart = "08:00:00";
-  v.visitEnd = "8 o'clock";
+  v.visitStart = TimeOfDay("08:00:00");
+  v.visitEnd = TimeOfDay("8 o'clock");
   day.DispatchVisitEnd(v);
   day.DispatchVisitor(v);
   EXPECT_EQ(run.dayTotal.SESSION1, 0);
@@ -84,8 +84,8 @@ TEST(DayTotals, VisitWhoseTimesAreNoTimesCountsNowhere) {
 
 TEST(DayTotals, PathTextsOfAVisit) {
   IPHISTORY v;
-  v.visitStart = "08:00:00";
-  v.visitEnd = "08:01:00";
+  v.visitStart = TimeOfDay("08:00:00");
+  v.visitEnd = TimeOfDay("08:01:00");
   FinishedVisit none = DescribeVisit(v);
   EXPECT_EQ(none.pathUrls, "");
   EXPECT_EQ(none.firstUrl, "");

@@ -76,17 +76,17 @@ class DayFeeder {
     run_.searchKeyword = ref.keyword;
     day_.CountHttpType(status);
     if (v.visitPages == 0) {
-      v.visitStart = v.visitEnd = time;
+      v.visitStart = v.visitEnd = TimeOfDay(time);
       v.pathList.push_back(PathDesc{url, func});
     } else {
       if (v.lastPage != url) v.pathList.push_back(PathDesc{url, func});
-      v.visitEnd = time;
+      v.visitEnd = TimeOfDay(time);
       day_.CountPageViewTime(v);
     }
     v.visitPages += 1;
     v.lastPage = url;
     v.lastPageFunc = func;
-    v.lastPageTime = time;
+    v.lastPageTime = TimeOfDay(time);
     v.lastHour = f.hour;
     day_.DispatchPageView(run_.hitContext);
     run_.hitContext.hit = nullptr;
@@ -141,7 +141,7 @@ class DayFeeder {
     v.visitPages = 0;
     v.pathList.clear();
     v.visits += 1;
-    v.visitStart.clear();
+    v.visitStart = kNoTimeOfDay;
   }
 
   // The day's end: every visitor's last visit closed and the visitor counted.
@@ -178,8 +178,8 @@ class DayFeeder {
       v.country = place.country;
       v.visits = 1;
     }
-    if (v.visitStart.empty()) {
-      v.visitStart = v.visitEnd = time;
+    if (v.visitStart == kNoTimeOfDay) {
+      v.visitStart = v.visitEnd = TimeOfDay(time);
       v.firstHour = std::stoi(time.substr(0, 2));
     }
     return v;

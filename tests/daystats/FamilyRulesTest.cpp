@@ -55,8 +55,8 @@ TEST_F(Counting, RegionOfAVisitorWithoutHitsTakesItsOwnPageViewsVisitsAndTime) {
     v.pages = 5;
     v.visitPages = 2;
     v.seconds = 90;
-    v.visitStart = "10:00:00";
-    v.visitEnd = "10:01:00";
+    v.visitStart = TimeOfDay("10:00:00");
+    v.visitEnd = TimeOfDay("10:01:00");
     if (c.hitFirst) {
       LOGFIELDS f;
       f.hour = 10;
@@ -152,8 +152,8 @@ TEST_F(Counting, TimeOnAPageGoesToThePageLeft) {
     IPHISTORY v;
     v.lastPage = c.lastPage;
     v.lastPageFunc = "页面";
-    v.lastPageTime = c.lastPageTime;
-    v.visitEnd = c.visitEnd;
+    v.lastPageTime = TimeOfDay(c.lastPageTime);
+    v.visitEnd = TimeOfDay(c.visitEnd);
     day.CountPageViewTime(v);
     const PAGEDAYREPORT* r = day.Family<PageFamily>()->pageTally.Find(c.lastPage);
     EXPECT_EQ(r != nullptr, c.counted) << c.name;

@@ -45,14 +45,15 @@ TEST_P(HourVisits, CountsVisitsAndSplitsSeconds) {
   IPHISTORY v;
   v.firstHour = c.firstHour;
   v.lastHour = c.lastHour;
-  v.visitStart = c.visitStart;
-  v.visitEnd = c.visitEnd;
+  v.visitStart = TimeOfDay(c.visitStart);
+  v.visitEnd = TimeOfDay(c.visitEnd);
   for (int i = 0; i < c.visits; ++i) day.DispatchVisitEnd(v);
 
   std::map<int, std::vector<double>> got;
   for (auto& [key, r] : day.Family<HourFamily>()->timeTally) got[r.PERIOD] = {double(r.VISITOR), double(r.SESSION1), r.VISITORTIME};
   EXPECT_EQ(got, c.expected) << c.name;
-  EXPECT_EQ(run.dayTotal.VISITORTIME, c.visits * double(WholeSecondsBetween(c.visitStart, c.visitEnd)));
+  const long long seconds = WholeSecondsBetween(TimeOfDay(c.visitStart), TimeOfDay(c.visitEnd));
+  EXPECT_EQ(run.dayTotal.VISITORTIME, c.visits * double(seconds));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -115,8 +116,8 @@ TEST(HourFamily, CountsIntoNewRecordsAfterItsTallyWasFreed) {
   run.hitContext.hit = &f;
   IPHISTORY v;
   v.firstHour = v.lastHour = 9;
-  v.visitStart = "09:00:00";
-  v.visitEnd = "09:10:00";
+  v.visitStart = TimeOfDay("09:00:00");
+  v.visitEnd = TimeOfDay("09:10:00");
   for (int round = 0; round < 2; ++round) {
     hours.FreeTimeTally();
     day.DispatchPageView(run.hitContext);
@@ -142,8 +143,8 @@ TEST(HourFamily, CountsNothingWithItsSwitchOff) {
   day.DispatchPageView(run.hitContext);
   IPHISTORY v;
   v.firstHour = v.lastHour = 9;
-  v.visitStart = "09:00:00";
-  v.visitEnd = "09:10:00";
+  v.visitStart = TimeOfDay("09:00:00");
+  v.visitEnd = TimeOfDay("09:10:00");
   day.DispatchVisitEnd(v);
   EXPECT_TRUE(day.Family<HourFamily>()->timeTally.Empty());
   EXPECT_EQ(run.dayTotal.FSBYTES, 10u);  // the totals are no family with a switch

@@ -123,12 +123,12 @@ TEST(IpFamily, AVisitorWhoseTimesAreNoTimesCountsNothing) {
   day.CreateDayTallies();
   IPHISTORY v;
   v.ip = "1.1.1.1";
-  v.visitStart = "08:00:00";
-  v.visitEnd = "garbage";
+  v.visitStart = TimeOfDay("08:00:00");
+  v.visitEnd = TimeOfDay("garbage");
   v.visitPages = 2;
   day.CountIpVisitor(v);
   EXPECT_TRUE(day.Family<IpFamily>()->ipTally.Empty());
-  v.visitEnd = "08:00:30";
+  v.visitEnd = TimeOfDay("08:00:30");
   day.CountIpVisitor(v);
   EXPECT_EQ(day.Family<IpFamily>()->ipTally.Find("1.1.1.1")->VIEWTIME, 30.0);
 }

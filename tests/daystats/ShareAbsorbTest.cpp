@@ -169,8 +169,8 @@ void Feed(RunContext& run, DayReports& day, const Event& e) {
     case Event::kVisitEnd:
       visitor.firstHour = e.hour;
       visitor.lastHour = e.lastHour;
-      visitor.visitStart = f.time;
-      visitor.visitEnd = (e.lastHour < 10 ? "0" : "") + std::to_string(e.lastHour) + ":20:00";
+      visitor.visitStart = TimeOfDay(f.time);
+      visitor.visitEnd = TimeOfDay((e.lastHour < 10 ? "0" : "") + std::to_string(e.lastHour) + ":20:00");
       day.DispatchVisitEnd(visitor);
       break;
   }

@@ -17,7 +17,7 @@ using test::Pages;
 using test::VisitorDay;
 using Rows = std::vector<std::vector<std::string>>;
 
-std::string TimeOfDay(long long seconds) {
+std::string TimeText(long long seconds) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
   return buf;
@@ -36,8 +36,8 @@ TEST(VisitLengthClass, EdgesOfTheThirteenClasses) {
     DayReports day(run);
     day.CreateDayTallies();
     IPHISTORY v;
-    v.visitStart = "00:00:00";
-    v.visitEnd = TimeOfDay(seconds);
+    v.visitStart = TimeOfDay("00:00:00");
+    v.visitEnd = TimeOfDay(TimeText(seconds));
     v.visitPages = 1;
     day.DispatchVisitEnd(v);
     auto& tally = day.Family<FwscFamily>()->tally;
@@ -58,7 +58,7 @@ TEST(VisitCountClass, OneClassPerNumberUpToTenThenOne) {
     day.CreateDayTallies();
     IPHISTORY v;
     v.visits = visits;
-    v.visitStart = v.visitEnd = "08:00:00";
+    v.visitStart = v.visitEnd = TimeOfDay("08:00:00");
     day.DispatchVisitor(v);
     auto& tally = day.Family<FwcsFamily>()->tally;
     ASSERT_EQ(tally.Size(), 1u) << visits;

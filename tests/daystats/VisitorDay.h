@@ -60,15 +60,15 @@ class VisitorDay {
       f.bytesReceived = h.received;
       if (first) {
         v.firstHour = f.hour;
-        v.visitStart = v.visitEnd = h.time;
+        v.visitStart = v.visitEnd = TimeOfDay(h.time);
       }
       v.lastHour = f.hour;
       if (h.pageView) {
-        if (v.pageState == -1) v.visitStart = h.time;
+        if (v.pageState == -1) v.visitStart = TimeOfDay(h.time);
         if (v.pathList.empty() || v.lastPage != h.url) v.pathList.push_back(PathDesc{h.url, h.func});
         v.pageState = 0;
         v.visitPages += 1;
-        v.visitEnd = h.time;
+        v.visitEnd = TimeOfDay(h.time);
         v.lastPage = h.url;
         v.lastPageFunc = h.func;
         if (run_.needReport.On(58)) {

@@ -152,7 +152,7 @@ TEST_F(HitTest, ErrorHitLeavesTheVisitAlone) {
   IPHISTORY* v = Visitor("1.1.1.1");
   ASSERT_NE(v, nullptr);
   Hit("1.1.1.1", "10:10:00", "/gone.htm", "404");
-  EXPECT_EQ(v->lastHitTime, "10:00:00");
+  EXPECT_EQ(v->lastHitTime, TimeOfDay("10:00:00"));
   EXPECT_EQ(v->visitPages, 1);
   EXPECT_EQ(ctx.hitContext.visitor, v);  // the previous hit's visitor stays
   EXPECT_EQ(Column("-7").PAGEVIEW, 1);   // nor is any channel counted

@@ -2,6 +2,7 @@
 // A run context over a small site, with a recording stand-in for the daily statistics.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,7 +21,7 @@ namespace kovra::test {
 struct VisitSeen {
   std::string ip;
   std::vector<PathDesc> path;
-  std::string visitStart, visitEnd;
+  int visitStart = kNoTimeOfDay, visitEnd = kNoTimeOfDay;
   int visitPages = 0;
   int firstHour = 0, lastHour = 0;
   std::string columnIds;
@@ -30,7 +31,8 @@ struct VisitSeen {
 
 // One page-time credit: the previous page and the span it is credited with.
 struct PageTimeSeen {
-  std::string lastPage, lastPageTime, visitEnd;
+  std::string lastPage;
+  int lastPageTime = kNoTimeOfDay, visitEnd = kNoTimeOfDay;
 };
 
 class RecordingDayStats : public DayStatsSink {
@@ -159,7 +161,7 @@ class HitTest : public ::testing::Test {
     hit.Clear();
     hit.clientIp = ip;
     hit.time = time;
-    hit.hour = std::stoi(time.substr(0, 2));
+    hit.hour = std::isdigit(static_cast<unsigned char>(time[0])) ? std::stoi(time.substr(0, 2)) : 0;
     hit.date = "2026/12/01";
     hit.uriStem = stem;
     hit.uriQuery = query;

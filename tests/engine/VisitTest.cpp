@@ -24,10 +24,14 @@ TEST(VisitTime, TimeOfDayTexts) {
     if (c.ok) {
       EXPECT_EQ(ms, c.ms) << c.text;
     }
+    // As a visit keeps it: an empty text is no time yet, any other failure a bad one.
+    EXPECT_EQ(TimeOfDay(c.text), c.ok ? c.ms : *c.text ? kBadTimeOfDay : kNoTimeOfDay) << c.text;
   }
-  EXPECT_EQ(WholeSecondsBetween("10:00:00", "10:01:35"), 95);
-  EXPECT_EQ(WholeSecondsBetween("10:01:35", "10:00:00"), 95);  // by distance
-  EXPECT_THROW(WholeSecondsBetween("10:00:00", "bad"), std::invalid_argument);
+  EXPECT_EQ(WholeSecondsBetween(TimeOfDay("10:00:00"), TimeOfDay("10:01:35")), 95);
+  EXPECT_EQ(WholeSecondsBetween(TimeOfDay("10:01:35"), TimeOfDay("10:00:00")), 95);  // by distance
+  EXPECT_EQ(WholeSecondsBetween(TimeOfDay("10:00:00"), TimeOfDay("10:00:00")), 0);
+  EXPECT_THROW(WholeSecondsBetween(TimeOfDay("10:00:00"), TimeOfDay("bad")), std::invalid_argument);
+  EXPECT_THROW(WholeSecondsBetween(kNoTimeOfDay, TimeOfDay("10:00:00")), std::invalid_argument);
 }
 
 TEST_F(HitTest, ThirtyMinuteGap) {
@@ -53,7 +57,7 @@ TEST_F(HitTest, ThirtyMinuteGap) {
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->visits, c.visits);
     EXPECT_EQ(stats.visits.size(), static_cast<std::size_t>(c.visits - 1));  // the old visit went out
-    EXPECT_EQ(v->lastHitTime, c.second);
+    EXPECT_EQ(v->lastHitTime, TimeOfDay(c.second));
   }
 }
 
@@ -66,8 +70,8 @@ TEST_F(HitTest, VisitOfNonPageHitsOnly) {
   EXPECT_EQ(v->visitPages, 0);
   EXPECT_TRUE(v->pathList.empty());
   EXPECT_EQ(v->columnIds, "");
-  EXPECT_EQ(v->visitStart, "10:00:00");
-  EXPECT_EQ(v->visitEnd, "10:00:00");
+  EXPECT_EQ(v->visitStart, TimeOfDay("10:00:00"));
+  EXPECT_EQ(v->visitEnd, TimeOfDay("10:00:00"));
   EXPECT_EQ(v->lastHour, 10);
 }
 
@@ -77,8 +81,8 @@ TEST_F(HitTest, VisitStartMovesToFirstPageView) {
   Hit("3.3.3.3", "10:07:00", "/news/a.htm", "200", "", "-", "Third");
   IPHISTORY* v = Visitor("3.3.3.3");
   ASSERT_NE(v, nullptr);
-  EXPECT_EQ(v->visitStart, "10:07:00");
-  EXPECT_EQ(v->visitEnd, "10:07:00");
+  EXPECT_EQ(v->visitStart, TimeOfDay("10:07:00"));
+  EXPECT_EQ(v->visitEnd, TimeOfDay("10:07:00"));
   EXPECT_EQ(v->firstHour, 9);
   EXPECT_EQ(v->lastHour, 10);
   EXPECT_EQ(v->userAgent, "First");
@@ -111,8 +115,8 @@ TEST_F(HitTest, TimeCreditedOnMovingToTheNextPage) {
   Hit("5.5.5.5", "10:01:40", "/d.gif");           // no page view: no credit
   ASSERT_EQ(stats.pageTimes.size(), 2u);
   EXPECT_EQ(stats.pageTimes[0].lastPage, "http://www.kovra.test/news/top/a.htm");
-  EXPECT_EQ(stats.pageTimes[0].lastPageTime, "10:00:00");
-  EXPECT_EQ(stats.pageTimes[0].visitEnd, "10:01:35");
+  EXPECT_EQ(stats.pageTimes[0].lastPageTime, TimeOfDay("10:00:00"));
+  EXPECT_EQ(stats.pageTimes[0].visitEnd, TimeOfDay("10:01:35"));
   EXPECT_EQ(stats.pageTimes[1].lastPage, "http://www.kovra.test/b.htm");
   // channel 4 and its ancestors 3 and 2 get the 95 seconds
   EXPECT_DOUBLE_EQ(Column("4").VIEWTIMES, 95);
@@ -121,8 +125,8 @@ TEST_F(HitTest, TimeCreditedOnMovingToTheNextPage) {
   EXPECT_DOUBLE_EQ(Column("6").VIEWTIMES, 0);
   EXPECT_DOUBLE_EQ(Column("-7").VIEWTIMES, 0);  // b.htm -> c.htm in the same second
   IPHISTORY* v = Visitor("5.5.5.5");
-  EXPECT_EQ(v->visitEnd, "10:01:35");  // the non-page hit does not move the visit's end
-  EXPECT_EQ(v->lastHitTime, "10:01:40");
+  EXPECT_EQ(v->visitEnd, TimeOfDay("10:01:35"));  // the non-page hit does not move the visit's end
+  EXPECT_EQ(v->lastHitTime, TimeOfDay("10:01:40"));
 }
 
 TEST_F(HitTest, HomeEntryOfAVisit) {
@@ -158,8 +162,8 @@ TEST_F(HitTest, VisitorTotalsAcrossVisits) {
   ASSERT_EQ(stats.visits.size(), 1u);
   EXPECT_EQ(stats.visits[0].visitPages, 2);
   EXPECT_EQ(stats.visits[0].path.size(), 2u);
-  EXPECT_EQ(stats.visits[0].visitStart, "08:00:00");
-  EXPECT_EQ(stats.visits[0].visitEnd, "08:02:00");
+  EXPECT_EQ(stats.visits[0].visitStart, TimeOfDay("08:00:00"));
+  EXPECT_EQ(stats.visits[0].visitEnd, TimeOfDay("08:02:00"));
 }
 
 TEST_F(HitTest, ChannelIdsOfAVisitAreWholeItems) {
@@ -184,6 +188,7 @@ TEST_F(HitTest, ChannelIdsOfAVisitAreWholeItems) {
     hit.hour = 10;
     hit.uriStem = "http://www.kovra.test/a.htm";
     ctx.hitContext.hit = &hit;
+    ctx.hitContext.time = TimeOfDay(hit.time);
     ctx.pageViewHit = true;
     ctx.homePageHit = false;
     ctx.hitContext.pageFunc = "未定义网页";
@@ -202,16 +207,27 @@ TEST_F(HitTest, ChannelIdsOfAVisitAreWholeItems) {
 
 TEST_F(HitTest, MalformedTimeAbandonsTheHit) {
   Hit("9.9.9.9", "10:00:00", "/a.htm");
-  hit.Clear();
-  hit.clientIp = "9.9.9.9";
-  hit.time = "ab:cd:ef";
-  hit.uriStem = "/b.htm";
-  hit.httpStatus = "200";
-  ProcessHit(ctx, hit);
+  Hit("9.9.9.9", "ab:cd:ef", "/b.htm");
   IPHISTORY* v = Visitor("9.9.9.9");
   EXPECT_EQ(v->visitPages, 1);
-  EXPECT_EQ(v->lastHitTime, "10:00:00");
+  EXPECT_EQ(v->lastHitTime, TimeOfDay("10:00:00"));
   EXPECT_EQ(v->lastPage, "http://www.kovra.test/a.htm");
+  EXPECT_EQ(stats.Calls("PageView").size(), 1u);
+  EXPECT_FALSE(ctx.fatalError);
+}
+
+TEST_F(HitTest, MalformedFirstTimeAbandonsTheVisitorsLaterHits) {
+  Hit("9.9.9.8", "ab:cd:ef", "/a.htm");
+  IPHISTORY* v = Visitor("9.9.9.8");
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->lastHitTime, kBadTimeOfDay);
+  EXPECT_EQ(v->visitPages, 1);
+  Hit("9.9.9.8", "10:00:00", "/b.htm");
+  Hit("9.9.9.8", "11:00:00", "/c.htm");
+  EXPECT_EQ(v->visits, 1);
+  EXPECT_EQ(v->visitPages, 1);
+  EXPECT_EQ(v->lastPage, "http://www.kovra.test/a.htm");
+  EXPECT_EQ(v->lastHitTime, kBadTimeOfDay);
   EXPECT_EQ(stats.Calls("PageView").size(), 1u);
   EXPECT_FALSE(ctx.fatalError);
 }
