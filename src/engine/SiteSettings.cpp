@@ -226,13 +226,28 @@ std::uint64_t EngineFragments::Occurring(std::string_view text) const {
     __m128i wanted[kMaxVectorFirstBytes];
     const std::size_t count = firstBytes_.size();
     for (std::size_t k = 0; k < count; ++k) wanted[k] = _mm_set1_epi8(static_cast<char>(firstBytes_[k]));
-    for (; i + 16 <= n; i += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const auto places = [&](__m128i v) {
       __m128i hit = _mm_cmpeq_epi8(v, wanted[0]);
       for (std::size_t k = 1; k < count; ++k) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, wanted[k]));
-      for (unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hit)); bits != 0; bits &= bits - 1)
-        found |= StartingAt(p, n, i + static_cast<std::size_t>(__builtin_ctz(bits)));
+      return static_cast<unsigned>(_mm_movemask_epi8(hit));
+    };
+    const auto compare = [&](std::size_t base, unsigned bits) {
+      for (; bits != 0; bits &= bits - 1) found |= StartingAt(p, n, base + static_cast<std::size_t>(__builtin_ctz(bits)));
+    };
+    if (n < 16) {
+      // Padded with NULs; places past the end are dropped.
+      alignas(16) unsigned char whole[16] = {};
+      std::memcpy(whole, p, n);
+      compare(0, places(_mm_load_si128(reinterpret_cast<const __m128i*>(whole))) & ((1u << n) - 1));
+      return found;
     }
+    for (; i + 16 <= n; i += 16) compare(i, places(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))));
+    // The last bytes in a block that overlaps those already looked at; only the new places count.
+    if (i < n) {
+      const unsigned fresh = ~0u << (16 - (n - i));
+      compare(n - 16, places(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16))) & fresh & 0xFFFFu);
+    }
+    return found;
   }
 #endif
   for (; i < n; ++i) found |= StartingAt(p, n, i);
