@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 
 #include "engine/ReportSwitches.h"
 #include "engine/SiteSettings.h"
@@ -30,6 +31,22 @@ class SiteSettingsTest : public ::testing::Test {
   Database db_;
   WebService site_;
 };
+// A referrer with the engine and keyword it should give (empty texts for none).
+struct SearchCase {
+  const char* referrer;
+  bool found;
+  const char* engine;
+  const char* keyword;
+};
+
+void ExpectSearches(const LogCFG& cfg, std::span<const SearchCase> cases) {
+  for (const auto& c : cases) {
+    std::string engine, keyword;
+    EXPECT_EQ(cfg.MatchSearchEngine(c.referrer, engine, keyword), c.found) << c.referrer;
+    EXPECT_EQ(engine, c.engine) << c.referrer;
+    EXPECT_EQ(keyword, c.keyword) << c.referrer;
+  }
+}
 }  // namespace
 
 TEST_F(SiteSettingsTest, PageRulesByMarks) {
@@ -104,13 +121,7 @@ TEST_F(SiteSettingsTest, SearchEnginesAndKeywords) {
   db_.Exec("insert into SearchEngines values ('Empty','e.com','')");
   LogCFG cfg;
   cfg.LoadConfig(db_, site_);
-  struct Case {
-    const char* referrer;
-    bool found;
-    const char* engine;
-    const char* keyword;
-  };
-  const Case cases[] = {
+  const SearchCase cases[] = {
       {"http://www.baidu.com/s?wd=%E4%B8%AD&ie=utf-8", true, "百度", "%E4%B8%AD"},
       {"http://www.baidu.com/s?ie=gbk&word=abc", true, "百度", "abc"},
       {"http://x.com/?w=abc&q=def", true, "X", "abc"},  // the later parameter name is tried first
@@ -118,12 +129,7 @@ TEST_F(SiteSettingsTest, SearchEnginesAndKeywords) {
       {"http://e.com/?=kw", true, "Empty", "kw"},
       {"http://other.com/?q=1", false, "", ""},
   };
-  for (const auto& c : cases) {
-    std::string engine, keyword;
-    EXPECT_EQ(cfg.MatchSearchEngine(c.referrer, engine, keyword), c.found) << c.referrer;
-    EXPECT_EQ(engine, c.engine) << c.referrer;
-    EXPECT_EQ(keyword, c.keyword) << c.referrer;
-  }
+  ExpectSearches(cfg, cases);
 }
 
 // The shipped engine list, whose fragments overlap ("so.com" lies inside "soso.com") and
@@ -135,13 +141,7 @@ TEST_F(SiteSettingsTest, SearchEnginesInTheirOrderOfPrecedence) {
       " ('有道','youdao.com','q'), ('搜搜','soso.com','w'), ('雅虎','yahoo.','p'), ('神马','sm.cn','q')");
   LogCFG cfg;
   cfg.LoadConfig(db_, site_);
-  struct Case {
-    const char* referrer;
-    bool found;
-    const char* engine;
-    const char* keyword;
-  };
-  const Case cases[] = {
+  const SearchCase cases[] = {
       {"http://www.google.com.hk/search?q=%E6%B5%81%E9%87%8F&hl=zh", true, "谷歌", "%E6%B5%81%E9%87%8F"},
       {"http://www.google.com:8080/search?q=a+b", true, "谷歌", "a+b"},  // a port
       {"http://www.GOOGLE.com/search?q=x", false, "", ""},                // fragments are case-sensitive
@@ -166,12 +166,7 @@ TEST_F(SiteSettingsTest, SearchEnginesInTheirOrderOfPrecedence) {
       {"google", false, "", ""},  // shorter than the fragment
       {"google.", false, "谷歌", ""},
   };
-  for (const auto& c : cases) {
-    std::string engine, keyword;
-    EXPECT_EQ(cfg.MatchSearchEngine(c.referrer, engine, keyword), c.found) << c.referrer;
-    EXPECT_EQ(engine, c.engine) << c.referrer;
-    EXPECT_EQ(keyword, c.keyword) << c.referrer;
-  }
+  ExpectSearches(cfg, cases);
   // Results of a previous referrer are only overwritten by a later match.
   std::string engine = "old", keyword = "old";
   EXPECT_FALSE(cfg.MatchSearchEngine("http://www.partner.cn/?q=1", engine, keyword));
@@ -191,28 +186,19 @@ TEST_F(SiteSettingsTest, EmptyFragmentAndManyEngines) {
   LogCFG few;
   db_.Exec("delete from SearchEngines where contactor <> ''");
   few.LoadConfig(db_, site_);
-  struct Case {
-    const LogCFG* cfg;
-    const char* referrer;
-    bool found;
-    const char* engine;
-    const char* keyword;
+  const SearchCase many[] = {
+      {"http://x.cn/?k=1", true, "Any", "1"},  // "" sorts first
+      {"http://e17.cn/?q=2", true, "E17", "2"},
+      {"http://e7.cn/?q=3&k=4", true, "Any", "4"},
+      {"http://e79.cn/", false, "E79", ""},
+      {"http://x.cn/", false, "Any", ""},
   };
-  const Case cases[] = {
-      {&cfg, "http://x.cn/?k=1", true, "Any", "1"},         // "" sorts first
-      {&cfg, "http://e17.cn/?q=2", true, "E17", "2"},
-      {&cfg, "http://e7.cn/?q=3&k=4", true, "Any", "4"},
-      {&cfg, "http://e79.cn/", false, "E79", ""},
-      {&cfg, "http://x.cn/", false, "Any", ""},
-      {&few, "http://x.cn/?a=1&k=kw", true, "Any", "kw"},
-      {&few, "", false, "Any", ""},
+  ExpectSearches(cfg, many);
+  const SearchCase one[] = {
+      {"http://x.cn/?a=1&k=kw", true, "Any", "kw"},
+      {"", false, "Any", ""},
   };
-  for (const auto& c : cases) {
-    std::string engine, keyword;
-    EXPECT_EQ(c.cfg->MatchSearchEngine(c.referrer, engine, keyword), c.found) << c.referrer;
-    EXPECT_EQ(engine, c.engine) << c.referrer;
-    EXPECT_EQ(keyword, c.keyword) << c.referrer;
-  }
+  ExpectSearches(few, one);
 }
 
 TEST_F(SiteSettingsTest, StatusAndExtensions) {
