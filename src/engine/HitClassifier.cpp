@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/ChannelStats.h"
 #include "engine/LogReader.h"
@@ -15,15 +18,46 @@ namespace {
 constexpr std::size_t kReferrerMaxBytes = 250;  // GBK bytes, as the stored column allows
 constexpr std::size_t kPageUrlMaxBytes = 254;
 
+// The place of the first of the characters (none of them NUL) in the text, or its size: one
+// pass over the text for all of them.
+template <char... Cs>
+std::size_t FirstOfAny(std::string_view text) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+#if defined(__SSE2__)
+  const auto places = [](__m128i v) {
+    const __m128i hit = (_mm_cmpeq_epi8(v, _mm_set1_epi8(Cs)) | ...);
+    return static_cast<unsigned>(_mm_movemask_epi8(hit));
+  };
+  const auto at = [&](std::size_t i) { return places(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))); };
+  if (n < 16) {
+    if (n == 0) return 0;
+    // Padded with NULs, which are none of the characters.
+    alignas(16) char whole[16] = {};
+    std::memcpy(whole, p, n);
+    const unsigned bits = places(_mm_load_si128(reinterpret_cast<const __m128i*>(whole)));
+    return bits ? static_cast<std::size_t>(__builtin_ctz(bits)) : n;
+  }
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16)
+    if (const unsigned bits = at(i)) return i + static_cast<std::size_t>(__builtin_ctz(bits));
+  // The last sixteen bytes, overlapping those already looked at.
+  if (i < n)
+    if (const unsigned bits = at(n - 16)) return n - 16 + static_cast<std::size_t>(__builtin_ctz(bits));
+  return n;
+#else
+  static constexpr char kChars[] = {Cs..., '\0'};
+  return std::min(text.find_first_of(kChars), n);
+#endif
+}
+
 // Removes every occurrence of each of the characters, in place. Most texts hold none of
-// them: one fast search per character tells so without a pass over every byte.
-void RemoveChars(std::string& text, std::string_view chars) {
-  if (text.empty()) return;
-  std::size_t first = text.size();
-  for (char c : chars)
-    if (const void* at = std::memchr(text.data(), c, first)) first = static_cast<const char*>(at) - text.data();
+// them: a single look over the text tells so.
+template <char... Cs>
+void RemoveChars(std::string& text) {
+  const std::size_t first = FirstOfAny<Cs...>(text);
   if (first == text.size()) return;
-  const auto drop = [&](char c) { return chars.find(c) != std::string_view::npos; };
+  const auto drop = [](char c) { return ((c == Cs) || ...); };
   text.erase(std::remove_if(text.begin() + static_cast<std::ptrdiff_t>(first), text.end(), drop), text.end());
 }
 
@@ -271,9 +305,9 @@ void ProcessHit(RunContext& ctx, LOGFIELDS& hit) {
 
     MakeAbsolute(hit.uriStem, ctx.site.Domain1);
     // Quotes and commas would break the texts where they are listed and stored.
-    RemoveChars(hit.referer, "`,'\"");
-    RemoveChars(hit.uriQuery, ",'\"");
-    RemoveChars(hit.uriStem, ",'\"");
+    RemoveChars<'`', ',', '\'', '"'>(hit.referer);
+    RemoveChars<',', '\'', '"'>(hit.uriQuery);
+    RemoveChars<',', '\'', '"'>(hit.uriStem);
     LowerInPlace(hit.uriStem);
     CutGbk(hit.referer, kReferrerMaxBytes);
     if (hit.userAgent.empty() || hit.userAgent == "-") hit.userAgent.assign(kUnknownUserAgent);

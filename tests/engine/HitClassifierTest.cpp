@@ -210,6 +210,31 @@ TEST_F(HitTest, ReferrerSiteParts) {
   for (const auto& c : cases) EXPECT_EQ(ReferrerSite(c.in), c.out) << c.in;
 }
 
+// Quotes and commas go wherever they stand in texts of any length, a backquote only from the
+// referrer.
+TEST_F(HitTest, QuotesAndCommasGoAnywhere) {
+  for (std::size_t length : {1u, 15u, 16u, 17u, 31u, 32u, 33u, 47u}) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (char c : {',', '\'', '"', '`'}) {
+        std::string text(length, 'a');
+        text[at] = c;
+        SCOPED_TRACE(text);
+        const std::string kept = c == '`' ? text : std::string(length - 1, 'a');
+        Hit("1.1.1.1", "10:00:00", "/" + text, "200", text, "http://r.test/" + text);
+        EXPECT_EQ(hit.uriQuery, kept);
+        // the page is counted with its query
+        EXPECT_EQ(hit.uriStem, "http://www.kovra.test/" + kept + (kept.empty() ? "" : "?" + kept));
+        EXPECT_EQ(hit.referer, "http://r.test/" + std::string(length - 1, 'a'));
+      }
+    }
+    const std::string all = std::string(length, ',') + "'\"`";
+    Hit("1.1.1.1", "10:00:00", "/x" + all, "200", all, "http://r.test/" + all);
+    EXPECT_EQ(hit.uriQuery, "`");
+    EXPECT_EQ(hit.uriStem, "http://www.kovra.test/x`?`");
+    EXPECT_EQ(hit.referer, "http://r.test/");
+  }
+}
+
 TEST_F(HitTest, LongTextsAreCut) {
   std::string longRef = "http://r.test/" + std::string(300, 'a');
   Hit("1.1.1.1", "10:00:00", "/a.htm", "200", "", longRef);

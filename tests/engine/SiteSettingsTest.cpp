@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 
 #include "engine/ReportSwitches.h"
 #include "engine/SiteSettings.h"
@@ -30,6 +31,22 @@ class SiteSettingsTest : public ::testing::Test {
   Database db_;
   WebService site_;
 };
+// A referrer with the engine and keyword it should give (empty texts for none).
+struct SearchCase {
+  const char* referrer;
+  bool found;
+  const char* engine;
+  const char* keyword;
+};
+
+void ExpectSearches(const LogCFG& cfg, std::span<const SearchCase> cases) {
+  for (const auto& c : cases) {
+    std::string engine, keyword;
+    EXPECT_EQ(cfg.MatchSearchEngine(c.referrer, engine, keyword), c.found) << c.referrer;
+    EXPECT_EQ(engine, c.engine) << c.referrer;
+    EXPECT_EQ(keyword, c.keyword) << c.referrer;
+  }
+}
 }  // namespace
 
 TEST_F(SiteSettingsTest, PageRulesByMarks) {
@@ -104,13 +121,7 @@ TEST_F(SiteSettingsTest, SearchEnginesAndKeywords) {
   db_.Exec("insert into SearchEngines values ('Empty','e.com','')");
   LogCFG cfg;
   cfg.LoadConfig(db_, site_);
-  struct Case {
-    const char* referrer;
-    bool found;
-    const char* engine;
-    const char* keyword;
-  };
-  const Case cases[] = {
+  const SearchCase cases[] = {
       {"http://www.baidu.com/s?wd=%E4%B8%AD&ie=utf-8", true, "百度", "%E4%B8%AD"},
       {"http://www.baidu.com/s?ie=gbk&word=abc", true, "百度", "abc"},
       {"http://x.com/?w=abc&q=def", true, "X", "abc"},  // the later parameter name is tried first
@@ -118,12 +129,76 @@ TEST_F(SiteSettingsTest, SearchEnginesAndKeywords) {
       {"http://e.com/?=kw", true, "Empty", "kw"},
       {"http://other.com/?q=1", false, "", ""},
   };
-  for (const auto& c : cases) {
-    std::string engine, keyword;
-    EXPECT_EQ(cfg.MatchSearchEngine(c.referrer, engine, keyword), c.found) << c.referrer;
-    EXPECT_EQ(engine, c.engine) << c.referrer;
-    EXPECT_EQ(keyword, c.keyword) << c.referrer;
+  ExpectSearches(cfg, cases);
+}
+
+// The shipped engine list, whose fragments overlap ("so.com" lies inside "soso.com") and
+// share first letters.
+TEST_F(SiteSettingsTest, SearchEnginesInTheirOrderOfPrecedence) {
+  db_.Exec(
+      "insert into SearchEngines values ('百度','baidu.','wd,word'), ('谷歌','google.','q'),"
+      " ('搜狗','sogou.','query'), ('360搜索','so.com','q'), ('必应','bing.com','q'),"
+      " ('有道','youdao.com','q'), ('搜搜','soso.com','w'), ('雅虎','yahoo.','p'), ('神马','sm.cn','q')");
+  LogCFG cfg;
+  cfg.LoadConfig(db_, site_);
+  const SearchCase cases[] = {
+      {"http://www.google.com.hk/search?q=%E6%B5%81%E9%87%8F&hl=zh", true, "谷歌", "%E6%B5%81%E9%87%8F"},
+      {"http://www.google.com:8080/search?q=a+b", true, "谷歌", "a+b"},  // a port
+      {"http://www.GOOGLE.com/search?q=x", false, "", ""},                // fragments are case-sensitive
+      {"http://www.google.com/search?Q=x", false, "谷歌", ""},            // so are parameter names
+      {"http://news.baidu.com/ns?word=%D6%D0%CE%C4", true, "百度", "%D6%D0%CE%C4"},  // GBK bytes
+      {"http://www.baidu.com/s?wd=&ie=utf-8", true, "百度", ""},          // an empty keyword
+      {"http://www.baidu.com/s?wd", false, "百度", ""},
+      {"http://www.baidu.com/", false, "百度", ""},                       // no query at all
+      {"  http://www.sogou.com/web?query=kw  ", true, "搜狗", "kw"},      // trimmed
+      {"http://www.soso.com/q?w=kw", true, "搜搜", "kw"},                 // 360's fragment occurs too
+      {"http://www.soso.com/q?q=kw&w=other", true, "360搜索", "kw"},      // and comes first
+      {"http://www.so.com/s?q=kw", true, "360搜索", "kw"},
+      {"http://m.sm.cn/s?q=kw", true, "神马", "kw"},
+      {"http://cn.bing.com/search?form=x&q=kw", true, "必应", "kw"},
+      {"http://partner.cn/go?u=www.yahoo.com&p=kw", true, "雅虎", "kw"},  // a fragment in the query
+      {"http://www.yahoo.com/?q=kw", false, "雅虎", ""},
+      // "?q=" is looked for before "&q=", wherever it stands in the query.
+      {"http://www.google.com/url?sa=t&q=&u=youdao.com?q=kw", true, "谷歌", "kw"},
+      {"http://www.youdao.com/search?x=1", false, "有道", ""},
+      {"http://www.partner.cn/links.htm", false, "", ""},
+      {"", false, "", ""},
+      {"google", false, "", ""},  // shorter than the fragment
+      {"google.", false, "谷歌", ""},
+  };
+  ExpectSearches(cfg, cases);
+  // Results of a previous referrer are only overwritten by a later match.
+  std::string engine = "old", keyword = "old";
+  EXPECT_FALSE(cfg.MatchSearchEngine("http://www.partner.cn/?q=1", engine, keyword));
+  EXPECT_EQ(engine, "old");
+  EXPECT_EQ(keyword, "old");
+}
+
+TEST_F(SiteSettingsTest, EmptyFragmentAndManyEngines) {
+  // An empty fragment occurs in every referrer; more distinct fragments than are indexed at
+  // once are still tried in their order.
+  db_.Exec("insert into SearchEngines values ('Any','','k')");
+  for (int i = 0; i < 80; ++i) {
+    db_.Run("insert into SearchEngines values (?,?,'q')", "E" + std::to_string(i), "e" + std::to_string(i) + ".");
   }
+  LogCFG cfg;
+  cfg.LoadConfig(db_, site_);
+  LogCFG few;
+  db_.Exec("delete from SearchEngines where contactor <> ''");
+  few.LoadConfig(db_, site_);
+  const SearchCase many[] = {
+      {"http://x.cn/?k=1", true, "Any", "1"},  // "" sorts first
+      {"http://e17.cn/?q=2", true, "E17", "2"},
+      {"http://e7.cn/?q=3&k=4", true, "Any", "4"},
+      {"http://e79.cn/", false, "E79", ""},
+      {"http://x.cn/", false, "Any", ""},
+  };
+  ExpectSearches(cfg, many);
+  const SearchCase one[] = {
+      {"http://x.cn/?a=1&k=kw", true, "Any", "kw"},
+      {"", false, "Any", ""},
+  };
+  ExpectSearches(few, one);
 }
 
 TEST_F(SiteSettingsTest, StatusAndExtensions) {
