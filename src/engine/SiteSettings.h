@@ -1,8 +1,6 @@
 #pragma once
 // What the analysis of one site needs from the database besides the site row: page rules,
 // HTTP status descriptions, search-engine rules and the page-view extensions.
-#include <array>
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,35 +38,6 @@ struct USearchEngine {
   std::string PWD;
 };
 
-// Which engines' address fragments occur in a referrer, found in one pass over it: at each
-// byte only the fragments that begin with that byte are compared.
-class EngineFragments {
- public:
-  // Fragments of up to this many distinct texts are found in one pass; more are searched
-  // one by one.
-  static constexpr std::size_t kMaxDistinct = 64;
-
-  void Build(const std::vector<USearchEngine>& engines);
-  // A bit per engine's fragment number (FragmentOf) for each fragment that occurs in the
-  // text; only while Indexed().
-  std::uint64_t Occurring(std::string_view text) const;
-  bool Indexed() const { return indexed_; }
-  std::size_t FragmentOf(std::size_t engine) const { return fragmentOf_[engine]; }
-
- private:
-  static constexpr std::size_t kMaxVectorFirstBytes = 8;
-  // The fragments that begin at byte i of the text (n bytes).
-  std::uint64_t StartingAt(const unsigned char* p, std::size_t n, std::size_t i) const;
-
-  std::vector<std::string> fragments_;      // distinct, exact bytes
-  std::vector<std::uint32_t> fragmentOf_;   // by engine
-  std::vector<std::uint32_t> byFirstByte_;  // fragment numbers of the non-empty fragments, by first byte
-  std::array<std::uint32_t, 257> firstByteStart_{};  // each byte's run in byFirstByte_
-  std::vector<unsigned char> firstBytes_;  // the distinct first bytes of the fragments
-  std::uint64_t empty_ = 0;                 // empty fragments occur in every text
-  bool indexed_ = false;
-};
-
 // Fills a STATUS from the current row of table status (each text trimmed).
 void ReadStatusRow(STATUS& status, const Statement& row);
 
@@ -103,10 +72,6 @@ class LogCFG {
 
  private:
   PageRuleMatcher matcher_;  // indexes pageRules; rebuilt whenever they are loaded
-  EngineFragments fragments_;  // indexes searchEngines' contactors, rebuilt with them
-  // Each engine's keyword parameter as it appears first in a query and after it.
-  std::vector<std::array<std::string, 2>> keywordKeys_;
-  void IndexSearchEngines();
 };
 
 }  // namespace kovra
