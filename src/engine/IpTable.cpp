@@ -268,7 +268,8 @@ bool IsPaddedIpv4(std::string_view text) {
 
 void IpText::Assign(std::string_view text, std::deque<std::string>& spill) {
   if (text.size() < kSpilled && text.size() <= sizeof bytes_) {
-    std::memcpy(bytes_, text.data(), text.size());
+    // A missing field is an empty view that may point nowhere.
+    if (!text.empty()) std::memcpy(bytes_, text.data(), text.size());
     size_ = static_cast<std::uint8_t>(text.size());
     return;
   }

@@ -262,6 +262,18 @@ TEST(IpTableReader, TerminatorAfterTheDescriptorsMakesNoField) {
   EXPECT_EQ(t->Field(4).name, "AREA");
 }
 
+// A header that ends after the first field leaves every range without its end address:
+// the table still loads, from whatever the records hold, and keeps one range of that end.
+TEST(IpTableLoad, ATableWithoutItsEndAddressFieldLoadsRangesWithoutOne) {
+  TempDir dir;
+  std::string path = dir.File("one.dbf");
+  WriteBytes(path, WithHeader(BuildIpDbf(SampleRows()), [](unsigned char* h) { SetInt16(h + 8, 32 + 32 * 1 + 1); }));
+  auto table = LoadIpTable(path);
+  ASSERT_TRUE(table);
+  ASSERT_EQ(table->Count(), 1u);
+  EXPECT_EQ(table->At(0).endIp.View(), "");
+}
+
 TEST(IpTableReader, ClampsARecordCountBeyondTheFileAndReportsIt) {
   TempDir dir;
   std::string good = BuildIpDbf(SampleRows());
