@@ -18,6 +18,7 @@
 #include "engine/Visitors.h"
 #include "engine/WalCheckpointer.h"
 #include "platform/Database.h"
+#include "platform/FreedMemory.h"
 #include "platform/Text.h"
 
 namespace kovra {
@@ -419,9 +420,24 @@ bool AnalysisRun::WriterFailed() {
   return true;
 }
 
+namespace {
+
+// Each day of a run frees its statistics once written, and the next day takes as much again:
+// pages kept for ten seconds are taken again instead of being given back and faulted in anew
+// (a fifth to a third of a week's log's processor time on a busy machine). A day past a
+// million lines grows its statistics to its end and takes little of what it frees again, so
+// from then on the run gives pages back as the program does elsewhere, or its peak grows by
+// what it freed.
+constexpr int kRunFreedPagesMilliseconds = 10000;
+constexpr std::int64_t kLargeDayLines = 1000000;
+
+}  // namespace
+
 int AnalysisRun::ProcessLogFile(const std::string& path) {
   RunCounters& counters = ProcessRunCounters();
   lineCount_ = 0;
+  FreedPagesHold freedPages(kRunFreedPagesMilliseconds);
+  std::int64_t dayLines = 0;
   bool firstRecord = true;
   auto progress = [this](const std::string& text, int value, int kind) {
     if (services_.postProgress) services_.postProgress(text, value, kind);
@@ -469,7 +485,9 @@ int AnalysisRun::ProcessLogFile(const std::string& path) {
       BeginDay();
       ctx_.analysedDates += "," + date;
       if (!OpenDay(date)) return -1;
+      dayLines = 0;
     }
+    if (++dayLines == kLargeDayLines) freedPages.Release();
 
     ++counters.recordCounter;
     ++lineCount_;

@@ -1,6 +1,7 @@
 /* Linked into every program of the build when jemalloc is its allocator (see the top-level
-   CMakeLists). An analysis frees each day's tallies once the day is written; jemalloc gives
-   those pages back after a second instead of ten, so the next day's do not stack on top.
+   CMakeLists). Freed pages go back to the system after a second instead of ten. An analysis
+   holds them longer while its days are small, where each day takes again what the day before
+   freed (FreedPagesHold, in AnalysisRun).
    One arena: the counting threads build a day's tallies and the writer's thread frees them,
    so with an arena per thread the next day's tallies took fresh pages beside the freed ones
    instead of reusing them (more page faults and a higher peak); the threads' caches keep
