@@ -15,8 +15,11 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -92,18 +95,97 @@ void ContainsFunction(sqlite3_context* context, int, sqlite3_value** args) {
   sqlite3_result_int(context, 0);
 }
 
-// Makes kovra_contains known to the connection; false when it would not take it. A
-// connection that knows it already keeps it: replacing a function expires every statement
-// that the connection has prepared.
+// The first rows of a selection in its order (day, time, then rowid, as "order by
+// riqi,fwsj,rowid" has them), kept while a walk in another order counts it: at most `most`
+// keys, the greatest on top of a heap.
+class FirstRows {
+ public:
+  explicit FirstRows(std::size_t most) : most_(most) {}
+
+  void Offer(sqlite3_value* day, sqlite3_value* time, long long rowid) {
+    const int dayType = sqlite3_value_type(day), timeType = sqlite3_value_type(time);
+    // Other kinds of values sort by rules of their own; the page is then read in order instead.
+    if (dayType != SQLITE_TEXT || (timeType != SQLITE_TEXT && timeType != SQLITE_NULL)) {
+      unsure_ = true;
+      return;
+    }
+    const KeyView key{ViewOf(day), timeType == SQLITE_NULL, ViewOf(time), rowid};
+    if (heap_.size() == most_) {
+      if (most_ == 0 || !Less(key, View(heap_.front()))) return;
+      std::pop_heap(heap_.begin(), heap_.end(), KeyLess);
+      heap_.pop_back();
+    }
+    heap_.push_back({std::string(key.day), std::string(key.time), key.timeNull, rowid});
+    std::push_heap(heap_.begin(), heap_.end(), KeyLess);
+  }
+
+  // Whether every key offered was of a kind kept here.
+  bool Sure() const { return !unsure_; }
+
+  // The rowids kept, in the selection's order.
+  std::vector<long long> Rowids() const {
+    std::vector<Key> keys = heap_;
+    std::sort_heap(keys.begin(), keys.end(), KeyLess);
+    std::vector<long long> rowids;
+    for (const Key& k : keys) rowids.push_back(k.rowid);
+    return rowids;
+  }
+
+ private:
+  struct KeyView {
+    std::string_view day;
+    bool timeNull;  // NULL comes before every text
+    std::string_view time;
+    long long rowid;
+  };
+  struct Key {
+    std::string day, time;
+    bool timeNull;
+    long long rowid;
+  };
+  static std::string_view ViewOf(sqlite3_value* v) {
+    const auto* bytes = static_cast<const char*>(sqlite3_value_blob(v));
+    return bytes ? std::string_view(bytes, static_cast<std::size_t>(sqlite3_value_bytes(v))) : std::string_view();
+  }
+  static KeyView View(const Key& k) { return {k.day, k.timeNull, k.time, k.rowid}; }
+  // Texts compare as SQLite's binary collation does: bytes unsigned, then the shorter first.
+  static bool Less(const KeyView& a, const KeyView& b) {
+    if (const int c = a.day.compare(b.day)) return c < 0;
+    if (a.timeNull != b.timeNull) return a.timeNull;
+    if (const int c = a.time.compare(b.time)) return c < 0;
+    return a.rowid < b.rowid;
+  }
+  static bool KeyLess(const Key& a, const Key& b) { return Less(View(a), View(b)); }
+
+  std::size_t most_;
+  std::vector<Key> heap_;
+  bool unsure_ = false;
+};
+
+// Where kovra_keep puts what it is given on this thread; none, and it keeps nothing.
+thread_local FirstRows* tFirstRows = nullptr;
+
+// kovra_keep(riqi, fwsj, rowid): offers the row to the first rows being kept on the thread
+// that steps the statement; always true, so it can stand last among a statement's conditions.
+void KeepFunction(sqlite3_context* context, int, sqlite3_value** args) {
+  if (FirstRows* rows = tFirstRows) rows->Offer(args[0], args[1], sqlite3_value_int64(args[2]));
+  sqlite3_result_int(context, 1);
+}
+
+// Makes kovra_contains and kovra_keep known to the connection; false when it would not take
+// them. A connection that knows them already keeps them: replacing a function expires every
+// statement that the connection has prepared.
 bool AddContainsFunction(Database& db) {
   if (!db.IsOpen()) return false;
   try {
-    db.Prepare("select kovra_contains('','')");
+    db.Prepare("select kovra_contains('',''),kovra_keep('','',0)");
     return true;
   } catch (const DbError&) {
   }
   return sqlite3_create_function_v2(db.Handle(), "kovra_contains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                    ContainsFunction, nullptr, nullptr, nullptr) == SQLITE_OK;
+                                    ContainsFunction, nullptr, nullptr, nullptr) == SQLITE_OK &&
+         sqlite3_create_function_v2(db.Handle(), "kovra_keep", 3, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                                    KeepFunction, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 // Every "yyyy/mm/dd" text from the first to the last, month by month with days 01..31 whatever
@@ -346,6 +428,84 @@ std::vector<StretchRows> ReadStretches(Database& db, const ReportRequest& reques
   return parts;
 }
 
+// A "contains" filter reads every row of the selection. Through the index each row costs a
+// comparison of its key with the range's end, its rowid read from the key and a seek into the
+// table; read in rowid order, a row costs little more than the filter itself. So where the
+// selection is most of the table, the rowids of the rows outside it are gathered by the index
+// (they are few), and the table is read between them, where every row belongs to the
+// selection: no row is asked its site or day. The count comes with the first page's rowids,
+// kept in the selection's order by kovra_keep. Empty when the selection is not read so (a
+// time filter, which the index narrows, a selection that is a small part of the table, or
+// rows outside it that are many or scattered).
+std::optional<StretchRows> ScanWithoutIndex(Database& db, const ReportRequest& request, const RawSelection& s,
+                                            bool keepFirst) {
+  const auto filter = [&](std::size_t i) { return i < request.filters.size() ? Trim(request.filters[i]) : ""; };
+  if (!s.byFunction || !filter(0).empty() || !filter(1).empty() || s.filterValues.empty()) return std::nullopt;
+  const std::string first = request.start, last = request.IsDay() ? request.start : request.end;
+  if (first > last) return std::nullopt;
+  const long long site = request.CenterIdValue();
+  // How much of the table the selection is, as the day totals have it: only a guess, which
+  // the rows outside then bound.
+  const long long rows = db.ScalarInt("select count(*) from dayvisitorrcd", 0);
+  const long long selected = db.ScalarInt(
+      "select coalesce(sum(PAGEVIEW),0) from daytotal where centerid=? and riqi>=? and riqi<=?", 0, site, first, last);
+  if (selected <= 0 || rows - selected > selected / 2) return std::nullopt;
+  const std::size_t mostOutside = static_cast<std::size_t>(selected / 2) + 1024;
+
+  // Every row is either of the selection or of one of these: the index orders sites and days
+  // as the selection's conditions compare them.
+  std::vector<long long> outside;
+  const struct {
+    const char* where;
+    const std::string* bound;  // after the site, when the condition has a day
+  } kOutside[] = {
+      {"centerid is null", nullptr},  {"centerid<?", nullptr},
+      {"centerid>?", nullptr},        {"centerid=? and riqi is null", nullptr},
+      {"centerid=? and riqi<?", &first}, {"centerid=? and riqi>?", &last},
+  };
+  for (const auto& [where, bound] : kOutside) {
+    Statement st = db.Prepare(std::string("select rowid from dayvisitorrcd where ") + where);
+    if (std::strchr(where, '?')) st.Bind(1, site);
+    if (bound) st.Bind(2, *bound);
+    while (st.Step()) {
+      outside.push_back(st.Int(0));
+      if (outside.size() > mostOutside) return std::nullopt;
+    }
+  }
+  std::sort(outside.begin(), outside.end());
+  // The stretches of rowids between the rows outside, up to the last rowid now: rows written
+  // after this are not counted, as a statement begun now would not see them.
+  const long long lowest = db.ScalarInt("select min(rowid) from dayvisitorrcd", 0);
+  const long long highest = db.ScalarInt("select max(rowid) from dayvisitorrcd", 0);
+  std::vector<std::pair<long long, long long>> between;
+  long long from = lowest;
+  for (long long rowid : outside) {
+    if (rowid > from) between.push_back({from, rowid - 1});
+    from = rowid + 1;
+  }
+  if (from <= highest) between.push_back({from, highest});
+  if (between.size() > static_cast<std::size_t>(selected / 256) + 16) return std::nullopt;
+
+  Statement count = db.Prepare("select count(*) from dayvisitorrcd where rowid>=? and rowid<=?" + s.filterTerms +
+                               (keepFirst ? " and kovra_keep(riqi,fwsj,rowid)" : ""));
+  FirstRows kept(static_cast<std::size_t>(kRowsPerPage));
+  struct Keeping {
+    explicit Keeping(FirstRows* rows) { tFirstRows = rows; }
+    ~Keeping() { tFirstRows = nullptr; }
+  } keeping(keepFirst ? &kept : nullptr);
+  StretchRows result;
+  for (const auto& [low, high] : between) {
+    count.Reset();
+    int n = 1;
+    count.Bind(n++, low);
+    count.Bind(n++, high);
+    for (const std::string& v : s.filterValues) count.Bind(n++, v);
+    if (count.Step()) result.count += count.Int(0);
+  }
+  if (keepFirst && kept.Sure()) result.first = kept.Rowids();
+  return result;
+}
+
 void AddRecord(ReportTable& table, const Statement& st) {
   std::vector<std::string> cells;
   for (int c = 1; c < 8; ++c) cells.push_back(Trim(st.Text(c)));
@@ -414,7 +574,15 @@ ReportTable BuildRawRecordReport(Database& db, const ReportRequest& request) {
   const long long skipped = (page - 1) * kRowsPerPage;
   long long count = request.knownCount;
   try {
-    if (count < 0) {
+    std::optional<StretchRows> scanned;
+    if (count < 0) scanned = ScanWithoutIndex(db, request, selection, skipped == 0);
+    if (scanned) {
+      count = scanned->count;
+      if (skipped == 0 && static_cast<long long>(scanned->first.size()) == std::min(count, kRowsPerPage))
+        AddCountedPage(db, request, selection, {*scanned}, 0, table);
+      else
+        AddPageOfKnownCount(db, request, selection, count, skipped, table);
+    } else if (count < 0) {
       // Other connections are of no use to a single stretch, would not see the changes of a
       // connection inside a transaction, and cannot open a database without a file.
       const bool spread = selection.stretches.size() > 1 && !db.InTransaction() && !db.Path().empty() &&
