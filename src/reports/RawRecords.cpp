@@ -9,6 +9,10 @@
 // selection is read in one statement.
 #include <sqlite3.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -50,49 +54,79 @@ std::string ContainsPattern(const std::string& text) {
 
 unsigned char AsciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
 
+// Whether the n bytes of v hold the m bytes of `lowered` (in lower case), ASCII letters of v
+// in either case, v ending at its first NUL. The places where the text's first byte stands,
+// in either case, are found sixteen bytes at a time; only there is the rest compared.
+bool ContainsLowered(const unsigned char* v, std::size_t n, const unsigned char* lowered, std::size_t m) {
+  if (m == 0 || m > n) return m == 0;
+  const unsigned char first = lowered[0];
+  // Setting 0x20 folds a capital onto its small letter and leaves the small one as it is.
+  const unsigned char fold = first >= 'a' && first <= 'z' ? 0x20 : 0;
+  const std::size_t last = n - m;  // the last place where the text fits
+  const auto at = [&](std::size_t i) {
+    std::size_t k = 1;
+    while (k < m && AsciiLower(v[i + k]) == lowered[k]) ++k;
+    return k == m;
+  };
+  // The first place that holds the text decides: past a NUL, every later one is too.
+  const auto beforeNul = [&](std::size_t i) { return std::memchr(v, 0, i + m) == nullptr; };
+#if defined(__SSE2__)
+  // A value shorter than a block is looked at in a copy; a longer one's last block ends at its
+  // end, over places already looked at, which are left out.
+  unsigned char small[16] = {};
+  const unsigned char* blocks = v;
+  if (n < 16) blocks = static_cast<const unsigned char*>(std::memcpy(small, v, n));
+  const std::size_t end = std::max<std::size_t>(n, 16);
+  const __m128i want = _mm_set1_epi8(static_cast<char>(first));
+  const __m128i folding = _mm_set1_epi8(static_cast<char>(fold));
+  for (std::size_t i = 0; i <= last; i += 16) {
+    const std::size_t base = std::min(i, end - 16);
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + base));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(block, folding), want)));
+    for (mask &= 0xFFFFu << (i - base); mask; mask &= mask - 1) {
+      const std::size_t place = base + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (place > last) return false;
+      if (at(place)) return beforeNul(place);
+    }
+  }
+#else
+  for (std::size_t i = 0; i <= last; ++i)
+    if ((v[i] | fold) == first && at(i)) return beforeNul(i);
+#endif
+  return false;
+}
+
+// The text looked for, in lower case and up to its first NUL: made once per statement, as
+// SQLite keeps it with the statement's constant argument.
+struct ContainsText {
+  std::string lowered;
+};
+
 // kovra_contains(value, text): whether the value holds the text, what "value like '%text%'"
 // with the wildcards escaped answers, at a fraction of its cost: ASCII letters match in
 // either case, every other byte only itself, both texts end at their first NUL, and NULL
 // gives NULL.
 void ContainsFunction(sqlite3_context* context, int, sqlite3_value** args) {
-  const auto* value = sqlite3_value_text(args[0]);
-  const auto* text = sqlite3_value_text(args[1]);
-  if (!value || !text) {
+  const auto* kept = static_cast<const ContainsText*>(sqlite3_get_auxdata(context, 1));
+  std::string made;
+  if (!kept) {
+    const unsigned char* text = sqlite3_value_text(args[1]);
+    if (!text) {
+      sqlite3_result_null(context);
+      return;
+    }
+    for (; *text; ++text) made += static_cast<char>(AsciiLower(*text));
+    // SQLite may drop it at once (an argument that is not constant); the copy made here serves.
+    sqlite3_set_auxdata(context, 1, new ContainsText{made}, [](void* p) { delete static_cast<ContainsText*>(p); });
+  }
+  const unsigned char* value = sqlite3_value_text(args[0]);
+  if (!value) {
     sqlite3_result_null(context);
     return;
   }
-  const std::size_t n = std::strlen(reinterpret_cast<const char*>(value));
-  const std::size_t m = std::strlen(reinterpret_cast<const char*>(text));
-  if (m == 0 || m > n) {
-    sqlite3_result_int(context, m == 0);
-    return;
-  }
-  // The places where the text's first character stands, in either case, are found by memchr;
-  // only there is the rest compared.
-  const unsigned char lower = AsciiLower(text[0]);
-  const unsigned char upper = lower >= 'a' && lower <= 'z' ? static_cast<unsigned char>(lower - 32) : lower;
-  const unsigned char* const last = value + (n - m);  // the last place where the text fits
-  const auto find = [last](const unsigned char* from, unsigned char c) -> const unsigned char* {
-    if (from > last) return nullptr;
-    return static_cast<const unsigned char*>(std::memchr(from, c, static_cast<std::size_t>(last - from) + 1));
-  };
-  const unsigned char* atLower = find(value, lower);
-  const unsigned char* atUpper = upper == lower ? nullptr : find(value, upper);
-  while (atLower || atUpper) {
-    const bool lowerFirst = !atUpper || (atLower && atLower < atUpper);
-    const unsigned char* at = lowerFirst ? atLower : atUpper;
-    std::size_t k = 1;
-    while (k < m && AsciiLower(at[k]) == AsciiLower(text[k])) ++k;
-    if (k == m) {
-      sqlite3_result_int(context, 1);
-      return;
-    }
-    if (lowerFirst)
-      atLower = find(at + 1, lower);
-    else
-      atUpper = find(at + 1, upper);
-  }
-  sqlite3_result_int(context, 0);
+  const std::string& lowered = kept ? kept->lowered : made;
+  sqlite3_result_int(context, ContainsLowered(value, static_cast<std::size_t>(sqlite3_value_bytes(args[0])),
+                                              reinterpret_cast<const unsigned char*>(lowered.data()), lowered.size()));
 }
 
 // The first rows of a selection in its order (day, time, then rowid, as "order by
@@ -444,9 +478,9 @@ std::optional<StretchRows> ScanWithoutIndex(Database& db, const ReportRequest& r
   const std::string first = request.start, last = request.IsDay() ? request.start : request.end;
   if (first > last) return std::nullopt;
   const long long site = request.CenterIdValue();
-  // How much of the table the selection is, as the day totals have it: only a guess, which
-  // the rows outside then bound.
-  const long long rows = db.ScalarInt("select count(*) from dayvisitorrcd", 0);
+  // How much of the table the selection is, as the day totals' page views have it: only a
+  // guess (counting the table would read its index), which the rows outside then bound.
+  const long long rows = db.ScalarInt("select coalesce(sum(PAGEVIEW),0) from daytotal", 0);
   const long long selected = db.ScalarInt(
       "select coalesce(sum(PAGEVIEW),0) from daytotal where centerid=? and riqi>=? and riqi<=?", 0, site, first, last);
   if (selected <= 0 || rows - selected > selected / 2) return std::nullopt;

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -402,6 +403,12 @@ TEST_F(RawRecordsTest, ContainsMatchesAsLikeDoes) {
       {"/it's", "it's", true},            {"北京市", "京", true},        {"北京市", "东京", false},
       {nullptr, "a", false},              {"ab", "abc", false},          {"abc", "abc", true},
       {"/Nope/news", "NEWS", true},       {"xAbaBAbC", "abc", true},     {"xAbaBAbD", "abc", false},
+      // Values longer than sixteen bytes: the text in a later block, across two blocks, cut
+      // short by the value's end, at its very end, after many false starts.
+      {"/0123456789abcdef/News.htm", "news", true}, {"/0123456789abcNEWS", "news", true},
+      {"/0123456789abcdefnew", "news", false},      {"0123456789012345", "2345", true},
+      {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "aab", true}, {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "aab", false},
+      {"/ABCDEFGHIJKLMNOPQRSTUVWXYZ/北京市", "北京", true}, {"/ABCDEFGHIJKLMNOPQRSTUVWXYZ/北京市", "[", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.value ? c.value : "NULL") + " / " + c.filter);
@@ -432,24 +439,29 @@ TEST_F(RawRecordsTest, ContainsMatchesAsLikeDoes) {
 // A value ends at its first NUL for "contains" as for LIKE: what stands after it is never
 // matched, what stands before it is.
 TEST_F(RawRecordsTest, ContainsEndsAValueAtItsFirstNul) {
-  db.Exec("delete from dayvisitorrcd");
-  // "ab", NUL, "news": seven bytes of text.
-  db.Exec("insert into dayvisitorrcd(CENTERID,RIQI,FWSJ,IP,PAGE,PAGEFUNC,REGION,DRYM,CODE) values "
-          "(7,'2007/09/01','08:00:00',cast(x'6162006e657773' as text),cast(x'6162006e657773' as text),'',"
-          "cast(x'6162006e657773' as text),'','200')");
-  ASSERT_EQ(db.ScalarInt("select length(cast(page as blob)) from dayvisitorrcd", -1), 7);
-  for (const char* filter : {"news", "ab", "b", "NEWS", "abn"}) {
-    const long long like = db.ScalarInt("select count(*) from dayvisitorrcd where page like ?", -1,
-                                        "%" + std::string(filter) + "%");
-    for (std::size_t box = 2; box < 5; ++box) {
-      SCOPED_TRACE(std::string(filter) + " box " + std::to_string(box));
-      std::vector<std::string> filters(5);
-      filters[box] = filter;
-      EXPECT_EQ(Page(DayPeriod("2007/09/01"), 1, filters).jlzs, std::to_string(like));
+  // "ab", NUL, "news": seven bytes of text; then "/0123456789abcdefghijklmnop", NUL, "news/x":
+  // 34 bytes with the NUL in the second block of sixteen.
+  for (const char* hex : {"6162006e657773", "2f303132333435363738396162636465666768696a6b6c6d6e6f70006e6577732f78"}) {
+    SCOPED_TRACE(hex);
+    db.Exec("delete from dayvisitorrcd");
+    const std::string value = "cast(x'" + std::string(hex) + "' as text)";
+    db.Exec("insert into dayvisitorrcd(CENTERID,RIQI,FWSJ,IP,PAGE,PAGEFUNC,REGION,DRYM,CODE) values "
+            "(7,'2007/09/01','08:00:00'," + value + "," + value + ",''," + value + ",'','200')");
+    ASSERT_EQ(db.ScalarInt("select length(cast(page as blob)) from dayvisitorrcd", -1),
+              static_cast<long long>(std::strlen(hex) / 2));
+    for (const char* filter : {"news", "ab", "b", "NEWS", "abn", "MNOP", "p", "/x"}) {
+      const long long like = db.ScalarInt("select count(*) from dayvisitorrcd where page like ?", -1,
+                                          "%" + std::string(filter) + "%");
+      for (std::size_t box = 2; box < 5; ++box) {
+        SCOPED_TRACE(std::string(filter) + " box " + std::to_string(box));
+        std::vector<std::string> filters(5);
+        filters[box] = filter;
+        EXPECT_EQ(Page(DayPeriod("2007/09/01"), 1, filters).jlzs, std::to_string(like));
+      }
     }
+    EXPECT_EQ(db.ScalarInt("select count(*) from dayvisitorrcd where page like '%ab%'", -1), 1);
+    EXPECT_EQ(db.ScalarInt("select count(*) from dayvisitorrcd where page like '%news%'", -1), 0);
   }
-  EXPECT_EQ(db.ScalarInt("select count(*) from dayvisitorrcd where page like '%ab%'", -1), 1);
-  EXPECT_EQ(db.ScalarInt("select count(*) from dayvisitorrcd where page like '%news%'", -1), 0);
 }
 
 // The caller's connection reads everything itself when other connections would not see what
