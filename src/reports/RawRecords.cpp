@@ -19,7 +19,6 @@
 #include <cstring>
 #include <exception>
 #include <functional>
-#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -265,6 +264,7 @@ struct RawSelection {
   std::string filterTerms;                 // " and ..." after a stretch's days
   std::vector<std::string> filterValues;   // bound after the stretch's days
   bool byFunction = false;
+  bool byTime = false;                     // a time filter is among them
 };
 
 // The selection's statements; "contains" is asked of kovra_contains when the connections
@@ -291,7 +291,7 @@ RawSelection SelectionOf(const ReportRequest& request, bool byFunction) {
       s.filterValues.push_back(ContainsPattern(t));
     }
   }
-  const bool byTime = !filter(0).empty() || !filter(1).empty();
+  const bool byTime = s.byTime = !filter(0).empty() || !filter(1).empty();
   std::vector<std::string> days;
   if (!request.IsDay()) days = DayTextsOf(request.start, request.end, kMostDaysLookedUp);
 
@@ -473,19 +473,27 @@ std::vector<StretchRows> ReadStretches(Database& db, const ReportRequest& reques
 // rows outside it that are many or scattered).
 std::optional<StretchRows> ScanWithoutIndex(Database& db, const ReportRequest& request, const RawSelection& s,
                                             bool keepFirst) {
-  const auto filter = [&](std::size_t i) { return i < request.filters.size() ? Trim(request.filters[i]) : ""; };
-  if (!s.byFunction || !filter(0).empty() || !filter(1).empty() || s.filterValues.empty()) return std::nullopt;
+  if (!s.byFunction || s.byTime || s.filterValues.empty()) return std::nullopt;
   const std::string first = request.start, last = request.IsDay() ? request.start : request.end;
   if (first > last) return std::nullopt;
   const long long site = request.CenterIdValue();
   // How much of the table the selection is, as the day totals' page views have it: only a
   // guess (counting the table would read its index), which the rows outside then bound.
-  const long long rows = db.ScalarInt("select coalesce(sum(PAGEVIEW),0) from daytotal", 0);
-  const long long selected = db.ScalarInt(
-      "select coalesce(sum(PAGEVIEW),0) from daytotal where centerid=? and riqi>=? and riqi<=?", 0, site, first, last);
+  long long rows = 0, selected = 0;
+  try {
+    rows = db.ScalarInt("select coalesce(sum(PAGEVIEW),0) from daytotal", 0);
+    selected = db.ScalarInt(
+        "select coalesce(sum(PAGEVIEW),0) from daytotal where centerid=? and riqi>=? and riqi<=?", 0, site, first, last);
+  } catch (const DbError&) {
+    return std::nullopt;  // no day totals to guess by
+  }
   if (selected <= 0 || rows - selected > selected / 2) return std::nullopt;
   const std::size_t mostOutside = static_cast<std::size_t>(selected / 2) + 1024;
 
+  // The rowids up to the last one now: a row written after this takes a later one and is not
+  // counted, as a statement begun now would not see it.
+  const long long lowest = db.ScalarInt("select min(rowid) from dayvisitorrcd", 0);
+  const long long highest = db.ScalarInt("select max(rowid) from dayvisitorrcd", 0);
   // Every row is either of the selection or of one of these: the index orders sites and days
   // as the selection's conditions compare them.
   std::vector<long long> outside;
@@ -507,17 +515,20 @@ std::optional<StretchRows> ScanWithoutIndex(Database& db, const ReportRequest& r
     }
   }
   std::sort(outside.begin(), outside.end());
-  // The stretches of rowids between the rows outside, up to the last rowid now: rows written
-  // after this are not counted, as a statement begun now would not see them.
-  const long long lowest = db.ScalarInt("select min(rowid) from dayvisitorrcd", 0);
-  const long long highest = db.ScalarInt("select max(rowid) from dayvisitorrcd", 0);
+  // The stretches of rowids between the rows outside.
   std::vector<std::pair<long long, long long>> between;
   long long from = lowest;
+  bool more = true;  // rowids from `from` on are left
   for (long long rowid : outside) {
+    if (rowid > highest) break;  // written meanwhile
     if (rowid > from) between.push_back({from, rowid - 1});
+    if (rowid == highest) {
+      more = false;
+      break;
+    }
     from = rowid + 1;
   }
-  if (from <= highest) between.push_back({from, highest});
+  if (more && from <= highest) between.push_back({from, highest});
   if (between.size() > static_cast<std::size_t>(selected / 256) + 16) return std::nullopt;
 
   Statement count = db.Prepare("select count(*) from dayvisitorrcd where rowid>=? and rowid<=?" + s.filterTerms +

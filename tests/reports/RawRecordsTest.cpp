@@ -305,8 +305,8 @@ TEST_F(RawRecordsMonthTest, CountsAndPagesAreThoseOfOneStatement) {
 // Where the month is most of the table (the day totals say so), a "contains" filter reads the
 // table in rowid order between the rows outside the month, and keeps the first page's rows in
 // the month's order: rows of another site and days outside the month written among the
-// month's, times out of rowid order, equal times and a NULL time must not change a count or a
-// page.
+// month's (the table's last row among them), times out of rowid order, equal times and a NULL
+// time must not change a count or a page.
 TEST_F(RawRecordsMonthTest, ReadInRowidOrderAsThroughTheIndex) {
   {
     Transaction t(db);
@@ -318,6 +318,9 @@ TEST_F(RawRecordsMonthTest, ReadInRowidOrderAsThroughTheIndex) {
     }
     db.Run("insert into dayvisitorrcd(CENTERID,RIQI,FWSJ,IP,PAGE,PAGEFUNC,REGION,DRYM,CODE) values (7,'2007/09/01',"
            "NULL,'10.0.3.3','/news','','美国','','200')");
+    // The table's last row is another site's.
+    db.Run("insert into dayvisitorrcd(CENTERID,RIQI,FWSJ,IP,PAGE,PAGEFUNC,REGION,DRYM,CODE) values (8,'2007/09/02',"
+           "'08:00:00','10.0.3.4','/news','','美国','','200')");
     db.Exec("insert into daytotal(CENTERID,RIQI,PAGEVIEW) select centerid,riqi,count(*) from dayvisitorrcd "
             "group by centerid,riqi");
     t.Commit();
@@ -340,6 +343,9 @@ TEST_F(RawRecordsMonthTest, ReadInRowidOrderAsThroughTheIndex) {
     EXPECT_EQ(inRowidOrder, contains) << ::testing::PrintToString(c.filters);
   }
   sqlite3_trace_v2(db.Handle(), 0, nullptr, nullptr);
+  // Without day totals to guess by, the index serves as before.
+  db.Exec("drop table daytotal");
+  for (const MonthCase& c : MonthCases()) ExpectSameAsOneStatement(c);
 }
 
 // The first page takes what the days hold in turn: the rest of one day, then the next, and a
