@@ -5,8 +5,10 @@
 // The query counts the selection and shows its first page. A range of days is counted day by
 // day, on several connections at once where the steps of a report may share threads (WAL lets
 // readers run side by side), and each day keeps the rowids of its first rows, so the first
-// page is read by rowid instead of walking the selection again. A page of an already counted
-// selection is read in one statement.
+// page is read by rowid instead of walking the selection again. A "contains" filter over a
+// selection that is most of the table reads the table in rowid order instead, counting and
+// keeping the first page's rowids in one pass (ScanWithoutIndex). A page of an already
+// counted selection is read in one statement.
 #include <sqlite3.h>
 
 #if defined(__SSE2__)
