@@ -9,6 +9,8 @@
 //   report_timings --home DIR --site ID --month YYYY/MM --day YYYY/MM/DD [--period FROM TO] [--runs N]
 //                  [--only 1,16,33]   (those reports alone; 4 includes the raw-record pages)
 //                  [--threads N]      (the threads a report's steps share, 1 unless given)
+//                  [--raw CASE]       (one raw-record selection alone, no other report: all,
+//                                      region, hour, page or none; for a profiler)
 #include <QGuiApplication>
 #include <algorithm>
 #include <chrono>
@@ -108,7 +110,7 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   std::string home, site = "0", month, day, from, to;
   int runs = 5;
-  std::string only;
+  std::string only, rawCase = "all";
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--home" && i + 1 < argc) home = argv[++i];
@@ -116,14 +118,17 @@ int main(int argc, char** argv) {
     else if (arg == "--month" && i + 1 < argc) month = argv[++i];
     else if (arg == "--day" && i + 1 < argc) day = argv[++i];
     else if (arg == "--only" && i + 1 < argc) only = "," + std::string(argv[++i]) + ",";
-    else if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--raw" && i + 1 < argc) {
+      rawCase = argv[++i];
+      only = ",none,";
+    } else if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
     else if (arg == "--threads" && i + 1 < argc) SetStepThreads(static_cast<std::size_t>(std::max(1, std::atoi(argv[++i]))));
     else if (arg == "--period" && i + 2 < argc) {
       from = argv[++i];
       to = argv[++i];
     } else {
       std::fprintf(stderr, "usage: report_timings --home DIR --site ID --month YYYY/MM --day YYYY/MM/DD "
-                           "[--period FROM TO] [--runs N] [--only LIST] [--threads N]\n");
+                           "[--period FROM TO] [--runs N] [--only LIST] [--threads N] [--raw CASE]\n");
       return 2;
     }
   }
@@ -161,25 +166,25 @@ int main(int argc, char** argv) {
       PrintTiming(index, node->text, name, MedianTiming(db, chart, request, runs));
     }
   }
-  if (!only.empty() && only.find(",4,") == std::string::npos) {
+  if (!only.empty() && only.find(",4,") == std::string::npos && rawCase == "all") {
     std::printf("load average %s\n", LoadAverage().c_str());
     return 0;
   }
-  ReportRequest raw = MakeReportRequest(periods[0].second, site, "bench", kRawRecordReport, home);
-  TimeRawPages(db, chart, raw, runs, "records");
-  ReportRequest byRegion = raw;
-  byRegion.filters[3] = SomeRegion(db, raw);
-  TimeRawPages(db, chart, byRegion, runs, "records of a region");
-  ReportRequest byHour = raw;
-  byHour.filters[0] = "12:00:00";
-  byHour.filters[1] = "12:59:59";
-  TimeRawPages(db, chart, byHour, runs, "records of an hour");
-  ReportRequest byPage = raw;
-  byPage.filters[4] = "news";
-  TimeRawPages(db, chart, byPage, runs, "records of a page");
-  ReportRequest none = raw;
-  none.filters[2] = "no such address";
-  TimeRawPages(db, chart, none, runs, "records matching none");
+  const ReportRequest raw = MakeReportRequest(periods[0].second, site, "bench", kRawRecordReport, home);
+  const auto timeCase = [&](const char* key, const char* name, auto&& narrow) {
+    if (rawCase != "all" && rawCase != key) return;
+    ReportRequest request = raw;
+    narrow(request);
+    TimeRawPages(db, chart, request, runs, name);
+  };
+  timeCase("records", "records", [](ReportRequest&) {});
+  timeCase("region", "records of a region", [&](ReportRequest& r) { r.filters[3] = SomeRegion(db, raw); });
+  timeCase("hour", "records of an hour", [](ReportRequest& r) {
+    r.filters[0] = "12:00:00";
+    r.filters[1] = "12:59:59";
+  });
+  timeCase("page", "records of a page", [](ReportRequest& r) { r.filters[4] = "news"; });
+  timeCase("none", "records matching none", [](ReportRequest& r) { r.filters[2] = "no such address"; });
   std::printf("load average %s\n", LoadAverage().c_str());
   return 0;
 }

@@ -5,9 +5,15 @@
 // The query counts the selection and shows its first page. A range of days is counted day by
 // day, on several connections at once where the steps of a report may share threads (WAL lets
 // readers run side by side), and each day keeps the rowids of its first rows, so the first
-// page is read by rowid instead of walking the selection again. A page of an already counted
-// selection is read in one statement.
+// page is read by rowid instead of walking the selection again. A "contains" filter over a
+// selection that is most of the table reads the table in rowid order instead, counting and
+// keeping the first page's rowids in one pass (ScanWithoutIndex). A page of an already
+// counted selection is read in one statement.
 #include <sqlite3.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -16,7 +22,9 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -47,63 +55,172 @@ std::string ContainsPattern(const std::string& text) {
 
 unsigned char AsciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
 
+// Whether the n bytes of v hold the m bytes of `lowered` (in lower case), ASCII letters of v
+// in either case, v ending at its first NUL. The places where the text's first byte stands,
+// in either case, are found sixteen bytes at a time; only there is the rest compared.
+bool ContainsLowered(const unsigned char* v, std::size_t n, const unsigned char* lowered, std::size_t m) {
+  if (m == 0 || m > n) return m == 0;
+  const unsigned char first = lowered[0];
+  // Setting 0x20 folds a capital onto its small letter and leaves the small one as it is.
+  const unsigned char fold = first >= 'a' && first <= 'z' ? 0x20 : 0;
+  const std::size_t last = n - m;  // the last place where the text fits
+  const auto at = [&](std::size_t i) {
+    std::size_t k = 1;
+    while (k < m && AsciiLower(v[i + k]) == lowered[k]) ++k;
+    return k == m;
+  };
+  // The first place that holds the text decides: past a NUL, every later one is too.
+  const auto beforeNul = [&](std::size_t i) { return std::memchr(v, 0, i + m) == nullptr; };
+#if defined(__SSE2__)
+  // A value shorter than a block is looked at in a copy; a longer one's last block ends at its
+  // end, over places already looked at, which are left out.
+  unsigned char small[16] = {};
+  const unsigned char* blocks = v;
+  if (n < 16) blocks = static_cast<const unsigned char*>(std::memcpy(small, v, n));
+  const std::size_t end = std::max<std::size_t>(n, 16);
+  const __m128i want = _mm_set1_epi8(static_cast<char>(first));
+  const __m128i folding = _mm_set1_epi8(static_cast<char>(fold));
+  for (std::size_t i = 0; i <= last; i += 16) {
+    const std::size_t base = std::min(i, end - 16);
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + base));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(block, folding), want)));
+    for (mask &= 0xFFFFu << (i - base); mask; mask &= mask - 1) {
+      const std::size_t place = base + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (place > last) return false;
+      if (at(place)) return beforeNul(place);
+    }
+  }
+#else
+  for (std::size_t i = 0; i <= last; ++i)
+    if ((v[i] | fold) == first && at(i)) return beforeNul(i);
+#endif
+  return false;
+}
+
+// The text looked for, in lower case and up to its first NUL: made once per statement, as
+// SQLite keeps it with the statement's constant argument.
+struct ContainsText {
+  std::string lowered;
+};
+
 // kovra_contains(value, text): whether the value holds the text, what "value like '%text%'"
 // with the wildcards escaped answers, at a fraction of its cost: ASCII letters match in
 // either case, every other byte only itself, both texts end at their first NUL, and NULL
 // gives NULL.
 void ContainsFunction(sqlite3_context* context, int, sqlite3_value** args) {
-  const auto* value = sqlite3_value_text(args[0]);
-  const auto* text = sqlite3_value_text(args[1]);
-  if (!value || !text) {
+  const auto* kept = static_cast<const ContainsText*>(sqlite3_get_auxdata(context, 1));
+  std::string made;
+  if (!kept) {
+    const unsigned char* text = sqlite3_value_text(args[1]);
+    if (!text) {
+      sqlite3_result_null(context);
+      return;
+    }
+    for (; *text; ++text) made += static_cast<char>(AsciiLower(*text));
+    // SQLite may drop it at once (an argument that is not constant); the copy made here serves.
+    sqlite3_set_auxdata(context, 1, new ContainsText{made}, [](void* p) { delete static_cast<ContainsText*>(p); });
+  }
+  const unsigned char* value = sqlite3_value_text(args[0]);
+  if (!value) {
     sqlite3_result_null(context);
     return;
   }
-  const std::size_t n = std::strlen(reinterpret_cast<const char*>(value));
-  const std::size_t m = std::strlen(reinterpret_cast<const char*>(text));
-  if (m == 0 || m > n) {
-    sqlite3_result_int(context, m == 0);
-    return;
-  }
-  // The places where the text's first character stands, in either case, are found by memchr;
-  // only there is the rest compared.
-  const unsigned char lower = AsciiLower(text[0]);
-  const unsigned char upper = lower >= 'a' && lower <= 'z' ? static_cast<unsigned char>(lower - 32) : lower;
-  const unsigned char* const last = value + (n - m);  // the last place where the text fits
-  const auto find = [last](const unsigned char* from, unsigned char c) -> const unsigned char* {
-    if (from > last) return nullptr;
-    return static_cast<const unsigned char*>(std::memchr(from, c, static_cast<std::size_t>(last - from) + 1));
-  };
-  const unsigned char* atLower = find(value, lower);
-  const unsigned char* atUpper = upper == lower ? nullptr : find(value, upper);
-  while (atLower || atUpper) {
-    const bool lowerFirst = !atUpper || (atLower && atLower < atUpper);
-    const unsigned char* at = lowerFirst ? atLower : atUpper;
-    std::size_t k = 1;
-    while (k < m && AsciiLower(at[k]) == AsciiLower(text[k])) ++k;
-    if (k == m) {
-      sqlite3_result_int(context, 1);
-      return;
-    }
-    if (lowerFirst)
-      atLower = find(at + 1, lower);
-    else
-      atUpper = find(at + 1, upper);
-  }
-  sqlite3_result_int(context, 0);
+  const std::string& lowered = kept ? kept->lowered : made;
+  sqlite3_result_int(context, ContainsLowered(value, static_cast<std::size_t>(sqlite3_value_bytes(args[0])),
+                                              reinterpret_cast<const unsigned char*>(lowered.data()), lowered.size()));
 }
 
-// Makes kovra_contains known to the connection; false when it would not take it. A
-// connection that knows it already keeps it: replacing a function expires every statement
-// that the connection has prepared.
+// The first rows of a selection in its order (day, time, then rowid, as "order by
+// riqi,fwsj,rowid" has them), kept while a walk in another order counts it: at most `most`
+// keys, the greatest on top of a heap.
+class FirstRows {
+ public:
+  explicit FirstRows(std::size_t most) : most_(most) {}
+
+  void Offer(sqlite3_value* day, sqlite3_value* time, long long rowid) {
+    const int dayType = sqlite3_value_type(day), timeType = sqlite3_value_type(time);
+    // Other kinds of values sort by rules of their own; the page is then read in order instead.
+    if (dayType != SQLITE_TEXT || (timeType != SQLITE_TEXT && timeType != SQLITE_NULL)) {
+      unsure_ = true;
+      return;
+    }
+    const KeyView key{ViewOf(day), timeType == SQLITE_NULL, ViewOf(time), rowid};
+    if (heap_.size() == most_) {
+      if (most_ == 0 || !Less(key, View(heap_.front()))) return;
+      std::pop_heap(heap_.begin(), heap_.end(), KeyLess);
+      heap_.pop_back();
+    }
+    heap_.push_back({std::string(key.day), std::string(key.time), key.timeNull, rowid});
+    std::push_heap(heap_.begin(), heap_.end(), KeyLess);
+  }
+
+  // Whether every key offered was of a kind kept here.
+  bool Sure() const { return !unsure_; }
+
+  // The rowids kept, in the selection's order.
+  std::vector<long long> Rowids() const {
+    std::vector<Key> keys = heap_;
+    std::sort_heap(keys.begin(), keys.end(), KeyLess);
+    std::vector<long long> rowids;
+    for (const Key& k : keys) rowids.push_back(k.rowid);
+    return rowids;
+  }
+
+ private:
+  struct KeyView {
+    std::string_view day;
+    bool timeNull;  // NULL comes before every text
+    std::string_view time;
+    long long rowid;
+  };
+  struct Key {
+    std::string day, time;
+    bool timeNull;
+    long long rowid;
+  };
+  static std::string_view ViewOf(sqlite3_value* v) {
+    const auto* bytes = static_cast<const char*>(sqlite3_value_blob(v));
+    return bytes ? std::string_view(bytes, static_cast<std::size_t>(sqlite3_value_bytes(v))) : std::string_view();
+  }
+  static KeyView View(const Key& k) { return {k.day, k.timeNull, k.time, k.rowid}; }
+  // Texts compare as SQLite's binary collation does: bytes unsigned, then the shorter first.
+  static bool Less(const KeyView& a, const KeyView& b) {
+    if (const int c = a.day.compare(b.day)) return c < 0;
+    if (a.timeNull != b.timeNull) return a.timeNull;
+    if (const int c = a.time.compare(b.time)) return c < 0;
+    return a.rowid < b.rowid;
+  }
+  static bool KeyLess(const Key& a, const Key& b) { return Less(View(a), View(b)); }
+
+  std::size_t most_;
+  std::vector<Key> heap_;
+  bool unsure_ = false;
+};
+
+// Where kovra_keep puts what it is given on this thread; none, and it keeps nothing.
+thread_local FirstRows* tFirstRows = nullptr;
+
+// kovra_keep(riqi, fwsj, rowid): offers the row to the first rows being kept on the thread
+// that steps the statement; always true, so it can stand last among a statement's conditions.
+void KeepFunction(sqlite3_context* context, int, sqlite3_value** args) {
+  if (FirstRows* rows = tFirstRows) rows->Offer(args[0], args[1], sqlite3_value_int64(args[2]));
+  sqlite3_result_int(context, 1);
+}
+
+// Makes kovra_contains and kovra_keep known to the connection; false when it would not take
+// them. A connection that knows them already keeps them: replacing a function expires every
+// statement that the connection has prepared.
 bool AddContainsFunction(Database& db) {
   if (!db.IsOpen()) return false;
   try {
-    db.Prepare("select kovra_contains('','')");
+    db.Prepare("select kovra_contains('',''),kovra_keep('','',0)");
     return true;
   } catch (const DbError&) {
   }
   return sqlite3_create_function_v2(db.Handle(), "kovra_contains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                    ContainsFunction, nullptr, nullptr, nullptr) == SQLITE_OK;
+                                    ContainsFunction, nullptr, nullptr, nullptr) == SQLITE_OK &&
+         sqlite3_create_function_v2(db.Handle(), "kovra_keep", 3, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                                    KeepFunction, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 // Every "yyyy/mm/dd" text from the first to the last, month by month with days 01..31 whatever
@@ -149,6 +266,7 @@ struct RawSelection {
   std::string filterTerms;                 // " and ..." after a stretch's days
   std::vector<std::string> filterValues;   // bound after the stretch's days
   bool byFunction = false;
+  bool byTime = false;                     // a time filter is among them
 };
 
 // The selection's statements; "contains" is asked of kovra_contains when the connections
@@ -175,7 +293,7 @@ RawSelection SelectionOf(const ReportRequest& request, bool byFunction) {
       s.filterValues.push_back(ContainsPattern(t));
     }
   }
-  const bool byTime = !filter(0).empty() || !filter(1).empty();
+  const bool byTime = s.byTime = !filter(0).empty() || !filter(1).empty();
   std::vector<std::string> days;
   if (!request.IsDay()) days = DayTextsOf(request.start, request.end, kMostDaysLookedUp);
 
@@ -346,6 +464,95 @@ std::vector<StretchRows> ReadStretches(Database& db, const ReportRequest& reques
   return parts;
 }
 
+// A "contains" filter reads every row of the selection. Through the index each row costs a
+// comparison of its key with the range's end, its rowid read from the key and a seek into the
+// table; read in rowid order, a row costs little more than the filter itself. So where the
+// selection is most of the table, the rowids of the rows outside it are gathered by the index
+// (they are few), and the table is read between them, where every row belongs to the
+// selection: no row is asked its site or day. The count comes with the first page's rowids,
+// kept in the selection's order by kovra_keep. Empty when the selection is not read so (a
+// time filter, which the index narrows, a selection that is a small part of the table, or
+// rows outside it that are many or scattered).
+std::optional<StretchRows> ScanWithoutIndex(Database& db, const ReportRequest& request, const RawSelection& s,
+                                            bool keepFirst) {
+  if (!s.byFunction || s.byTime || s.filterValues.empty()) return std::nullopt;
+  const std::string first = request.start, last = request.IsDay() ? request.start : request.end;
+  if (first > last) return std::nullopt;
+  const long long site = request.CenterIdValue();
+  // How much of the table the selection is, as the day totals' page views have it: only a
+  // guess (counting the table would read its index), which the rows outside then bound.
+  long long rows = 0, selected = 0;
+  try {
+    rows = db.ScalarInt("select coalesce(sum(PAGEVIEW),0) from daytotal", 0);
+    selected = db.ScalarInt(
+        "select coalesce(sum(PAGEVIEW),0) from daytotal where centerid=? and riqi>=? and riqi<=?", 0, site, first, last);
+  } catch (const DbError&) {
+    return std::nullopt;  // no day totals to guess by
+  }
+  if (selected <= 0 || rows - selected > selected / 2) return std::nullopt;
+  const std::size_t mostOutside = static_cast<std::size_t>(selected / 2) + 1024;
+
+  // The rowids up to the last one now: a row written after this takes a later one and is not
+  // counted, as a statement begun now would not see it.
+  const long long lowest = db.ScalarInt("select min(rowid) from dayvisitorrcd", 0);
+  const long long highest = db.ScalarInt("select max(rowid) from dayvisitorrcd", 0);
+  // Every row is either of the selection or of one of these: the index orders sites and days
+  // as the selection's conditions compare them.
+  std::vector<long long> outside;
+  const struct {
+    const char* where;
+    const std::string* bound;  // after the site, when the condition has a day
+  } kOutside[] = {
+      {"centerid is null", nullptr},  {"centerid<?", nullptr},
+      {"centerid>?", nullptr},        {"centerid=? and riqi is null", nullptr},
+      {"centerid=? and riqi<?", &first}, {"centerid=? and riqi>?", &last},
+  };
+  for (const auto& [where, bound] : kOutside) {
+    Statement st = db.Prepare(std::string("select rowid from dayvisitorrcd where ") + where);
+    if (std::strchr(where, '?')) st.Bind(1, site);
+    if (bound) st.Bind(2, *bound);
+    while (st.Step()) {
+      outside.push_back(st.Int(0));
+      if (outside.size() > mostOutside) return std::nullopt;
+    }
+  }
+  std::sort(outside.begin(), outside.end());
+  // The stretches of rowids between the rows outside.
+  std::vector<std::pair<long long, long long>> between;
+  long long from = lowest;
+  bool more = true;  // rowids from `from` on are left
+  for (long long rowid : outside) {
+    if (rowid > highest) break;  // written meanwhile
+    if (rowid > from) between.push_back({from, rowid - 1});
+    if (rowid == highest) {
+      more = false;
+      break;
+    }
+    from = rowid + 1;
+  }
+  if (more && from <= highest) between.push_back({from, highest});
+  if (between.size() > static_cast<std::size_t>(selected / 256) + 16) return std::nullopt;
+
+  Statement count = db.Prepare("select count(*) from dayvisitorrcd where rowid>=? and rowid<=?" + s.filterTerms +
+                               (keepFirst ? " and kovra_keep(riqi,fwsj,rowid)" : ""));
+  FirstRows kept(static_cast<std::size_t>(kRowsPerPage));
+  struct Keeping {
+    explicit Keeping(FirstRows* rows) { tFirstRows = rows; }
+    ~Keeping() { tFirstRows = nullptr; }
+  } keeping(keepFirst ? &kept : nullptr);
+  StretchRows result;
+  for (const auto& [low, high] : between) {
+    count.Reset();
+    int n = 1;
+    count.Bind(n++, low);
+    count.Bind(n++, high);
+    for (const std::string& v : s.filterValues) count.Bind(n++, v);
+    if (count.Step()) result.count += count.Int(0);
+  }
+  if (keepFirst && kept.Sure()) result.first = kept.Rowids();
+  return result;
+}
+
 void AddRecord(ReportTable& table, const Statement& st) {
   std::vector<std::string> cells;
   for (int c = 1; c < 8; ++c) cells.push_back(Trim(st.Text(c)));
@@ -414,7 +621,15 @@ ReportTable BuildRawRecordReport(Database& db, const ReportRequest& request) {
   const long long skipped = (page - 1) * kRowsPerPage;
   long long count = request.knownCount;
   try {
-    if (count < 0) {
+    std::optional<StretchRows> scanned;
+    if (count < 0) scanned = ScanWithoutIndex(db, request, selection, skipped == 0);
+    if (scanned) {
+      count = scanned->count;
+      if (skipped == 0 && static_cast<long long>(scanned->first.size()) == std::min(count, kRowsPerPage))
+        AddCountedPage(db, request, selection, {*scanned}, 0, table);
+      else
+        AddPageOfKnownCount(db, request, selection, count, skipped, table);
+    } else if (count < 0) {
       // Other connections are of no use to a single stretch, would not see the changes of a
       // connection inside a transaction, and cannot open a database without a file.
       const bool spread = selection.stretches.size() > 1 && !db.InTransaction() && !db.Path().empty() &&

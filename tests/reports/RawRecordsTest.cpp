@@ -1,10 +1,12 @@
 // The raw visit records: paging, order and the filters as bound values.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -213,6 +215,14 @@ TEST_F(RawRecordsTest, TimeFilterOverARangeTakesExactlyItsDays) {
 }
 
 
+// A selection as the filter boxes give it, and the same selection as conditions of one
+// statement over the month.
+struct MonthCase {
+  std::vector<std::string> filters;
+  std::string condition;
+  std::vector<std::string> values;
+};
+
 // A month is counted day by day on several connections and its first page read by the rowids
 // each day kept; counts and pages must be those of one statement over the month, whatever the
 // filter, including day texts between two days (they belong to the range all the same).
@@ -245,43 +255,97 @@ class RawRecordsMonthTest : public RawRecordsTest {
     SetStepThreads(1);
     RawRecordsTest::TearDown();
   }
+
+  // The count, the first and the second page (counted afresh and with the count known) are
+  // those of the one statement.
+  void ExpectSameAsOneStatement(const MonthCase& c);
 };
 
-TEST_F(RawRecordsMonthTest, CountsAndPagesAreThoseOfOneStatement) {
-  struct Case {
-    std::vector<std::string> filters;
-    std::string condition;  // the same selection for the statement over the month
-    std::vector<std::string> values;
-  };
-  const std::vector<Case> cases = {
+const std::vector<MonthCase>& MonthCases() {
+  static const std::vector<MonthCase> cases = {
       {{}, "", {}},
       {{"", "", "10.0.3."}, " and ip like ?", {"%10.0.3.%"}},
       {{"", "", "", "美"}, " and region like ?", {"%美%"}},
       {{"", "", "", "", "news"}, " and page like ?", {"%news%"}},  // ASCII letters in either case
+      {{"", "", "", "", "NeWs"}, " and page like ?", {"%news%"}},
       {{"", "", "", "", "100%"}, " and page like ? escape '\\'", {"%100\\%%"}},
       {{"", "", "", "", "d_e"}, " and page like ? escape '\\'", {"%d\\_e%"}},
       {{"", "", "10.0.1.", "北京", "/a"},
        " and ip like ? and region like ? and page like ?",
        {"%10.0.1.%", "%北京%", "%/a%"}},
+      {{"", "", "", "火星"}, " and region like ?", {"%火星%"}},     // nothing
+      {{"", "", "10.0.8.1"}, " and ip like ?", {"%10.0.8.1%"}},  // a few rows on some days
       {{"09:00:00", "10:59:59"}, " and fwsj>=? and fwsj<=?", {"09:00:00", "10:59:59"}},
       {{"09:00:00", "10:59:59", "", "上海"},
        " and fwsj>=? and fwsj<=? and region like ?",
        {"09:00:00", "10:59:59", "%上海%"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.filters));
-    const std::vector<std::string> all = MonthRows(c.condition, c.values);
-    const auto slice = [&](std::size_t from, std::size_t to) {
-      return std::vector<std::string>(all.begin() + std::min(from, all.size()), all.begin() + std::min(to, all.size()));
-    };
-    const ReportTable first = Page(MonthPeriod("2007", "09"), 1, c.filters);
-    EXPECT_EQ(first.jlzs, std::to_string(all.size()));
-    EXPECT_TRUE(first.status.empty()) << first.status;
-    EXPECT_EQ(Keys(first), slice(0, 100));
-    const std::vector<std::string> second = slice(100, 200);
-    EXPECT_EQ(Keys(Page(MonthPeriod("2007", "09"), 2, c.filters)), second);
-    EXPECT_EQ(Keys(Page(MonthPeriod("2007", "09"), 2, c.filters, static_cast<long long>(all.size()))), second);
+  return cases;
+}
+
+void RawRecordsMonthTest::ExpectSameAsOneStatement(const MonthCase& c) {
+  SCOPED_TRACE(::testing::PrintToString(c.filters));
+  const std::vector<std::string> all = MonthRows(c.condition, c.values);
+  const auto slice = [&](std::size_t from, std::size_t to) {
+    return std::vector<std::string>(all.begin() + std::min(from, all.size()), all.begin() + std::min(to, all.size()));
+  };
+  const ReportTable first = Page(MonthPeriod("2007", "09"), 1, c.filters);
+  EXPECT_EQ(first.jlzs, std::to_string(all.size()));
+  EXPECT_TRUE(first.status.empty()) << first.status;
+  EXPECT_EQ(Keys(first), slice(0, 100));
+  const std::vector<std::string> second = slice(100, 200);
+  EXPECT_EQ(Keys(Page(MonthPeriod("2007", "09"), 2, c.filters)), second);
+  EXPECT_EQ(Keys(Page(MonthPeriod("2007", "09"), 2, c.filters, static_cast<long long>(all.size()))), second);
+}
+
+TEST_F(RawRecordsMonthTest, CountsAndPagesAreThoseOfOneStatement) {
+  for (const MonthCase& c : MonthCases()) ExpectSameAsOneStatement(c);
+}
+
+// Where the month is most of the table (the day totals say so), a "contains" filter reads the
+// table in rowid order between the rows outside the month, and keeps the first page's rows in
+// the month's order: rows of another site and days outside the month written among the
+// month's (the table's last row among them), times out of rowid order, equal times and a NULL
+// time must not change a count or a page.
+TEST_F(RawRecordsMonthTest, ReadInRowidOrderAsThroughTheIndex) {
+  {
+    Transaction t(db);
+    for (int i = 0; i < 12; ++i) {
+      db.Run("insert into dayvisitorrcd(CENTERID,RIQI,FWSJ,IP,PAGE,PAGEFUNC,REGION,DRYM,CODE) values (?,?,'08:00:00',"
+             "'10.0.3.1','/news','','美国','','200')",
+             i % 3 == 0 ? 8 : 7, i % 2 ? "2007/09/03" : "2007/10/02");
+      AddView("2007/09/0" + std::to_string(1 + i % 3), "09:00:00", "10.0.3.2", "美国", "/NEWS/x");
+    }
+    db.Run("insert into dayvisitorrcd(CENTERID,RIQI,FWSJ,IP,PAGE,PAGEFUNC,REGION,DRYM,CODE) values (7,'2007/09/01',"
+           "NULL,'10.0.3.3','/news','','美国','','200')");
+    // The table's last row is another site's.
+    db.Run("insert into dayvisitorrcd(CENTERID,RIQI,FWSJ,IP,PAGE,PAGEFUNC,REGION,DRYM,CODE) values (8,'2007/09/02',"
+           "'08:00:00','10.0.3.4','/news','','美国','','200')");
+    db.Exec("insert into daytotal(CENTERID,RIQI,PAGEVIEW) select centerid,riqi,count(*) from dayvisitorrcd "
+            "group by centerid,riqi");
+    t.Commit();
   }
+  std::vector<std::string> statements;
+  sqlite3_trace_v2(
+      db.Handle(), SQLITE_TRACE_STMT,
+      [](unsigned, void* to, void* stmt, void*) {
+        static_cast<std::vector<std::string>*>(to)->push_back(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)));
+        return 0;
+      },
+      &statements);
+  for (const MonthCase& c : MonthCases()) {
+    statements.clear();
+    ExpectSameAsOneStatement(c);
+    const bool contains = c.condition.find("like") != std::string::npos && c.condition.find("fwsj") == std::string::npos;
+    const bool inRowidOrder = std::any_of(statements.begin(), statements.end(), [](const std::string& sql) {
+      return sql.find("rowid>=?") != std::string::npos;
+    });
+    EXPECT_EQ(inRowidOrder, contains) << ::testing::PrintToString(c.filters);
+  }
+  sqlite3_trace_v2(db.Handle(), 0, nullptr, nullptr);
+  // Without day totals to guess by, the index serves as before.
+  db.Exec("drop table daytotal");
+  for (const MonthCase& c : MonthCases()) ExpectSameAsOneStatement(c);
 }
 
 // The first page takes what the days hold in turn: the rest of one day, then the next, and a
@@ -345,6 +409,12 @@ TEST_F(RawRecordsTest, ContainsMatchesAsLikeDoes) {
       {"/it's", "it's", true},            {"北京市", "京", true},        {"北京市", "东京", false},
       {nullptr, "a", false},              {"ab", "abc", false},          {"abc", "abc", true},
       {"/Nope/news", "NEWS", true},       {"xAbaBAbC", "abc", true},     {"xAbaBAbD", "abc", false},
+      // Values longer than sixteen bytes: the text in a later block, across two blocks, cut
+      // short by the value's end, at its very end, after many false starts.
+      {"/0123456789abcdef/News.htm", "news", true}, {"/0123456789abcNEWS", "news", true},
+      {"/0123456789abcdefnew", "news", false},      {"0123456789012345", "2345", true},
+      {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "aab", true}, {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "aab", false},
+      {"/ABCDEFGHIJKLMNOPQRSTUVWXYZ/北京市", "北京", true}, {"/ABCDEFGHIJKLMNOPQRSTUVWXYZ/北京市", "[", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.value ? c.value : "NULL") + " / " + c.filter);
@@ -375,24 +445,29 @@ TEST_F(RawRecordsTest, ContainsMatchesAsLikeDoes) {
 // A value ends at its first NUL for "contains" as for LIKE: what stands after it is never
 // matched, what stands before it is.
 TEST_F(RawRecordsTest, ContainsEndsAValueAtItsFirstNul) {
-  db.Exec("delete from dayvisitorrcd");
-  // "ab", NUL, "news": seven bytes of text.
-  db.Exec("insert into dayvisitorrcd(CENTERID,RIQI,FWSJ,IP,PAGE,PAGEFUNC,REGION,DRYM,CODE) values "
-          "(7,'2007/09/01','08:00:00',cast(x'6162006e657773' as text),cast(x'6162006e657773' as text),'',"
-          "cast(x'6162006e657773' as text),'','200')");
-  ASSERT_EQ(db.ScalarInt("select length(cast(page as blob)) from dayvisitorrcd", -1), 7);
-  for (const char* filter : {"news", "ab", "b", "NEWS", "abn"}) {
-    const long long like = db.ScalarInt("select count(*) from dayvisitorrcd where page like ?", -1,
-                                        "%" + std::string(filter) + "%");
-    for (std::size_t box = 2; box < 5; ++box) {
-      SCOPED_TRACE(std::string(filter) + " box " + std::to_string(box));
-      std::vector<std::string> filters(5);
-      filters[box] = filter;
-      EXPECT_EQ(Page(DayPeriod("2007/09/01"), 1, filters).jlzs, std::to_string(like));
+  // "ab", NUL, "news": seven bytes of text; then "/0123456789abcdefghijklmnop", NUL, "news/x":
+  // 34 bytes with the NUL in the second block of sixteen.
+  for (const char* hex : {"6162006e657773", "2f303132333435363738396162636465666768696a6b6c6d6e6f70006e6577732f78"}) {
+    SCOPED_TRACE(hex);
+    db.Exec("delete from dayvisitorrcd");
+    const std::string value = "cast(x'" + std::string(hex) + "' as text)";
+    db.Exec("insert into dayvisitorrcd(CENTERID,RIQI,FWSJ,IP,PAGE,PAGEFUNC,REGION,DRYM,CODE) values "
+            "(7,'2007/09/01','08:00:00'," + value + "," + value + ",''," + value + ",'','200')");
+    ASSERT_EQ(db.ScalarInt("select length(cast(page as blob)) from dayvisitorrcd", -1),
+              static_cast<long long>(std::strlen(hex) / 2));
+    for (const char* filter : {"news", "ab", "b", "NEWS", "abn", "MNOP", "p", "/x"}) {
+      const long long like = db.ScalarInt("select count(*) from dayvisitorrcd where page like ?", -1,
+                                          "%" + std::string(filter) + "%");
+      for (std::size_t box = 2; box < 5; ++box) {
+        SCOPED_TRACE(std::string(filter) + " box " + std::to_string(box));
+        std::vector<std::string> filters(5);
+        filters[box] = filter;
+        EXPECT_EQ(Page(DayPeriod("2007/09/01"), 1, filters).jlzs, std::to_string(like));
+      }
     }
+    EXPECT_EQ(db.ScalarInt("select count(*) from dayvisitorrcd where page like '%ab%'", -1), 1);
+    EXPECT_EQ(db.ScalarInt("select count(*) from dayvisitorrcd where page like '%news%'", -1), 0);
   }
-  EXPECT_EQ(db.ScalarInt("select count(*) from dayvisitorrcd where page like '%ab%'", -1), 1);
-  EXPECT_EQ(db.ScalarInt("select count(*) from dayvisitorrcd where page like '%news%'", -1), 0);
 }
 
 // The caller's connection reads everything itself when other connections would not see what
