@@ -39,8 +39,9 @@ AddressPageTally::Record* AddressPageTally::Find(std::uint32_t ipFold, std::uint
 }
 
 void AddressPageTally::Add(std::string_view ip, std::string_view page, std::string_view func, int views) {
-  // A visitor's pages come one after another with its address.
-  if (lastIp_ == TextPool::kNone || texts_.Text(lastIp_) != ip) lastIp_ = texts_.Intern(ip);
+  // A visitor's pages come one after another with its address. The texts may have gone
+  // since (a clear, an absorb): the number is only taken while it names the same text.
+  if (lastIp_ >= texts_.Size() || texts_.Text(lastIp_) != ip) lastIp_ = texts_.Intern(ip);
   const std::uint32_t ipId = lastIp_;
   const std::uint32_t pageId = texts_.Intern(page);
   const std::uint32_t ipFold = texts_.Fold(ipId), pageFold = texts_.Fold(pageId);
@@ -93,7 +94,6 @@ void AddressPageTally::Absorb(std::span<AddressPageTally* const> parts) {
     // The part's records are all the merge reads of it from here: its texts and index go
     // now, while the merged copy grows.
     parts[p]->texts_.Clear();
-    parts[p]->lastIp_ = TextPool::kNone;
     std::vector<std::uint32_t>().swap(parts[p]->slots_);
     parts[p]->indexed_ = false;
   }
@@ -129,7 +129,6 @@ void AddressPageTally::Clear() {
   shift_ = 64;
   indexed_ = true;
   texts_.Clear();
-  lastIp_ = TextPool::kNone;
 }
 
 AddressPageTally::Groups AddressPageTally::GroupsLastToFirst() const {
