@@ -17,6 +17,7 @@ void AddressPageTally::Place(std::uint32_t record) {
 }
 
 void AddressPageTally::Index(std::size_t records) {
+  if (indexed_ && !slots_.empty() && records * 2 <= slots_.size()) return;
   std::size_t size = 16;
   while (size < records * 2) size *= 2;
   if (indexed_ && size <= slots_.size()) return;
@@ -38,7 +39,10 @@ AddressPageTally::Record* AddressPageTally::Find(std::uint32_t ipFold, std::uint
 }
 
 void AddressPageTally::Add(std::string_view ip, std::string_view page, std::string_view func, int views) {
-  const std::uint32_t ipId = texts_.Intern(ip);
+  // A visitor's pages come one after another with its address. The texts may have gone
+  // since (a clear, an absorb): the number is only taken while it names the same text.
+  if (lastIp_ >= texts_.Size() || texts_.Text(lastIp_) != ip) lastIp_ = texts_.Intern(ip);
+  const std::uint32_t ipId = lastIp_;
   const std::uint32_t pageId = texts_.Intern(page);
   const std::uint32_t ipFold = texts_.Fold(ipId), pageFold = texts_.Fold(pageId);
   Record* r = Find(ipFold, pageFold);

@@ -78,6 +78,7 @@ class AddressPageTally {
   std::vector<std::uint32_t> slots_;  // records by key: a power of two in size, at most half full
   int shift_ = 64;
   bool indexed_ = true;  // false after records were taken in without the index
+  std::uint32_t lastIp_ = TextPool::kNone;  // the address of the last Add, in texts_ (when still there)
 };
 
 }  // namespace kovra

@@ -482,12 +482,12 @@ DaySql::~DaySql() noexcept(false) {
   sender_.reset();
 }
 
-void DaySql::Rows::Add(std::string_view v) {
-  Value& x = values.emplace_back();
-  x.kind = Value::kText;
-  x.text.begin = static_cast<std::uint32_t>(texts.size());
-  texts.append(v);
-  x.text.end = static_cast<std::uint32_t>(texts.size());
+void DaySql::RowTexts::Grow(std::size_t more) {
+  const std::size_t capacity = std::max({capacity_ * 2, size_ + more, std::size_t{256}});
+  auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
+  if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
+  bytes_ = std::move(bytes);
+  capacity_ = capacity;
 }
 
 DaySql::PendingRows& DaySql::Pending(const Insert& insert, int columns) {

@@ -4,12 +4,14 @@
 // names its label, switch, loaders, writer and free operations, and the day's SQL (site and
 // day bound as parameters, statements prepared once per table and day).
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/HitContext.h"
@@ -284,11 +286,57 @@ class DaySql {
 
   // Sixteen bytes: rows of a day hold millions of values. A text's bytes are in Rows::texts.
   using Value = Statement::RowValue;
+  // The bytes of the rows' texts end to end. A day's rows append millions of texts, most of
+  // them a few bytes long: those are copied in place, not through a call of the library.
+  class RowTexts {
+   public:
+    RowTexts() = default;
+    RowTexts(RowTexts&& other) noexcept
+        : bytes_(std::move(other.bytes_)),
+          size_(std::exchange(other.size_, 0)),
+          capacity_(std::exchange(other.capacity_, 0)) {}
+    RowTexts& operator=(RowTexts&& other) noexcept {
+      bytes_ = std::move(other.bytes_);
+      size_ = std::exchange(other.size_, 0);
+      capacity_ = std::exchange(other.capacity_, 0);
+      return *this;
+    }
+    // Never null, so that an empty text stays a text and not a NULL.
+    const char* data() const { return bytes_ ? bytes_.get() : ""; }
+    std::size_t size() const { return size_; }
+    std::size_t capacity() const { return capacity_; }
+    void clear() { size_ = 0; }
+    void append(std::string_view v) {
+      const std::size_t n = v.size();
+      if (capacity_ - size_ < n) Grow(n);
+      char* out = bytes_.get() + size_;
+      const char* in = v.data();
+      if (n >= 8 && n <= 16) {
+        // Two words that overlap in the middle.
+        std::uint64_t head, tail;
+        std::memcpy(&head, in, 8);
+        std::memcpy(&tail, in + n - 8, 8);
+        std::memcpy(out, &head, 8);
+        std::memcpy(out + n - 8, &tail, 8);
+      } else if (n < 8) {
+        for (std::size_t i = 0; i < n; ++i) out[i] = in[i];
+      } else {
+        std::memcpy(out, in, n);
+      }
+      size_ += n;
+    }
+
+   private:
+    void Grow(std::size_t more);
+    std::unique_ptr<char[]> bytes_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+  };
   // Rows of one insert text, in order.
   struct Rows {
     int count = 0;
     std::vector<Value> values;
-    std::string texts;
+    RowTexts texts;
 
     void Add(int v) { AddNumber(v); }
     void Add(long long v) { AddNumber(v); }
@@ -298,7 +346,13 @@ class DaySql {
       x.kind = Value::kReal;
       x.real = v;
     }
-    void Add(std::string_view v);
+    void Add(std::string_view v) {
+      Value& x = values.emplace_back();
+      x.kind = Value::kText;
+      x.text.begin = static_cast<std::uint32_t>(texts.size());
+      texts.append(v);
+      x.text.end = static_cast<std::uint32_t>(texts.size());
+    }
     void Add(const std::string& v) { Add(std::string_view(v)); }
     void Add(const char* v) { Add(std::string_view(v)); }
     void AddNumber(long long v) {

@@ -225,7 +225,7 @@ std::size_t FindNoCase(std::string_view hay, std::string_view needle, std::size_
   return std::string_view::npos;
 }
 
-std::string_view TrimView(std::string_view s) {
+std::string_view text_detail::TrimEnds(std::string_view s) {
   std::size_t b = 0, e = s.size();
   while (b < e && IsBlank(s[b])) ++b;
   while (e > b && IsBlank(s[e - 1])) --e;

@@ -122,8 +122,16 @@ int CompareNoCase(std::string_view a, std::string_view b);
 bool StartsWithNoCase(std::string_view s, std::string_view prefix);
 std::size_t FindNoCase(std::string_view hay, std::string_view needle, std::size_t from = 0);
 
-// Blanks and control characters (<= ' ') off both ends, as the old Trim did.
-std::string_view TrimView(std::string_view s);
+namespace text_detail {
+std::string_view TrimEnds(std::string_view s);
+}
+// Blanks and control characters (<= ' ') off both ends, as the old Trim did. Most texts
+// have none: two bytes tell so without a call.
+inline std::string_view TrimView(std::string_view s) {
+  if (!s.empty() && static_cast<unsigned char>(s.front()) > ' ' && static_cast<unsigned char>(s.back()) > ' ')
+    return s;
+  return text_detail::TrimEnds(s);
+}
 std::string Trim(std::string_view s);
 
 // Percent-decoding of a URL component: "%xx" becomes the byte, '+' becomes a blank,

@@ -104,6 +104,33 @@ TEST(AddressPageTally, StoredRowsAddToRecordsTakenFromSharesOfTheirOwnAddresses)
   EXPECT_EQ(RowsOf(into, groups, "3.3.3.3"), (std::vector<Row>{{"3.3.3.3", "/a.htm", "stored", 1}}));
 }
 
+TEST(AddressPageTally, AddsAfterAClearOrAnAbsorbKeepTheirOwnAddresses) {
+  // A visitor's pages come in a row with one address; what the tally remembers of the last
+  // address must go whenever its texts do.
+  AddressPageTally tally, other, into;
+  tally.Add("9.9.9.9", "/a.htm", "-", 1);
+  tally.Add("9.9.9.9", "/b.htm", "-", 1);
+  tally.Clear();
+  tally.Add("1.1.1.1", "/a.htm", "-", 2);
+  tally.Add("1.1.1.1", "/b.htm", "-", 3);
+  other.Add("2.2.2.2", "/c.htm", "-", 4);
+  std::vector<AddressPageTally*> parts{&tally, &other};
+  into.Absorb(parts);
+  tally.Add("3.3.3.3", "/d.htm", "-", 5);
+  into.Add("2.2.2.2", "/e.htm", "-", 6);
+  into.Add("1.1.1.1", "/a.htm", "-", 1);
+
+  const AddressPageTally::Groups groups = tally.GroupsLastToFirst();
+  EXPECT_EQ(RowsOf(tally, groups, "3.3.3.3"), (std::vector<Row>{{"3.3.3.3", "/d.htm", "-", 5}}));
+  EXPECT_TRUE(groups.Of("1.1.1.1").empty());
+  const AddressPageTally::Groups merged = into.GroupsLastToFirst();
+  EXPECT_EQ(RowsOf(into, merged, "1.1.1.1"),
+            (std::vector<Row>{{"1.1.1.1", "/b.htm", "-", 3}, {"1.1.1.1", "/a.htm", "-", 3}}));
+  EXPECT_EQ(RowsOf(into, merged, "2.2.2.2"),
+            (std::vector<Row>{{"2.2.2.2", "/e.htm", "-", 6}, {"2.2.2.2", "/c.htm", "-", 4}}));
+  EXPECT_TRUE(merged.Of("9.9.9.9").empty());
+}
+
 // The (address, page) records as the generic two-part tally kept them, for comparison.
 struct PageRecord {
   std::string IP, PAGE, PAGEFUNC;

@@ -62,6 +62,36 @@ TEST_F(DaySqlTest, RowsAreWrittenInOrderWhateverTheirNumber) {
   }
 }
 
+TEST_F(DaySqlTest, TextsOfEveryLengthAreWrittenAsGivenAndAnEmptyTextStaysAText) {
+  // A day whose only text is empty; then texts of 0 to 40 bytes over enough rows that their
+  // buffers go to the writing thread and come back to be filled again.
+  {
+    DaySql sql(db_, "7", "2026/11/02");
+    sql.InsertRow(sql.PrepareInsert("dayy", "NAME"), "");
+  }
+  std::vector<std::string> texts{""};
+  for (int round = 0; round < 30; ++round)
+    for (std::size_t n = 0; n <= 40; ++n) {
+      std::string t;
+      for (std::size_t i = 0; i < n; ++i) t += static_cast<char>('a' + (i + n + round) % 26);
+      if (n >= 6 && round % 2 == 1) t.replace(0, 3, "页");  // bytes above 0x7f too
+      texts.push_back(t);
+    }
+  {
+    DaySql sql(db_, "7", "2026/11/02");
+    DaySql::Insert insert = sql.PrepareInsert("dayy", "NAME");
+    for (std::size_t i = 1; i < texts.size(); ++i) sql.InsertRow(insert, texts[i]);
+  }
+  std::vector<std::string> stored, types;
+  Statement q = db_.Prepare("select NAME, typeof(NAME) from dayy order by rowid");
+  while (q.Step()) {
+    stored.push_back(q.Text(0));
+    types.push_back(q.Text(1));
+  }
+  EXPECT_EQ(stored, texts);
+  EXPECT_EQ(types, std::vector<std::string>(texts.size(), "text"));
+}
+
 TEST_F(DaySqlTest, WaitingRowsGoBeforeAnyOtherStatementOfTheDay) {
   DaySql sql(db_, "7", "2026/11/02");
   DaySql::Insert insert = sql.PrepareInsert("dayx", "NAME,N,R");

@@ -73,6 +73,31 @@ TEST(Text, CaseAndTrim) {
   EXPECT_EQ(Split("a,,b", ',').size(), 3u);
 }
 
+TEST(Text, TrimViewTakesBlanksAndControlsOffEitherEndOnly) {
+  struct Case {
+    std::string_view text;
+    std::string_view want;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {" ", ""},
+      {" \t\r\n", ""},
+      {"a", "a"},
+      {"/a b/", "/a b/"},     // nothing at either end: the text itself
+      {"/a ", "/a"},          // a blank at the end only
+      {" /a", "/a"},          // at the start only
+      {"\x01/a\x1f", "/a"},  // control characters are trimmed as blanks are
+      {"\xe9/a\xe9", "\xe9/a\xe9"},  // bytes above 0x7f are text, not blanks
+      {"\t\xe9 ", "\xe9"},
+  };
+  for (const Case& c : cases) {
+    const std::string_view got = TrimView(c.text);
+    EXPECT_EQ(got, c.want) << "text: \"" << c.text << '"';
+    // A view into the text, never a copy.
+    if (!got.empty()) EXPECT_TRUE(got.data() >= c.text.data() && got.data() + got.size() <= c.text.data() + c.text.size());
+  }
+}
+
 TEST(Text, ToInt64ReadsWholeNumbersAndFallsBackOnAnythingElse) {
   struct Case {
     std::string_view text;
