@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <functional>
+#include <type_traits>
 #include <memory>
 #include <vector>
 
@@ -328,6 +329,8 @@ class PathMerge {
     double steps = 0, count = 0;
     double rowCount = 0;  // the count of the row whose texts the entry shows
   };
+  // A growing vector must move the entries, not copy them: a key in the path's text moves along.
+  static_assert(std::is_nothrow_move_constructible_v<Entry>);
 
   void Add(const Statement& st) {
     // A month holds hundreds of thousands of long paths: each is folded and hashed eight bytes
