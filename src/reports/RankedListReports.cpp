@@ -339,15 +339,15 @@ class PathMerge {
     st.Values(row_, 4);
     const std::string_view path = TrimView(row_[0].text);
     if (path.empty()) return;
-    key_.assign(path);
+    key_.resize(path.size());
     std::uint64_t hash = 0x9e3779b97f4a7c15ULL ^ path.size();
     std::size_t i = 0;
     for (; i + 8 <= key_.size(); i += 8) {
-      const std::uint64_t folded = AsciiLower8(text_detail::LoadWord(key_.data() + i));
+      const std::uint64_t folded = AsciiLower8(text_detail::LoadWord(path.data() + i));
       std::memcpy(key_.data() + i, &folded, 8);
       hash = Mix(hash ^ folded);
     }
-    const std::uint64_t tail = AsciiLower8(text_detail::LoadTail(key_.data() + i, key_.size() - i));
+    const std::uint64_t tail = AsciiLower8(text_detail::LoadTail(path.data() + i, key_.size() - i));
     std::memcpy(key_.data() + i, &tail, key_.size() - i);
     hash = Mix(hash ^ tail);
     const std::size_t at = Find(hash, key_);
