@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <functional>
+#include <type_traits>
 #include <memory>
 #include <vector>
 
@@ -320,11 +321,16 @@ class PathMerge {
 
  public:
   struct Entry {
-    std::string_view key;  // the path folded to lower case, in the merge's blocks
+    // The path folded to lower case: the path's own text when folding leaves it as it is (most
+    // paths are lower case already, and the rows take the path over), else a copy in the
+    // merge's blocks.
+    std::string_view key;
     std::string path, apath;
     double steps = 0, count = 0;
     double rowCount = 0;  // the count of the row whose texts the entry shows
   };
+  // A growing vector must move the entries, not copy them: a key in the path's text moves along.
+  static_assert(std::is_nothrow_move_constructible_v<Entry>);
 
   void Add(const Statement& st) {
     // A month holds hundreds of thousands of long paths: each is folded and hashed eight bytes
@@ -333,15 +339,15 @@ class PathMerge {
     st.Values(row_, 4);
     const std::string_view path = TrimView(row_[0].text);
     if (path.empty()) return;
-    key_.assign(path);
+    key_.resize(path.size());
     std::uint64_t hash = 0x9e3779b97f4a7c15ULL ^ path.size();
     std::size_t i = 0;
     for (; i + 8 <= key_.size(); i += 8) {
-      const std::uint64_t folded = AsciiLower8(text_detail::LoadWord(key_.data() + i));
+      const std::uint64_t folded = AsciiLower8(text_detail::LoadWord(path.data() + i));
       std::memcpy(key_.data() + i, &folded, 8);
       hash = Mix(hash ^ folded);
     }
-    const std::uint64_t tail = AsciiLower8(text_detail::LoadTail(key_.data() + i, key_.size() - i));
+    const std::uint64_t tail = AsciiLower8(text_detail::LoadTail(path.data() + i, key_.size() - i));
     std::memcpy(key_.data() + i, &tail, key_.size() - i);
     hash = Mix(hash ^ tail);
     const std::size_t at = Find(hash, key_);
@@ -353,8 +359,8 @@ class PathMerge {
       return;
     }
     Entry& e = entries_.emplace_back();
-    e.key = Keep(key_);
     Take(e, path, TrimView(row_[1].text), Number(st, 2), count);
+    e.key = KeyOf(e, key_);
     e.count = count;
   }
 
@@ -368,7 +374,8 @@ class PathMerge {
         held.count += e.count;
         if (e.rowCount > held.rowCount) Take(held, e.path, e.apath, e.steps, e.rowCount);
       } else {
-        e.key = Keep(e.key);
+        // A key in the path's text moves with it; one in later's blocks is copied to ours.
+        if (!KeyInPath(e)) e.key = Keep(e.key);
         entries_.push_back(std::move(e));
       }
     }
@@ -393,6 +400,7 @@ class PathMerge {
     return order;
   }
 
+  // The entry at a position; once its path is moved out, its key is gone (Order no longer works).
   Entry& At(std::size_t position) { return entries_[position]; }
 
  private:
@@ -411,8 +419,19 @@ class PathMerge {
     blockLeft_ -= text.size();
     return kept;
   }
+  // A key in the path's text: only a path whose characters live outside the entry (not in the
+  // string's inline buffer, which moves with the entry) can hold it.
+  static bool KeyInPath(const Entry& e) { return !e.key.empty() && e.key.data() == e.path.data(); }
+  std::string_view KeyOf(const Entry& e, std::string_view folded) {
+    const char* inside = reinterpret_cast<const char*>(&e.path);
+    const bool inline_text = e.path.data() >= inside && e.path.data() < inside + sizeof(e.path);
+    if (!inline_text && std::string_view(e.path) == folded) return e.path;
+    return Keep(folded);
+  }
   // Makes the row's texts and steps the entry's (a row of a higher count than the one shown).
-  static void Take(Entry& e, std::string_view path, std::string_view apath, double steps, double count) {
+  void Take(Entry& e, std::string_view path, std::string_view apath, double steps, double count) {
+    // The same path in other letter case would change a key that is the path's text.
+    if (KeyInPath(e) && path != e.path) e.key = Keep(e.key);
     e.path.assign(path);
     e.apath.assign(apath);
     e.steps = steps;

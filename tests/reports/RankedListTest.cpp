@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,20 @@ TEST_F(RankedListTest, LongAndManyPathsMergeOverAPeriod) {
   ASSERT_EQ(paths.rows.size(), 3000u + 3u);  // the fixture's two merged paths besides
   EXPECT_EQ(paths.rows[1].subItems, (Cells{upper, "长二", "2", "7"}));  // the texts of its higher count
   EXPECT_EQ(paths.rows[3].subItems, (Cells{"/many/" + std::string(400, 'p') + "0", "x", "1", "2"}));
+}
+
+// A long path met first in lower case, then in capitals with a higher count, then in lower
+// case again: the entry shows the capitals, and the last row still merges into it.
+TEST_F(RankedListTest, ALongPathMergesWhateverCaseItsShownRowHas) {
+  const std::string lower = "/products/download/d0002.php->/index.htm";
+  std::string upper = lower;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (auto [day, path, count] : std::vector<std::tuple<const char*, std::string, int>>{
+           {kDay, lower, 3}, {kNextDay, upper, 5}, {kNextDay, lower, 1}})
+    db.Run("insert into dayaction(CENTERID,RIQI,PATH,APATH,PCOUNT,FSCS) values (7,?,?,'下载',2,?)", day, path, count);
+  const ReportTable paths = Build(RangePeriod(kDay, kNextDay), 33);
+  ASSERT_EQ(paths.rows.size(), 3u);  // the fixture's two merged paths besides
+  EXPECT_EQ(paths.rows[0].subItems, (Cells{upper, "下载", "2", "9"}));
 }
 
 TEST_F(RankedListTest, ADatabaseErrorKeepsWhatWasReadAndSaysWhy) {
