@@ -199,6 +199,9 @@ struct IPHISTORY {
   std::string userAgent;   // of the open visit's first hit
   VisitorPages pageList;   // every page of the day by URL
   TallyMemo regionRecord;  // the region family's record of `region`
+  // The hour records of `isp` and of `accessType` in their families' hour tallies.
+  TallyMemo ispHours;
+  TallyMemo accessTypeHours;
 };
 
 struct ColumnRegionRcd {
