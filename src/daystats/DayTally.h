@@ -156,7 +156,8 @@ class DayTally {
   std::pair<Record*, bool> FindOrAdd(TallyMemo& memo, const P&... parts) {
     if (memo.generation == generation_) return {static_cast<Record*>(memo.record), false};
     const std::pair<Record*, bool> found = FindOrAdd(parts...);
-    memo = TallyMemo{generation_, found.first};
+    memo.generation = generation_;
+    memo.record = found.first;
     return found;
   }
 

@@ -166,6 +166,7 @@ class VisitorPages {
 struct TallyMemo {
   std::uint64_t generation = 0;  // no tally has generation 0
   void* record = nullptr;
+  int number = 0;  // a number in the key beside the visitor's own texts, kept by the caller
 };
 
 // One visitor (client address) of the analysed day with its open visit. Times are read once
@@ -202,6 +203,9 @@ struct IPHISTORY {
   // The hour records of `isp` and of `accessType` in their families' hour tallies.
   TallyMemo ispHours;
   TallyMemo accessTypeHours;
+  // The region records of its visits' class by length and of its class by visits.
+  TallyMemo lengthClassRegion;
+  TallyMemo countClassRegion;
 };
 
 struct ColumnRegionRcd {
