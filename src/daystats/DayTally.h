@@ -107,6 +107,19 @@ class DayTally {
   using Key = std::array<std::string, N>;
   using KeyView = std::array<std::string_view, N>;
 
+  DayTally() = default;
+  // A tally moved from is another tally: it takes a generation of its own, so that memos of
+  // the records that moved never point into it.
+  DayTally(DayTally&& other) noexcept : nodes_(std::move(other.nodes_)), generation_(other.generation_) {
+    other.generation_ = tally_detail::NewGeneration();
+  }
+  DayTally& operator=(DayTally&& other) noexcept {
+    nodes_ = std::move(other.nodes_);
+    generation_ = other.generation_;
+    other.generation_ = tally_detail::NewGeneration();
+    return *this;
+  }
+
   struct Entry {
     const Key* key;
     Record* record;
@@ -134,6 +147,18 @@ class DayTally {
     Node& node = nodes_.Add(hash, Key{std::string(std::string_view(parts))...}, Stamped{});
     node.second.stamp = NextAddStamp();
     return {&node.second, true};
+  }
+
+  // The same through a memo that the caller keeps beside the key (the key of a memo never
+  // changes): the record it holds while this tally keeps the generation it was found in.
+  template <typename... P>
+    requires(sizeof...(P) == N)
+  std::pair<Record*, bool> FindOrAdd(TallyMemo& memo, const P&... parts) {
+    if (memo.generation == generation_) return {static_cast<Record*>(memo.record), false};
+    const std::pair<Record*, bool> found = FindOrAdd(parts...);
+    memo.generation = generation_;
+    memo.record = found.first;
+    return found;
   }
 
   // The stamp of a record of this tally: when it was added.

@@ -11,10 +11,10 @@ namespace kovra {
 
 namespace {
 
-const ReachTwin kProviderTwin{&IPHISTORY::isp,  51, 53, 55, "dayprovider", "dayprovidertime", "dayproviderregion",
-                              "PROVIDER",        "运营商时段分析报表发生错误..."};
-const ReachTwin kJrfsTwin{&IPHISTORY::accessType, 52, 54, 56, "dayjrfs", "dayjrfstime", "dayjrfsregion",
-                          "JRFS",                 "接入方式时段分析报表发生错误..."};
+const ReachTwin kProviderTwin{&IPHISTORY::isp,     &IPHISTORY::ispHours, 51, 53, 55, "dayprovider", "dayprovidertime",
+                              "dayproviderregion", "PROVIDER",           "运营商时段分析报表发生错误..."};
+const ReachTwin kJrfsTwin{&IPHISTORY::accessType, &IPHISTORY::accessTypeHours, 52, 54, 56, "dayjrfs", "dayjrfstime",
+                          "dayjrfsregion",        "JRFS",                        "接入方式时段分析报表发生错误..."};
 
 NumberKey HourKey(int hour) { return NumberKey(hour); }
 
@@ -71,10 +71,19 @@ NumberedRecords<PROVIDERTIME, 24>& ReachFamily::HoursOf(const std::string& key) 
   return hours;
 }
 
-PROVIDERTIME* ReachFamily::FindHour(const std::string& key, int hour) {
-  NumberedRecords<PROVIDERTIME, 24>& hours = HoursOf(key);
+NumberedRecords<PROVIDERTIME, 24>& ReachFamily::HoursOf(IPHISTORY& v) {
+  using Hours = NumberedRecords<PROVIDERTIME, 24>;
+  TallyMemo& memo = v.*twin_.hours;
+  if (memo.generation == timeTally.Generation()) return *static_cast<Hours*>(memo.record);
+  Hours& hours = HoursOf(v.*twin_.key);
+  memo = TallyMemo{timeTally.Generation(), &hours};
+  return hours;
+}
+
+PROVIDERTIME* ReachFamily::FindHour(IPHISTORY& v, int hour) {
+  NumberedRecords<PROVIDERTIME, 24>& hours = HoursOf(v);
   if (PROVIDERTIME* r = hours.Known(timeTally.Generation(), hour)) return r;
-  PROVIDERTIME* r = timeTally.Find(key, HourKey(hour));
+  PROVIDERTIME* r = timeTally.Find(v.*twin_.key, HourKey(hour));
   return r ? hours.Remember(hour, r) : nullptr;
 }
 
@@ -82,7 +91,7 @@ void ReachFamily::CountTimePageView(const LogrcdRow& hit) {
   if (!hit.visitor || !hit.hit) throw std::logic_error("page view without visitor");
   const std::string& key = (*hit.visitor).*twin_.key;
   const int hour = hit.hit->hour;
-  NumberedRecords<PROVIDERTIME, 24>& hours = HoursOf(key);
+  NumberedRecords<PROVIDERTIME, 24>& hours = HoursOf(*hit.visitor);
   PROVIDERTIME* r = hours.Known(timeTally.Generation(), hour);
   if (!r) {
     auto [found, added] = timeTally.FindOrAdd(key, HourKey(hour));
@@ -95,11 +104,11 @@ void ReachFamily::CountTimePageView(const LogrcdRow& hit) {
   ++r->PAGEVIEW;
 }
 
-void ReachFamily::CountTimeVisitHours(const IPHISTORY& v) {
+void ReachFamily::CountTimeVisitHours(IPHISTORY& v) {
   const std::string& key = v.*twin_.key;
   for (int h = v.firstHour; h <= v.lastHour; ++h) {
     RunGuarded(*run_, [&] {
-      if (PROVIDERTIME* r = FindHour(key, h)) {
+      if (PROVIDERTIME* r = FindHour(v, h)) {
         ++r->VISITOR;
       } else if (run_->countingShard) {
         pendingHours_.push_back(PendingHour{CurrentAddStamp(), key, h, 1, 0});
@@ -112,7 +121,7 @@ void ReachFamily::SplitTimeVisitSeconds(const FinishedVisit& visit) {
   const std::string& key = visit.visitor.*twin_.key;
   SplitVisitMilliseconds(visit.startMs, visit.endMs, [&](int hour, long long seconds) {
     RunGuarded(*run_, [&] {
-      if (PROVIDERTIME* r = FindHour(key, hour)) {
+      if (PROVIDERTIME* r = FindHour(visit.visitor, hour)) {
         r->VIEWTIME += static_cast<double>(seconds);
       } else if (run_->countingShard) {
         pendingHours_.push_back(PendingHour{CurrentAddStamp(), key, hour, 0, seconds});

@@ -51,6 +51,7 @@ using JRFSREGION = PROVIDERREGION;
 // What tells the twins apart.
 struct ReachTwin {
   std::string IPHISTORY::*key;  // isp / accessType
+  TallyMemo IPHISTORY::*hours;  // the visitor's hour records of its key
   int mainByte;                 // 51 / 52
   int regionByte;               // 53 / 54
   int hourByte;                 // 55 / 56
@@ -76,7 +77,7 @@ class ReachFamily : public DayFamily {
   // A page view in its hour (the record of the key and hour is made here).
   void CountTimePageView(const LogrcdRow& hit);
   // A finished visit counts once in every hour from firstHour to lastHour that has a record.
-  void CountTimeVisitHours(const IPHISTORY& visitor);
+  void CountTimeVisitHours(IPHISTORY& visitor);
   // The visit's seconds, split over the hours from visitStart to visitEnd; each hour that
   // has a record of the key gets its part, an hour without one gets nothing.
   void SplitTimeVisitSeconds(const FinishedVisit& visit);
@@ -114,8 +115,11 @@ class ReachFamily : public DayFamily {
   NumberedRecords<PROVIDERTIME, 24>* lastHours_ = nullptr;
 
   NumberedRecords<PROVIDERTIME, 24>& HoursOf(const std::string& key);
+  // The same for the visitor's key, kept by the visitor while the hour tally keeps its
+  // generation (the hour records of a key live as long as the family).
+  NumberedRecords<PROVIDERTIME, 24>& HoursOf(IPHISTORY& visitor);
   // The record of the key and hour, or nullptr.
-  PROVIDERTIME* FindHour(const std::string& key, int hour);
+  PROVIDERTIME* FindHour(IPHISTORY& visitor, int hour);
 };
 
 class ProviderFamily final : public ReachFamily {

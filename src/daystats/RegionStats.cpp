@@ -19,35 +19,36 @@ void RegionFamily::Visitor(IPHISTORY& visitor, long long lastSeconds) {
   if (On(0)) RunGuarded(*run_, [&] { CountRegionVisitor(visitor, lastSeconds); }, kCountFailureText);
 }
 
-REGIONREPORT& RegionFamily::RecordOf(const IPHISTORY& v) {
-  auto [r, added] = regionTally.FindOrAdd(v.region);
-  if (added) {
-    r->REGION = v.region;
-    r->PROVINCE = v.province;
-    r->COUNTRY = v.country;
+std::pair<REGIONREPORT*, bool> RegionFamily::RecordOf(IPHISTORY& v) {
+  // A visitor's region is placed before any of its hits is counted and never changes, so the
+  // visitor keeps its record instead of looking it up hit by hit.
+  auto found = regionTally.FindOrAdd(v.regionRecord, v.region);
+  if (found.second) {
+    REGIONREPORT& r = *found.first;
+    r.REGION = v.region;
+    r.PROVINCE = v.province;
+    r.COUNTRY = v.country;
   }
-  return *r;
+  return found;
 }
 
 void RegionFamily::CountHit(const LogrcdRow& hit, bool pageView) {
   if (!hit.hit || !hit.visitor) return;
-  REGIONREPORT& r = RecordOf(*hit.visitor);
-  r.CountHit(*hit.hit, pageView);
+  RecordOf(*hit.visitor).first->CountHit(*hit.hit, pageView);
 }
 
 void RegionFamily::CountRegionPageView(const LogrcdRow& hit) { CountHit(hit, true); }
 
 void RegionFamily::CountRegionHit(const LogrcdRow& hit) { CountHit(hit, false); }
 
-void RegionFamily::CountRegionVisitor(const IPHISTORY& v, long long lastSeconds) {
-  const bool isNew = regionTally.Find(v.region) == nullptr;
-  REGIONREPORT& r = RecordOf(v);
+void RegionFamily::CountRegionVisitor(IPHISTORY& v, long long lastSeconds) {
+  auto [r, isNew] = RecordOf(v);
   // The region's page views were counted hit by hit; a region that no hit made takes the
   // visitor's own.
-  if (isNew) r.PAGEVIEW = v.pages + v.visitPages;
-  r.VISITOR += 1;
-  r.SESSION1 += v.visits;
-  r.VISITORTIME += v.seconds + static_cast<double>(lastSeconds);
+  if (isNew) r->PAGEVIEW = v.pages + v.visitPages;
+  r->VISITOR += 1;
+  r->SESSION1 += v.visits;
+  r->VISITORTIME += v.seconds + static_cast<double>(lastSeconds);
 }
 
 void RegionFamily::LoadRegionDay() {

@@ -29,7 +29,7 @@ class RegionFamily final : public DayFamily {
   void CountRegionPageView(const LogrcdRow& hit);
   void CountRegionHit(const LogrcdRow& hit);
   // At the day's end: the visitor once, all its visits and page views, and their time.
-  void CountRegionVisitor(const IPHISTORY& visitor, long long lastSeconds);
+  void CountRegionVisitor(IPHISTORY& visitor, long long lastSeconds);
 
   void LoadRegionDay();
   void WriteRegionDay();
@@ -40,7 +40,8 @@ class RegionFamily final : public DayFamily {
 
  private:
   void CountHit(const LogrcdRow& hit, bool pageView);
-  REGIONREPORT& RecordOf(const IPHISTORY& visitor);
+  // The visitor's region record; whether it was added now.
+  std::pair<REGIONREPORT*, bool> RecordOf(IPHISTORY& visitor);
 };
 
 DayFamilyRow RegionFamilyRow();

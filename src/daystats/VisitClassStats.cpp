@@ -14,8 +14,8 @@ namespace {
 constexpr long long kLengthClassBounds[] = {60, 120, 180, 240, 300, 360, 420, 480, 540, 600, 900, 1200};
 constexpr int kCountClassOpenEnd = 11;  // more than 10 visits
 
-const VisitClassFamily::Table kFwscTable{"dayfwsc", "dayfwscregion", "FWSC", 63, 64};
-const VisitClassFamily::Table kFwcsTable{"dayfwcs", "dayfwcsregion", "FWCS", 61, 62};
+const VisitClassFamily::Table kFwscTable{"dayfwsc", "dayfwscregion", "FWSC", 63, 64, &IPHISTORY::lengthClassRegion};
+const VisitClassFamily::Table kFwcsTable{"dayfwcs", "dayfwcsregion", "FWCS", 61, 62, &IPHISTORY::countClassRegion};
 
 NumberKey ClassKey(int cls) { return NumberKey(cls); }
 
@@ -35,7 +35,7 @@ int VisitLengthClass(long long seconds) {
 
 int VisitCountClass(int visits) { return visits >= kCountClassOpenEnd ? kCountClassOpenEnd : visits; }
 
-void VisitClassFamily::Count(int cls, const IPHISTORY& v, int pageViews, double seconds) {
+void VisitClassFamily::Count(int cls, IPHISTORY& v, int pageViews, double seconds) {
   const NumberKey key = ClassKey(cls);
   RunGuarded(*run_, [&] {
     FWCSDAYREPORT* r = byClass_.Known(tally.Generation(), cls);
@@ -48,7 +48,10 @@ void VisitClassFamily::Count(int cls, const IPHISTORY& v, int pageViews, double 
   });
   if (!On(table_.regionByte)) return;
   RunGuarded(*run_, [&] {
-    auto [r, added] = regionTally.FindOrAdd(key, v.region);
+    // A visitor's visits mostly fall in one class: its record is kept while the class stays.
+    TallyMemo& memo = v.*table_.regionMemo;
+    if (memo.number != cls) memo = TallyMemo{0, nullptr, cls};
+    auto [r, added] = regionTally.FindOrAdd(memo, key, v.region);
     if (added) {
       r->cls = cls;
       r->REGION = v.region;

@@ -46,13 +46,14 @@ class VisitClassFamily : public DayFamily {
     const char* classColumn;  // FWSC / FWCS
     int mainByte;             // 63 / 61
     int regionByte;           // 64 / 62
+    TallyMemo IPHISTORY::*regionMemo;  // the visitor's region record of its latest class
   };
 
   VisitClassFamily(RunContext& run, const Table& table) : DayFamily(run), table_(table) {}
 
   // One visit or visitor of the class with its page views and seconds; with the region switch
   // also under its region. Failures are dropped without a message.
-  void Count(int cls, const IPHISTORY& visitor, int pageViews, double seconds);
+  void Count(int cls, IPHISTORY& visitor, int pageViews, double seconds);
   void Absorb(std::span<DayFamily* const> parts) override;
 
   void LoadDay();

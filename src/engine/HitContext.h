@@ -159,6 +159,16 @@ class VisitorPages {
   HashedStore<Page> pages_;
 };
 
+// A record of one of the day's tallies that a visitor found once, with the generation the
+// tally had then: a tally's records stay put until it is cleared, and a clear gives it a new
+// generation, so a memo of any other generation (another day, another share's tally, a
+// tally emptied into the merged day) is looked up again.
+struct TallyMemo {
+  std::uint64_t generation = 0;  // no tally has generation 0
+  void* record = nullptr;
+  int number = 0;  // a number in the key beside the visitor's own texts, kept by the caller
+};
+
 // One visitor (client address) of the analysed day with its open visit. Times are read once
 // from the hits' texts: milliseconds since midnight (see kNoTimeOfDay).
 struct IPHISTORY {
@@ -189,6 +199,13 @@ struct IPHISTORY {
   int pathSteps = 0;
   std::string userAgent;   // of the open visit's first hit
   VisitorPages pageList;   // every page of the day by URL
+  TallyMemo regionRecord;  // the region family's record of `region`
+  // The hour records of `isp` and of `accessType` in their families' hour tallies.
+  TallyMemo ispHours;
+  TallyMemo accessTypeHours;
+  // The region records of its visits' class by length and of its class by visits.
+  TallyMemo lengthClassRegion;
+  TallyMemo countClassRegion;
 };
 
 struct ColumnRegionRcd {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include "CaseName.h"
 
 #include "daystats/DayTally.h"
 #include "daystats/HourStats.h"
@@ -97,6 +101,90 @@ TEST(NumberedRecords, KeepRecordsUntilTheirTallyIsCleared) {
   tally.Clear();
   EXPECT_EQ(hours.Known(tally.Generation(), 9), nullptr);
 }
+
+// Visitors keep the record of their key between hits (a TallyMemo). Whatever happens to the
+// tally in between, counting through the memos must give the rows that looking the keys up
+// every time gives.
+enum class MemoStep {
+  kCount,    // each visitor counts once
+  kGrow,     // the tally takes many other keys: its index grows
+  kDayEnd,   // the day's rows are taken and the tally cleared
+  kAbsorb,   // the tally is put into a merged one that counting goes on in, and freed
+  kMoveOut,  // the tally's records move to another tally; counting goes on in the emptied one
+};
+
+struct MemoCase {
+  const char* name;
+  std::vector<MemoStep> steps;
+};
+
+void PrintTo(const MemoCase& c, std::ostream* os) { *os << c.name; }
+
+using MemoRows = std::vector<std::tuple<std::string, std::string, int>>;
+
+MemoRows CountThroughMemos(const MemoCase& c, bool memos) {
+  // Two visitors of one region written differently share a record; a third has its own.
+  const char* const keys[] = {"上海", "Pudong", "PUDONG"};
+  TallyMemo memo[3];
+  auto tally = std::make_unique<DayTally<Count>>();
+  MemoRows rows;
+  const auto take = [&](DayTally<Count>& t) {
+    for (auto& [key, r] : t) rows.emplace_back(key[0], r.text, r.n);
+    rows.emplace_back("--", "", 0);
+  };
+  int other = 0;
+  for (MemoStep step : c.steps) {
+    switch (step) {
+      case MemoStep::kCount:
+        for (int v = 0; v < 3; ++v) {
+          auto [r, added] = memos ? tally->FindOrAdd(memo[v], keys[v]) : tally->FindOrAdd(keys[v]);
+          if (added) r->text = keys[v];
+          ++r->n;
+        }
+        break;
+      case MemoStep::kGrow:
+        for (int i = 0; i < 300; ++i) tally->FindOrAdd("/other" + std::to_string(other++)).first->n = 1;
+        break;
+      case MemoStep::kDayEnd:
+        take(*tally);
+        tally->Clear();
+        break;
+      case MemoStep::kAbsorb: {
+        auto merged = std::make_unique<DayTally<Count>>();
+        DayTally<Count>* parts[] = {tally.get()};
+        merged->Absorb(std::span<DayTally<Count>* const>(parts), [](Count& into, const Count& from) { into.n += from.n; });
+        tally = std::move(merged);
+        break;
+      }
+      case MemoStep::kMoveOut: {
+        DayTally<Count> moved(std::move(*tally));
+        take(moved);
+        break;
+      }
+    }
+  }
+  take(*tally);
+  return rows;
+}
+
+class TallyMemos : public ::testing::TestWithParam<MemoCase> {};
+
+TEST_P(TallyMemos, GiveTheRowsOfLookingEveryKeyUp) {
+  const MemoRows looked = CountThroughMemos(GetParam(), false);
+  EXPECT_EQ(CountThroughMemos(GetParam(), true), looked);
+}
+
+using enum MemoStep;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TallyMemos,
+    ::testing::Values(MemoCase{"SameDay", {kCount, kCount, kCount}},
+                      MemoCase{"AfterTheTallyGrew", {kCount, kGrow, kCount, kGrow, kGrow, kCount}},
+                      MemoCase{"AcrossADaysEnd", {kCount, kCount, kDayEnd, kCount, kDayEnd, kDayEnd, kCount}},
+                      MemoCase{"AfterAnAbsorb", {kCount, kAbsorb, kCount, kGrow, kAbsorb, kCount}},
+                      MemoCase{"AfterTheRecordsMoved", {kCount, kMoveOut, kCount, kCount}},
+                      MemoCase{"EverythingInTurn", {kCount, kGrow, kCount, kAbsorb, kCount, kDayEnd, kGrow, kCount,
+                                                    kMoveOut, kCount, kAbsorb, kDayEnd, kCount}}),
+    [](const auto& info) { return test::CaseName(info.param.name); });
 
 TEST(ChildGroups, ChildrenFindTheirParentWithoutRegardToCase) {
   DayTally<Count, 2> hours;
