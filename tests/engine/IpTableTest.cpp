@@ -86,6 +86,11 @@ const std::vector<IpRangeRow>& SampleRows() {
   return rows;
 }
 
+// The sample table with a header that ends after its first `fields` field descriptors.
+std::string SampleWithFields(int fields) {
+  return WithHeader(BuildIpDbf(SampleRows()), [fields](unsigned char* h) { SetInt16(h + 8, 32 + 32 * fields + 1); });
+}
+
 std::vector<std::string> Collect(const std::string& path, std::shared_ptr<const IpTable>* table) {
   std::vector<std::string> posted;
   *table = LoadIpTable(path, [&posted](const std::string& t) { posted.push_back(t); });
@@ -255,7 +260,7 @@ TEST(IpTableReader, OneSignatureByteIsEnough) {
 TEST(IpTableReader, TerminatorAfterTheDescriptorsMakesNoField) {
   TempDir dir;
   std::string path = dir.File("four.dbf");
-  WriteBytes(path, WithHeader(BuildIpDbf(SampleRows()), [](unsigned char* h) { SetInt16(h + 8, 32 + 32 * 4 + 1); }));
+  WriteBytes(path, SampleWithFields(4));
   auto t = DbfOpen(path);
   ASSERT_TRUE(t);
   EXPECT_EQ(t->FieldCount(), 4);
@@ -267,7 +272,7 @@ TEST(IpTableReader, TerminatorAfterTheDescriptorsMakesNoField) {
 TEST(IpTableLoad, ATableWithoutItsEndAddressFieldLoadsRangesWithoutOne) {
   TempDir dir;
   std::string path = dir.File("one.dbf");
-  WriteBytes(path, WithHeader(BuildIpDbf(SampleRows()), [](unsigned char* h) { SetInt16(h + 8, 32 + 32 * 1 + 1); }));
+  WriteBytes(path, SampleWithFields(1));
   auto table = LoadIpTable(path);
   ASSERT_TRUE(table);
   ASSERT_EQ(table->Count(), 1u);
