@@ -3,6 +3,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QTreeWidget>
+#include <memory>
+#include <utility>
 
 namespace kovra {
 
@@ -10,6 +12,40 @@ namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 std::string S(const QString& text) { return text.toStdString(); }
+
+// An item that reads its texts from its row in the list's shared rows until one is set on it.
+class SharedRowItem : public QTreeWidgetItem {
+ public:
+  SharedRowItem(std::shared_ptr<const std::vector<ReportRow>> rows, std::size_t index)
+      : QTreeWidgetItem(QTreeWidgetItem::Type), rows_(std::move(rows)), index_(index) {}
+
+  QVariant data(int column, int role) const override {
+    if (!rows_ || (role != Qt::DisplayRole && role != Qt::EditRole)) return QTreeWidgetItem::data(column, role);
+    const ReportRow& row = (*rows_)[index_];
+    if (column == 0) return Q(row.caption);
+    if (column > 0 && static_cast<std::size_t>(column) <= row.subItems.size())
+      return Q(row.subItems[static_cast<std::size_t>(column - 1)]);
+    return QVariant();
+  }
+
+  void setData(int column, int role, const QVariant& value) override {
+    if (rows_ && (role == Qt::DisplayRole || role == Qt::EditRole)) {
+      // The item takes its texts over before one of them changes.
+      const auto rows = std::move(rows_);
+      const ReportRow& row = (*rows)[index_];
+      QTreeWidgetItem::setData(0, Qt::DisplayRole, Q(row.caption));
+      for (std::size_t k = 0; k < row.subItems.size(); ++k)
+        QTreeWidgetItem::setData(static_cast<int>(k + 1), Qt::DisplayRole, Q(row.subItems[k]));
+    }
+    QTreeWidgetItem::setData(column, role, value);
+  }
+
+  QTreeWidgetItem* clone() const override { return new SharedRowItem(*this); }
+
+ private:
+  std::shared_ptr<const std::vector<ReportRow>> rows_;
+  std::size_t index_;
+};
 
 }  // namespace
 
@@ -38,15 +74,16 @@ std::vector<ReportRow> ListRows(const QTreeWidget* list) {
   return rows;
 }
 
-void AppendListRows(QTreeWidget* list, const std::vector<ReportRow>& rows) {
+void AppendSharedListRows(QTreeWidget* list, std::shared_ptr<const std::vector<ReportRow>> rows) {
+  if (!rows) return;
   QList<QTreeWidgetItem*> items;
-  for (const ReportRow& row : rows) {
-    auto* item = new QTreeWidgetItem;
-    item->setText(0, Q(row.caption));
-    for (std::size_t k = 0; k < row.subItems.size(); ++k) item->setText(static_cast<int>(k + 1), Q(row.subItems[k]));
-    items.append(item);
-  }
+  items.reserve(static_cast<qsizetype>(rows->size()));
+  for (std::size_t i = 0; i < rows->size(); ++i) items.append(new SharedRowItem(rows, i));
   list->addTopLevelItems(items);
+}
+
+void AppendListRows(QTreeWidget* list, const std::vector<ReportRow>& rows) {
+  AppendSharedListRows(list, std::make_shared<const std::vector<ReportRow>>(rows));
 }
 
 void ReorderListRows(QTreeWidget* list,

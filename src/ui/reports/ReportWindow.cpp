@@ -919,13 +919,17 @@ ReportRequest ReportWindow::CurrentRequest() const {
   return r;
 }
 
-void ReportWindow::ApplyTable(const ReportTable& table) {
-  if (!table.built) return;
-  shownTable_ = table;
-  if (const ReportNode* node = ReportNodeAt(reportIndex); node && shownTable_.columns.empty())
-    for (const ReportColumn& c : node->columns) shownTable_.columns.push_back(c.caption);
+void ReportWindow::ApplyTable(ReportTable built) {
+  if (!built.built) return;
+  if (const ReportNode* node = ReportNodeAt(reportIndex); node && built.columns.empty())
+    for (const ReportColumn& c : node->columns) built.columns.push_back(c.caption);
   ListView1->clear();
-  AppendListRows(ListView1, table.rows);
+  // Held here too: a notice's box below may run a loop in which another table is shown.
+  const auto shown = std::make_shared<const ReportTable>(std::move(built));
+  shownTable_ = shown;
+  const ReportTable& table = *shown;
+  // The items read their texts from the shown table's rows, which they keep alive.
+  AppendSharedListRows(ListView1, std::shared_ptr<const std::vector<ReportRow>>(shown, &table.rows));
   for (const auto& [position, caption] : table.captionOverrides)
     if (position >= 0 && position < ListView1->columnCount()) ListView1->headerItem()->setText(position, Q(caption));
   jlzs->setText(Q(table.jlzs));

@@ -7,6 +7,7 @@
 // source for the table of the request and applies it to its widgets; it holds no SQL.
 #include <QDialog>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -103,9 +104,10 @@ class ReportWindow : public QDialog {
   // The report wanted, as the labels and the shared state describe it.
   ReportRequest CurrentRequest() const;
   // Shows a built table: rows, caption overrides, jlzs, named labels, the chart, notices.
-  void ApplyTable(const ReportTable& table);
+  // The list's items show the table's rows as it keeps them (ReportList.h).
+  void ApplyTable(ReportTable table);
   // The table shown last (the exports read it with the list).
-  const ReportTable& ShownTable() const { return shownTable_; }
+  const ReportTable& ShownTable() const { return *shownTable_; }
   // What the exports read: the labels, the title and the list in its current order.
   ShownReport Snapshot() const;
   // The status bar's text.
@@ -243,7 +245,7 @@ class ReportWindow : public QDialog {
   std::vector<std::string> rawFilters_ = std::vector<std::string>(5);
   int rawPage_ = 1;
   long long rawCount_ = -1;
-  ReportTable shownTable_;
+  std::shared_ptr<const ReportTable> shownTable_ = std::make_shared<const ReportTable>();
 };
 
 extern ReportWindow* reportWindow;
