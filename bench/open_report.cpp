@@ -9,9 +9,10 @@
 //
 //   open_report [--home DIR] --site ID --report INDEX --month YYYY/MM
 //
-// It prints one line: the wall and processor milliseconds (user + system) of the click, the
-// list's rows, the record count (jlzs), and the process's peak resident MiB so far. The
-// process ends right after, without taking its windows down (the user does not wait for that).
+// It prints one line: the wall and processor milliseconds (user + system) of the click and the
+// system's part of them, the list's rows, the record count (jlzs), and the process's peak
+// resident MiB so far (start-up included). The process ends right after, without taking its
+// windows down (the user does not wait for that).
 //
 // Exit status: 0 when the window was drawn; 1 when the program cannot start on DIR, the site
 // or the month is not in its lists, or the window was not drawn; 2 for a bad argument.
@@ -53,11 +54,15 @@ int Usage(const std::string& problem) {
   return 2;
 }
 
-double ProcessorMs() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
+// The process's user and system milliseconds so far.
+struct Processor {
+  double user = 0, system = 0;
+  static Processor Now() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return {u.ru_utime.tv_sec * 1e3 + u.ru_utime.tv_usec / 1e3, u.ru_stime.tv_sec * 1e3 + u.ru_stime.tv_usec / 1e3};
+  }
+};
 
 double PeakMiB() {
   rusage u{};
@@ -167,16 +172,19 @@ int main(int argc, char** argv) {
     return WaitFor(drawn.done) ? int(QDialog::Accepted) : int(QDialog::Rejected);
   });
   QElapsedTimer wall;
-  const double processorBefore = ProcessorMs();
+  const Processor before = Processor::Now();
   wall.start();
   main.SpeedButton4Click();
-  const double wallMs = wall.nsecsElapsed() / 1e6, processorMs = ProcessorMs() - processorBefore;
+  const double wallMs = wall.nsecsElapsed() / 1e6;
+  const Processor after = Processor::Now();
+  const double userMs = after.user - before.user, systemMs = after.system - before.system;
   if (!drawn.done) {
     std::fprintf(stderr, "open_report: the report window was not drawn\n");
     return 1;
   }
-  std::printf("wall_ms %.1f\tcpu_ms %.1f\trows %d\tjlzs %s\tpeak_mib %.1f\n", wallMs, processorMs,
-              window.ListView1->topLevelItemCount(), window.jlzs->text().toStdString().c_str(), PeakMiB());
+  std::printf("wall_ms %.1f\tcpu_ms %.1f\tsys_ms %.1f\trows %d\tjlzs %s\tpeak_mib %.1f\n", wallMs,
+              userMs + systemMs, systemMs, window.ListView1->topLevelItemCount(),
+              window.jlzs->text().toStdString().c_str(), PeakMiB());
   std::fflush(stdout);
   _exit(0);
 }
