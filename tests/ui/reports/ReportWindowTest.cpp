@@ -6,6 +6,7 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include "ui/reports/ReportTreeView.h"
 #include "ui/reports/ReportWindow.h"
 #include "ui/reports/PathView.h"
+#include "ui/reports/ReportList.h"
 #include "ui/UiFixture.h"
 #include "ui/reports/OpenReportWindow.h"
 #include "ui/main/CurrentSite.h"
@@ -592,6 +594,36 @@ TEST_F(ReportWindowTest, HeaderClicksSortWithADirectionThatFlipsAcrossColumns) {
   EXPECT_EQ(w->ListView1->topLevelItem(0)->text(0).toStdString(), first);
 }
 
+
+// The list's items read the shown table's rows: a table shown next replaces them whole, the
+// window's copy of the table and what the exports read agree with the list, and drawing the
+// list after the builder's table is gone reads live rows.
+TEST_F(ReportWindowTest, ANewTableReplacesTheRowsTheListShowsAndDraws) {
+  Open(1, DayPeriod("2007/09/07"), 8);
+  const std::vector<ReportRow> next = {{"1", {"广州", "30", "75.00"}}, {"2", {"深圳", "7", "17.50"}},
+                                       {"3", {"杭州", "3", "7.50"}}};
+  {
+    ReportTable t;
+    t.built = true;
+    t.rows = next;
+    t.jlzs = "3";
+    w->ApplyTable(std::move(t));
+  }
+  EXPECT_EQ(ListRows(w->ListView1), next);
+  EXPECT_EQ(w->ShownTable().rows, next);
+  EXPECT_EQ(w->Snapshot().rows, next);
+  EXPECT_EQ(T(w->jlzs), "3");
+  // The first row drawn holds its texts' pixels (a row read from freed rows would draw nothing
+  // or fail under the sanitizer).
+  w->ListView1->setCurrentItem(nullptr);
+  w->ListView1->clearSelection();
+  const QRect first = w->ListView1->visualItemRect(w->ListView1->topLevelItem(0));
+  const QImage image = w->ListView1->viewport()->grab(first).toImage();
+  int dark = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 128;
+  EXPECT_GT(dark, 20);
+}
 
 TEST_F(ReportWindowTest, RowActionsOpenTheDrillDownThePathViewAndWebAddressesOnly) {
   std::vector<DrillDown> drills;
