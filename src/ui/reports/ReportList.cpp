@@ -42,10 +42,21 @@ class SharedRowItem : public QTreeWidgetItem {
 
   QTreeWidgetItem* clone() const override { return new SharedRowItem(*this); }
 
+  // The row the item shows; nullptr once it holds texts of its own.
+  const ReportRow* Row() const { return rows_ ? &(*rows_)[index_] : nullptr; }
+
  private:
   std::shared_ptr<const std::vector<ReportRow>> rows_;
   std::size_t index_;
 };
+
+// A cell as the item's text() reads back: an ASCII text as it is, any other through Qt's text
+// (bytes that are no UTF-8 come back replaced, as they are shown).
+std::string ShownText(const std::string& text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return S(Q(text));
+  return text;
+}
 
 }  // namespace
 
@@ -63,6 +74,15 @@ void StyleReportList(QTreeWidget* list) {
 }
 
 ReportRow RowOfItem(const QTreeWidget* list, const QTreeWidgetItem* item) {
+  // A row read from the shared rows needs no round trip through Qt's texts (the exports and a
+  // header click read every row of the list).
+  if (const auto* shared = dynamic_cast<const SharedRowItem*>(item); shared && shared->Row()) {
+    const ReportRow& from = *shared->Row();
+    ReportRow row{ShownText(from.caption), {}};
+    for (std::size_t c = 1; c < static_cast<std::size_t>(list->columnCount()); ++c)
+      row.subItems.push_back(c <= from.subItems.size() ? ShownText(from.subItems[c - 1]) : std::string());
+    return row;
+  }
   ReportRow row{S(item->text(0)), {}};
   for (int c = 1; c < list->columnCount(); ++c) row.subItems.push_back(S(item->text(c)));
   return row;

@@ -77,6 +77,26 @@ TEST(ReportListTest, OtherRolesStayTheItemsOwn) {
   EXPECT_EQ(item->text(1), "/a.htm");
 }
 
+// Reading the rows back gives each cell as the item's text reads it, whatever its bytes.
+TEST(ReportListTest, RowsReadBackAsTheItemsTextsReadThem) {
+  const std::vector<std::string> texts = {"/plain.htm", "/路径/页.htm", std::string("a\0b", 3), "\xff\xfe/bad",
+                                          "\xef\xbb\xbf/bom", "/half\xe8\xb7"};
+  auto list = NewList();
+  std::vector<ReportRow> rows;
+  for (const std::string& t : texts) rows.push_back({t, {t, t}});
+  AppendListRows(list.get(), rows);
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    SCOPED_TRACE(i);
+    const QTreeWidgetItem* item = list->topLevelItem(i);
+    const ReportRow row = RowOfItem(list.get(), item);
+    ASSERT_EQ(row.subItems.size(), 3u);
+    EXPECT_EQ(row.caption, item->text(0).toStdString());
+    for (int c = 1; c < 4; ++c) EXPECT_EQ(row.subItems[static_cast<std::size_t>(c - 1)], item->text(c).toStdString());
+  }
+  EXPECT_EQ(RowOfItem(list.get(), list->topLevelItem(0)).caption, "/plain.htm");
+  EXPECT_EQ(RowOfItem(list.get(), list->topLevelItem(2)).caption, std::string("a\0b", 3));
+}
+
 TEST(ReportListTest, ReorderAndCloneKeepEachRowsTexts) {
   auto list = NewList();
   AppendListRows(list.get(), SampleRows());
