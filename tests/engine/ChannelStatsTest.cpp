@@ -165,6 +165,31 @@ TEST_F(HitTest, HourSpanOfAVisit) {
   }
 }
 
+// Each hour of the day keeps a record of its own in the channel and its ancestors, its key
+// the hour's decimal text (as the day's stored rows are read back).
+TEST_F(HitTest, HitsCountIntoTheirHourRecords) {
+  const char* times[] = {"00:05:00", "09:59:59", "10:00:00", "10:30:00", "01:00:00", "23:59:59"};
+  for (const char* t : times) Hit("1.1.1.1", t, "/news/top/a.htm");  // channel 4
+  struct Row {
+    int hour;
+    int pageViews;  // 0: no record
+  };
+  const Row rows[] = {{0, 1}, {1, 1}, {9, 1}, {10, 2}, {23, 1}, {2, 0}, {11, 0}, {20, 0}};
+  for (const char* id : {"4", "3", "2"}) {
+    ColumnRcd& c = Column(id);
+    EXPECT_EQ(c.timeRcds.Size(), 5u) << id;
+    for (const Row& r : rows) {
+      SCOPED_TRACE(std::string(id) + " hour " + std::to_string(r.hour));
+      const ColumnTimeRcd* t = c.timeRcds.Find(std::to_string(r.hour));
+      ASSERT_EQ(t != nullptr, r.pageViews > 0);
+      if (!t) continue;
+      EXPECT_EQ(t->PERIOD, r.hour);
+      EXPECT_EQ(t->PAGEVIEW, r.pageViews);
+    }
+  }
+  EXPECT_TRUE(Column("6").timeRcds.Empty());
+}
+
 TEST_F(HitTest, VisitFromHitsCountsItsHoursAtTheEnd) {
   Hit("1.1.1.1", "09:50:00", "/news/top/a.htm");
   Hit("1.1.1.1", "10:15:00", "/news/top/b.htm");
