@@ -100,6 +100,8 @@ class VisitPath {
   bool empty() const { return steps_.empty(); }
   std::string_view Url(std::size_t i) const { return texts_->Text(steps_[2 * i]); }
   std::string_view Name(std::size_t i) const { return texts_->Text(steps_[2 * i + 1]); }
+  // HashNoCase of Url(i), kept by the pool.
+  std::size_t UrlHash(std::size_t i) const { return texts_->HashNoCaseOf(steps_[2 * i]); }
   PathDesc operator[](std::size_t i) const { return PathDesc{std::string(Url(i)), std::string(Name(i))}; }
   // The URLs of the steps joined by "->", and their page functions joined the same way.
   std::string Urls() const;
