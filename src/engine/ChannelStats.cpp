@@ -68,8 +68,13 @@ ColumnRcd* ColumnTally::Find(std::string_view id) const {
 }
 
 ColumnRcd& ColumnTally::Add(std::string_view id, bool* added) {
+  if (last_ && last_->COLUMNID == id) {
+    if (added) *added = false;
+    return *last_;
+  }
   if (ColumnRcd* present = Find(id)) {
     if (added) *added = false;
+    last_ = present;
     return *present;
   }
   auto rcd = std::make_unique<ColumnRcd>();
@@ -77,6 +82,7 @@ ColumnRcd& ColumnTally::Add(std::string_view id, bool* added) {
   ColumnRcd& ref = *rcd;
   records_.Add(id, std::move(rcd));
   if (added) *added = true;
+  last_ = &ref;
   return ref;
 }
 
