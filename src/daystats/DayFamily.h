@@ -34,6 +34,9 @@ struct FinishedVisit {
   // The entry page and its function, in the visitor's path texts; empty without steps.
   std::string_view firstUrl;
   std::string_view firstName;
+  // HashNoCase of firstUrl and of the visitor's lastPage.
+  std::size_t firstUrlHash = 0;
+  std::size_t lastPageHash = 0;
   long long seconds = 0;  // whole seconds from visitStart to visitEnd
   int startMs = 0;        // visitStart and visitEnd in milliseconds since midnight
   int endMs = 0;

@@ -77,7 +77,13 @@ FinishedVisit DescribeVisit(IPHISTORY& visitor) {
   if (!path.empty()) {
     visit.firstUrl = path.Url(0);
     visit.firstName = path.Name(0);
+    visit.firstUrlHash = path.UrlHash(0);
   }
+  // The last page view is the path's last step (a step is added for each page view of
+  // another URL than the one before): its hash is the pool's.
+  const std::string& last = visitor.lastPage;
+  visit.lastPageHash = !path.empty() && path.Url(path.size() - 1) == last ? path.UrlHash(path.size() - 1)
+                                                                          : HashNoCase(last);
   visit.seconds = WholeSecondsBetween(visitor.visitStart, visitor.visitEnd);
   visit.startMs = visitor.visitStart;
   visit.endMs = visitor.visitEnd;

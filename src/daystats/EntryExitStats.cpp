@@ -17,18 +17,18 @@ void VisitPageFamily::VisitEnd(const FinishedVisit& visit) {
   if (!On(table_.switchByte)) return;
   RunGuarded(*run_, [&] {
     if (table_.entry) {
-      CountPage(visit.firstUrl, visit.firstName);
+      CountPage(HashedText(visit.firstUrl, visit.firstUrlHash), visit.firstName);
     } else {
-      CountPage(visit.visitor.lastPage, visit.visitor.lastPageFunc);
+      CountPage(HashedText(visit.visitor.lastPage, visit.lastPageHash), visit.visitor.lastPageFunc);
     }
   }, table_.countFailureText);
 }
 
-void VisitPageFamily::CountPage(std::string_view page, std::string_view pageFunc) {
-  if (page.empty()) return;
+void VisitPageFamily::CountPage(const HashedText& page, std::string_view pageFunc) {
+  if (page.text.empty()) return;
   auto [r, added] = tally.FindOrAdd(page);
   if (added) {
-    r->PAGE = page;
+    r->PAGE = page.text;
     r->PAGEFUNC = pageFunc;
   }
   ++r->PAGEVIEW;

@@ -35,7 +35,9 @@ class VisitPageFamily : public DayFamily {
   void Absorb(std::span<DayFamily* const> parts) override;
 
   // +1 visit for the page; nothing for an empty URL (a visit without page views).
-  void CountPage(std::string_view page, std::string_view pageFunc);
+  void CountPage(std::string_view page, std::string_view pageFunc) { CountPage(HashedText(page), pageFunc); }
+  // The same with the URL's HashNoCase worked out before.
+  void CountPage(const HashedText& page, std::string_view pageFunc);
   void LoadDay();
   void WriteDay();
   void FreeTally() { tally.Clear(); }

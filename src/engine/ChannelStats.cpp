@@ -1,6 +1,7 @@
 #include "engine/ChannelStats.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "engine/LogReader.h"
@@ -19,6 +20,26 @@ bool IsUnknown(const ColumnRcd& rcd) { return rcd.NAME == kUnknownColumnName; }
 
 // Decimal text of an hour; short enough to stay in the string's own buffer.
 std::string HourKey(int hour) { return std::to_string(hour); }
+
+// The hour record of the channel, or null. The hours of a day are looked up by keys made
+// and hashed once.
+ColumnTimeRcd* FindHour(ColumnRcd& rcd, int hour) {
+  struct Keys {
+    std::array<std::string, 24> texts;
+    std::array<std::size_t, 24> hashes;
+  };
+  static const Keys keys = [] {
+    Keys made;
+    for (std::size_t h = 0; h < 24; ++h) {
+      made.texts[h] = HourKey(static_cast<int>(h));
+      made.hashes[h] = HashNoCase(made.texts[h]);
+    }
+    return made;
+  }();
+  if (hour < 0 || hour >= 24) return rcd.timeRcds.Find(HourKey(hour));
+  const auto h = static_cast<std::size_t>(hour);
+  return rcd.timeRcds.Find(HashedText(keys.texts[h], keys.hashes[h]));
+}
 
 // Adds a share's records to the list; a key both hold keeps the texts of its earlier addition
 // (for records that are stamped) and add(into, from) adds the counts.
@@ -47,8 +68,13 @@ ColumnRcd* ColumnTally::Find(std::string_view id) const {
 }
 
 ColumnRcd& ColumnTally::Add(std::string_view id, bool* added) {
+  if (last_ && last_->COLUMNID == id) {
+    if (added) *added = false;
+    return *last_;
+  }
   if (ColumnRcd* present = Find(id)) {
     if (added) *added = false;
+    last_ = present;
     return *present;
   }
   auto rcd = std::make_unique<ColumnRcd>();
@@ -56,6 +82,7 @@ ColumnRcd& ColumnTally::Add(std::string_view id, bool* added) {
   ColumnRcd& ref = *rcd;
   records_.Add(id, std::move(rcd));
   if (added) *added = true;
+  last_ = &ref;
   return ref;
 }
 
@@ -196,7 +223,7 @@ void LoadColumns(RunContext& ctx, Database& db) {
 void CountColumnTime(RunContext& ctx, ColumnRcd& rcd, const LogrcdRow& hit) {
   const int pv = ctx.pageViewHit ? 1 : 0;
   const int hour = hit.hit->hour;
-  if (ColumnTimeRcd* t = rcd.timeRcds.Find(HourKey(hour))) {
+  if (ColumnTimeRcd* t = FindHour(rcd, hour)) {
     t->PAGEVIEW += pv;
   } else {
     rcd.timeRcds.Add(HourKey(hour), ColumnTimeRcd{hour, pv, 0});
@@ -269,7 +296,7 @@ void CountColumnSeconds(RunContext& ctx, IPHISTORY& v) {
 void CountColumnTimeVisit(RunContext& ctx, ColumnRcd& rcd, int firstHour, int lastHour) {
   for (int h = firstHour; h <= lastHour; ++h) {
     RunGuarded(ctx, [&] {
-      if (ColumnTimeRcd* t = rcd.timeRcds.Find(HourKey(h))) {
+      if (ColumnTimeRcd* t = FindHour(rcd, h)) {
         ++t->VISITOR;
       } else {
         rcd.timeRcds.Add(HourKey(h), ColumnTimeRcd{h, 0, 1});

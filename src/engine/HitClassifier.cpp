@@ -225,7 +225,7 @@ void ClassifyCountedHit(RunContext& ctx, LogrcdRow& row, LOGFIELDS& hit) {
     if (!ctx.visitorTexts) ctx.visitorTexts = std::make_shared<TextPool>();
     row.pageText = ctx.visitorTexts->Intern(url);
     row.funcText = ctx.visitorTexts->Intern(row.pageFunc);
-    row.pageHash = HashNoCase(url);
+    row.pageHash = ctx.visitorTexts->HashNoCaseOf(row.pageText);
   }
 
   ClassifyReferrer(ctx, hit.referer);

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/IpTable.h"
@@ -100,6 +101,8 @@ class VisitPath {
   bool empty() const { return steps_.empty(); }
   std::string_view Url(std::size_t i) const { return texts_->Text(steps_[2 * i]); }
   std::string_view Name(std::size_t i) const { return texts_->Text(steps_[2 * i + 1]); }
+  // HashNoCase of Url(i), kept by the pool.
+  std::size_t UrlHash(std::size_t i) const { return texts_->HashNoCaseOf(steps_[2 * i]); }
   PathDesc operator[](std::size_t i) const { return PathDesc{std::string(Url(i)), std::string(Name(i))}; }
   // The URLs of the steps joined by "->", and their page functions joined the same way.
   std::string Urls() const;
@@ -248,13 +251,24 @@ struct ColumnRcd {
 // Channel records by channel id. Records never move once added.
 class ColumnTally {
  public:
+  ColumnTally() = default;
+  ColumnTally(ColumnTally&& other) : records_(std::move(other.records_)), last_(std::exchange(other.last_, nullptr)) {}
+  ColumnTally& operator=(ColumnTally&& other) {
+    records_ = std::move(other.records_);
+    last_ = std::exchange(other.last_, nullptr);
+    return *this;
+  }
+
   ColumnRcd* Find(std::string_view id) const;
   // The record under the id, made empty (with the id as COLUMNID) when absent.
   ColumnRcd& Add(std::string_view id, bool* added = nullptr);
   std::size_t Size() const { return records_.Size(); }
   // Records in list order: by COLUMNID without regard to case.
   std::vector<ColumnRcd*> InListOrder() const;
-  void Clear() { records_.Clear(); }
+  void Clear() {
+    records_.Clear();
+    last_ = nullptr;
+  }
   // The same channels with empty figures, their ancestor chains linked among themselves:
   // the tally the next day counts into while this one is written.
   ColumnTally EmptyCopy() const;
@@ -265,6 +279,9 @@ class ColumnTally {
 
  private:
   KeyedList<std::unique_ptr<ColumnRcd>> records_;
+  // The record Add gave last (its COLUMNID is its key): most hits name the channel of the
+  // hit before, and every hit that is no page view names the whole site.
+  ColumnRcd* last_ = nullptr;
 };
 
 // The day's headline counters (table daytotal).

@@ -45,12 +45,15 @@ std::uint32_t TextPool::Intern(std::string_view text) {
   const auto id = static_cast<std::uint32_t>(texts_.size());
   // Room first, so that nothing below can fail after the text's class was added.
   if (folds_.size() == folds_.capacity()) folds_.reserve(2 * folds_.size() + 16);
+  if (foldHashes_.size() == foldHashes_.capacity()) foldHashes_.reserve(2 * foldHashes_.size() + 16);
   if (foldFirst_.size() == foldFirst_.capacity()) foldFirst_.reserve(2 * foldFirst_.size() + 16);
   if (MakeRoom()) slot = Probe(tag, text);
   texts_.emplace_back(text);
   try {
-    const auto [fold, added] = foldIds_.Add(text, foldCount_);
+    const HashedText folded(text);
+    const auto [fold, added] = foldIds_.Add(folded, foldCount_);
     folds_.push_back(*fold);
+    foldHashes_.push_back(folded.hash);
     if (added) {
       foldFirst_.push_back(id);
       ++foldCount_;
@@ -91,6 +94,7 @@ void TextPool::Clear() {
   shift_ = 32;
   texts_ = {};
   folds_ = {};
+  foldHashes_ = {};
   foldIds_.Clear();
   foldFirst_ = {};
   foldCount_ = 0;

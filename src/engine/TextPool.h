@@ -23,6 +23,8 @@ class TextPool {
   const std::string& Text(std::uint32_t id) const { return texts_[id]; }
   // The case class of a text of the pool.
   std::uint32_t Fold(std::uint32_t id) const { return folds_[id]; }
+  // HashNoCase of a text of the pool, worked out once when the text was added.
+  std::size_t HashNoCaseOf(std::uint32_t id) const { return foldHashes_[id]; }
   // The case class of any text equal to `text` without regard to case; kNone when the pool
   // holds none.
   std::uint32_t FoldOf(std::string_view text) const;
@@ -36,6 +38,7 @@ class TextPool {
  private:
   std::deque<std::string> texts_;  // never move: callers keep views of them
   std::vector<std::uint32_t> folds_;
+  std::vector<std::size_t> foldHashes_;  // by text
   // The numbers of the texts, found by the hash of their exact bytes: open addressing over
   // slots that keep the hash's high bits beside the number, so a lookup compares a text only
   // when those match and growing the index never hashes a text again.

@@ -50,6 +50,24 @@ TEST_F(DayStatsDbTest, EntryAndExitPagesCountVisits) {
   EXPECT_EQ(Query("select CENTERID, RIQI from daylastaction"), (Rows{{"8", "2007/09/07"}}));
 }
 
+// Entry and exit pages are one page without regard to case wherever they stand in the visit
+// (its only step, its last step, a page viewed twice at the end), across visitors.
+TEST_F(DayStatsDbTest, EntryAndExitPagesMatchWithoutRegardToCaseAcrossVisits) {
+  run.overwriteMode = true;
+  DayReports day(run);
+  day.CreateDayTallies();
+  VisitorDay player(run, day);
+  player.Visit(Client{"5.5.5.5"}, {Hit{"08:00:00", true, "/x.htm", "甲"}, Hit{"08:01:00", true, "/Q.htm?id=A", "问"}});
+  player.Visit(Client{"6.6.6.6"}, {Hit{"08:02:00", true, "/q.htm?id=a", "问"}});
+  player.Visit(Client{"7.7.7.7"}, {Hit{"08:03:00", true, "/q.HTM?ID=a", "问"}, Hit{"08:04:00", false, "/q.gif", ""},
+                                   Hit{"08:05:00", true, "/q.HTM?ID=a", "问"}});
+  player.Visit(Client{"8.8.8.8"}, {Hit{"08:06:00", true, "/Q.htm?id=A", "问"}, Hit{"08:07:00", true, "/X.HTM", "甲"}});
+  player.EndDay();
+  test::WriteDay(db, day);
+  EXPECT_EQ(Query(kFirstRows), (Rows{{"/q.htm?id=a", "问", "0", "3"}, {"/x.htm", "甲", "0", "1"}}));
+  EXPECT_EQ(Query(kLeftRows), (Rows{{"/Q.htm?id=A", "问", "0", "3"}, {"/X.HTM", "甲", "0", "1"}}));
+}
+
 TEST_F(DayStatsDbTest, EntryPagesAppendAddsStoredVisitsAndKeepsTheNewPageFunction) {
   db.Exec("insert into dayfirstpage(CENTERID,RIQI,PAGE,PAGEFUNC,FLAG,PAGEVIEW) values "
           "(7,'2007/09/07','/A.HTM','旧功能',0,5), (7,'2007/09/07','/old.htm','旧',0,3)");

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "HitTestFixture.h"
 
 using namespace kovra;
@@ -165,6 +168,31 @@ TEST_F(HitTest, HourSpanOfAVisit) {
   }
 }
 
+// Each hour of the day keeps a record of its own in the channel and its ancestors, its key
+// the hour's decimal text (as the day's stored rows are read back).
+TEST_F(HitTest, HitsCountIntoTheirHourRecords) {
+  const char* times[] = {"00:05:00", "09:59:59", "10:00:00", "10:30:00", "01:00:00", "23:59:59"};
+  for (const char* t : times) Hit("1.1.1.1", t, "/news/top/a.htm");  // channel 4
+  struct Row {
+    int hour;
+    int pageViews;  // 0: no record
+  };
+  const Row rows[] = {{0, 1}, {1, 1}, {9, 1}, {10, 2}, {23, 1}, {2, 0}, {11, 0}, {20, 0}};
+  for (const char* id : {"4", "3", "2"}) {
+    ColumnRcd& c = Column(id);
+    EXPECT_EQ(c.timeRcds.Size(), 5u) << id;
+    for (const Row& r : rows) {
+      SCOPED_TRACE(std::string(id) + " hour " + std::to_string(r.hour));
+      const ColumnTimeRcd* t = c.timeRcds.Find(std::to_string(r.hour));
+      ASSERT_EQ(t != nullptr, r.pageViews > 0);
+      if (!t) continue;
+      EXPECT_EQ(t->PERIOD, r.hour);
+      EXPECT_EQ(t->PAGEVIEW, r.pageViews);
+    }
+  }
+  EXPECT_TRUE(Column("6").timeRcds.Empty());
+}
+
 TEST_F(HitTest, VisitFromHitsCountsItsHoursAtTheEnd) {
   Hit("1.1.1.1", "09:50:00", "/news/top/a.htm");
   Hit("1.1.1.1", "10:15:00", "/news/top/b.htm");
@@ -236,6 +264,47 @@ TEST(ChannelItems, WholeItemsOnly) {
 
 // Two shares of one day's channel records put together: figures add up, a region or page that
 // both hold keeps the texts of its earlier addition, and a channel only a share met is added.
+// Adding an id gives its one record however the ids alternate, also right after a clear, and
+// after the tally moved (a day's tally is handed over and the next day's takes its place).
+TEST(ColumnTallyAdd, GivesEachIdItsOwnRecordAcrossClearsAndMoves) {
+  ColumnTally tally;
+  struct Step {
+    const char* id;
+    bool added;
+  };
+  const Step steps[] = {{"4", true}, {"4", false}, {"-9", true}, {"4", false}, {"-9", false}, {"12", true}, {"1", true},
+                        {"12", false}};
+  std::map<std::string, ColumnRcd*> seen;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.id);
+    bool added = false;
+    ColumnRcd& rcd = tally.Add(s.id, &added);
+    EXPECT_EQ(added, s.added);
+    EXPECT_EQ(rcd.COLUMNID, s.id);
+    if (s.added) seen[s.id] = &rcd;
+    EXPECT_EQ(&rcd, seen[s.id]);
+    EXPECT_EQ(tally.Find(s.id), &rcd);
+  }
+  EXPECT_EQ(tally.Size(), 4u);
+
+  ColumnRcd* twelve = seen["12"];
+  ColumnTally day = std::move(tally);
+  bool added = true;
+  EXPECT_EQ(&day.Add("12", &added), twelve);
+  EXPECT_FALSE(added);
+  tally = day.EmptyCopy();
+  ColumnRcd& fresh = tally.Add("12", &added);
+  EXPECT_FALSE(added);
+  EXPECT_NE(&fresh, twelve);
+  EXPECT_EQ(&fresh, tally.Find("12"));
+
+  day.Clear();
+  ColumnRcd& again = day.Add("12", &added);
+  EXPECT_TRUE(added);
+  EXPECT_EQ(again.COLUMNID, "12");
+  EXPECT_EQ(day.Size(), 1u);
+}
+
 TEST(ColumnTallyAbsorb, AddsTheSharesFiguresAndKeepsTheEarliestTexts) {
   ColumnTally whole, early, late;
   for (ColumnTally* t : {&whole, &early, &late}) t->Add("2").NAME = "新闻";

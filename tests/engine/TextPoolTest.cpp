@@ -32,5 +32,30 @@ TEST(TextPool, KeepsEveryNumberAsItGrows) {
   EXPECT_EQ(pool.Intern(texts[5]), 0u);
 }
 
+// A text's hash without regard to case is kept with it: records keyed by the texts compare
+// it with the hash of the same text looked up elsewhere, so it must be that hash exactly,
+// for texts of one case class alike and for the texts that take the numbers after a clear.
+TEST(TextPool, KeepsEachTextsHashWithoutRegardToCase) {
+  TextPool pool;
+  const std::vector<std::string> texts = {
+      "/index.htm", "/INDEX.htm", "/Index.HTM", "", "/", "-", "首页", "/p.htm?id=A&b=C", "/p.htm?id=a&b=c",
+      "/a-very-long-address/with/several/parts/and-a-query.htm?x=1&y=2&z=3"};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    // The second round interns them in reverse, after a clear and many other texts.
+    std::vector<std::string> order = texts;
+    if (round == 1) {
+      pool.Clear();
+      for (int i = 0; i < 500; ++i) pool.Intern("/filler/" + std::to_string(i));
+      order.assign(texts.rbegin(), texts.rend());
+    }
+    for (const std::string& text : order) {
+      const std::uint32_t id = pool.Intern(text);
+      EXPECT_EQ(pool.HashNoCaseOf(id), HashNoCase(text)) << text;
+    }
+  }
+  EXPECT_EQ(pool.HashNoCaseOf(pool.Intern("/index.htm")), pool.HashNoCaseOf(pool.Intern("/INDEX.HTM")));
+}
+
 }  // namespace
 }  // namespace kovra
