@@ -168,10 +168,10 @@ TEST_F(Counting, TimeOnAPageGoesToThePageLeft) {
 TEST_F(Counting, PageKeysKeepUrlAndHourApart) {
   feed.PageView("1.1.1.1", "12:00:00", "/p?id=1");
   feed.PageView("1.1.1.1", "02:00:00", "/p?id=11");
-  auto& hours = Family<PageFamily>().pageTimeTally;
-  ASSERT_EQ(hours.Size(), 2u);
-  EXPECT_EQ(hours.Find("/p?id=1", "12")->PERIOD, 12);
-  EXPECT_EQ(hours.Find("/p?id=11", "2")->PERIOD, 2);
+  const PageFamily& pages = Family<PageFamily>();
+  ASSERT_EQ(pages.pageTimeTally.Size(), 2u);
+  EXPECT_EQ(pages.FindPageHour("/p?id=1", 12)->PERIOD, 12);
+  EXPECT_EQ(pages.FindPageHour("/p?id=11", 2)->PERIOD, 2);
 }
 
 TEST_F(Counting, OnlyOutsideReferrersCount) {
