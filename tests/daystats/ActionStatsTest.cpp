@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "SharedDay.h"
 #include "daystats/ActionStats.h"
 #include "daystats/DayReports.h"
 #include "engine/HitContext.h"
@@ -84,17 +85,7 @@ TEST_P(PathSharesLikeOneThread, SharesPutTogetherEqualOneThread) {
   const int shareCount = GetParam();
   std::mt19937 random(5 + shareCount);
   const std::vector<std::string> urls{"/a", "/A", "/b->c", "/b", "C", "c", ""};
-  RunContext oneRun;
-  DayReports one(oneRun);
-  one.CreateDayTallies();
-  std::vector<std::unique_ptr<RunContext>> runs;
-  std::vector<std::unique_ptr<DayReports>> shares;
-  for (int s = 0; s < shareCount; ++s) {
-    runs.push_back(std::make_unique<RunContext>());
-    runs.back()->countingShard = true;
-    shares.push_back(std::make_unique<DayReports>(*runs.back()));
-    shares.back()->CreateDayTallies();
-  }
+  test::SharedDay day(shareCount);
   std::vector<std::vector<PathDesc>> visits;
   for (std::uint64_t hit = 0; hit < 1500; ++hit) {
     std::vector<PathDesc> steps(1 + random() % 3);
@@ -103,19 +94,14 @@ TEST_P(PathSharesLikeOneThread, SharesPutTogetherEqualOneThread) {
       step.name = "f" + std::to_string(hit);  // tells which visit's texts a path kept
     }
     const int share = random() % 3 == 0 ? static_cast<int>(random() % shareCount) : 0;
-    Visit(one, hit, steps);
-    Visit(*shares[share], hit, steps);
+    Visit(day.one, hit, steps);
+    Visit(*day.shares[share], hit, steps);
     visits.push_back(steps);
   }
-  RunContext wholeRun;
-  DayReports whole(wholeRun);
-  whole.CreateDayTallies();
-  std::vector<DayStatsSink*> parts;
-  for (auto& share : shares) parts.push_back(share.get());
-  whole.AbsorbShards(parts);
+  day.PutTogether();
 
-  const ActionFamily& expected = *one.Family<ActionFamily>();
-  const ActionFamily& got = *whole.Family<ActionFamily>();
+  const ActionFamily& expected = *day.one.Family<ActionFamily>();
+  const ActionFamily& got = *day.whole.Family<ActionFamily>();
   ASSERT_EQ(got.PathCount(), expected.PathCount());
   auto row = [](const ActionFamily& paths, const std::string& path) {
     const CASDAYREPORT* r = paths.FindPath(path);

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "SharedDay.h"
 #include "daystats/DayReports.h"
 #include "daystats/PageStats.h"
 #include "engine/HitContext.h"
@@ -126,17 +127,9 @@ class PageSharesLikeOneThread : public ::testing::TestWithParam<int> {};
 TEST_P(PageSharesLikeOneThread, SharesPutTogetherEqualOneThread) {
   const int shareCount = GetParam();
   std::mt19937 random(11 + shareCount);
-  RunContext oneRun;
-  DayReports one(oneRun);
-  one.CreateDayTallies();
-  std::vector<std::unique_ptr<RunContext>> runs;
-  std::vector<std::unique_ptr<DayReports>> shares;
+  test::SharedDay day(shareCount);
   std::vector<std::shared_ptr<TextPool>> pools;
   for (int s = 0; s < shareCount; ++s) {
-    runs.push_back(std::make_unique<RunContext>());
-    runs.back()->countingShard = true;
-    shares.push_back(std::make_unique<DayReports>(*runs.back()));
-    shares.back()->CreateDayTallies();
     pools.push_back(std::make_shared<TextPool>());
     pools.back()->Intern("/only/in/this/share" + std::to_string(s));  // numbers differ between shares
   }
@@ -147,18 +140,13 @@ TEST_P(PageSharesLikeOneThread, SharesPutTogetherEqualOneThread) {
     const std::string& url = kUrls[random() % kUrls.size()];
     const int hour = kHours[random() % kHours.size()];
     const Visitor& place = kPlaces[random() % kPlaces.size()];
-    PageView(oneRun, one, hit, url, hour, place, onePool);
-    PageView(*runs[share], *shares[share], hit, url, hour, place, random() % 2 ? pools[share] : nullptr);
+    PageView(day.oneRun, day.one, hit, url, hour, place, onePool);
+    PageView(*day.runs[share], *day.shares[share], hit, url, hour, place, random() % 2 ? pools[share] : nullptr);
   }
-  RunContext wholeRun;
-  DayReports whole(wholeRun);
-  whole.CreateDayTallies();
-  std::vector<DayStatsSink*> parts;
-  for (auto& share : shares) parts.push_back(share.get());
-  whole.AbsorbShards(parts);
+  day.PutTogether();
 
-  const PageFamily& expected = *one.Family<PageFamily>();
-  const PageFamily& got = *whole.Family<PageFamily>();
+  const PageFamily& expected = *day.one.Family<PageFamily>();
+  const PageFamily& got = *day.whole.Family<PageFamily>();
   EXPECT_EQ(got.pageTimeTally.Size(), expected.pageTimeTally.Size());
   EXPECT_EQ(got.pageRegionTally.Size(), expected.pageRegionTally.Size());
   EXPECT_EQ(HourRows(got), HourRows(expected));
