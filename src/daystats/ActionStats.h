@@ -13,15 +13,22 @@
 
 #include "daystats/DayFamily.h"
 #include "daystats/DayTally.h"
+#include "engine/TextPool.h"
+#include "platform/HashedStore.h"
 
 namespace kovra {
 
-// PATH, the page URLs of the steps joined by "->", is the record's key: a busy day's paths
-// run to megabytes, so the text is not held twice.
+// A visit path. PATH, the page URLs of the steps joined by "->", is the record's key, and
+// APATH their page functions joined the same way. A busy day's paths run to megabytes over
+// a few thousand pages, so both are kept as numbers of texts in the family's pool: PATH as
+// the pieces of the joined text between its "->" (so two paths are one exactly when their
+// joined texts are equal without regard to case, also where a URL holds "->"), APATH as
+// the steps' page functions.
 struct CASDAYREPORT {
-  std::string APATH;  // the steps' page functions joined by "->"
-  int PCOUNT = 0;     // steps
-  int FSCS = 0;       // finished visits that took the path
+  std::vector<std::uint32_t> PATH;
+  std::vector<std::uint32_t> APATH;
+  int PCOUNT = 0;  // steps
+  int FSCS = 0;    // finished visits that took the path
 };
 
 // dayvisitorrcd rows waiting for the writer: seven texts a row, all in one buffer.
@@ -80,11 +87,44 @@ class ActionFamily final : public DayFamily {
 
   void LoadActionDay();
   void WriteActionDay();
-  void FreeActionTally() { actionTally.Clear(); }
+  void FreeActionTally();
 
-  DayTally<CASDAYREPORT> actionTally;  // PATH
+  // The record of the path (its joined text, without regard to case), or nullptr.
+  const CASDAYREPORT* FindPath(std::string_view path) const;
+  std::size_t PathCount() const { return paths_.Size(); }
+  // The texts of the numbers joined by "->": a record's PATH or APATH as the row has it.
+  std::string Joined(const std::vector<std::uint32_t>& texts) const;
 
  private:
+  struct PathNode {
+    CASDAYREPORT record;
+    std::uint64_t stamp = 0;
+  };
+  // Appends the pieces of the text between its "->", as numbers in texts_, to pieces.
+  void SplitPath(std::string_view text, std::vector<std::uint32_t>& pieces);
+  std::size_t HashOf(const std::vector<std::uint32_t>& pieces) const;
+  PathNode* FindNode(const std::vector<std::uint32_t>& pieces, std::size_t hash) const;
+  // The record of the path's pieces; make() gives a new one (its PATH the pieces).
+  template <typename Make>
+  CASDAYREPORT& FindOrAdd(const std::vector<std::uint32_t>& pieces, Make&& make);
+  // The records in the order of their joined texts without regard to case, last first.
+  std::vector<const CASDAYREPORT*> LastToFirst() const;
+
+  std::unique_ptr<TextPool> texts_ = std::make_unique<TextPool>();
+  HashedStore<PathNode> paths_;
+  // Appends the pieces of a step's URL to pieces_.
+  void SplitStep(std::string_view url);
+
+  std::vector<std::uint32_t> pieces_;  // the path being counted
+  // A visit's steps are texts of the visitors' pool, each met again and again: the number of
+  // a step's URL here is kept by where its text is, and taken only while the number still
+  // names the same text.
+  struct KnownStep {
+    const char* at = nullptr;
+    std::uint32_t id = TextPool::kNone;
+  };
+  static constexpr int kKnownStepBits = 13;
+  std::vector<KnownStep> knownSteps_;
   // Takes the visitor records of the parts beside this family's own; the writer puts them
   // in stamp order as it inserts them.
   void TakeRows(std::span<DayFamily* const> parts);

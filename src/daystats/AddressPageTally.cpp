@@ -49,82 +49,95 @@ void AddressPageTally::Add(std::string_view ip, std::string_view page, std::stri
   if (!r) {
     const std::uint32_t funcId = texts_.Intern(func);
     Index(records_.size() + 1);
-    records_.push_back(Record{ipFold, pageFold, ipId, pageId, funcId, 0, NextAddStamp()});
-    r = &records_.back();
+    r = &records_.push_back(Record{ipFold, pageFold, ipId, pageId, funcId, 0, NextAddStamp()});
     Place(static_cast<std::uint32_t>(records_.size() - 1));
   }
   r->PAGEVIEW += views;
 }
 
 void AddressPageTally::Absorb(std::span<AddressPageTally* const> parts) {
-  struct Ref {
-    std::uint64_t stamp;
-    std::uint32_t part;
-    std::uint32_t record;
-  };
-  std::vector<Ref> all;
-  std::size_t total = 0;
-  for (const AddressPageTally* part : parts) total += part->Size();
-  all.reserve(total);
-  std::vector<std::size_t> ends;
-  ends.reserve(parts.size());
-  for (std::uint32_t p = 0; p < parts.size(); ++p) {
-    for (std::uint32_t i = 0; i < parts[p]->records_.size(); ++i)
-      all.push_back(Ref{parts[p]->records_[i].stamp, p, i});
-    ends.push_back(all.size());
+  std::vector<AddressPageTally*> others(parts.begin(), parts.end());
+  if (records_.empty() && !others.empty()) {
+    const auto largest = std::max_element(others.begin(), others.end(), [](const AddressPageTally* a, const AddressPageTally* b) {
+      return a->Size() < b->Size();
+    });
+    AddressPageTally& taken = **largest;
+    std::swap(texts_, taken.texts_);
+    std::swap(records_, taken.records_);
+    std::swap(slots_, taken.slots_);
+    std::swap(shift_, taken.shift_);
+    std::swap(indexed_, taken.indexed_);
+    lastIp_ = TextPool::kNone;
+    taken.Clear();
+    others.erase(largest);
   }
-  tally_detail::MergeRunsByStamp(all, ends);
 
-  // Each part's texts in this pool, and whether an address's records come from one part
-  // only (the shares of a day never share an address): then no record meets another of
-  // its key, and the records are taken in without looking each one up.
-  std::vector<std::vector<std::uint32_t>> ids(parts.size());
-  std::vector<std::uint32_t> ownerOf;  // by the address's class: 0 none, else part + 1
-  bool disjoint = records_.empty();
-  for (std::uint32_t p = 0; p < parts.size(); ++p) {
-    const TextPool& from = parts[p]->texts_;
+  // Each part's texts in this pool, and whether an address's records come from one tally
+  // only (the shares of a day never share an address): then no record meets another of its
+  // key, and the records are taken in without looking each one up.
+  std::vector<std::vector<std::uint32_t>> ids(others.size());
+  std::vector<std::uint32_t> ownerOf;  // by the address's class: 0 none, 1 this tally, else part + 2
+  const auto own = [&](std::uint32_t fold, std::uint32_t owner) {
+    if (ownerOf.size() <= fold) ownerOf.resize(fold + 1, 0);
+    const bool shared = ownerOf[fold] != 0 && ownerOf[fold] != owner;
+    ownerOf[fold] = owner;
+    return shared;
+  };
+  bool disjoint = true;
+  for (std::size_t i = 0; i < records_.size(); ++i)
+    if (own(records_[i].ipFold, 1)) disjoint = false;
+  std::size_t total = 0;
+  for (std::uint32_t p = 0; p < others.size(); ++p) {
+    AddressPageTally& part = *others[p];
+    const TextPool& from = part.texts_;
     ids[p].resize(from.Size());
     for (std::uint32_t id = 0; id < from.Size(); ++id) ids[p][id] = texts_.Intern(from.Text(id));
-    for (const Record& r : parts[p]->records_) {
-      const std::uint32_t fold = texts_.Fold(ids[p][r.ip]);
-      if (ownerOf.size() <= fold) ownerOf.resize(fold + 1, 0);
-      if (ownerOf[fold] != 0 && ownerOf[fold] != p + 1) disjoint = false;
-      ownerOf[fold] = p + 1;
-    }
+    for (std::size_t i = 0; i < part.records_.size(); ++i)
+      if (own(texts_.Fold(ids[p][part.records_[i].ip]), p + 2)) disjoint = false;
+    total += part.Size();
     // The part's records are all the merge reads of it from here: its texts and index go
     // now, while the merged copy grows.
-    parts[p]->texts_.Clear();
-    std::vector<std::uint32_t>().swap(parts[p]->slots_);
-    parts[p]->indexed_ = false;
+    part.texts_.Clear();
+    std::vector<std::uint32_t>().swap(part.slots_);
+    part.indexed_ = false;
   }
   ownerOf = {};
 
-  records_.reserve(records_.size() + total);
   if (disjoint) {
     indexed_ = false;
     std::vector<std::uint32_t>().swap(slots_);
   } else {
     Index(records_.size() + total);
   }
-  for (const Ref& ref : all) {
-    const Record& from = parts[ref.part]->records_[ref.record];
-    const std::vector<std::uint32_t>& mine = ids[ref.part];
-    const std::uint32_t ip = mine[from.ip], page = mine[from.page];
-    const std::uint32_t ipFold = texts_.Fold(ip), pageFold = texts_.Fold(page);
-    if (!disjoint) {
-      if (Record* into = Find(ipFold, pageFold)) {
-        into->PAGEVIEW += from.PAGEVIEW;
-        continue;
+  for (std::uint32_t p = 0; p < others.size(); ++p) {
+    const std::vector<std::uint32_t>& mine = ids[p];
+    const Records& theirs = others[p]->records_;
+    for (std::size_t i = 0; i < theirs.size(); ++i) {
+      const Record& from = theirs[i];
+      const std::uint32_t ip = mine[from.ip], page = mine[from.page], func = mine[from.func];
+      const std::uint32_t ipFold = texts_.Fold(ip), pageFold = texts_.Fold(page);
+      if (!disjoint) {
+        if (Record* into = Find(ipFold, pageFold)) {
+          if (from.stamp < into->stamp) {
+            // The earlier addition's texts stay.
+            into->ip = ip;
+            into->page = page;
+            into->func = func;
+            into->stamp = from.stamp;
+          }
+          into->PAGEVIEW += from.PAGEVIEW;
+          continue;
+        }
       }
+      records_.push_back(Record{ipFold, pageFold, ip, page, func, from.PAGEVIEW, from.stamp});
+      if (!disjoint) Place(static_cast<std::uint32_t>(records_.size() - 1));
     }
-    records_.push_back(Record{ipFold, pageFold, ip, page, mine[from.func], from.PAGEVIEW, from.stamp});
-    if (!disjoint) Place(static_cast<std::uint32_t>(records_.size() - 1));
+    others[p]->Clear();
   }
-  for (AddressPageTally* part : parts) part->Clear();
 }
 
 void AddressPageTally::Clear() {
-  std::vector<Record>().swap(records_);
+  records_ = Records();
   std::vector<std::uint32_t>().swap(slots_);
   shift_ = 64;
   indexed_ = true;
@@ -135,7 +148,7 @@ AddressPageTally::Groups AddressPageTally::GroupsLastToFirst() const {
   Groups groups;
   groups.texts_ = &texts_;
   groups.records_.reserve(records_.size());
-  for (const Record& r : records_) groups.records_.push_back(&r);
+  for (std::size_t i = 0; i < records_.size(); ++i) groups.records_.push_back(&records_[i]);
   // Key order compares the address before the page; one address's records differ in their
   // page's case class, so that class's place orders them completely.
   const std::vector<std::uint32_t> rank = texts_.FoldRanks();

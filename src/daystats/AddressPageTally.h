@@ -5,6 +5,7 @@
 // day tallies' do: without regard to (ASCII) letter case, part by part, a record keeping the
 // texts of its first addition and the stamp of that addition.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,9 +29,10 @@ class AddressPageTally {
 
   // Adds the views to the record of (ip, page); a record made now keeps these texts.
   void Add(std::string_view ip, std::string_view page, std::string_view func, int views);
-  // Takes every record of the parts into this tally in the order they were first added
-  // across all of them, as DayTally::Absorb does: a key several hold keeps the texts of its
-  // earliest addition and sums the views. The parts are left empty.
+  // Takes every record of the parts into this tally, as DayTally::Absorb does: a key several
+  // hold keeps the texts of its earliest addition and sums the views. An empty tally takes
+  // the largest part's records and texts as they stand; the others are numbered into them
+  // one part after another, each given back once it is in. The parts are left empty.
   void Absorb(std::span<AddressPageTally* const> parts);
 
   const std::string& Text(std::uint32_t id) const { return texts_.Text(id); }
@@ -56,11 +58,29 @@ class AddressPageTally {
   };
   Groups GroupsLastToFirst() const;
 
-  // Walks the records in the order they were added.
-  auto begin() const { return records_.begin(); }
-  auto end() const { return records_.end(); }
-
  private:
+  // Records in chunks of a fixed size: a record never moves as they grow, so a tally grows
+  // without a copy of all it holds beside it.
+  class Records {
+   public:
+    Record& operator[](std::size_t i) const { return chunks_[i >> kBits][i & (kChunk - 1)]; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    Record& push_back(const Record& r) {
+      if ((size_ & (kChunk - 1)) == 0) chunks_.push_back(std::make_unique<Record[]>(kChunk));
+      Record& at = (*this)[size_];
+      at = r;
+      ++size_;
+      return at;
+    }
+
+   private:
+    static constexpr int kBits = 10;
+    static constexpr std::size_t kChunk = std::size_t{1} << kBits;
+    std::vector<std::unique_ptr<Record[]>> chunks_;
+    std::size_t size_ = 0;
+  };
+
   static constexpr std::uint32_t kEmpty = UINT32_MAX;
 
   // The first slot to probe for the key.
@@ -74,7 +94,7 @@ class AddressPageTally {
   void Place(std::uint32_t record);
 
   TextPool texts_;
-  std::vector<Record> records_;    // in the order they were added
+  Records records_;  // in the order they were added
   std::vector<std::uint32_t> slots_;  // records by key: a power of two in size, at most half full
   int shift_ = 64;
   bool indexed_ = true;  // false after records were taken in without the index

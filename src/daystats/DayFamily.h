@@ -27,8 +27,9 @@ struct FinishedVisit {
   explicit FinishedVisit(IPHISTORY& v) : visitor(v) {}
 
   IPHISTORY& visitor;
-  std::string pathUrls;   // page URLs of the path steps joined by "->"
-  // Their page functions joined by "->"; made when asked for, as only a new path needs them.
+  // The page URLs of the path steps joined by "->", and their page functions joined the
+  // same way; made when asked for: a path of a whole busy day runs to megabytes.
+  std::string PathUrls() const { return visitor.pathList.Urls(); }
   std::string PathNames() const { return visitor.pathList.Names(); }
   int steps = 0;
   // The entry page and its function, in the visitor's path texts; empty without steps.

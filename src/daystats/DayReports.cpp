@@ -72,7 +72,6 @@ void PostLog(RunContext& run, const std::string& text) {
 FinishedVisit DescribeVisit(IPHISTORY& visitor) {
   FinishedVisit visit(visitor);
   const VisitPath& path = visitor.pathList;
-  visit.pathUrls = path.Urls();
   visit.steps = static_cast<int>(path.size());
   if (!path.empty()) {
     visit.firstUrl = path.Url(0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "engine/LogReader.h"
 #include "engine/Visitors.h"
@@ -36,28 +37,43 @@ void PageFamily::CountPage(const LogrcdRow& hit) {
   ++r->PAGEVIEW;
 }
 
+std::uint32_t PageFamily::PageText(const LogrcdRow& hit) {
+  const std::shared_ptr<TextPool>& visitorTexts = run_->visitorTexts;
+  if (hit.pageText == TextPool::kNone || !visitorTexts) return texts_->Intern(hit.hit->uriStem);
+  if (visitorTexts_.owner_before(visitorTexts) || visitorTexts.owner_before(visitorTexts_)) {
+    visitorIds_.clear();
+    visitorTexts_ = visitorTexts;
+  }
+  if (hit.pageText >= visitorIds_.size()) visitorIds_.resize(visitorTexts->Size(), TextPool::kNone);
+  std::uint32_t& id = visitorIds_[hit.pageText];
+  if (id == TextPool::kNone) id = texts_->Intern(hit.hit->uriStem);
+  return id;
+}
+
+std::uint32_t PageFamily::RegionText(const std::string& region) {
+  // A visitor's page views come in runs, and a day has few regions. The number is only
+  // taken while it names the same text (the texts may have been released since).
+  if (lastRegion_ >= texts_->Size() || texts_->Text(lastRegion_) != region) lastRegion_ = texts_->Intern(region);
+  return lastRegion_;
+}
+
 void PageFamily::CountPageTime(const LogrcdRow& hit) {
   if (!hit.hit) return;
-  const std::string& url = hit.hit->uriStem;
-  auto [r, added] = pageTimeTally.FindOrAdd(PageKey(hit), NumberKey(hit.hit->hour));
-  if (added) {
-    r->PAGE = url;
-    r->PERIOD = hit.hit->hour;
-  }
+  const std::uint32_t page = PageText(hit);
+  const int hour = hit.hit->hour;
+  auto [r, added] = pageTimeTally.FindOrAdd(PairKey(texts_->Fold(page), static_cast<std::uint32_t>(hour)), *texts_,
+                                            [&] { return PAGEHOURDAYREPORT{page, hour, 0}; });
   ++r->PAGEVIEW;
 }
 
 void PageFamily::CountPageRegion(const LogrcdRow& hit) {
   if (!hit.hit || !hit.visitor) return;
-  const std::string& url = hit.hit->uriStem;
   const IPHISTORY& v = *hit.visitor;
-  auto [r, added] = pageRegionTally.FindOrAdd(PageKey(hit), v.region);
-  if (added) {
-    r->PAGE = url;
-    r->REGION = v.region;
-    r->PROVINCE = v.province;
-    r->COUNTRY = v.country;
-  }
+  const std::uint32_t page = PageText(hit);
+  const std::uint32_t region = RegionText(v.region);
+  auto [r, added] = pageRegionTally.FindOrAdd(PairKey(texts_->Fold(page), texts_->Fold(region)), *texts_, [&] {
+    return PAGEREGIONDAYREPORT{page, region, texts_->Intern(v.province), texts_->Intern(v.country), 0};
+  });
   ++r->PAGEVIEW;
 }
 
@@ -93,13 +109,10 @@ void PageFamily::LoadPageTimeDay() {
   DaySql sql(*run_);
   Statement rows = sql.SelectDay("daypagetime", kOwnRows);
   while (rows.Step()) {
-    const std::string page = StoredText(rows, "PAGE");
+    const std::uint32_t page = texts_->Intern(StoredText(rows, "PAGE"));
     const int hour = StoredCount(rows, "PERIOD");
-    auto [r, added] = pageTimeTally.FindOrAdd(page, NumberKey(hour));
-    if (added) {
-      r->PAGE = page;
-      r->PERIOD = hour;
-    }
+    auto [r, added] = pageTimeTally.FindOrAdd(PairKey(texts_->Fold(page), static_cast<std::uint32_t>(hour)), *texts_,
+                                              [&] { return PAGEHOURDAYREPORT{page, hour, 0}; });
     r->PAGEVIEW += StoredCount(rows, "PAGEVIEW");
   }
 }
@@ -108,18 +121,60 @@ void PageFamily::LoadPageRegionDay() {
   DaySql sql(*run_);
   Statement rows = sql.SelectDay("daypageregion", kOwnRows);
   while (rows.Step()) {
-    const std::string page = StoredText(rows, "PAGE");
-    const std::string region = StoredText(rows, "REGION");
-    auto [r, added] = pageRegionTally.FindOrAdd(page, region);
-    if (added) {
-      r->PAGE = page;
-      r->REGION = region;
-      r->PROVINCE = StoredText(rows, "PROVINCE");
-      r->COUNTRY = StoredText(rows, "COUNTRY");
-    }
+    const std::uint32_t page = texts_->Intern(StoredText(rows, "PAGE"));
+    const std::uint32_t region = texts_->Intern(StoredText(rows, "REGION"));
+    auto [r, added] = pageRegionTally.FindOrAdd(PairKey(texts_->Fold(page), texts_->Fold(region)), *texts_, [&] {
+      return PAGEREGIONDAYREPORT{page, region, texts_->Intern(StoredText(rows, "PROVINCE")),
+                                 texts_->Intern(StoredText(rows, "COUNTRY")), 0};
+    });
     r->PAGEVIEW += StoredCount(rows, "PAGEVIEW");
   }
 }
+
+namespace {
+
+// A child tally's records grouped by the case class of their page, each group in the order
+// `before` gives, so that a page finds its children in the order they are written.
+template <typename Record>
+class ChildrenByPage {
+ public:
+  template <typename Before>
+  ChildrenByPage(const PooledTally<Record>& tally, const TextPool& texts, Before&& before) : texts_(texts) {
+    records_.reserve(tally.Size());
+    tally.ForEach([&](const Record& r) { records_.push_back(&r); });
+    std::sort(records_.begin(), records_.end(), [&](const Record* a, const Record* b) {
+      const std::uint32_t fa = texts.Fold(a->page), fb = texts.Fold(b->page);
+      return fa != fb ? fa < fb : before(*a, *b);
+    });
+    runs_.assign(texts.FoldCount(), Run{});
+    for (std::size_t i = 0; i < records_.size();) {
+      const std::uint32_t fold = texts.Fold(records_[i]->page);
+      std::size_t end = i + 1;
+      while (end < records_.size() && texts.Fold(records_[end]->page) == fold) ++end;
+      runs_[fold] = Run{i, end};
+      i = end;
+    }
+  }
+
+  // The children of the page (without regard to case); empty when there are none.
+  std::span<const Record* const> Of(std::string_view page) const {
+    const std::uint32_t fold = texts_.FoldOf(page);
+    if (fold == TextPool::kNone || fold >= runs_.size()) return {};
+    const Run run = runs_[fold];
+    return std::span<const Record* const>(records_.data() + run.begin, run.end - run.begin);
+  }
+
+ private:
+  struct Run {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+  };
+  const TextPool& texts_;
+  std::vector<const Record*> records_;
+  std::vector<Run> runs_;  // by the page's case class
+};
+
+}  // namespace
 
 void PageFamily::WritePageDay() {
   DaySql sql(*run_);
@@ -131,20 +186,63 @@ void PageFamily::WritePageDay() {
   DaySql::Insert insertRegion = sql.PrepareInsert("daypageregion", "PAGE,FLAG,REGION,PROVINCE,COUNTRY,PAGEVIEW");
   const bool hours = On(9);
   const bool regions = On(10);
-  ChildGroups<PAGEHOURDAYREPORT, 2> timeChildren(pageTimeTally, WalkOrder::FirstToLast);
-  ChildGroups<PAGEREGIONDAYREPORT, 2> regionChildren(pageRegionTally, WalkOrder::LastToFirst);
+  // Hours in the order of their decimal texts ("10" before "2"), regions from the last to
+  // the first in the order of their folded texts.
+  const ChildrenByPage<PAGEHOURDAYREPORT> timeChildren(
+      pageTimeTally, *texts_, [](const PAGEHOURDAYREPORT& a, const PAGEHOURDAYREPORT& b) {
+        return std::string_view(NumberKey(a.PERIOD)) < std::string_view(NumberKey(b.PERIOD));
+      });
+  const std::vector<std::uint32_t> rank = pageRegionTally.Empty() ? std::vector<std::uint32_t>{} : texts_->FoldRanks();
+  const ChildrenByPage<PAGEREGIONDAYREPORT> regionChildren(
+      pageRegionTally, *texts_,
+      [&](const PAGEREGIONDAYREPORT& a, const PAGEREGIONDAYREPORT& b) {
+        return rank[texts_->Fold(a.REGION)] > rank[texts_->Fold(b.REGION)];
+      });
   for (const auto& e : pageTally.Walk(WalkOrder::LastToFirst)) {
     const PAGEDAYREPORT& r = *e.record;
     if (hours)
-      for (const auto& c : timeChildren.Of(e.Part()))
-        sql.InsertRow(insertTime, r.PAGE, kFlag, c.record->PERIOD, c.record->PAGEVIEW);
+      for (const PAGEHOURDAYREPORT* c : timeChildren.Of(e.Part()))
+        sql.InsertRow(insertTime, r.PAGE, kFlag, c->PERIOD, c->PAGEVIEW);
     if (regions)
-      for (const auto& c : regionChildren.Of(e.Part())) {
-        const PAGEREGIONDAYREPORT& cr = *c.record;
-        sql.InsertRow(insertRegion, r.PAGE, kFlag, cr.REGION, cr.PROVINCE, cr.COUNTRY, cr.PAGEVIEW);
-      }
+      for (const PAGEREGIONDAYREPORT* c : regionChildren.Of(e.Part()))
+        sql.InsertRow(insertRegion, r.PAGE, kFlag, Text(c->REGION), Text(c->PROVINCE), Text(c->COUNTRY),
+                      c->PAGEVIEW);
     sql.InsertRow(insert, r.PAGE, r.PAGEFUNC, kFlag, r.PAGEVIEW, r.VIEWTIME);
   }
+}
+
+const PAGEHOURDAYREPORT* PageFamily::FindPageHour(std::string_view url, int hour) const {
+  const std::uint32_t fold = texts_->FoldOf(url);
+  if (fold == TextPool::kNone) return nullptr;
+  return pageTimeTally.Find(PairKey(fold, static_cast<std::uint32_t>(hour)), *texts_);
+}
+
+const PAGEREGIONDAYREPORT* PageFamily::FindPageRegion(std::string_view url, std::string_view region) const {
+  const std::uint32_t page = texts_->FoldOf(url), place = texts_->FoldOf(region);
+  if (page == TextPool::kNone || place == TextPool::kNone) return nullptr;
+  return pageRegionTally.Find(PairKey(page, place), *texts_);
+}
+
+void PageFamily::FreePageTimeTally() {
+  pageTimeTally.Clear();
+  ReleaseTextsWhenEmpty();
+}
+
+void PageFamily::FreePageRegionTally() {
+  pageRegionTally.Clear();
+  ReleaseTextsWhenEmpty();
+}
+
+void PageFamily::ReleaseTextsWhenEmpty() {
+  if (!pageTimeTally.Empty() || !pageRegionTally.Empty()) return;
+  texts_->Clear();
+  ForgetVisitorTexts();
+}
+
+void PageFamily::ForgetVisitorTexts() {
+  visitorTexts_.reset();
+  std::vector<std::uint32_t>().swap(visitorIds_);
+  lastRegion_ = TextPool::kNone;
 }
 
 std::string PageTypeOf(std::string_view url) {
@@ -238,10 +336,30 @@ void PageFamily::Absorb(std::span<DayFamily* const> parts) {
     into.PAGEVIEW += from.PAGEVIEW;
     into.VIEWTIME += from.VIEWTIME;
   });
-  AbsorbTally(*this, &PageFamily::pageTimeTally, parts,
-              [](PAGEHOURDAYREPORT& into, const PAGEHOURDAYREPORT& from) { into.PAGEVIEW += from.PAGEVIEW; });
-  AbsorbTally(*this, &PageFamily::pageRegionTally, parts,
-              [](PAGEREGIONDAYREPORT& into, const PAGEREGIONDAYREPORT& from) { into.PAGEVIEW += from.PAGEVIEW; });
+  std::vector<PageFamily*> others;
+  for (DayFamily* part : parts) others.push_back(static_cast<PageFamily*>(part));
+  const auto size = [](const PageFamily* f) { return f->pageTimeTally.Size() + f->pageRegionTally.Size(); };
+  // The largest share's records and texts become this family's as they stand, and the
+  // others are numbered into them one by one, each given back once it is in: no share is
+  // copied whole while all of them are still held.
+  if (!others.empty() && size(this) == 0) {
+    const auto largest = std::max_element(others.begin(), others.end(),
+                                          [&](const PageFamily* a, const PageFamily* b) { return size(a) < size(b); });
+    std::swap(texts_, (*largest)->texts_);
+    pageTimeTally.Swap((*largest)->pageTimeTally);
+    pageRegionTally.Swap((*largest)->pageRegionTally);
+    (*largest)->ReleaseTextsWhenEmpty();
+    others.erase(largest);
+  }
+  ForgetVisitorTexts();
+  for (PageFamily* part : others) {
+    std::vector<std::uint32_t> ids(part->texts_->Size());
+    for (std::uint32_t id = 0; id < ids.size(); ++id) ids[id] = texts_->Intern(part->texts_->Text(id));
+    part->texts_->Clear();
+    pageTimeTally.Absorb(part->pageTimeTally, ids, *texts_);
+    pageRegionTally.Absorb(part->pageRegionTally, ids, *texts_);
+    part->ForgetVisitorTexts();
+  }
 }
 
 }  // namespace kovra

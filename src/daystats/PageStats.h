@@ -4,11 +4,16 @@
 // and daypageregion. The page-type family (网页类型分析): page views per type of page (the
 // extension of its URL, "/" for folders), taken from the page family's records at the end of
 // the day; table daypagefl.
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "daystats/DayFamily.h"
 #include "daystats/DayTally.h"
+#include "daystats/PooledTally.h"
+#include "engine/TextPool.h"
 
 namespace kovra {
 
@@ -19,18 +24,37 @@ struct PAGEDAYREPORT {
   double VIEWTIME = 0;
 };
 
+// A page's views in an hour. The page is a number in the family's texts; its rows take the
+// text of the page's own record.
 struct PAGEHOURDAYREPORT {
-  std::string PAGE;
+  std::uint32_t page = 0;
   int PERIOD = 0;
   int PAGEVIEW = 0;
+
+  std::uint64_t Key(const TextPool& texts) const {
+    return PairKey(texts.Fold(page), static_cast<std::uint32_t>(PERIOD));
+  }
+  void Add(const PAGEHOURDAYREPORT& other) { PAGEVIEW += other.PAGEVIEW; }
+  void Renumber(const std::vector<std::uint32_t>& ids) { page = ids[page]; }
 };
 
+// A page's views by visitors of a region, with the texts of the first addition as numbers in
+// the family's texts.
 struct PAGEREGIONDAYREPORT {
-  std::string PAGE;
-  std::string PROVINCE;
-  std::string COUNTRY;
-  std::string REGION;
+  std::uint32_t page = 0;
+  std::uint32_t REGION = 0;
+  std::uint32_t PROVINCE = 0;
+  std::uint32_t COUNTRY = 0;
   int PAGEVIEW = 0;
+
+  std::uint64_t Key(const TextPool& texts) const { return PairKey(texts.Fold(page), texts.Fold(REGION)); }
+  void Add(const PAGEREGIONDAYREPORT& other) { PAGEVIEW += other.PAGEVIEW; }
+  void Renumber(const std::vector<std::uint32_t>& ids) {
+    page = ids[page];
+    REGION = ids[REGION];
+    PROVINCE = ids[PROVINCE];
+    COUNTRY = ids[COUNTRY];
+  }
 };
 
 class PageFamily final : public DayFamily {
@@ -58,12 +82,35 @@ class PageFamily final : public DayFamily {
   // Replaces the day's rows of all three tables; the children of a page are written with it.
   void WritePageDay();
   void FreePageTally() { pageTally.Clear(); }
-  void FreePageTimeTally() { pageTimeTally.Clear(); }
-  void FreePageRegionTally() { pageRegionTally.Clear(); }
+  void FreePageTimeTally();
+  void FreePageRegionTally();
+
+  // The record of the page (without regard to case) and hour, or of the page and region;
+  // nullptr when there is none.
+  const PAGEHOURDAYREPORT* FindPageHour(std::string_view url, int hour) const;
+  const PAGEREGIONDAYREPORT* FindPageRegion(std::string_view url, std::string_view region) const;
+  const std::string& Text(std::uint32_t id) const { return texts_->Text(id); }
 
   DayTally<PAGEDAYREPORT> pageTally;                    // page URL
-  DayTally<PAGEHOURDAYREPORT, 2> pageTimeTally;         // page URL, hour in decimal
-  DayTally<PAGEREGIONDAYREPORT, 2> pageRegionTally;     // page URL, region
+  PooledTally<PAGEHOURDAYREPORT> pageTimeTally;         // page URL, hour
+  PooledTally<PAGEREGIONDAYREPORT> pageRegionTally;     // page URL, region
+
+ private:
+  // The number of the hit's URL in texts_: a page view carries the number of its URL in the
+  // visitors' texts, which maps to this family's once per URL.
+  std::uint32_t PageText(const LogrcdRow& hit);
+  std::uint32_t RegionText(const std::string& region);
+  // Forgets every text once neither child tally holds a record.
+  void ReleaseTextsWhenEmpty();
+  void ForgetVisitorTexts();
+
+  // The texts of the page-hour and page-region records.
+  std::unique_ptr<TextPool> texts_ = std::make_unique<TextPool>();
+  // The visitors' texts that visitorIds_ maps from (an owner kept, never the pool itself,
+  // so a pool at the same place later is known as another one), and their numbers here.
+  std::weak_ptr<TextPool> visitorTexts_;
+  std::vector<std::uint32_t> visitorIds_;
+  std::uint32_t lastRegion_ = TextPool::kNone;  // the region of the last page view, in texts_
 };
 
 // The type of a page URL: the upper-cased extension of its path (query and ";" parameters

@@ -87,12 +87,12 @@ TEST(DayTotals, PathTextsOfAVisit) {
   v.visitStart = TimeOfDay("08:00:00");
   v.visitEnd = TimeOfDay("08:01:00");
   FinishedVisit none = DescribeVisit(v);
-  EXPECT_EQ(none.pathUrls, "");
+  EXPECT_EQ(none.PathUrls(), "");
   EXPECT_EQ(none.firstUrl, "");
   EXPECT_EQ(none.steps, 0);
   v.pathList = {{"/a.htm", "首页"}, {"/b.htm", "B"}, {"/a.htm", "首页"}};
   FinishedVisit three = DescribeVisit(v);
-  EXPECT_EQ(three.pathUrls, "/a.htm->/b.htm->/a.htm");
+  EXPECT_EQ(three.PathUrls(), "/a.htm->/b.htm->/a.htm");
   EXPECT_EQ(three.PathNames(), "首页->B->首页");
   EXPECT_EQ(three.firstUrl, "/a.htm");
   EXPECT_EQ(three.firstName, "首页");

@@ -168,10 +168,10 @@ TEST_F(Counting, TimeOnAPageGoesToThePageLeft) {
 TEST_F(Counting, PageKeysKeepUrlAndHourApart) {
   feed.PageView("1.1.1.1", "12:00:00", "/p?id=1");
   feed.PageView("1.1.1.1", "02:00:00", "/p?id=11");
-  auto& hours = Family<PageFamily>().pageTimeTally;
-  ASSERT_EQ(hours.Size(), 2u);
-  EXPECT_EQ(hours.Find("/p?id=1", "12")->PERIOD, 12);
-  EXPECT_EQ(hours.Find("/p?id=11", "2")->PERIOD, 2);
+  const PageFamily& pages = Family<PageFamily>();
+  ASSERT_EQ(pages.pageTimeTally.Size(), 2u);
+  EXPECT_EQ(pages.FindPageHour("/p?id=1", 12)->PERIOD, 12);
+  EXPECT_EQ(pages.FindPageHour("/p?id=11", 2)->PERIOD, 2);
 }
 
 TEST_F(Counting, OnlyOutsideReferrersCount) {
@@ -272,11 +272,12 @@ TEST_F(Counting, VisitPathsByTheirSteps) {
     for (const char* page : c.pages)
       feed.PageView("1.1.1.1", "10:00:0" + std::to_string(second++), page, std::string("f") + page);
     feed.EndDay();
-    auto& paths = day.Family<ActionFamily>()->actionTally;
-    ASSERT_EQ(paths.Size(), 1u) << c.path;
-    const CASDAYREPORT* r = paths.Find(c.path);
+    const ActionFamily& paths = *day.Family<ActionFamily>();
+    ASSERT_EQ(paths.PathCount(), 1u) << c.path;
+    const CASDAYREPORT* r = paths.FindPath(c.path);
     ASSERT_NE(r, nullptr) << c.path;
-    EXPECT_EQ(r->APATH, c.names);
+    EXPECT_EQ(paths.Joined(r->PATH), c.path);
+    EXPECT_EQ(paths.Joined(r->APATH), c.names);
     EXPECT_EQ(r->PCOUNT, c.steps);
     EXPECT_EQ(r->FSCS, 1);
   }
@@ -287,10 +288,10 @@ TEST_F(Counting, PathsDifferingOnlyInCaseAreOneAndAVisitWithoutPageViewsNone) {
   feed.PageView("2.2.2.2", "10:00:00", "/a.HTM");
   feed.OtherHit("3.3.3.3", "10:00:00", "/x.css");
   feed.EndDay();
-  auto& paths = Family<ActionFamily>().actionTally;
-  ASSERT_EQ(paths.Size(), 1u);
-  EXPECT_EQ(paths.Walk(WalkOrder::FirstToLast).front().Part(), "/A.htm");
-  EXPECT_EQ(paths.Find("/a.htm")->FSCS, 2);
+  const ActionFamily& paths = Family<ActionFamily>();
+  ASSERT_EQ(paths.PathCount(), 1u);
+  EXPECT_EQ(paths.Joined(paths.FindPath("/a.htm")->PATH), "/A.htm");
+  EXPECT_EQ(paths.FindPath("/a.htm")->FSCS, 2);
 }
 
 // Stored rows merged when appending: texts of the day's own records stay, counters add.
