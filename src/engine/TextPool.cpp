@@ -9,12 +9,12 @@
 
 namespace kovra {
 
-std::uint32_t TextPool::TagOf(std::string_view text) {
-  return static_cast<std::uint32_t>((std::uint64_t(HashBytes(text)) * 0x9e3779b97f4a7c15ull) >> 32);
+std::uint32_t TextPool::TagOf(std::size_t hash) {
+  return static_cast<std::uint32_t>((std::uint64_t(hash) * 0x9e3779b97f4a7c15ull) >> 32);
 }
 
-bool TextPool::MakeRoom() {
-  if ((texts_.size() + 1) * 2 <= slots_.size()) return false;
+bool TextPool::Index::MakeRoom(std::size_t used) {
+  if ((used + 1) * 2 <= slots_.size()) return false;
   const std::size_t count = slots_.empty() ? 64 : slots_.size() * 2;
   if (count > (std::size_t{1} << 32)) throw std::bad_alloc();
   std::vector<Slot> grown(count);
@@ -30,45 +30,50 @@ bool TextPool::MakeRoom() {
   return true;
 }
 
-std::size_t TextPool::Probe(std::uint32_t tag, std::string_view text) const {
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t i = Home(tag);
-  while (slots_[i].id != kNone && (slots_[i].tag != tag || texts_[slots_[i].id] != text)) i = (i + 1) & mask;
-  return i;
+void TextPool::Index::Clear() {
+  slots_ = {};
+  shift_ = 32;
+}
+
+std::size_t TextPool::ProbeText(std::uint32_t tag, std::string_view text) const {
+  return textIds_.Probe(tag, [&](std::uint32_t id) { return texts_[id] == text; });
+}
+
+std::size_t TextPool::ProbeFold(std::uint32_t tag, std::string_view text) const {
+  return foldIds_.Probe(tag, [&](std::uint32_t fold) { return EqualsNoCase(texts_[foldFirst_[fold]], text); });
 }
 
 std::uint32_t TextPool::Intern(std::string_view text) {
-  const std::uint32_t tag = TagOf(text);
-  if (slots_.empty()) MakeRoom();
-  std::size_t slot = Probe(tag, text);
-  if (slots_[slot].id != kNone) return slots_[slot].id;
+  const std::uint32_t tag = TagOf(HashBytes(text));
+  if (textIds_.Empty()) textIds_.MakeRoom(0);
+  std::size_t slot = ProbeText(tag, text);
+  if (textIds_[slot].id != kNone) return textIds_[slot].id;
   const auto id = static_cast<std::uint32_t>(texts_.size());
-  // Room first, so that nothing below can fail after the text's class was added.
+  // Room first, so that nothing can fail once the text is in.
   if (folds_.size() == folds_.capacity()) folds_.reserve(2 * folds_.size() + 16);
   if (foldHashes_.size() == foldHashes_.capacity()) foldHashes_.reserve(2 * foldHashes_.size() + 16);
   if (foldFirst_.size() == foldFirst_.capacity()) foldFirst_.reserve(2 * foldFirst_.size() + 16);
-  if (MakeRoom()) slot = Probe(tag, text);
+  if (textIds_.MakeRoom(texts_.size())) slot = ProbeText(tag, text);
+  const std::size_t foldHash = HashNoCase(text);
+  const std::uint32_t foldTag = TagOf(foldHash);
+  if (foldIds_.Empty()) foldIds_.MakeRoom(0);
+  std::size_t foldSlot = ProbeFold(foldTag, text);
+  if (foldIds_[foldSlot].id == kNone && foldIds_.MakeRoom(foldCount_)) foldSlot = ProbeFold(foldTag, text);
   texts_.emplace_back(text);
-  try {
-    const HashedText folded(text);
-    const auto [fold, added] = foldIds_.Add(folded, foldCount_);
-    folds_.push_back(*fold);
-    foldHashes_.push_back(folded.hash);
-    if (added) {
-      foldFirst_.push_back(id);
-      ++foldCount_;
-    }
-  } catch (...) {
-    texts_.pop_back();  // the pool stays as it was
-    throw;
+  if (foldIds_[foldSlot].id == kNone) {
+    foldIds_[foldSlot] = Slot{foldTag, foldCount_};
+    foldFirst_.push_back(id);
+    ++foldCount_;
   }
-  slots_[slot] = Slot{tag, id};
+  folds_.push_back(foldIds_[foldSlot].id);
+  foldHashes_.push_back(foldHash);
+  textIds_[slot] = Slot{tag, id};
   return id;
 }
 
 std::uint32_t TextPool::FoldOf(std::string_view text) const {
-  const std::uint32_t* fold = foldIds_.Find(text);
-  return fold ? *fold : kNone;
+  if (foldIds_.Empty()) return kNone;
+  return foldIds_[ProbeFold(TagOf(HashNoCase(text)), text)].id;
 }
 
 std::vector<std::uint32_t> TextPool::FoldRanks() const {
@@ -90,8 +95,7 @@ std::vector<std::uint32_t> TextPool::FoldRanks() const {
 }
 
 void TextPool::Clear() {
-  slots_ = {};
-  shift_ = 32;
+  textIds_.Clear();
   texts_ = {};
   folds_ = {};
   foldHashes_ = {};

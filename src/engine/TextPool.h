@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/KeyedList.h"
 #include "platform/Text.h"
 
 namespace kovra {
@@ -39,23 +38,43 @@ class TextPool {
   std::deque<std::string> texts_;  // never move: callers keep views of them
   std::vector<std::uint32_t> folds_;
   std::vector<std::size_t> foldHashes_;  // by text
-  // The numbers of the texts, found by the hash of their exact bytes: open addressing over
-  // slots that keep the hash's high bits beside the number, so a lookup compares a text only
-  // when those match and growing the index never hashes a text again.
+  // Numbers found by a hash: open addressing over slots that keep the hash's high bits beside
+  // the number, so a lookup compares a text only when those match and growing never hashes a
+  // text again. The exact texts are found this way by the hash of their bytes, the case
+  // classes by the hash without regard to case; neither keeps a copy of a text.
   struct Slot {
     std::uint32_t tag = 0;
     std::uint32_t id = kNone;
   };
-  static std::uint32_t TagOf(std::string_view text);
-  std::size_t Home(std::uint32_t tag) const { return tag >> shift_; }
-  // Room for one more text with at most half the slots used; true when the slots grew.
-  // Nothing changes when it throws.
-  bool MakeRoom();
-  // The slot of the text, or the empty slot where it goes.
-  std::size_t Probe(std::uint32_t tag, std::string_view text) const;
-  std::vector<Slot> slots_;  // a power of two in size
-  int shift_ = 32;
-  KeyedList<std::uint32_t> foldIds_;  // the first text of each class, without regard to case
+  class Index {
+   public:
+    // Room for one more number with at most half the slots used; true when the slots grew.
+    // Nothing changes when it throws.
+    bool MakeRoom(std::size_t used);
+    // The slot holding a number for which `same` is true, or the empty slot where one goes.
+    template <typename Same>
+    std::size_t Probe(std::uint32_t tag, Same&& same) const {
+      const std::size_t mask = slots_.size() - 1;
+      std::size_t i = tag >> shift_;
+      while (slots_[i].id != kNone && (slots_[i].tag != tag || !same(slots_[i].id))) i = (i + 1) & mask;
+      return i;
+    }
+    bool Empty() const { return slots_.empty(); }
+    Slot& operator[](std::size_t slot) { return slots_[slot]; }
+    const Slot& operator[](std::size_t slot) const { return slots_[slot]; }
+    void Clear();
+
+   private:
+    std::vector<Slot> slots_;  // a power of two in size
+    int shift_ = 32;
+  };
+  static std::uint32_t TagOf(std::size_t hash);
+  // The slot of the text's exact bytes, or the empty slot where it goes.
+  std::size_t ProbeText(std::uint32_t tag, std::string_view text) const;
+  // The slot of the text's case class, or the empty slot where it goes; the index has slots.
+  std::size_t ProbeFold(std::uint32_t tag, std::string_view text) const;
+  Index textIds_;
+  Index foldIds_;  // compares with the first text of each class
   std::vector<std::uint32_t> foldFirst_;  // the first text of each class, by class
   std::uint32_t foldCount_ = 0;
 };
