@@ -204,5 +204,29 @@ TEST(TextPool, KeepsEachTextsHashWithoutRegardToCase) {
   EXPECT_EQ(pool.HashNoCaseOf(pool.Intern("/index.htm")), pool.HashNoCaseOf(pool.Intern("/INDEX.HTM")));
 }
 
+// The ranks order the classes by their folded bytes, unsigned, a prefix first, where texts
+// end, hold zero bytes or high bytes within or just past their first eight bytes.
+TEST(TextPool, RanksClassesByTheirFoldedBytes) {
+  using namespace std::string_literals;
+  const std::vector<std::string> texts = {
+      "abcdefgh"s, "ABCDEFGHI"s, "abcdefgh\0"s, "abcdefgh\0\0"s, "abcdefg"s, "abcdefG\0"s, "abcdefg\0x"s,
+      ""s,         "\0"s,        "\0\0"s,       "a"s,             "a\0"s,     "A\x80"s,      "a\x7f"s,
+      "\xff"s,     "\xfe\xff"s,   "Z"s,           "["s,             "`"s,       "{"s,          "首页"s,
+      "/news/index.htm"s, "/NEWS/index.HTM"s, "/news/Index.htmx"s, "/news/a"s, "/news/"s, "/news"s};
+  std::mt19937 random(7);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<std::string> order = texts;
+    std::shuffle(order.begin(), order.end(), random);
+    TextPool pool;
+    ReferenceClasses ref;
+    for (const std::string& text : order) {
+      ref.Add(text);
+      pool.Intern(text);
+    }
+    ExpectSameClasses(pool, ref);
+  }
+}
+
 }  // namespace
 }  // namespace kovra
