@@ -173,7 +173,7 @@ void ActionFamily::SplitStep(std::string_view url) {
 
 std::size_t ActionFamily::HashOf(const std::vector<std::uint32_t>& pieces) const {
   std::size_t h = pieces.size();
-  for (std::uint32_t piece : pieces) h = (h ^ texts_->Fold(piece)) * 1099511628211ull + 0x9e3779b97f4a7c15ull;
+  for (std::uint32_t piece : pieces) h = tally_detail::CombineHash(h, texts_->Fold(piece));
   return h;
 }
 
@@ -241,21 +241,22 @@ std::string ActionFamily::Joined(const std::vector<std::uint32_t>& texts) const 
 }
 
 const CASDAYREPORT* ActionFamily::FindPath(std::string_view path) const {
-  std::vector<std::uint32_t> pieces;
+  // The case classes of its pieces, hashed as HashOf hashes a record's pieces.
+  std::vector<std::uint32_t> folds;
   while (true) {
     const std::size_t arrow = path.find("->");
     const std::uint32_t fold = texts_->FoldOf(path.substr(0, arrow));
     if (fold == TextPool::kNone) return nullptr;
-    pieces.push_back(fold);
+    folds.push_back(fold);
     if (arrow == std::string_view::npos) break;
     path.remove_prefix(arrow + 2);
   }
-  std::size_t h = pieces.size();
-  for (std::uint32_t fold : pieces) h = (h ^ fold) * 1099511628211ull + 0x9e3779b97f4a7c15ull;
+  std::size_t h = folds.size();
+  for (std::uint32_t fold : folds) h = tally_detail::CombineHash(h, fold);
   const PathNode* node = paths_.Find(h, [&](const PathNode& n) {
-    if (n.record.PATH.size() != pieces.size()) return false;
-    for (std::size_t i = 0; i < pieces.size(); ++i)
-      if (texts_->Fold(n.record.PATH[i]) != pieces[i]) return false;
+    if (n.record.PATH.size() != folds.size()) return false;
+    for (std::size_t i = 0; i < folds.size(); ++i)
+      if (texts_->Fold(n.record.PATH[i]) != folds[i]) return false;
     return true;
   });
   return node ? &node->record : nullptr;

@@ -42,11 +42,16 @@ enum class WalkOrder { FirstToLast, LastToFirst };
 
 namespace tally_detail {
 
+// A key's hash so far with the hash (or number) of its next part taken in.
+inline std::size_t CombineHash(std::size_t h, std::size_t part) {
+  return (h ^ part) * 1099511628211ull + 0x9e3779b97f4a7c15ull;
+}
+
 // The hash of a key from the hashes of its parts.
 template <std::size_t N>
 std::size_t HashPartHashes(const std::array<std::size_t, N>& partHashes) {
   std::size_t h = 0;
-  for (std::size_t p : partHashes) h = (h ^ p) * 1099511628211ull + 0x9e3779b97f4a7c15ull;
+  for (std::size_t p : partHashes) h = CombineHash(h, p);
   return h;
 }
 
