@@ -167,7 +167,9 @@ void ProgramDatabase::ConnectDatabase() {
       narrowingSaid_ = true;
       std::cerr << "Kovra: " << path << " 可被其他用户读取，已改为仅本人可读写" << std::endl;
     }
-    DatabaseKovra.Open(path, false);
+    // Only the UI thread uses this connection (workers open their own), so SQLite need not
+    // lock it around every step and column read.
+    DatabaseKovra.Open(path, false, Database::Threading::OneThreadAtATime);
     UpdateIndexes(DatabaseKovra, ShippedDataFolder() + "schema.sql");
   } catch (const DbError& e) {
     DatabaseKovra.Close();

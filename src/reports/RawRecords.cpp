@@ -430,7 +430,7 @@ std::vector<StretchRows> ReadStretches(Database& db, const ReportRequest& reques
           Database own;
           // Read, not mapped: a fresh map of the file faults in every page it passes, which
           // on a virtual machine costs more than copying the pages in.
-          own.Open(db.Path());
+          own.Open(db.Path(), false, Database::Threading::OneThreadAtATime);
           if (s.byFunction && !AddContainsFunction(own)) return;
           startReader();
           startReader();
