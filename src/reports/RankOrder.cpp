@@ -14,8 +14,9 @@ constexpr std::size_t kHeadBytes = 16;
 int Sign(double a, double b) { return a < b ? -1 : (b < a ? 1 : 0); }
 
 // -1, 0 or 1 as value and key order the items at the current heads; kUndecided when both
-// keys are texts that only their later bytes can tell apart.
-int CompareAtHeads(const RankItem& a, const RankItem& b, const RankOrder& order) {
+// keys are texts that only their later bytes can tell apart. The sorts call it a few million
+// times for a month's list; made a call of its own, it took a fifth of their time.
+__attribute__((always_inline)) inline int CompareAtHeads(const RankItem& a, const RankItem& b, const RankOrder& order) {
   int c = Sign(a.value, b.value);
   if (c != 0) return order.valueDescending ? -c : c;
   if (a.kind != b.kind) c = a.kind < b.kind ? -1 : 1;
