@@ -637,7 +637,7 @@ void DayWriteLine::Wait() {
   if (failure) std::rethrow_exception(failure);
 }
 
-std::string StoredText(const Statement& row, const char* column) { return Trim(row.Text(column)); }
+std::string StoredText(const Statement& row, const char* column) { return Trim(row.TextView(column)); }
 
 std::uint64_t StoredBytes(const Statement& row, const char* column) {
   const long long v = row.Int(column);

@@ -36,6 +36,7 @@ struct KeptStatements {
 Statement::~Statement() { Release(); }
 
 void Statement::Release() noexcept {
+  found_.clear();
   if (!stmt_) return;
   if (keptBy_) {
     sqlite3_reset(stmt_);
@@ -56,8 +57,10 @@ void Statement::Release() noexcept {
 }
 
 Statement::Statement(Statement&& o) noexcept
-    : db_(o.db_), stmt_(o.stmt_), hasRow_(o.hasRow_), keptBy_(std::move(o.keptBy_)) {
+    : db_(o.db_), stmt_(o.stmt_), hasRow_(o.hasRow_), keptBy_(std::move(o.keptBy_)), found_(std::move(o.found_)),
+      nextFound_(o.nextFound_) {
   o.stmt_ = nullptr;
+  o.found_.clear();
 }
 
 Statement& Statement::operator=(Statement&& o) noexcept {
@@ -67,7 +70,10 @@ Statement& Statement::operator=(Statement&& o) noexcept {
     stmt_ = o.stmt_;
     hasRow_ = o.hasRow_;
     keptBy_ = std::move(o.keptBy_);
+    found_ = std::move(o.found_);
+    nextFound_ = o.nextFound_;
     o.stmt_ = nullptr;
+    o.found_.clear();
   }
   return *this;
 }
@@ -125,6 +131,8 @@ Statement& Statement::BindNull(int index) {
 
 bool Statement::Step() {
   if (!stmt_) throw DbError("statement is not prepared");
+  // A run's first step may prepare the statement again, for tables that changed since.
+  if (!hasRow_) found_.clear();
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) {
     hasRow_ = true;
@@ -163,10 +171,28 @@ std::string Statement::ColumnName(int i) const {
 }
 
 int Statement::ColumnIndex(std::string_view name) const {
-  int n = ColumnCount();
-  for (int i = 0; i < n; ++i)
-    if (EqualsNoCase(sqlite3_column_name(stmt_, i), name)) return i;
-  return -1;
+  // Rows are read by name, the same names in the same order on every row: a name asked
+  // before is found among those, starting after the last one asked, instead of among all
+  // the columns' names without regard to case.
+  const std::size_t known = found_.size();
+  for (std::size_t k = 0; k < known; ++k) {
+    const std::size_t at = (nextFound_ + k) % known;
+    if (found_[at].name == name) {
+      nextFound_ = at + 1;
+      return found_[at].index;
+    }
+  }
+  int index = -1;
+  const int n = ColumnCount();
+  for (int i = 0; i < n && index < 0; ++i)
+    if (EqualsNoCase(sqlite3_column_name(stmt_, i), name)) index = i;
+  // Names made up on the fly are not kept without end.
+  constexpr std::size_t kFoundColumns = 64;
+  if (known < kFoundColumns) {
+    found_.push_back({std::string(name), index});
+    nextFound_ = known + 1;
+  }
+  return index;
 }
 
 int Statement::Require(std::string_view name) const {

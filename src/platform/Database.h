@@ -115,7 +115,9 @@ class Statement {
   long long Int(std::string_view name) const { return Int(Require(name)); }
   double Real(std::string_view name) const { return Real(Require(name)); }
   bool IsNull(std::string_view name) const { return IsNull(Require(name)); }
+  std::string_view TextView(std::string_view name) const { return TextView(Require(name)); }
   std::string Text(const char* name) const { return Text(std::string_view(name)); }
+  std::string_view TextView(const char* name) const { return TextView(std::string_view(name)); }
   long long Int(const char* name) const { return Int(std::string_view(name)); }
   double Real(const char* name) const { return Real(std::string_view(name)); }
 
@@ -135,6 +137,14 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
   bool hasRow_ = false;
   std::shared_ptr<KeptStatements> keptBy_;  // set for a statement of PrepareKept
+  // Columns found by name, as asked (a few, each read row after row in the same order), and
+  // where the next lookup starts. Forgotten when a run starts or the statement is handed back.
+  struct FoundColumn {
+    std::string name;
+    int index;
+  };
+  mutable std::vector<FoundColumn> found_;
+  mutable std::size_t nextFound_ = 0;
 };
 
 class Database {

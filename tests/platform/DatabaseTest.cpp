@@ -199,3 +199,45 @@ TEST_F(DatabaseTest, AKeptStatementIsTakenAgainWithoutItsBindingsOrItsPlace) {
   ASSERT_TRUE(fresh.Step());
   EXPECT_EQ(fresh.Int(0), 1);
 }
+
+// Reading by name row after row finds each column however the names are asked, and a
+// statement taken over by another, or run again after its table changed, reads the columns it
+// has now.
+TEST_F(DatabaseTest, ColumnsReadByNameAreTheStatementsOwnAsItIsNow) {
+  Statement q = db_.Prepare("select 10 as a, 11 as B, 12 as c union all select 20, 21, 22");
+  const struct {
+    const char* name;
+    int index;
+  } asked[] = {{"c", 2}, {"a", 0}, {"B", 1}, {"b", 1}, {"A", 0}, {"missing", -1}, {"c", 2}, {"a", 0}};
+  for (int row = 0; row < 2; ++row) {
+    ASSERT_TRUE(q.Step());
+    for (const auto& a : asked) EXPECT_EQ(q.ColumnIndex(a.name), a.index) << a.name << " on row " << row;
+    EXPECT_EQ(q.Int("b"), 11 + 10 * row);
+    EXPECT_THROW(q.Int("missing"), DbError);
+  }
+
+  q = db_.Prepare("select 30 as c, 31 as a");
+  ASSERT_TRUE(q.Step());
+  EXPECT_EQ(q.Int("a"), 31);
+  EXPECT_EQ(q.Int("c"), 30);
+  EXPECT_EQ(q.ColumnIndex("B"), -1);
+
+  // Reset or rewound, then the table made again with its columns the other way round.
+  const auto swapColumns = [&](const char* columns, int x, int y) {
+    db_.Exec(std::string("drop table if exists swapped; create table swapped(") + columns +
+             "); insert into swapped(x, y) values (" + std::to_string(x) + "," + std::to_string(y) + ")");
+  };
+  swapColumns("x integer, y integer", 1, 2);
+  for (const bool rewind : {false, true}) {
+    Statement same = db_.Prepare("select * from swapped");
+    ASSERT_TRUE(same.Step());
+    const long long y = same.Int("y");
+    EXPECT_EQ(same.Int("x"), y - 1);
+    rewind ? same.Rewind() : same.Reset();
+    if (same.ColumnIndex("x") == 0) swapColumns("y integer, x integer", 5, 6);
+    else swapColumns("x integer, y integer", 7, 8);
+    ASSERT_TRUE(same.Step());  // prepared again for the table as it is now
+    EXPECT_EQ(same.Int("y") - same.Int("x"), 1) << (rewind ? "rewound" : "reset");
+    EXPECT_NE(same.Int("y"), y);
+  }
+}
