@@ -139,7 +139,8 @@ int main(int argc, char** argv) {
   if (home.back() != '/') home += '/';
   Database db;
   try {
-    db.Open(home + "kovra.db");
+    // Opened as the program opens its own connection, used by one thread.
+    db.Open(home + "kovra.db", false, Database::Threading::OneThreadAtATime);
     // As the program does at its start: a database made before the present indexes gets them.
     const auto start = std::chrono::steady_clock::now();
     UpdateIndexes(db, home + "schema.sql");

@@ -191,7 +191,8 @@ int main(int argc, char** argv) {
   Database db;
   std::string siteName;
   try {
-    db.Open(folders.user + "kovra.db");
+    // Opened as the program opens its own connection, used by one thread.
+    db.Open(folders.user + "kovra.db", false, Database::Threading::OneThreadAtATime);
     siteName = SiteNameOf(db, site);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "show_report: cannot open %skovra.db: %s\n", folders.user.c_str(), e.what());
