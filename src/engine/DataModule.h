@@ -1,7 +1,8 @@
 #pragma once
 // The data module: the one database of the program, kovra.db in the user's data folder.
 // Only the UI thread uses DatabaseKovra (opened without SQLite's locking); a worker thread
-// opens its own connection to the same file with OpenWorkerConnection(). A missing or empty database is created from schema.sql.
+// opens its own connection to the same file with OpenWorkerConnection(). A missing or empty
+// database is created from schema.sql.
 #include <functional>
 #include <memory>
 #include <string>
