@@ -19,43 +19,55 @@ void ActionFamily::VisitEnd(const FinishedVisit& visit) {
   RunGuarded(*run_, [&] { CountAction(visit); }, kCountFailureText);
 }
 
-void VisitorRcdBatch::Add(const std::array<std::string_view, kColumns>& texts, std::uint64_t stamp) {
-  std::size_t length = 0;
-  for (std::string_view text : texts) length += text.size();
-  if (length > UINT32_MAX) throw std::length_error("visitor record: texts too long");
-  const std::size_t rows = starts_.size(), start = bytes_.size();
-  try {
-    // The row's room is made at once, then each text copied in: a row per page view.
-    bytes_.resize(start + length);
-    ends_.resize(ends_.size() + kColumns);
-    char* out = bytes_.data() + start;
-    std::uint32_t* end = ends_.data() + rows * kColumns;
-    std::uint32_t at = 0;
-    for (std::string_view text : texts) {
-      if (!text.empty()) std::memcpy(out + at, text.data(), text.size());
-      at += static_cast<std::uint32_t>(text.size());
-      *end++ = at;
-    }
-    starts_.push_back(start);
-    stamps_.push_back(stamp);
-  } catch (...) {
-    // The batch stays as it was.
-    bytes_.resize(start);
-    ends_.resize(rows * kColumns);
-    starts_.resize(rows);
-    stamps_.resize(rows);
-    throw;
+char* VisitorRcdBatch::RoomFor(std::size_t bytes) {
+  if (bytes > left_) {
+    const std::size_t size = std::max(kBlockBytes, bytes);
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+    free_ = blocks_.back().get();
+    left_ = size;
   }
+  char* at = free_;
+  free_ += bytes;
+  left_ -= bytes;
+  return at;
+}
+
+void VisitorRcdBatch::Add(const std::array<std::string_view, kColumns>& texts, std::uint64_t stamp) {
+  RowHead head{stamp, {}};
+  std::size_t length = 0;
+  for (std::size_t c = 0; c < kColumns; ++c) {
+    length += texts[c].size();
+    if (length > UINT32_MAX) throw std::length_error("visitor record: texts too long");
+    head.ends[c] = static_cast<std::uint32_t>(length);
+  }
+  // The steps that can fail come before the row takes its room.
+  if (rows_.size() == rows_.capacity()) rows_.reserve(std::max<std::size_t>(1024, 2 * rows_.size()));
+  // Heads stay aligned to eight bytes.
+  char* at = RoomFor((sizeof(RowHead) + length + 7) & ~std::size_t{7});
+  std::memcpy(at, &head, sizeof head);
+  char* out = at + sizeof head;
+  for (std::string_view text : texts) {
+    if (!text.empty()) std::memcpy(out, text.data(), text.size());
+    out += text.size();
+  }
+  rows_.push_back(at);
+}
+
+std::uint64_t VisitorRcdBatch::StampOf(std::size_t row) const {
+  std::uint64_t stamp;
+  std::memcpy(&stamp, rows_[row] + offsetof(RowHead, stamp), sizeof stamp);
+  return stamp;
 }
 
 std::array<std::string_view, VisitorRcdBatch::kColumns> VisitorRcdBatch::Row(std::size_t row) const {
+  RowHead head;
+  std::memcpy(&head, rows_[row], sizeof head);
+  const char* text = rows_[row] + sizeof head;
   std::array<std::string_view, kColumns> texts;
-  const std::string_view all = std::string_view(bytes_).substr(starts_[row]);
-  std::size_t begin = 0;
+  std::uint32_t begin = 0;
   for (std::size_t c = 0; c < kColumns; ++c) {
-    const std::size_t end = ends_[row * kColumns + c];
-    texts[c] = all.substr(begin, end - begin);
-    begin = end;
+    texts[c] = std::string_view(text + begin, head.ends[c] - begin);
+    begin = head.ends[c];
   }
   return texts;
 }
@@ -67,7 +79,7 @@ void VisitorRcdBatch::InStampOrder(std::span<const VisitorRcdBatch* const> batch
     std::size_t pick = batches.size();
     for (std::size_t i = 0; i < batches.size(); ++i) {
       if (next[i] >= batches[i]->Rows()) continue;
-      if (pick == batches.size() || batches[i]->stamps_[next[i]] < batches[pick]->stamps_[next[pick]]) pick = i;
+      if (pick == batches.size() || batches[i]->StampOf(next[i]) < batches[pick]->StampOf(next[pick])) pick = i;
     }
     if (pick == batches.size()) break;
     visit(*batches[pick], next[pick]);
@@ -77,16 +89,10 @@ void VisitorRcdBatch::InStampOrder(std::span<const VisitorRcdBatch* const> batch
 
 VisitorRcdBatch VisitorRcdBatch::Merge(std::span<const VisitorRcdBatch* const> batches) {
   VisitorRcdBatch out;
-  std::size_t bytes = 0, rows = 0;
-  for (const VisitorRcdBatch* b : batches) {
-    bytes += b->bytes_.size();
-    rows += b->Rows();
-  }
-  out.bytes_.reserve(bytes);
-  out.starts_.reserve(rows);
-  out.ends_.reserve(rows * kColumns);
-  out.stamps_.reserve(rows);
-  InStampOrder(batches, [&](const VisitorRcdBatch& b, std::size_t row) { out.Add(b.Row(row), b.stamps_[row]); });
+  std::size_t rows = 0;
+  for (const VisitorRcdBatch* b : batches) rows += b->Rows();
+  out.rows_.reserve(rows);
+  InStampOrder(batches, [&](const VisitorRcdBatch& b, std::size_t row) { out.Add(b.Row(row), b.StampOf(row)); });
   return out;
 }
 

@@ -31,7 +31,7 @@ struct CASDAYREPORT {
   int FSCS = 0;    // finished visits that took the path
 };
 
-// dayvisitorrcd rows waiting for the writer: seven texts a row, all in one buffer.
+// dayvisitorrcd rows waiting for the writer: seven texts a row, in blocks that never move.
 class VisitorRcdBatch {
  public:
   static constexpr std::size_t kColumns = 7;  // FWSJ,IP,PAGE,PAGEFUNC,REGION,DRYM,CODE
@@ -39,8 +39,8 @@ class VisitorRcdBatch {
 
   // Adds a row; the stamp orders it among the rows of other batches of the day.
   void Add(const std::array<std::string_view, kColumns>& texts, std::uint64_t stamp = 0);
-  std::size_t Rows() const { return starts_.size(); }
-  bool Empty() const { return starts_.empty(); }
+  std::size_t Rows() const { return rows_.size(); }
+  bool Empty() const { return rows_.empty(); }
   // Inserts the rows in their order; a row the database refuses is lost alone, silently.
   void Write(DaySql& sql) const;
   // Inserts the rows of the batches (each in stamp order) in the order of their stamps, as
@@ -56,12 +56,22 @@ class VisitorRcdBatch {
   template <class Visit>
   static void InStampOrder(std::span<const VisitorRcdBatch* const> batches, Visit&& visit);
 
-  // A day's batches wait for the writer by the hundred thousand rows, so a row's place is
-  // kept small: where it starts in bytes_, and where each text ends from there.
-  std::string bytes_;
-  std::vector<std::uint64_t> starts_;  // one a row
-  std::vector<std::uint32_t> ends_;    // kColumns a row
-  std::vector<std::uint64_t> stamps_;  // one a row
+  // A row in a block: its stamp, where each of its texts ends, then the texts.
+  struct RowHead {
+    std::uint64_t stamp;
+    std::uint32_t ends[kColumns];
+  };
+  // A day's batches wait for the writer by the hundred thousand rows. A buffer that doubled
+  // as it grew copied its rows at every step and took fresh memory each time; blocks of one
+  // size are filled in turn and, once the writer has let them go, taken again.
+  static constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
+  char* RoomFor(std::size_t bytes);
+  std::uint64_t StampOf(std::size_t row) const;
+
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* free_ = nullptr;  // in the last block
+  std::size_t left_ = 0;
+  std::vector<const char*> rows_;  // each row's head
 };
 
 class ActionFamily final : public DayFamily {

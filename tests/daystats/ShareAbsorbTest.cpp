@@ -128,6 +128,29 @@ TEST(VisitorRcdBatch, EachRowKeepsItsTextsWhateverTheirLengths) {
   for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(batch.Row(i), rows[i]) << i;
 }
 
+TEST(VisitorRcdBatch, RowsOverManyBlocksAndARowLargerThanABlockStayWhole) {
+  // A day's rows fill several megabytes; one row may be longer than the room a batch takes
+  // at a time, and rows after it go on in fresh room.
+  const std::string huge(600 << 10, 'h');
+  std::vector<std::string> pages;
+  VisitorRcdBatch a, b;
+  for (int i = 0; i < 6000; ++i) {
+    pages.push_back("/" + std::to_string(i) + std::string(i % 500, 'p') + (i == 2500 ? huge : ""));
+    const std::string_view region = i % 3 ? "北京" : "";
+    (i % 2 ? b : a).Add({"08:00:00", "10.0.0.1", pages.back(), "f", region, "-", "200"}, i);
+  }
+  const VisitorRcdBatch* parts[] = {&a, &b};
+  const VisitorRcdBatch merged = VisitorRcdBatch::Merge(parts);
+  ASSERT_EQ(merged.Rows(), pages.size());
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const auto row = merged.Row(i);
+    ASSERT_EQ(row[2], pages[i]) << i;
+    ASSERT_EQ(row[4], i % 3 ? "北京" : "") << i;
+    ASSERT_EQ(row[6], "200") << i;
+  }
+  EXPECT_EQ(a.Row(1250)[2], pages[2500]);
+}
+
 // One event of a day: a hit (page view or other) in an hour, or the end of a visit over
 // hours, by an address of the provider, counted in share `share` as hit number `hit`.
 struct Event {
