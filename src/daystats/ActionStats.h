@@ -63,7 +63,7 @@ class VisitorRcdBatch {
   };
   // A day's batches wait for the writer by the hundred thousand rows. A buffer that doubled
   // as it grew copied its rows at every step and took fresh memory each time; blocks of one
-  // size are filled in turn and, once the writer has let them go, taken again.
+  // size are filled in turn, and the blocks of batches the writer has freed fit the next.
   static constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
   char* RoomFor(std::size_t bytes);
   std::uint64_t StampOf(std::size_t row) const;
