@@ -45,7 +45,7 @@ void KeySlots::Grow() {
   for (std::size_t p = 0; p < hashes_.size(); ++p) {
     std::size_t at = hashes_[p] & mask;
     while (slots_[at].position != 0) at = (at + 1) & mask;
-    slots_[at] = {static_cast<std::uint32_t>(p + 1), static_cast<std::uint32_t>(hashes_[p])};
+    slots_[at] = {static_cast<std::uint32_t>(p + 1), TagOf(hashes_[p])};
   }
 }
 

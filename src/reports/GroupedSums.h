@@ -24,15 +24,18 @@ class KeySlots {
   std::size_t FindOrAdd(std::uint64_t hash, std::size_t next, Same same) {
     if ((next + 1) * 2 > slots_.size()) Grow();
     const std::size_t mask = slots_.size() - 1;
-    const auto low = static_cast<std::uint32_t>(hash);
+    const std::uint32_t tag = TagOf(hash);
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
       const Slot slot = slots_[at];
       if (slot.position == 0) {
-        slots_[at] = {static_cast<std::uint32_t>(next + 1), low};
+        slots_[at] = {static_cast<std::uint32_t>(next + 1), tag};
         hashes_.push_back(hash);
         return next;
       }
-      if (slot.hash == low && hashes_[slot.position - 1] == hash && same(slot.position - 1)) return slot.position - 1;
+      // The slot's half of the hash is the half its place does not come from, so a key met on
+      // the way is all but never compared in vain; the whole hash is not looked up beside it,
+      // which for a table of a month's keys would be one more wait for memory a row.
+      if (slot.hash == tag && same(slot.position - 1)) return slot.position - 1;
     }
   }
   // The hash of the key at this position.
@@ -45,8 +48,9 @@ class KeySlots {
  private:
   struct Slot {
     std::uint32_t position;  // the key's position + 1; 0 when free
-    std::uint32_t hash;      // the low half of the key's hash
+    std::uint32_t hash;      // the high half of the key's hash
   };
+  static std::uint32_t TagOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
   void Grow();
   std::vector<std::uint64_t> hashes_;  // by position
   std::vector<Slot> slots_;

@@ -2,6 +2,7 @@
 // the same groups, sums and order, NULLs, numbers, case, blanks and non-ASCII bytes included.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,30 @@ TEST_F(GroupedSumsTest, ManyKeysKeepTheirSums) {
                      std::to_string(static_cast<long long>(sums.Row(rows[i]).Sum(0))));
   EXPECT_EQ(actual, expected);
   EXPECT_EQ(sums.Row(rows.back()).Sum(0), 0);
+}
+
+// Keys whose hashes are equal, or equal in either half, are told apart by their keys alone,
+// before and after the slots grow.
+TEST(KeySlots, KeysOfEqualHashesOrHalvesStayApart) {
+  struct Key {
+    std::uint64_t hash;
+    std::string text;
+  };
+  std::vector<Key> keys;
+  for (std::uint64_t i = 0; i < 1500; ++i) {
+    keys.push_back({0x1234567800000000ULL | (i % 5), "high half " + std::to_string(i)});
+    keys.push_back({(i % 5) << 32 | 0x9abcdef0ULL, "low half " + std::to_string(i)});
+    keys.push_back({0x5555555555555555ULL, "whole hash " + std::to_string(i)});
+  }
+  KeySlots slots;
+  auto find = [&](const Key& key, std::size_t next) {
+    return slots.FindOrAdd(key.hash, next, [&](std::size_t position) { return keys[position].text == key.text; });
+  };
+  for (std::size_t i = 0; i < keys.size(); ++i) ASSERT_EQ(find(keys[i], i), i) << keys[i].text;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(find(keys[i], keys.size()), i) << keys[i].text;
+    EXPECT_EQ(slots.HashAt(i), keys[i].hash);
+  }
 }
 
 }  // namespace
