@@ -19,19 +19,6 @@ void ActionFamily::VisitEnd(const FinishedVisit& visit) {
   RunGuarded(*run_, [&] { CountAction(visit); }, kCountFailureText);
 }
 
-char* VisitorRcdBatch::RoomFor(std::size_t bytes) {
-  if (bytes > left_) {
-    const std::size_t size = std::max(kBlockBytes, bytes);
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
-    free_ = blocks_.back().get();
-    left_ = size;
-  }
-  char* at = free_;
-  free_ += bytes;
-  left_ -= bytes;
-  return at;
-}
-
 void VisitorRcdBatch::Add(const std::array<std::string_view, kColumns>& texts, std::uint64_t stamp) {
   RowHead head{stamp, {}};
   std::size_t length = 0;
@@ -43,7 +30,7 @@ void VisitorRcdBatch::Add(const std::array<std::string_view, kColumns>& texts, s
   // The steps that can fail come before the row takes its room.
   if (rows_.size() == rows_.capacity()) rows_.reserve(std::max<std::size_t>(1024, 2 * rows_.size()));
   // Heads stay aligned to eight bytes.
-  char* at = RoomFor((sizeof(RowHead) + length + 7) & ~std::size_t{7});
+  char* at = blocks_.Take((sizeof(RowHead) + length + 7) & ~std::size_t{7});
   std::memcpy(at, &head, sizeof head);
   char* out = at + sizeof head;
   for (std::string_view text : texts) {

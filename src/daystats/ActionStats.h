@@ -14,6 +14,7 @@
 #include "daystats/DayFamily.h"
 #include "daystats/DayTally.h"
 #include "engine/TextPool.h"
+#include "platform/ByteBlocks.h"
 #include "platform/HashedStore.h"
 
 namespace kovra {
@@ -65,12 +66,9 @@ class VisitorRcdBatch {
   // as it grew copied its rows at every step and took fresh memory each time; blocks of one
   // size are filled in turn, and the blocks of batches the writer has freed fit the next.
   static constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
-  char* RoomFor(std::size_t bytes);
   std::uint64_t StampOf(std::size_t row) const;
 
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  char* free_ = nullptr;  // in the last block
-  std::size_t left_ = 0;
+  ByteBlocks blocks_{kBlockBytes};
   std::vector<const char*> rows_;  // each row's head
 };
 

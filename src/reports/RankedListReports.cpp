@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ByteBlocks.h"
 #include "platform/Database.h"
 #include "platform/Text.h"
 #include "reports/DayParts.h"
@@ -375,7 +376,7 @@ class PathMerge {
         if (e.rowCount > held.rowCount) Take(held, e.path, e.apath, e.steps, e.rowCount);
       } else {
         // A key in the path's text moves with it; one in later's blocks is copied to ours.
-        if (!KeyInPath(e)) e.key = Keep(e.key);
+        if (!KeyInPath(e)) e.key = blocks_.Keep(e.key);
         entries_.push_back(std::move(e));
       }
     }
@@ -404,21 +405,6 @@ class PathMerge {
   Entry& At(std::size_t position) { return entries_[position]; }
 
  private:
-  static constexpr std::size_t kBlockBytes = 1 << 20;
-  // A copy of the text in the blocks, which never move: a full block is followed by a new one.
-  std::string_view Keep(std::string_view text) {
-    if (text.size() > blockLeft_) {
-      const std::size_t size = std::max(kBlockBytes, text.size());
-      blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
-      blockFree_ = blocks_.back().get();
-      blockLeft_ = size;
-    }
-    if (!text.empty()) std::memcpy(blockFree_, text.data(), text.size());
-    const std::string_view kept(blockFree_, text.size());
-    blockFree_ += text.size();
-    blockLeft_ -= text.size();
-    return kept;
-  }
   // A key in the path's text: only a path whose characters live outside the entry (not in the
   // string's inline buffer, which moves with the entry) can hold it.
   static bool KeyInPath(const Entry& e) { return !e.key.empty() && e.key.data() == e.path.data(); }
@@ -426,12 +412,12 @@ class PathMerge {
     const char* inside = reinterpret_cast<const char*>(&e.path);
     const bool inline_text = e.path.data() >= inside && e.path.data() < inside + sizeof(e.path);
     if (!inline_text && std::string_view(e.path) == folded) return e.path;
-    return Keep(folded);
+    return blocks_.Keep(folded);
   }
   // Makes the row's texts and steps the entry's (a row of a higher count than the one shown).
   void Take(Entry& e, std::string_view path, std::string_view apath, double steps, double count) {
     // The same path in other letter case would change a key that is the path's text.
-    if (KeyInPath(e) && path != e.path) e.key = Keep(e.key);
+    if (KeyInPath(e) && path != e.path) e.key = blocks_.Keep(e.key);
     e.path.assign(path);
     e.apath.assign(apath);
     e.steps = steps;
@@ -450,9 +436,7 @@ class PathMerge {
 
   Statement::Value row_[4];
   std::vector<Entry> entries_;
-  std::vector<std::unique_ptr<char[]>> blocks_;  // the entries' folded paths
-  char* blockFree_ = nullptr;
-  std::size_t blockLeft_ = 0;
+  ByteBlocks blocks_{std::size_t{1} << 20};  // the entries' folded paths
   KeySlots byKey_;  // entry position by folded path
   std::string key_;
 };
