@@ -15,23 +15,6 @@
 
 namespace kovra {
 
-namespace {
-
-// The reading thread filled the records on another processor, so each of their cache lines
-// is a wait when a hit is counted. A record is asked for two hits ahead, and the texts it
-// holds elsewhere one hit ahead, once its own lines have come.
-void FetchRecordAhead(const LOGFIELDS& record) {
-  const char* bytes = reinterpret_cast<const char*>(&record);
-  for (std::size_t at = 0; at < sizeof record; at += 64) __builtin_prefetch(bytes + at);
-}
-
-void FetchTextsAhead(const LOGFIELDS& record) {
-  for (const std::string* text : {&record.clientIp, &record.uriStem, &record.referer, &record.userAgent})
-    __builtin_prefetch(text->data());
-}
-
-}  // namespace
-
 int CountingShards::ForProcessors(unsigned processors) {
   // Besides the shares a run keeps a reading, a routing and a writing thread busy. Past its
   // first day the writer bounds a run, so more shares pay only until the writer has work;
@@ -112,11 +95,16 @@ void CountingShards::Count(Share& share) {
       share.ready.pop_front();
       share.busy = true;
     }
+    // The reading thread filled the records: each is asked for two hits ahead, and the texts
+    // a hit reads first one hit ahead.
     const std::size_t count = batch->count;
-    for (std::size_t i = 0; i < count && i < 2; ++i) FetchRecordAhead(*batch->records[i]);
+    for (std::size_t i = 0; i < count && i < 2; ++i) PrefetchRecord<RecordUse::kRead>(*batch->records[i]);
     for (std::size_t i = 0; i < count && !share.ctx.fatalError; ++i) {
-      if (i + 2 < count) FetchRecordAhead(*batch->records[i + 2]);
-      if (i + 1 < count) FetchTextsAhead(*batch->records[i + 1]);
+      if (i + 2 < count) PrefetchRecord<RecordUse::kRead>(*batch->records[i + 2]);
+      if (i + 1 < count) {
+        const LOGFIELDS& next = *batch->records[i + 1];
+        PrefetchTexts<RecordUse::kRead>({&next.clientIp, &next.uriStem, &next.referer, &next.userAgent});
+      }
       BeginHitStamps(batch->numbers[i]);
       ProcessHit(share.ctx, *batch->records[i]);
     }

@@ -4,7 +4,9 @@
 // "format=" header line met later), cuts each line into fields and delivers one record at a
 // time. Runs on the analysis worker only; it never shows anything, failures are results.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,6 +38,23 @@ struct LOGFIELDS {
   // Empties every text (keeping its storage) and zeroes every number.
   void Clear();
 };
+
+// Records change threads by pointer, so a record's memory is in another processor's cache
+// when a thread comes to it: asking for it a record or two ahead hides most of the wait. First
+// the record's own lines, then (once those have come) the storage of the texts it will use.
+enum class RecordUse { kRead, kFill };
+
+template <RecordUse use>
+inline void PrefetchRecord(const LOGFIELDS& record) {
+  const char* p = reinterpret_cast<const char*>(&record);
+  for (std::size_t offset = 0; offset < sizeof(LOGFIELDS); offset += 64)
+    __builtin_prefetch(p + offset, use == RecordUse::kFill ? 1 : 0);
+}
+
+template <RecordUse use>
+inline void PrefetchTexts(std::initializer_list<const std::string*> texts) {
+  for (const std::string* text : texts) __builtin_prefetch(text->data(), use == RecordUse::kFill ? 1 : 0);
+}
 
 // n empty records, each in storage of its own, for batches whose records change hands (and
 // threads) by pointer.

@@ -11,19 +11,6 @@ namespace {
 // A reader that fails on every call this many times in a row has nothing more to give.
 constexpr int kFailedReadsToGiveUp = 1000;
 
-// A spent record comes back from the thread that counted it, so its memory is in another
-// processor's cache: asking for it a record or two ahead hides most of the wait. First the
-// record itself, then (once that has come) the storage of its longer texts.
-void PrefetchRecord(const LOGFIELDS& record) {
-  const char* p = reinterpret_cast<const char*>(&record);
-  for (std::size_t offset = 0; offset < sizeof(LOGFIELDS); offset += 64) __builtin_prefetch(p + offset, 1);
-}
-
-void PrefetchTexts(const LOGFIELDS& record) {
-  for (const std::string* text : {&record.uriStem, &record.uriQuery, &record.referer, &record.userAgent})
-    __builtin_prefetch(text->data(), 1);
-}
-
 }  // namespace
 
 RecordPump::RecordPump(LogReader& reader) : reader_(reader), thread_([this] { Read(); }) {}
@@ -52,8 +39,13 @@ void RecordPump::Read() {
     batch.last = false;
     batch.outOfMemory = false;
     while (batch.count < kBatchRecords) {
-      if (batch.count + 2 < kBatchRecords) PrefetchRecord(*batch.records[batch.count + 2]);
-      if (batch.count + 1 < kBatchRecords) PrefetchTexts(*batch.records[batch.count + 1]);
+      // A spent record comes back from the thread that counted it; its longer texts are
+      // written again.
+      if (batch.count + 2 < kBatchRecords) PrefetchRecord<RecordUse::kFill>(*batch.records[batch.count + 2]);
+      if (batch.count + 1 < kBatchRecords) {
+        const LOGFIELDS& next = *batch.records[batch.count + 1];
+        PrefetchTexts<RecordUse::kFill>({&next.uriStem, &next.uriQuery, &next.referer, &next.userAgent});
+      }
       bool got = false;
       try {
         got = reader_.NextRecord(*batch.records[batch.count]);
