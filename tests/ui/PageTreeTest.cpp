@@ -2,9 +2,14 @@
 // node kind, adding, renaming and deleting channels and pages, and the dialogs' saves.
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -77,6 +82,21 @@ class PageTreeTest : public UiFixture {
     MainWindow& w = *mainWindow;
     return {w.ToolButtonAddCol->isEnabled(), w.ToolButtonAddSubCol->isEnabled(), w.ToolButtonAddDir->isEnabled(),
             w.ToolButtonEdit->isEnabled(),   w.ToolButtonDel->isEnabled(),       w.ToolButton2->isEnabled()};
+  }
+
+  // What the user clicks: a tab of the main window, a node of the channel tree, a toolbar command.
+  static void ClickTab(QWidget* tab) {
+    QTabBar* bar = mainWindow->PageControl1->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(mainWindow->PageControl1->indexOf(tab)).center());
+  }
+  static void ClickNode(const std::string& text) {
+    QTreeWidgetItem* node = Node(text);
+    ASSERT_NE(node, nullptr) << text;
+    Tree()->scrollToItem(node);  // opens its parents
+    QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {}, Tree()->visualItemRect(node).center());
+  }
+  static void ClickTool(QAction* command) {
+    QTest::mouseClick(mainWindow->ToolBar1->widgetForAction(command), Qt::LeftButton);
   }
 
   // The channel dialog answers with the name ("" cancels).
@@ -495,6 +515,41 @@ TEST_F(PageTreeTest, TheReportPageDialogSavesAUrlUnderAChosenChannel) {
   pageDefinitionDialog->BitBtnOK2Click();
   EXPECT_TRUE(HasBox("要增加的网页已经存在..."));
   EXPECT_EQ(Scalar("select count(*) from PageAttr where upper(PAGE)='HTTP://WWW.NEWS.CN/MONEY/C.HTM'"), 1);
+}
+
+TEST_F(PageTreeTest, YesToTheExitClosesAnOpenPageDialogWithTheProgram) {
+  struct Case {
+    const char* channel;
+    QDialog* (*dialog)();
+  };
+  const Case cases[] = {
+      {"首页", [] { return static_cast<QDialog*>(homePageDialog); }},
+      {"新闻", [] { return static_cast<QDialog*>(pageDialog); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.channel);
+    StartProgram();
+    ASSERT_TRUE(mainWindow->SwitchSite(1));
+    mainWindow->show();
+    ClickTab(mainWindow->TabSheetPageDef);
+    ClickNode(c.channel);
+    ClickTool(mainWindow->ToolButtonAddDir);
+    QDialog* dialog = c.dialog();
+    ASSERT_TRUE(dialog->isVisible());
+
+    Boxes().clear();
+    QTest::mouseClick(mainWindow->Btn_Exit, Qt::LeftButton);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "确认退出系统吗？");
+    // The program ends when no window of it is left on screen.
+    EXPECT_FALSE(dialog->isVisible());
+    std::vector<std::string> shown;
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->isVisible()) shown.push_back(window->objectName().toStdString());
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+      if (window->isVisible()) shown.push_back(window->objectName().toStdString());
+    EXPECT_EQ(shown, std::vector<std::string>{});
+  }
 }
 
 }  // namespace
