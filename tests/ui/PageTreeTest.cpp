@@ -155,6 +155,26 @@ TEST_F(PageTreeTest, ThePageListShowsTheChannelPath) {
   EXPECT_EQ(row->text(2).toStdString(), "新闻\\国内\\地方");
 }
 
+TEST_F(PageTreeTest, ThePageListShowsDescriptionAndPathWhole) {
+  Exec("insert into webcolumn(COLUMNID,CENTERID,NAME,DEEPTH,PARENTID) values (16,30,'省级频道',3,14);"
+       "insert into PageAttr(PAGE,FUNCTIONALITY,COLUMNID,SERVICEID) values"
+       " ('http://www.news.cn/local/deep.htm','深层页面功能',16,30)");
+  mainWindow->show();
+  ClickTab(mainWindow->TabSheetPageDef);
+  ClickNode("省级频道");
+  QTreeWidget* list = mainWindow->ListView3;
+  ASSERT_EQ(list->topLevelItemCount(), 1);
+  EXPECT_EQ(list->topLevelItem(0)->text(2).toStdString(), "新闻\\国内\\地方\\省级频道");
+  QHeaderView* header = list->header();
+  EXPECT_EQ(header->sectionSize(1), 100);
+  EXPECT_EQ(header->sectionSize(2), 200);
+  // A cell whose text needs more than its column is drawn elided.
+  for (int column : {1, 2}) {
+    const QModelIndex cell = list->model()->index(0, column);
+    EXPECT_LE(list->sizeHintForIndex(cell).width(), header->sectionSize(column)) << cell.data().toString().toStdString();
+  }
+}
+
 TEST_F(PageTreeTest, TheToolbarAndMenusFollowTheNodeKind) {
   struct Case {
     const char* node;
