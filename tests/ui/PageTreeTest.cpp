@@ -2,9 +2,14 @@
 // node kind, adding, renaming and deleting channels and pages, and the dialogs' saves.
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -79,6 +84,21 @@ class PageTreeTest : public UiFixture {
             w.ToolButtonEdit->isEnabled(),   w.ToolButtonDel->isEnabled(),       w.ToolButton2->isEnabled()};
   }
 
+  // What the user clicks: a tab of the main window, a node of the channel tree, a toolbar command.
+  static void ClickTab(QWidget* tab) {
+    QTabBar* bar = mainWindow->PageControl1->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(mainWindow->PageControl1->indexOf(tab)).center());
+  }
+  static void ClickNode(const std::string& text) {
+    QTreeWidgetItem* node = Node(text);
+    ASSERT_NE(node, nullptr) << text;
+    Tree()->scrollToItem(node);  // opens its parents
+    QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {}, Tree()->visualItemRect(node).center());
+  }
+  static void ClickTool(QAction* command) {
+    QTest::mouseClick(mainWindow->ToolBar1->widgetForAction(command), Qt::LeftButton);
+  }
+
   // The channel dialog answers with the name ("" cancels).
   void AnswerChannelName(const std::string& name) {
     modals["ChannelDialog"] = [name](QDialog& d) {
@@ -133,6 +153,26 @@ TEST_F(PageTreeTest, ThePageListShowsTheChannelPath) {
   QTreeWidgetItem* row = mainWindow->ListView3->topLevelItem(0);
   EXPECT_EQ(row->text(1).toStdString(), "地方页");
   EXPECT_EQ(row->text(2).toStdString(), "新闻\\国内\\地方");
+}
+
+TEST_F(PageTreeTest, ThePageListShowsDescriptionAndPathWhole) {
+  Exec("insert into webcolumn(COLUMNID,CENTERID,NAME,DEEPTH,PARENTID) values (16,30,'省级频道',3,14);"
+       "insert into PageAttr(PAGE,FUNCTIONALITY,COLUMNID,SERVICEID) values"
+       " ('http://www.news.cn/local/deep.htm','深层页面功能',16,30)");
+  mainWindow->show();
+  ClickTab(mainWindow->TabSheetPageDef);
+  ClickNode("省级频道");
+  QTreeWidget* list = mainWindow->ListView3;
+  ASSERT_EQ(list->topLevelItemCount(), 1);
+  EXPECT_EQ(list->topLevelItem(0)->text(2).toStdString(), "新闻\\国内\\地方\\省级频道");
+  QHeaderView* header = list->header();
+  EXPECT_EQ(header->sectionSize(1), 100);
+  EXPECT_EQ(header->sectionSize(2), 200);
+  // A cell whose text needs more than its column is drawn elided.
+  for (int column : {1, 2}) {
+    const QModelIndex cell = list->model()->index(0, column);
+    EXPECT_LE(list->sizeHintForIndex(cell).width(), header->sectionSize(column)) << cell.data().toString().toStdString();
+  }
 }
 
 TEST_F(PageTreeTest, TheToolbarAndMenusFollowTheNodeKind) {
@@ -495,6 +535,41 @@ TEST_F(PageTreeTest, TheReportPageDialogSavesAUrlUnderAChosenChannel) {
   pageDefinitionDialog->BitBtnOK2Click();
   EXPECT_TRUE(HasBox("要增加的网页已经存在..."));
   EXPECT_EQ(Scalar("select count(*) from PageAttr where upper(PAGE)='HTTP://WWW.NEWS.CN/MONEY/C.HTM'"), 1);
+}
+
+TEST_F(PageTreeTest, YesToTheExitClosesAnOpenPageDialogWithTheProgram) {
+  struct Case {
+    const char* channel;
+    QDialog* (*dialog)();
+  };
+  const Case cases[] = {
+      {"首页", [] { return static_cast<QDialog*>(homePageDialog); }},
+      {"新闻", [] { return static_cast<QDialog*>(pageDialog); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.channel);
+    StartProgram();
+    ASSERT_TRUE(mainWindow->SwitchSite(1));
+    mainWindow->show();
+    ClickTab(mainWindow->TabSheetPageDef);
+    ClickNode(c.channel);
+    ClickTool(mainWindow->ToolButtonAddDir);
+    QDialog* dialog = c.dialog();
+    ASSERT_TRUE(dialog->isVisible());
+
+    Boxes().clear();
+    QTest::mouseClick(mainWindow->Btn_Exit, Qt::LeftButton);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "确认退出系统吗？");
+    // The program ends when no window of it is left on screen.
+    EXPECT_FALSE(dialog->isVisible());
+    std::vector<std::string> shown;
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->isVisible()) shown.push_back(window->objectName().toStdString());
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+      if (window->isVisible()) shown.push_back(window->objectName().toStdString());
+    EXPECT_EQ(shown, std::vector<std::string>{});
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "platform/Text.h"
@@ -49,6 +51,13 @@ class SiteAdminTest : public UiFixture {
       return d.result();
     };
     mainWindow->AddWebClick();
+  }
+
+  // Replaces a field's text as the user does: select all, delete, type.
+  static void Retype(QLineEdit* field, const char* text) {
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, text);
   }
 
   static std::vector<std::string> TreeTexts() {
@@ -234,6 +243,53 @@ TEST_F(SiteAdminTest, FieldRulesRefuseInOrderWithTheirMessages) {
     EXPECT_EQ(Boxes()[0].text, c.message);
     EXPECT_EQ(Boxes()[0].caption, c.caption);
     EXPECT_EQ(Boxes()[0].icon, BoxIcon::Critical);
+  }
+}
+
+TEST_F(SiteAdminTest, ANameOfBlanksIsRefusedWhenAddingAndWhenEditing) {
+  StartWithSites();
+  mainWindow->show();
+  struct Case {
+    QPushButton* command;
+    const char* name;
+  };
+  const Case cases[] = {
+      {mainWindow->editinfo, "   "},
+      {mainWindow->SpeedButton2, "   "},
+      {mainWindow->SpeedButton2, " "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command->text().toStdString() + " [" + c.name + "]");
+    Boxes().clear();
+    bool refusedOpen = false;
+    modals["SiteDialog"] = [&](QDialog& d) {
+      d.show();
+      if (c.command == mainWindow->SpeedButton2) {
+        Retype(siteDialog->ym, "www.blank.cn");
+        Retype(siteDialog->ftpserver, "ftp.blank.cn");
+        Retype(siteDialog->ftpuser, "u");
+        Retype(siteDialog->ftppwd, "p");
+      }
+      Retype(siteDialog->webname, c.name);
+      QTest::mouseClick(siteDialog->BitBtnSAVE, Qt::LeftButton);
+      refusedOpen = d.isVisible();
+      if (d.isVisible()) QTest::mouseClick(siteDialog->BitBtn1, Qt::LeftButton);  // "返回"
+      return d.result();
+    };
+    QTreeWidget* sites = mainWindow->TreeViewWebs;
+    QTest::mouseClick(sites->viewport(), Qt::LeftButton, {}, sites->visualItemRect(sites->topLevelItem(2)).center());
+    QTest::mouseClick(c.command, Qt::LeftButton);
+
+    ASSERT_EQ(RecordedServices().modals.back(), "SiteDialog");
+    EXPECT_TRUE(refusedOpen);
+    ASSERT_EQ(Boxes().size(), 2u);
+    EXPECT_EQ(Boxes()[1].text, "网站名称不能为空");
+    EXPECT_EQ(Boxes()[1].caption, "错误信息");
+    EXPECT_EQ(Scalar("select count(*) from webservice"), 3);
+    EXPECT_EQ(Scalar("select count(*) from webservice where CENTERID=7 and NOTES='商城'"), 1);
+    EXPECT_EQ(ComboTexts(), (std::vector<std::string>{"Demo网站", "新闻网", "商城"}));
+    EXPECT_FALSE(fs::exists(Home() + "LogFiles/_LogFiles"));
+    EXPECT_FALSE(fs::exists(Home() + "Report/_Report"));
   }
 }
 

@@ -1,8 +1,10 @@
+# The window tests click and type as the user does.
+find_package(Qt6 REQUIRED COMPONENTS Test)
 kovra_add_test(ui_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/StartUpTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SiteAdminTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/RunTabTest.cpp ${CMAKE_CURRENT_LIST_DIR}/LogSourceDialogTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/AnswerChannelTest.cpp ${CMAKE_CURRENT_LIST_DIR}/MessageBoxTest.cpp
-  LIBS kovra_ui_main)
+  LIBS kovra_ui_main Qt6::Test)
 
 # The program on a real display: a tour of it takes and checks pictures of the screen.
 add_executable(kovra_screen_tour ${CMAKE_CURRENT_LIST_DIR}/ScreenTour.cpp)

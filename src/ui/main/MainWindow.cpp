@@ -243,6 +243,10 @@ void MainWindow::closeEvent(QCloseEvent* e) {
     }
     return;
   }
+  // The program ends with this window: a page dialog left open alone would keep it running
+  // and still write. The dialogs close first, while the trees they report to still stand.
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window != this && window->isVisible()) window->close();
   ClearTree(TV_Web);
   ClearTree(TreeViewWebs);
   e->accept();

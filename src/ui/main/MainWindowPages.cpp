@@ -84,17 +84,19 @@ QWidget* MainWindow::BuildPageDefTab() {
   TV_Web->setContextMenuPolicy(Qt::CustomContextMenu);
   ListView3 = new QTreeWidget(tab);
   ListView3->setHeaderLabels({"网页（URL）", "网页功能描述", "网页所属频道"});
-  // The address takes what the other two columns, each as wide as its caption, leave.
+  // The description and the channel path keep their design widths, so a path two or three
+  // channels deep shows whole; the address takes what they leave.
   QHeaderView* pageHeader = ListView3->header();
   pageHeader->setStretchLastSection(false);
   pageHeader->setSectionResizeMode(0, QHeaderView::Stretch);
-  for (int column : {1, 2})
-    ListView3->setColumnWidth(column, pageHeader->fontMetrics().horizontalAdvance(ListView3->headerItem()->text(column)) + 24);
+  ListView3->setColumnWidth(1, 100);
+  ListView3->setColumnWidth(2, 200);
   ListView3->setRootIsDecorated(false);
   ListView3->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListView3->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListView3->setContextMenuPolicy(Qt::CustomContextMenu);
-  lists->addWidget(TV_Web, 2);
+  // The list needs the room of its three columns more than the tree of short channel names.
+  lists->addWidget(TV_Web, 1);
   lists->addWidget(ListView3, 3);
   layout->addLayout(lists, 1);
 

@@ -230,10 +230,11 @@ bool MainWindow::ValidateSiteFields() {
     return false;
   };
   if (d.ym->text().isEmpty()) return refuse("域名不能为空", "错误信息");
-  if (d.webname->text().isEmpty()) return refuse("网站名称不能为空", "错误信息");
+  // The trimmed name is what is stored and what names the site's folders: blanks alone are no name.
+  std::string name = Trim(d.webname->text().toStdString());
+  if (name.empty()) return refuse("网站名称不能为空", "错误信息");
   // The name becomes folder names; the test runs over the GBK bytes as it always has.
   static constexpr std::string_view kForbidden = "\\/:'\"<>|?";
-  std::string name = Trim(d.webname->text().toStdString());
   if (Utf8ToGbk(name).find_first_of(kForbidden) != std::string::npos)
     return refuse("保存失败：网站名称 " + name + " 非法，不能含有如下字符" + std::string(kForbidden), "数据保存...");
   if (d.ftpserver->text().isEmpty()) return refuse("FTP存储路径不能为空", "错误信息");
