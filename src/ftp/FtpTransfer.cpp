@@ -63,8 +63,8 @@ void FtpClient::Progress() {
 
 void FtpClient::CloseLocalFiles() {
   if (Download) {
-    // What a resumed download added to its part file is as good as what the file held: the
-    // user chose to keep it, and the next try goes on from there.
+    // What a resumed download added to its part file is as good as what the part held: the
+    // application chose to continue it, and the next try goes on from there.
     if (ResumeFromPart) {
       Download->Keep();
     } else {

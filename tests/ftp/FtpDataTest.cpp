@@ -149,6 +149,12 @@ struct Session {
   bool lastSuccess = false;
 };
 
+// What an ended run left of the target: "<target>.part" holding the bytes.
+bool WritePartFile(const QString& target, const QByteArray& bytes) {
+  QFile part(target + ".part");
+  return part.open(QIODevice::WriteOnly) && part.write(bytes) == bytes.size();
+}
+
 QStringList Names(const RemoteFileList& list) {
   QStringList names;
   for (int i = 0; i < list.Count(); ++i) names << QString::fromStdString(list.gsFilename(i));
@@ -515,10 +521,7 @@ TEST(FtpData, PartFileOfAnEndedRunIsResumedOrStartedAgainNeverDoubled) {
     SCOPED_TRACE(c.Name);
     QTemporaryDir dir;
     const QString target = dir.filePath("ex.log");
-    QFile part(target + ".part");
-    ASSERT_TRUE(part.open(QIODevice::WriteOnly));
-    part.write(c.Part);
-    part.close();
+    ASSERT_TRUE(WritePartFile(target, c.Part));
     DataPeer peer;
     std::vector<ScriptRow> rows = {On("TYPE I", "200 ok\r\n"), On("SIZE ex.log", "213 10\r\n")};
     if (!c.Data.isEmpty()) {
@@ -641,10 +644,7 @@ TEST(FtpData, AFailedDownloadSaysWhetherItsDataConnectionFailedAndKeepsOnlyAResu
     SCOPED_TRACE(c.Name);
     QTemporaryDir dir;
     const QString target = dir.filePath("ex.log");
-    QFile part(target + ".part");
-    ASSERT_TRUE(part.open(QIODevice::WriteOnly));
-    part.write("0123");
-    part.close();
+    ASSERT_TRUE(WritePartFile(target, "0123"));
     DataPeer peer;
     std::vector<ScriptRow> rows = {On("TYPE I", "200 ok\r\n"), On("SIZE ex.log", "213 10\r\n")};
     for (ScriptRow& row : c.Rows(peer)) rows.push_back(std::move(row));
