@@ -42,6 +42,13 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
   f.write(bytes);
 }
 
+// a, b, c ... z, a, b ...: a file whose every stretch shows where it came from.
+QByteArray Letters(int size) {
+  QByteArray letters;
+  for (int i = 0; i < size; ++i) letters += char('a' + i % 26);
+  return letters;
+}
+
 class LogDownloadTest : public UiFixture {
  protected:
   void SetUp() override {
@@ -107,6 +114,17 @@ class LogDownloadTest : public UiFixture {
   ftplog OrderFor(const char* remoteFile, const std::string& local) const {
     return ftplog{"127.0.0.1", server_.User.toStdString(), server_.Password.toStdString(), server_.Port(),
                   "", 0, "/logs", remoteFile, local};
+  }
+
+  // The remote file in "/logs", the part an ended run left of it in the log folder (none when
+  // empty), and the order to download it there; the local path.
+  std::string OrderWithPart(const char* name, const QByteArray& content, const QByteArray& part) {
+    WriteFile(server_.Root() + "/logs/" + name, content);
+    MakeFolders(logFolder);
+    const std::string local = logFolder + "/" + name;
+    if (!part.isEmpty()) WriteFile(QString::fromStdString(local + ".part"), part);
+    currentFtpLog = OrderFor(name, local);
+    return local;
   }
 
   // The download window runs by itself until it closes.
@@ -260,10 +278,7 @@ TEST_F(LogDownloadTest, ADownloadedLogIsTheLogOfTheRunAndItsAnalysisCompletes) {
 
 class StoppedDownloadTest : public LogDownloadTest {
  protected:
-  void SetUp() override {
-    slowServer = true;
-    LogDownloadTest::SetUp();
-  }
+  StoppedDownloadTest() { slowServer = true; }
 };
 
 TEST_F(StoppedDownloadTest, StopInTheMiddleLeavesNoPartialFileAndTheBrowserOpen) {
@@ -361,14 +376,8 @@ TEST_F(LogDownloadTest, EveryFailureEndsTheWindowWithItsReasonInChinese) {
 // The test server refuses the restart probe, so what an ended download left cannot be
 // continued there: it is replaced without a question, and no second part file appears.
 TEST_F(LogDownloadTest, WhatAnEndedDownloadLeftIsReplacedWhereTheServerCannotResume) {
-  QByteArray content;
-  for (int i = 0; i < 3000; ++i) content += char('a' + i % 26);
-  WriteFile(server_.Root() + "/logs/r.log", content);
-  MakeFolders(logFolder);
-  const std::string local = logFolder + "/r.log";
-  WriteFile(QString::fromStdString(local + ".part"), QByteArray(1000, '#'));
-  currentFtpLog = ftplog{"127.0.0.1", server_.User.toStdString(), server_.Password.toStdString(), server_.Port(),
-                         "", 0, "/logs", "r.log", local};
+  const QByteArray content = Letters(3000);
+  const std::string local = OrderWithPart("r.log", content, QByteArray(1000, '#'));
   modals["LogDownloadWindow"] = [](QDialog& d) {
     d.show();
     WaitFor([&] { return !d.isVisible(); }, 20000);
@@ -427,10 +436,7 @@ TEST_F(LogDownloadTest, AFileThatCannotBeDeletedIsNamedInTheLogAndCountedInTheSu
 
 class ActiveOnlyServerTest : public LogDownloadTest {
  protected:
-  void SetUp() override {
-    noPassive = true;
-    LogDownloadTest::SetUp();
-  }
+  ActiveOnlyServerTest() { noPassive = true; }
 };
 
 TEST_F(ActiveOnlyServerTest, ListingAndDownloadFallBackToActiveMode) {
@@ -473,22 +479,13 @@ TEST_F(LogDownloadTest, EveryVisitDownloadsTheFileByteForByte) {
 // A server that can resume but takes no passive data connection.
 class ResumingActiveOnlyServerTest : public LogDownloadTest {
  protected:
-  void SetUp() override {
-    noPassive = true;
-    restAnyType = true;
-    LogDownloadTest::SetUp();
-  }
+  ResumingActiveOnlyServerTest() { noPassive = true; restAnyType = true; }
 };
 
 TEST_F(ResumingActiveOnlyServerTest, AChosenResumeGoesOnFromItsPartInActiveMode) {
-  QByteArray content;
-  for (int i = 0; i < 3000; ++i) content += char('a' + i % 26);
-  WriteFile(server_.Root() + "/logs/r.log", content);
-  MakeFolders(logFolder);
-  const std::string local = logFolder + "/r.log";
+  const QByteArray content = Letters(3000);
   // Bytes the server does not have: only a resumed download keeps them in front.
-  WriteFile(QString::fromStdString(local + ".part"), QByteArray(1000, '#'));
-  currentFtpLog = OrderFor("r.log", local);
+  const std::string local = OrderWithPart("r.log", content, QByteArray(1000, '#'));
   LetTheDownloadRun();
   EXPECT_EQ(RunModal(*logDownloadWindow), int(QDialog::Accepted));
   EXPECT_EQ(ReadAll(QString::fromStdString(local)), QByteArray(1000, '#') + content.mid(1000));
@@ -501,17 +498,11 @@ TEST_F(ResumingActiveOnlyServerTest, AChosenResumeGoesOnFromItsPartInActiveMode)
 // A server that begins every transfer and then cannot read the file.
 class UnreadableFileServerTest : public LogDownloadTest {
  protected:
-  void SetUp() override {
-    readFails = true;
-    restAnyType = true;
-    LogDownloadTest::SetUp();
-  }
+  UnreadableFileServerTest() { readFails = true; restAnyType = true; }
 };
 
 TEST_F(UnreadableFileServerTest, TheRefusalIsSaidAndNotTriedAgainInActiveMode) {
-  WriteFile(server_.Root() + "/logs/r.log", QByteArray(3000, 'r'));
-  MakeFolders(logFolder);
-  const std::string local = logFolder + "/r.log";
+  const std::string local = OrderWithPart("r.log", QByteArray(3000, 'r'), "");
   const QString part = QString::fromStdString(local + ".part");
   struct Case {
     const char* Name;
@@ -538,7 +529,6 @@ TEST_F(UnreadableFileServerTest, TheRefusalIsSaidAndNotTriedAgainInActiveMode) {
       if (info == ftpTraceOut && (line.startsWith("RETR") || line.startsWith("PORT") || line.startsWith("PASV")))
         dataCommands << line.trimmed();
     });
-    currentFtpLog = OrderFor("r.log", local);
     EXPECT_EQ(RunModal(*logDownloadWindow), int(QDialog::Rejected));
     logDownloadWindow->NMFTP1.UnRegisterInfoEvent(slot);
     EXPECT_EQ(dataCommands, (QStringList{"PASV", "RETR r.log"}));
