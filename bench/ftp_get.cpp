@@ -1,6 +1,9 @@
 // ftp_get: the FTP client from the command line, for benchmarks and checks by hand.
-//   ftp_get [--active] URL DEST    downloads one file (DEST a file, or a folder to put it in)
-//   ftp_get [--active] --list URL  prints the names in a folder, one a line
+//   ftp_get [--active] URL DEST [URL DEST ...]  downloads each file (DEST a file, or a folder
+//                                               to put it in), in order, on one client that
+//                                               logs in afresh for each, as the download
+//                                               window does
+//   ftp_get [--active] --list URL               prints the names in a folder, one a line
 // URL is ftp://user:password@host:port/path; %-escapes are decoded to the bytes sent, so
 // %C8%D5%D6%BE.log names a GBK file. Exit status 0 only on success; errors go to stderr.
 #include "ftp/FtpAddress.h"
@@ -12,6 +15,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 using namespace kovra;
 
@@ -54,7 +58,7 @@ bool ParseUrl(const QByteArray& url, FtpUrl& out) {
 }
 
 int Usage() {
-  std::fputs("usage: ftp_get [--active] URL DEST | ftp_get [--active] --list URL\n", stderr);
+  std::fputs("usage: ftp_get [--active] URL DEST [URL DEST ...] | ftp_get [--active] --list URL\n", stderr);
   return 2;
 }
 
@@ -76,34 +80,47 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  if (args.size() != (list ? 1 : 2)) return Usage();
-  FtpUrl url;
-  if (!ParseUrl(args[0], url)) {
-    std::fprintf(stderr, "ftp_get: not an ftp:// address: %s\n", args[0].constData());
-    return 2;
-  }
+  if (list ? args.size() != 1 : args.isEmpty() || args.size() % 2 != 0) return Usage();
 
-  QString dest;
-  if (!list) {
-    dest = QFile::decodeName(args[1]);
-    if (QFileInfo(dest).isDir()) {
-      const QString name = FtpClient::LocalNameOf(url.Path);
-      if (name.isEmpty()) {
-        std::fprintf(stderr, "ftp_get: %s\n", msgBadLocalName);
-        return 1;
-      }
-      dest = QDir(dest).filePath(name);
+  // What to fetch: one URL and its destination a pair (the destination empty for --list).
+  struct Order {
+    FtpUrl Url;
+    QString Dest;
+  };
+  std::vector<Order> orders;
+  for (qsizetype i = 0; i < args.size(); i += list ? 1 : 2) {
+    Order order;
+    if (!ParseUrl(args[i], order.Url)) {
+      std::fprintf(stderr, "ftp_get: not an ftp:// address: %s\n", args[i].constData());
+      return 2;
     }
+    if (!list) {
+      order.Dest = QFile::decodeName(args[i + 1]);
+      if (QFileInfo(order.Dest).isDir()) {
+        const QString name = FtpClient::LocalNameOf(order.Url.Path);
+        if (name.isEmpty()) {
+          std::fprintf(stderr, "ftp_get: %s\n", msgBadLocalName);
+          return 1;
+        }
+        order.Dest = QDir(order.Dest).filePath(name);
+      }
+    }
+    orders.push_back(order);
   }
 
   FtpClient ftp;
-  ftp.SetServer(url.Host);
-  ftp.Port = url.Port;
-  ftp.Username = url.User;
-  ftp.Password = url.Password;
   ftp.Passive = passive;
   ftp.Retries = 0;
   ftp.RetryInterval = 0;
+  std::size_t current = 0;
+  const auto logIn = [&] {
+    const FtpUrl& url = orders[current].Url;
+    ftp.SetServer(url.Host);
+    ftp.Port = url.Port;
+    ftp.Username = url.User;
+    ftp.Password = url.Password;
+    ftp.Login();
+  };
   // The harness replaces what is there, as curl -o does.
   ftp.OnFtpNeedInfo = [](FtpClient*, FtpInfoNeeded need, QString& value) {
     if (need == niOverwrite) value = QString::fromLatin1(kAnswerOverwrite);
@@ -118,6 +135,8 @@ int main(int argc, char** argv) {
     status = code;
     app.exit(code);
   };
+  // The session of a fetched file is being closed, for the next file's login.
+  bool between = false;
   ftp.OnCompleted = [&](FtpClient* sender, FtpLastAction action, bool success) {
     if (!success || failed) {
       finish(1);
@@ -134,25 +153,37 @@ int main(int argc, char** argv) {
         }
       }
       finish(0);
+    } else if (action == ftplaGET && ++current < orders.size()) {
+      between = true;
+      // Not from inside the client's own handler.
+      QMetaObject::invokeMethod(&app, [&] { ftp.Disconnect(); }, Qt::QueuedConnection);
     } else {
       finish(0);
     }
   };
   ftp.OnLoggedIn = [&](FtpClient* sender) {
+    const Order& order = orders[current];
     if (!list) {
-      sender->GetFile(url.Path, dest);
-    } else if (url.Path.isEmpty()) {
+      sender->GetFile(order.Url.Path, order.Dest);
+    } else if (order.Url.Path.isEmpty()) {
       sender->Refresh();
     } else {
-      sender->ChangeDirectory(url.Path);
+      sender->ChangeDirectory(order.Url.Path);
     }
   };
-  ftp.OnFtpQuit = [&](FtpClient*) { finish(1); };
+  ftp.OnFtpQuit = [&](FtpClient*) {
+    if (!between) {
+      finish(1);
+      return;
+    }
+    between = false;
+    logIn();
+  };
   // Every failure ends an operation or an attempt; a failed lookup or connect has no other end.
   ftp.OnFtpReady = [&](FtpClient*) {
     if (failed) finish(1);
   };
-  ftp.Login();
+  logIn();
   app.exec();
   return status;
 }

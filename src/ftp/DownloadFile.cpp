@@ -105,6 +105,14 @@ bool DownloadFile::Commit() {
   return true;
 }
 
+void DownloadFile::Keep() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  part_.clear();
+}
+
 void DownloadFile::Discard() {
   if (fd_ >= 0) {
     ::close(fd_);

@@ -32,6 +32,8 @@ class DownloadFile {
   // Closes the part file and renames it over the target.
   bool Commit();
   void Discard();
+  // Closes the part file and leaves it where it is, for a later resume.
+  void Keep();
   bool IsOpen() const { return fd_ >= 0; }
   const QString& PartPath() const { return part_; }
 

@@ -149,7 +149,7 @@ void FtpClient::FatalError(FtpError kind) {
   DoFtpError(kind);
   if (attempt != Attempt) return;
   CloseData();
-  CloseLocalFiles(false);
+  CloseLocalFiles();
   if (IsConnected) {
     Disconnect();
   } else {
@@ -513,7 +513,7 @@ void FtpClient::DoRetry() {
 
 void FtpClient::FinalClose() {
   CloseData();
-  CloseLocalFiles(false);
+  CloseLocalFiles();
   Searching = false;
   RestoreTarget();
   ControlConnected_ = false;

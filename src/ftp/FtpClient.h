@@ -156,7 +156,8 @@ class FtpClient : public FtpSocket {
   // Downloads one file. The data go to "<local>.part", which replaces local only once the
   // whole file has arrived; an existing local file, or the part file of an ended run, is
   // resumed, overwritten or kept as the niOverwrite answer says (no handler: a local file is
-  // kept, with an error; a part file alone is started again).
+  // kept, with an error; a part file alone is started again). A failed or stopped download
+  // leaves no part file, except one that it was resuming, which keeps what has come.
   void GetFile(const QByteArray& remote, const QString& local);
   void GetFile(const QList<QByteArray>& remotes, const QStringList& locals);
   void PutFile(const QString& local, const QByteArray& remote);
@@ -210,6 +211,10 @@ class FtpClient : public FtpSocket {
   bool Succeeded() const { return Succeeded_; }
   // The text of the last error reported.
   const QString& LastErrorText() const { return LastErrorText_; }
+  // Whether the last listing or transfer failed in its data connection (not agreed, not
+  // made, broken, or refused by the server with 425 or 426) rather than over the file: a
+  // failure that the other data mode may not meet.
+  bool DataConnectionFailed() const { return DataConnectionFailed_; }
   // Offset a resumed transfer started at; 0 outside a running download or upload.
   qint64 GetStartPoint() const;
   // Bytes of the running or last transfer's file so far, and its whole size (-1: unknown).
@@ -313,6 +318,10 @@ class FtpClient : public FtpSocket {
   void PrepareData(FtpStep dataStep);
   QByteArray SetupDataPort();
   bool SetupDataPortPassive(const QByteArray& reply);
+  // 425 (no data connection) and 426 (it broke): the server blames the data connection.
+  static bool IsDataConnectionReply(const QByteArray& reply) {
+    return reply.startsWith("425") || reply.startsWith("426");
+  }
   // The six numbers of a PASV reply (inside its parentheses, or from the first digit after
   // the code): exactly six, each 0 to 255, the port not 0. Empty when the reply is not so.
   static QByteArray PassiveNumbers(const QByteArray& reply);
@@ -362,7 +371,10 @@ class FtpClient : public FtpSocket {
   void fpUpload5a(const QByteArray& reply);
   void fpUpload5b(const QByteArray& reply);
   void DataStorFile(FtpSocket* sender);
-  void CloseLocalFiles(bool keepDownload);
+  // Closes the local file of the running transfer. The part file of a download goes, unless
+  // the download continues one that the application chose to resume: that stays for the next
+  // try.
+  void CloseLocalFiles();
   // A transfer's command was refused: the data connection and the local file close, the
   // error is reported with its text, and the client is ready again.
   void FailTransferStep(const char* message, FtpError kind);
@@ -459,6 +471,7 @@ class FtpClient : public FtpSocket {
   bool FinalReplySeen = false;
   bool DataCommandSent = false;
   bool DataError = false;
+  bool DataConnectionFailed_ = false;
   // The server has begun the transfer (a 1xx reply, or the data connection opened).
   bool TransferBegun = false;
   QByteArray PartialListing;

@@ -34,6 +34,7 @@ void FtpClient::PrepareData(FtpStep dataStep) {
   }
   const QByteArray port = SetupDataPort();
   if (port.isEmpty()) {
+    DataConnectionFailed_ = true;
     ErrorText = QString::fromLatin1(msgDataTimeOut);
     DoFtpError(ftpDataError);
     EndDataOperation(false);
@@ -108,12 +109,14 @@ bool FtpClient::SetupDataPortPassive(const QByteArray& reply) {
 
 void FtpClient::fpPreparePassive(const QByteArray& reply) {
   if (StopRequested()) return;
-  if (!reply.startsWith('2') || !DataStep) {
+  DataConnectionFailed_ = !reply.startsWith('2') || !DataStep;
+  if (DataConnectionFailed_) {
     DoFtpError(ftpProtocolError);
     EndDataOperation(false);
     return;
   }
   if (!SetupDataPortPassive(reply)) {
+    DataConnectionFailed_ = true;
     ErrorText = QString::fromLatin1(msgBadPasv);
     DoFtpError(ftpProtocolError);
     CloseData();
@@ -188,6 +191,7 @@ void FtpClient::DataTimedOut(FtpSocket*) {
 }
 
 void FtpClient::DataFailed(const QString& text) {
+  DataConnectionFailed_ = true;
   if (!DataError && !TransferStopping) {
     DataError = true;
     ErrorText = text;
@@ -207,6 +211,7 @@ void FtpClient::DataClosedByPeer(FtpSocket*) {
   if (!wasOpen || DataClosed) return;
   if (error != 0 && error != wsa::NotSocket && !TransferStopping) {
     DataError = true;
+    DataConnectionFailed_ = true;
     ErrorText = QString::fromLatin1(msgReset);
     DoFtpError(ftpDataError);
   }
@@ -239,7 +244,7 @@ void FtpClient::DataDone() {
       break;
     case DataKind::Retr: FinishDownload(); break;
     case DataKind::Stor:
-      CloseLocalFiles(false);
+      CloseLocalFiles();
       EndDataOperation(OperationOk && !DataError);
       break;
     case DataKind::None: break;
@@ -251,7 +256,7 @@ bool FtpClient::StopRequested() {
   // Stopped before the data command went out: nothing else is on its way, so the
   // operation ends here.
   CloseData();
-  CloseLocalFiles(false);
+  CloseLocalFiles();
   OperationOk = false;
   AbortPending = true;
   EndDataOperation(false);
@@ -262,8 +267,8 @@ void FtpClient::EndDataOperation(bool ok) {
   Data = DataKind::None;
   if (!ok) {
     OperationOk = false;
-    // A failed transfer leaves no part file, whichever step it failed in.
-    CloseLocalFiles(false);
+    // A failed transfer closes its local file, whichever step it failed in.
+    CloseLocalFiles();
   }
   if (Searching && LastAction_ == ftplaSearch) {
     SearchListed(ok);
@@ -274,6 +279,7 @@ void FtpClient::EndDataOperation(bool ok) {
 
 void FtpClient::StartListing() {
   Parser.Reset();
+  DataConnectionFailed_ = false;
   SetTransferMode("A", Step(&FtpClient::fpList));
 }
 
@@ -282,6 +288,8 @@ void FtpClient::fpList(const QByteArray& reply) {
   DataClosed = false;
   FinalReplySeen = false;
   if (!reply.startsWith('2')) {
+    // The type was not taken: the next transfer asks for it again.
+    CurrentType.clear();
     DoFtpError(ftpProtocolError);
     EndDataOperation(false);
     return;
@@ -292,6 +300,7 @@ void FtpClient::fpList(const QByteArray& reply) {
 void FtpClient::fpList2(const QByteArray& reply) {
   if (StopRequested()) return;
   if (!reply.startsWith('2')) {
+    DataConnectionFailed_ = true;
     DoFtpError(ftpProtocolError);
     CloseData();
     EndDataOperation(false);
@@ -318,6 +327,7 @@ void FtpClient::fpList3(const QByteArray& reply) {
     if (DataClosed) DataDone();
     return;
   }
+  if (IsDataConnectionReply(reply)) DataConnectionFailed_ = true;
   CloseData();
   Data = DataKind::None;
   ErrorText = WithReply(TransferBegun ? msgServerAborted : msgDenied);

@@ -32,6 +32,8 @@ void FtpClient::LoginMain() {
   OperationOk = true;
   SizeSupported = true;
   NoopSupported_ = true;
+  // A new session starts in ASCII whatever the last one was told: the type is sent again.
+  CurrentType.clear();
   --RetriesLeft_;
   ReplyAwaited = false;
   ReplyDeadline.stop();

@@ -61,9 +61,15 @@ void FtpClient::Progress() {
   handler(this, TransferDone, TransferSize);
 }
 
-void FtpClient::CloseLocalFiles(bool) {
+void FtpClient::CloseLocalFiles() {
   if (Download) {
-    Download->Discard();
+    // What a resumed download added to its part file is as good as what the part held: the
+    // application chose to continue it, and the next try goes on from there.
+    if (ResumeFromPart) {
+      Download->Keep();
+    } else {
+      Download->Discard();
+    }
     Download.reset();
   }
   if (UploadFd >= 0) {
@@ -75,7 +81,7 @@ void FtpClient::CloseLocalFiles(bool) {
 }
 
 void FtpClient::EndSkipped(bool success) {
-  CloseLocalFiles(false);
+  CloseLocalFiles();
   if (!success) OperationOk = false;
   // A skipped file fires no received or stored event; inside a batch the batch goes on.
   if (EndOnReady) SkipNotify = true;
@@ -103,8 +109,9 @@ void FtpClient::StartGet(const QByteArray& remote, const QString& local) {
   WriteFailed = false;
   ItemFailed = false;
   DataError = false;
+  DataConnectionFailed_ = false;
   Data = DataKind::None;
-  CloseLocalFiles(false);
+  CloseLocalFiles();
   if (remote.isEmpty()) {
     DoFtpError(ftpFileNotFound);
     Ready();
@@ -160,8 +167,10 @@ void FtpClient::StartGet(const QByteArray& remote, const QString& local) {
 void FtpClient::fpDownload(const QByteArray& reply) {
   if (StopRequested()) return;
   if (!reply.startsWith('2')) {
+    // The type was not taken: the next transfer asks for it again.
+    CurrentType.clear();
     DoFtpError(ftpProtocolError);
-    CloseLocalFiles(false);
+    CloseLocalFiles();
     Ready();
     return;
   }
@@ -204,7 +213,7 @@ void FtpClient::DecideDownloadStart() {
       if (!ResumeFromPart && !Download->CopyTargetPrefix(LocalSize)) {
         ErrorText = QString::fromLatin1(msgLocalWrite);
         DoFtpError(ftpFileWrite);
-        CloseLocalFiles(false);
+        CloseLocalFiles();
         Ready();
         return;
       }
@@ -215,7 +224,7 @@ void FtpClient::DecideDownloadStart() {
       if (ResumeFromPart && !Download->Restart()) {
         ErrorText = QString::fromLatin1(msgLocalWrite);
         DoFtpError(ftpFileWrite);
-        CloseLocalFiles(false);
+        CloseLocalFiles();
         Ready();
         return;
       }
@@ -294,7 +303,9 @@ void FtpClient::DataRetrFile(FtpSocket*) {
 void FtpClient::FinishDownload() {
   bool ok = !ItemFailed && !DataError && !WriteFailed && Download != nullptr;
   if (ok && TransferMode == BinaryTransfer && ExpectedSize >= 0 && Download->Size() != ExpectedSize) {
-    const char* what = Download->Size() > ExpectedSize ? msgLongData : msgShortData;
+    const bool shortData = Download->Size() < ExpectedSize;
+    if (shortData) DataConnectionFailed_ = true;
+    const char* what = shortData ? msgShortData : msgLongData;
     ErrorText = QString::fromLatin1(what) + QStringLiteral(" (%1 of %2 bytes)").arg(Download->Size()).arg(ExpectedSize);
     DoFtpError(ftpDataError);
     ok = false;
@@ -304,7 +315,7 @@ void FtpClient::FinishDownload() {
     DoFtpError(ftpFileWrite);
     ok = false;
   }
-  CloseLocalFiles(false);
+  CloseLocalFiles();
   EndDataOperation(ok);
 }
 
@@ -327,8 +338,9 @@ void FtpClient::StartPut(const QString& local, const QByteArray& remote) {
   UploadResume = false;
   UploadEnded = false;
   DataError = false;
+  DataConnectionFailed_ = false;
   Data = DataKind::None;
-  CloseLocalFiles(false);
+  CloseLocalFiles();
   if (remote.isEmpty()) {
     DoFtpError(ftpFileNotFound);
     Ready();
@@ -337,7 +349,7 @@ void FtpClient::StartPut(const QString& local, const QByteArray& remote) {
   if (!local.isEmpty()) UploadFd = ::open(QFile::encodeName(local).constData(), O_RDONLY | O_CLOEXEC);
   struct stat info {};
   if (UploadFd < 0 || ::fstat(UploadFd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    CloseLocalFiles(false);
+    CloseLocalFiles();
     DoFtpError(ftpFileOpen);
     Ready();
     return;
@@ -349,8 +361,10 @@ void FtpClient::StartPut(const QString& local, const QByteArray& remote) {
 void FtpClient::fpUpload(const QByteArray& reply) {
   if (StopRequested()) return;
   if (!reply.startsWith('2')) {
+    // The type was not taken: the next transfer asks for it again.
+    CurrentType.clear();
     DoFtpError(ftpProtocolError);
-    CloseLocalFiles(false);
+    CloseLocalFiles();
     Ready();
     return;
   }
@@ -374,7 +388,7 @@ void FtpClient::fpUpload2(const QByteArray& reply) {
         TransferDone = remoteSize;
         if (::lseek(UploadFd, static_cast<off_t>(remoteSize), SEEK_SET) < 0) {
           DoFtpError(ftpFileRead);
-          CloseLocalFiles(false);
+          CloseLocalFiles();
           Ready();
           return;
         }
@@ -478,10 +492,10 @@ void FtpClient::StopTransfer() {
   TransferStopping = true;
   // Before the data command the next reply step ends the operation (StopRequested).
   if (!DataCommandSent || Data == DataKind::None) return;
-  // Nothing more is taken from or given to the data connection; the part file goes.
+  // Nothing more is taken from or given to the data connection; the local file closes.
   CloseData();
   Data = DataKind::None;
-  CloseLocalFiles(false);
+  CloseLocalFiles();
   Write(QByteArrayView("\xff\xf4", 2));
   if (SendBufOOB("\xff\xf2", 2) != 2) Write(QByteArrayView("\xff\xf2", 2));
   Proceed("ABOR", Step(&FtpClient::fpAbortDrain));
@@ -552,19 +566,21 @@ void FtpClient::Abort() {
 }
 
 void FtpClient::FailTransferStep(const char* message, FtpError kind) {
+  if (IsDataConnectionReply(LastReply_)) DataConnectionFailed_ = true;
   CloseData();
   Data = DataKind::None;
   // Once the transfer had begun, a refusal is the server breaking it off.
   ErrorText = WithReply(TransferBegun ? msgServerAborted : message);
   DoFtpError(kind);
-  CloseLocalFiles(false);
+  CloseLocalFiles();
   Ready();
 }
 
 void FtpClient::FailTransferSetup() {
+  DataConnectionFailed_ = true;
   DoFtpError(ftpProtocolError);
   CloseData();
-  CloseLocalFiles(false);
+  CloseLocalFiles();
   EndDataOperation(false);
 }
 

@@ -113,7 +113,18 @@ ScriptRow DataRow(QByteArray command, DataPeer& peer, QByteArray data, FinalRepl
 }
 
 struct Session {
-  explicit Session(std::vector<ScriptRow> rows) : server(LoginRows(std::move(rows))) {
+  explicit Session(std::vector<ScriptRow> rows) : server(LoginRows(std::move(rows))) { Aim(); }
+  // Two connections, each with its login: the rows after the first's, then the second's. The
+  // second login knows the server's kind from the first: it sends no SYST.
+  Session(std::vector<ScriptRow> first, std::vector<ScriptRow> second)
+      : server(std::vector<std::vector<ScriptRow>>{LoginRows(std::move(first)), WithoutSyst(LoginRows(std::move(second)))}) {
+    Aim();
+  }
+  static std::vector<ScriptRow> WithoutSyst(std::vector<ScriptRow> rows) {
+    std::erase_if(rows, [](const ScriptRow& row) { return row.Expect == "SYST"; });
+    return rows;
+  }
+  void Aim() {
     test::AimAt(ftp, server.Port());
     ftp.Passive = true;
     ftp.Retries = 0;
@@ -137,6 +148,12 @@ struct Session {
   FtpLastAction lastAction = ftplaNone;
   bool lastSuccess = false;
 };
+
+// What an ended run left of the target: "<target>.part" holding the bytes.
+bool WritePartFile(const QString& target, const QByteArray& bytes) {
+  QFile part(target + ".part");
+  return part.open(QIODevice::WriteOnly) && part.write(bytes) == bytes.size();
+}
 
 QStringList Names(const RemoteFileList& list) {
   QStringList names;
@@ -504,10 +521,7 @@ TEST(FtpData, PartFileOfAnEndedRunIsResumedOrStartedAgainNeverDoubled) {
     SCOPED_TRACE(c.Name);
     QTemporaryDir dir;
     const QString target = dir.filePath("ex.log");
-    QFile part(target + ".part");
-    ASSERT_TRUE(part.open(QIODevice::WriteOnly));
-    part.write(c.Part);
-    part.close();
+    ASSERT_TRUE(WritePartFile(target, c.Part));
     DataPeer peer;
     std::vector<ScriptRow> rows = {On("TYPE I", "200 ok\r\n"), On("SIZE ex.log", "213 10\r\n")};
     if (!c.Data.isEmpty()) {
@@ -528,6 +542,122 @@ TEST(FtpData, PartFileOfAnEndedRunIsResumedOrStartedAgainNeverDoubled) {
     ASSERT_TRUE(result.open(QIODevice::ReadOnly));
     EXPECT_EQ(result.readAll(), whole);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"ex.log"});
+    EXPECT_TRUE(s.Mismatches().isEmpty()) << s.Mismatches().toStdString();
+  }
+}
+
+// A new session starts in ASCII, whatever type the last one was told: the download of each
+// login asks for the binary type again.
+TEST(FtpData, EverySessionAsksForTheBinaryTypeBeforeItsDownload) {
+  DataPeer first;
+  DataPeer second;
+  const auto download = [](DataPeer& peer) {
+    return std::vector<ScriptRow>{On("TYPE I", "200 ok\r\n"), On("SIZE ex.log", "213 4\r\n"), On("PASV", peer.PasvReply()),
+                                  DataRow("RETR ex.log", peer, "data", FinalReply::AfterClose)};
+  };
+  Session s(download(first), download(second));
+  QTemporaryDir dir;
+  for (const char* name : {"first.log", "second.log"}) {
+    SCOPED_TRACE(name);
+    const int before = s.completions;
+    ASSERT_TRUE(s.LogIn()) << s.Mismatches().toStdString();
+    s.ftp.GetFile("ex.log", dir.filePath(name));
+    ASSERT_TRUE(WaitUntil([&] { return s.completions > before; }));
+    EXPECT_TRUE(s.lastSuccess) << s.ftp.LastErrorText().toStdString();
+    QFile result(dir.filePath(name));
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+    EXPECT_EQ(result.readAll(), "data");
+  }
+  EXPECT_EQ(s.server.Connections(), 2);
+  EXPECT_TRUE(s.Mismatches().isEmpty()) << s.Mismatches().toStdString();
+}
+
+// A type the server would not take is not the session's type: the next download asks again.
+TEST(FtpData, ARefusedTypeIsAskedForAgainByTheNextDownload) {
+  DataPeer peer;
+  Session s({On("TYPE I", "504 Not now\r\n"), On("TYPE I", "200 ok\r\n"), On("SIZE ex.log", "213 4\r\n"),
+             On("PASV", peer.PasvReply()), DataRow("RETR ex.log", peer, "data", FinalReply::AfterClose)});
+  QTemporaryDir dir;
+  ASSERT_TRUE(s.LogIn());
+  s.ftp.GetFile("ex.log", dir.filePath("ex.log"));
+  ASSERT_TRUE(s.WaitDone());
+  EXPECT_FALSE(s.lastSuccess);
+  s.ftp.GetFile("ex.log", dir.filePath("ex.log"));
+  ASSERT_TRUE(WaitUntil([&] { return s.completions > 1; }));
+  EXPECT_TRUE(s.lastSuccess) << s.ftp.LastErrorText().toStdString();
+  EXPECT_TRUE(s.Mismatches().isEmpty()) << s.Mismatches().toStdString();
+}
+
+// A download that resumes a part file keeps it, with what has come, whatever ends it; a fresh
+// one leaves none. Either says whether its data connection was at fault.
+TEST(FtpData, AFailedDownloadSaysWhetherItsDataConnectionFailedAndKeepsOnlyAResumedPart) {
+  struct Case {
+    const char* Name;
+    const char* Answer;  // to niOverwrite, for the part "0123" of a file of 10 bytes
+    std::function<std::vector<ScriptRow>(DataPeer&)> Rows;  // after SIZE
+    bool DataConnection;
+    QByteArray PartAfter;  // "<missing>": none
+  };
+  const auto restThen = [](ScriptRow retr) {
+    return std::vector<ScriptRow>{On("REST 4", "350 Restarting at 4\r\n"), std::move(retr)};
+  };
+  const auto passiveThen = [](DataPeer& peer, std::vector<ScriptRow> rows) {
+    rows.insert(rows.begin(), On("PASV", peer.PasvReply()));
+    return rows;
+  };
+  const Case cases[] = {
+      {"PASV refused", kAnswerResume, [](DataPeer&) { return std::vector<ScriptRow>{On("PASV", "502 Not here\r\n")}; },
+       true, "0123"},
+      {"PASV without a port", kAnswerResume,
+       [](DataPeer&) { return std::vector<ScriptRow>{On("PASV", "227 Entering Passive Mode (127,0,0,1,0,0)\r\n")}; },
+       true, "0123"},
+      {"425 to RETR", kAnswerResume,
+       [&](DataPeer& peer) { return passiveThen(peer, restThen(On("RETR ex.log", "425 Can't open data connection\r\n"))); },
+       true, "0123"},
+      {"426 after part of the data", kAnswerResume,
+       [&](DataPeer& peer) {
+         return passiveThen(peer, restThen(DataRow("RETR ex.log", peer, "45", FinalReply::AfterClose,
+                                                   "426 Connection closed; transfer aborted\r\n")));
+       },
+       true, "012345"},
+      {"550 after 150: the file cannot be read", kAnswerResume,
+       [&](DataPeer& peer) {
+         return passiveThen(peer, restThen(DataRow("RETR ex.log", peer, "", FinalReply::AfterClose,
+                                                   "550 Could not read the file\r\n")));
+       },
+       false, "0123"},
+      {"550 to RETR", kAnswerResume,
+       [&](DataPeer& peer) { return passiveThen(peer, restThen(On("RETR ex.log", "550 No such file\r\n"))); }, false,
+       "0123"},
+      {"REST refused", kAnswerResume,
+       [&](DataPeer& peer) { return passiveThen(peer, {On("REST 4", "502 No restarts\r\n")}); }, false, "0123"},
+      {"PASV refused, not resumed", kAnswerOverwrite,
+       [](DataPeer&) { return std::vector<ScriptRow>{On("PASV", "502 Not here\r\n")}; }, true, "<missing>"},
+      {"426 after part of the data, not resumed", kAnswerOverwrite,
+       [&](DataPeer& peer) {
+         return passiveThen(peer, {DataRow("RETR ex.log", peer, "01", FinalReply::AfterClose,
+                                           "426 Connection closed; transfer aborted\r\n")});
+       },
+       true, "<missing>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QTemporaryDir dir;
+    const QString target = dir.filePath("ex.log");
+    ASSERT_TRUE(WritePartFile(target, "0123"));
+    DataPeer peer;
+    std::vector<ScriptRow> rows = {On("TYPE I", "200 ok\r\n"), On("SIZE ex.log", "213 10\r\n")};
+    for (ScriptRow& row : c.Rows(peer)) rows.push_back(std::move(row));
+    Session s(rows);
+    s.probe.Answers[niOverwrite] = QString::fromLatin1(c.Answer);
+    ASSERT_TRUE(s.LogIn());
+    s.ftp.GetFile("ex.log", target);
+    ASSERT_TRUE(s.WaitDone());
+    EXPECT_FALSE(s.lastSuccess);
+    EXPECT_EQ(s.ftp.DataConnectionFailed(), c.DataConnection) << s.ftp.LastErrorText().toStdString();
+    QFile after(target + ".part");
+    EXPECT_EQ(after.open(QIODevice::ReadOnly) ? after.readAll() : QByteArray("<missing>"), c.PartAfter);
+    EXPECT_FALSE(QFile::exists(target));
     EXPECT_TRUE(s.Mismatches().isEmpty()) << s.Mismatches().toStdString();
   }
 }

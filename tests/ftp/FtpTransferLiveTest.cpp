@@ -144,6 +144,21 @@ TEST_P(FtpTransferLive, DownloadsAreByteIdentical) {
   EXPECT_EQ(QDir(local_.path()).entryList(QDir::Files).size(), 3);
 }
 
+// This server sends text with CR LF line ends in ASCII mode, the mode every session starts in:
+// a download after a new login must ask for the binary type again.
+TEST_P(FtpTransferLive, EachLoginDownloadsTheFileByteForByte) {
+  const QString folder = RemoteFolder("relogin");
+  const QByteArray log = "#Fields: date time\n2026-11-02\n";
+  ASSERT_TRUE(WriteFile(folder + "/ex.log", log));
+  const QByteArray remote = (QDir(folder).dirName() + "/ex.log").toUtf8();
+  for (const char* name : {"first.log", "second.log"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(client_->LogIn());
+    ASSERT_TRUE(client_->Run([&](FtpClient& f) { f.GetFile(remote, local_.filePath(name)); }));
+    EXPECT_EQ(ReadFile(local_.filePath(name)), log);
+  }
+}
+
 TEST_P(FtpTransferLive, ResumeAppendsTheRest) {
   const QString folder = RemoteFolder("resume");
   const QByteArray content = RandomBytes(300000);
@@ -312,6 +327,21 @@ TEST(FtpGetLive, DownloadsListsAndFailsWithItsStatus) {
   r = run({"--active", file, out.filePath("active.log")});
   EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
   EXPECT_EQ(ReadFile(out.filePath("active.log")), content);
+  // Several files, each after a login of its own.
+  const QByteArray log = "#Fields: date time\n2026-11-02\n";
+  ASSERT_TRUE(QDir(server.Root()).mkpath("text"));
+  ASSERT_TRUE(WriteFile(server.Root() + "/text/a.log", log));
+  r = run({base + "text/a.log", out.filePath("a1.log"), file, out.filePath("pair.log"), base + "text/a.log",
+           out.filePath("a2.log")});
+  EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+  EXPECT_EQ(ReadFile(out.filePath("a1.log")), log);
+  EXPECT_EQ(ReadFile(out.filePath("pair.log")), content);
+  EXPECT_EQ(ReadFile(out.filePath("a2.log")), log);
+  r = run({base + "logs/missing.log", out.filePath("m.log"), base + "text/a.log", out.filePath("never.log")});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_FALSE(QFile::exists(out.filePath("never.log")));
+  r = run({base + "text/a.log"});
+  EXPECT_EQ(r.Status, 2);
   r = run({"--list", base + "logs"});
   EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
   EXPECT_EQ(r.Out, QString::fromUtf8("日志 1.log\n").toUtf8());

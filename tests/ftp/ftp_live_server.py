@@ -5,7 +5,10 @@
 # Usage: ftp_live_server.py ROOT USER PASSWORD
 # With KOVRA_FTP_SEND_LIMIT set (bytes a second) downloads are slowed to that rate, so that
 # a test can act in the middle of one. With KOVRA_FTP_NO_PASSIVE set the server refuses
-# passive data connections, as a server behind some firewalls does.
+# passive data connections, as a server behind some firewalls does. With KOVRA_FTP_REST_ANY_TYPE
+# set it takes a restart marker in either type, as vsftpd does (so the login's probe finds it
+# can resume), and refuses to resume an ASCII transfer. With KOVRA_FTP_READ_FAILS set every
+# RETR is begun (150) and then refused (550), as by a server that cannot read the file.
 import logging
 import os
 import sys
@@ -30,6 +33,33 @@ def main():
 
         Handler.ftp_PASV = refuse_passive
         Handler.ftp_EPSV = refuse_passive
+
+    if os.environ.get("KOVRA_FTP_REST_ANY_TYPE"):
+        def rest_in_any_type(self, line):
+            kept = self._current_type
+            self._current_type = "i"
+            try:
+                FTPHandler.ftp_REST(self, line)
+            finally:
+                self._current_type = kept
+
+        def retr_not_resumed_in_ascii(self, file):
+            if self._restart_position and self._current_type == "a":
+                self._restart_position = 0
+                self.respond("550 No support for resume of ASCII transfer.")
+                return
+            FTPHandler.ftp_RETR(self, file)
+
+        Handler.ftp_REST = rest_in_any_type
+        Handler.ftp_RETR = retr_not_resumed_in_ascii
+
+    if os.environ.get("KOVRA_FTP_READ_FAILS"):
+        def retr_fails(self, file):
+            self._restart_position = 0
+            self.respond("150 File status okay. About to open data connection.")
+            self.respond("550 Could not read the file.")
+
+        Handler.ftp_RETR = retr_fails
 
     Handler.authorizer = authorizer
     Handler.banner = "Kovra test server ready."

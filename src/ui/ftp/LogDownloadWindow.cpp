@@ -97,9 +97,12 @@ LogDownloadWindow::LogDownloadWindow(QWidget* parent) : QDialog(parent) {
   // left of this file may be continued where the server can resume.
   NMFTP1.OnFtpNeedInfo = [this](FtpClient*, FtpInfoNeeded need, QString& value) {
     if (need != niOverwrite) return;
-    const bool resume = NMFTP1.CanResume() && DownloadFile::PartSize(QString::fromStdString(currentFtpLog.localFile)) > 0 &&
-                        ShowMessageBox(kResumeQuestion, "下载...", BoxIcon::Question, kBoxYes | kBoxNo, this) == kBoxYes;
-    value = QString::fromLatin1(resume ? kAnswerResume : kAnswerOverwrite);
+    if (!resumeAsked_) {
+      resumeAsked_ = true;
+      resumeChosen_ = NMFTP1.CanResume() && DownloadFile::PartSize(QString::fromStdString(currentFtpLog.localFile)) > 0 &&
+                      ShowMessageBox(kResumeQuestion, "下载...", BoxIcon::Question, kBoxYes | kBoxNo, this) == kBoxYes;
+    }
+    value = QString::fromLatin1(resumeChosen_ ? kAnswerResume : kAnswerOverwrite);
   };
   ShowLabelsAsPlainText(this);
 }
@@ -135,6 +138,8 @@ void LogDownloadWindow::FormShow() {
   finished_ = false;
   stopping_ = false;
   triedActive_ = false;
+  resumeAsked_ = false;
+  resumeChosen_ = false;
   loggedIn_ = false;
   failure_.clear();
   total_ = -1;
@@ -215,12 +220,13 @@ void LogDownloadWindow::Timer1Timer() {
 void LogDownloadWindow::OnCompleted(FtpLastAction action, bool success) {
   if (finished_ || action != ftplaGET) return;
   if (!success) {
-    // Passive mode failed: one more try over an active data connection.
-    if (!stopping_ && NMFTP1.Passive && !triedActive_ && NMFTP1.LoggedIn()) {
+    // A passive data connection that failed: one more try over an active one, going on from
+    // the part the user chose to continue. A refusal of the file itself would only come again.
+    if (!stopping_ && NMFTP1.Passive && !triedActive_ && NMFTP1.LoggedIn() && NMFTP1.DataConnectionFailed()) {
       triedActive_ = true;
       NMFTP1.Passive = false;
       failure_.clear();
-      RemovePartial();
+      if (!resumeChosen_) RemovePartial();
       StartGet();
       return;
     }
@@ -294,7 +300,7 @@ void LogDownloadWindow::Finish(int result) {
       [this, result] {
         if (NMFTP1.ControlConnected()) NMFTP1.Disconnect();
         if (result != QDialog::Accepted) {
-          RemovePartial();
+          if (!resumeChosen_) RemovePartial();
           std::string message = "下载失败或已经强制停止...";
           if (!failure_.isEmpty() && !stopping_) message += "\n原因：" + ChineseFailureText(failure_).toStdString();
           if (Running) ShowMessageBox(message, "下载...", BoxIcon::Information, kBoxOk, this);

@@ -3,7 +3,8 @@
 // connection of its own, with a gauge, kilobyte counters and the rate, and ends with the OK
 // result only when the whole file has arrived. Cancel, stop and every failure end with the
 // cancel result and leave no partial file: the client writes into "<file>.part", which only
-// a complete transfer renames.
+// a complete transfer renames. The one exception is a part file the user chose to continue:
+// it stays, with what has come, for the active retry or the next visit.
 #include "ftp/FtpClient.h"
 
 #include <QDialog>
@@ -91,6 +92,9 @@ class LogDownloadWindow : public QDialog {
   bool finished_ = false;
   bool stopping_ = false;
   bool triedActive_ = false;
+  // The answer to the resume question, asked once a visit; the active retry reuses it.
+  bool resumeAsked_ = false;
+  bool resumeChosen_ = false;
   bool loggedIn_ = false;
   qint64 total_ = -1;
   // The client's text of the failure that ended the download, for the failure message.

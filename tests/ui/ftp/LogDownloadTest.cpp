@@ -11,6 +11,7 @@
 #include <QTcpServer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <algorithm>
 #include <memory>
 
 #include "daystats/DayReports.h"
@@ -41,16 +42,25 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
   f.write(bytes);
 }
 
+// a, b, c ... z, a, b ...: a file whose every stretch shows where it came from.
+QByteArray Letters(int size) {
+  QByteArray letters;
+  for (int i = 0; i < size; ++i) letters += char('a' + i % 26);
+  return letters;
+}
+
 class LogDownloadTest : public UiFixture {
  protected:
   void SetUp() override {
     UiFixture::SetUp();
     if (slowServer) qputenv("KOVRA_FTP_SEND_LIMIT", "131072");
     if (noPassive) qputenv("KOVRA_FTP_NO_PASSIVE", "1");
+    if (restAnyType) qputenv("KOVRA_FTP_REST_ANY_TYPE", "1");
+    if (readFails) qputenv("KOVRA_FTP_READ_FAILS", "1");
     QString error;
     const bool started = server_.Start(&error);
-    qunsetenv("KOVRA_FTP_SEND_LIMIT");
-    qunsetenv("KOVRA_FTP_NO_PASSIVE");
+    for (const char* name : {"KOVRA_FTP_SEND_LIMIT", "KOVRA_FTP_NO_PASSIVE", "KOVRA_FTP_REST_ANY_TYPE", "KOVRA_FTP_READ_FAILS"})
+      qunsetenv(name);
     ASSERT_TRUE(started) << error.toStdString();
     ASSERT_TRUE(QDir(server_.Root()).mkpath("logs/w3svc1"));
     MakeDatabase();
@@ -100,8 +110,36 @@ class LogDownloadTest : public UiFixture {
     };
   }
 
+  // The order of a download from the test server's "/logs" into the local path.
+  ftplog OrderFor(const char* remoteFile, const std::string& local) const {
+    return ftplog{"127.0.0.1", server_.User.toStdString(), server_.Password.toStdString(), server_.Port(),
+                  "", 0, "/logs", remoteFile, local};
+  }
+
+  // The remote file in "/logs", the part an ended run left of it in the log folder (none when
+  // empty), and the order to download it there; the local path.
+  std::string OrderWithPart(const char* name, const QByteArray& content, const QByteArray& part) {
+    WriteFile(server_.Root() + "/logs/" + name, content);
+    MakeFolders(logFolder);
+    const std::string local = logFolder + "/" + name;
+    if (!part.isEmpty()) WriteFile(QString::fromStdString(local + ".part"), part);
+    currentFtpLog = OrderFor(name, local);
+    return local;
+  }
+
+  // The download window runs by itself until it closes.
+  void LetTheDownloadRun() {
+    modals["LogDownloadWindow"] = [](QDialog& d) {
+      d.show();
+      WaitFor([&] { return !d.isVisible(); }, 30000);
+      return d.result();
+    };
+  }
+
   bool slowServer = false;
   bool noPassive = false;
+  bool restAnyType = false;
+  bool readFails = false;
   FtpLiveServer server_;
   std::string logFolder;
   std::string offeredSave;
@@ -240,10 +278,7 @@ TEST_F(LogDownloadTest, ADownloadedLogIsTheLogOfTheRunAndItsAnalysisCompletes) {
 
 class StoppedDownloadTest : public LogDownloadTest {
  protected:
-  void SetUp() override {
-    slowServer = true;
-    LogDownloadTest::SetUp();
-  }
+  StoppedDownloadTest() { slowServer = true; }
 };
 
 TEST_F(StoppedDownloadTest, StopInTheMiddleLeavesNoPartialFileAndTheBrowserOpen) {
@@ -341,14 +376,8 @@ TEST_F(LogDownloadTest, EveryFailureEndsTheWindowWithItsReasonInChinese) {
 // The test server refuses the restart probe, so what an ended download left cannot be
 // continued there: it is replaced without a question, and no second part file appears.
 TEST_F(LogDownloadTest, WhatAnEndedDownloadLeftIsReplacedWhereTheServerCannotResume) {
-  QByteArray content;
-  for (int i = 0; i < 3000; ++i) content += char('a' + i % 26);
-  WriteFile(server_.Root() + "/logs/r.log", content);
-  MakeFolders(logFolder);
-  const std::string local = logFolder + "/r.log";
-  WriteFile(QString::fromStdString(local + ".part"), QByteArray(1000, '#'));
-  currentFtpLog = ftplog{"127.0.0.1", server_.User.toStdString(), server_.Password.toStdString(), server_.Port(),
-                         "", 0, "/logs", "r.log", local};
+  const QByteArray content = Letters(3000);
+  const std::string local = OrderWithPart("r.log", content, QByteArray(1000, '#'));
   modals["LogDownloadWindow"] = [](QDialog& d) {
     d.show();
     WaitFor([&] { return !d.isVisible(); }, 20000);
@@ -407,10 +436,7 @@ TEST_F(LogDownloadTest, AFileThatCannotBeDeletedIsNamedInTheLogAndCountedInTheSu
 
 class ActiveOnlyServerTest : public LogDownloadTest {
  protected:
-  void SetUp() override {
-    noPassive = true;
-    LogDownloadTest::SetUp();
-  }
+  ActiveOnlyServerTest() { noPassive = true; }
 };
 
 TEST_F(ActiveOnlyServerTest, ListingAndDownloadFallBackToActiveMode) {
@@ -432,6 +458,87 @@ TEST_F(ActiveOnlyServerTest, ListingAndDownloadFallBackToActiveMode) {
   EXPECT_EQ(RunModal(*remoteLogBrowser), int(QDialog::Accepted));
   EXPECT_EQ(remoteLogBrowser->DownloadedFile, saved);
   EXPECT_EQ(ReadAll(QString::fromStdString(saved)), QByteArray(3000, 'y'));
+}
+
+// The window keeps its client from one visit to the next, but every visit is a new session,
+// which the server begins in ASCII: a log of LF lines must still arrive as it is.
+TEST_F(LogDownloadTest, EveryVisitDownloadsTheFileByteForByte) {
+  const QByteArray log = "#Fields: date time\n2026-11-02\n";
+  MakeFolders(logFolder);
+  LetTheDownloadRun();
+  for (const char* name : {"first.log", "second.log"}) {
+    SCOPED_TRACE(name);
+    WriteFile(server_.Root() + "/logs/" + name, log);
+    const std::string local = logFolder + "/" + name;
+    currentFtpLog = OrderFor(name, local);
+    EXPECT_EQ(RunModal(*logDownloadWindow), int(QDialog::Accepted));
+    EXPECT_EQ(ReadAll(QString::fromStdString(local)), log);
+  }
+}
+
+// A server that can resume but takes no passive data connection.
+class ResumingActiveOnlyServerTest : public LogDownloadTest {
+ protected:
+  ResumingActiveOnlyServerTest() { noPassive = true; restAnyType = true; }
+};
+
+TEST_F(ResumingActiveOnlyServerTest, AChosenResumeGoesOnFromItsPartInActiveMode) {
+  const QByteArray content = Letters(3000);
+  // Bytes the server does not have: only a resumed download keeps them in front.
+  const std::string local = OrderWithPart("r.log", content, QByteArray(1000, '#'));
+  LetTheDownloadRun();
+  EXPECT_EQ(RunModal(*logDownloadWindow), int(QDialog::Accepted));
+  EXPECT_EQ(ReadAll(QString::fromStdString(local)), QByteArray(1000, '#') + content.mid(1000));
+  EXPECT_EQ(std::count_if(Boxes().begin(), Boxes().end(),
+                          [](const BoxRequest& b) { return b.text == LogDownloadWindow::kResumeQuestion; }),
+            1);
+  EXPECT_EQ(QDir(QString::fromStdString(logFolder)).entryList(QDir::Files), QStringList{"r.log"});
+}
+
+// A server that begins every transfer and then cannot read the file.
+class UnreadableFileServerTest : public LogDownloadTest {
+ protected:
+  UnreadableFileServerTest() { readFails = true; restAnyType = true; }
+};
+
+TEST_F(UnreadableFileServerTest, TheRefusalIsSaidAndNotTriedAgainInActiveMode) {
+  const std::string local = OrderWithPart("r.log", QByteArray(3000, 'r'), "");
+  const QString part = QString::fromStdString(local + ".part");
+  struct Case {
+    const char* Name;
+    QByteArray Part;  // left by an ended run; empty: none
+    int Answer;       // to the resume question
+    QStringList Left;  // the files in the log folder afterwards
+  };
+  const Case cases[] = {
+      {"a fresh download", "", kBoxYes, {}},
+      {"a part the user chose to continue stays", QByteArray(1000, '#'), kBoxYes, {"r.log.part"}},
+      {"a part the user chose not to continue goes", QByteArray(1000, '#'), kBoxNo, {}},
+  };
+  LetTheDownloadRun();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Boxes().clear();
+    QFile::remove(part);
+    if (!c.Part.isEmpty()) WriteFile(part, c.Part);
+    boxAnswer = [&c](const BoxRequest& b) {
+      return b.text == LogDownloadWindow::kResumeQuestion ? c.Answer : int(kBoxOk);
+    };
+    QStringList dataCommands;
+    const int slot = logDownloadWindow->NMFTP1.RegisterInfoEvent([&](FtpClient*, FtpInfo info, const QString& line) {
+      if (info == ftpTraceOut && (line.startsWith("RETR") || line.startsWith("PORT") || line.startsWith("PASV")))
+        dataCommands << line.trimmed();
+    });
+    EXPECT_EQ(RunModal(*logDownloadWindow), int(QDialog::Rejected));
+    logDownloadWindow->NMFTP1.UnRegisterInfoEvent(slot);
+    EXPECT_EQ(dataCommands, (QStringList{"PASV", "RETR r.log"}));
+    EXPECT_TRUE(HasBox("下载失败或已经强制停止...\n原因：服务器中止了传输：550 Could not read the file."))
+        << (Boxes().empty() ? std::string("no box") : Boxes().back().text);
+    EXPECT_EQ(QDir(QString::fromStdString(logFolder)).entryList(QDir::Files), c.Left);
+    if (!c.Left.isEmpty()) {
+      EXPECT_EQ(ReadAll(part), c.Part);
+    }
+  }
 }
 
 }  // namespace
