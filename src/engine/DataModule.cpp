@@ -2,13 +2,17 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <vector>
 
 namespace kovra {
 
@@ -50,50 +54,140 @@ std::string ConnectFailureText(const std::string& errorMessage) {
          "4. 检测网络是否正常,TCP协议是否正常运行。\n";
 }
 
-void CreateDatabaseFromSchema(const std::string& dbPath, const std::string& schemaPath) {
+namespace {
+
+// Holds an exclusive lock on the folder while a start of the program looks at its database file
+// and makes it: a second start waits in the kernel until the first has put its file in place. A
+// file system without such locks leaves the creation unlocked (the move into place still never
+// replaces a database).
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+std::string FolderOf(const std::string& path) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  return folder.empty() ? "." : folder;
+}
+
+void RemoveLogsOf(const std::string& dbPath) {
+  std::remove((dbPath + "-wal").c_str());
+  std::remove((dbPath + "-shm").c_str());
+}
+
+// Whether the file opens as a database without a single table, view or index. Read without
+// the program's settings (no journal mode is set): a file that is not a database, or one that
+// cannot be read, answers false and keeps its bytes.
+bool HoldsNoSchema(const std::string& path) {
+  sqlite3* db = nullptr;
+  bool none = false;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 30000);
+    sqlite3_stmt* count = nullptr;
+    if (sqlite3_prepare_v2(db, "select count(*) from sqlite_master", -1, &count, nullptr) == SQLITE_OK &&
+        sqlite3_step(count) == SQLITE_ROW)
+      none = sqlite3_column_int64(count, 0) == 0;
+    sqlite3_finalize(count);
+  }
+  sqlite3_close(db);
+  return none;
+}
+
+enum class DatabaseFile { Missing, Blank, Kept };
+
+// What is at the path: nothing; a regular file with nothing in it to lose; or anything else,
+// which is opened as it is (a link is never made or replaced through).
+DatabaseFile LookAt(const std::string& dbPath) {
+  struct stat st {};
+  if (::lstat(dbPath.c_str(), &st) != 0) return errno == ENOENT ? DatabaseFile::Missing : DatabaseFile::Kept;
+  if (!S_ISREG(st.st_mode)) return DatabaseFile::Kept;
+  return st.st_size == 0 || HoldsNoSchema(dbPath) ? DatabaseFile::Blank : DatabaseFile::Kept;
+}
+
+// Builds the database from the script in a new work file beside dbPath, named for this process
+// alone; returns the work file's path. Nothing is left behind when it fails.
+std::string BuildWorkDatabase(const std::string& dbPath, const std::string& schemaPath) {
   std::ifstream in(schemaPath, std::ios::binary);
   if (!in) throw DbError("cannot read the database schema " + schemaPath);
   std::stringstream script;
   script << in.rdbuf();
-  // Build into a work file and move it into place, so a failure never leaves half a database.
-  std::string work = dbPath + ".new";
-  std::remove(work.c_str());
-  std::remove((work + "-wal").c_str());
-  std::remove((work + "-shm").c_str());
-  // Made empty by us with the owner's mode: SQLite keeps an existing file's mode and gives
-  // its -wal and -shm files the same.
-  const int fd = ::open(work.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  std::vector<char> name(dbPath.begin(), dbPath.end());
+  for (char c : std::string(".XXXXXX")) name.push_back(c);
+  name.push_back('\0');
+  // Made empty with the owner's mode: SQLite keeps an existing file's mode and gives its -wal
+  // and -shm files the same.
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) throw DbError("cannot create the database " + dbPath);
   ::fchmod(fd, 0600);
   ::close(fd);
-  {
+  const std::string work = name.data();
+  try {
     Database db;
-    db.Open(work, true, Database::Threading::Shared, kNewDatabasePageSize);
-    try {
-      db.Exec(script.str());
-      db.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
-    } catch (...) {
-      db.Close();
-      std::remove(work.c_str());
-      throw;
-    }
-  }
-  std::remove((work + "-wal").c_str());
-  std::remove((work + "-shm").c_str());
-  if (std::rename(work.c_str(), dbPath.c_str()) != 0) {
+    db.Open(work, false, Database::Threading::Shared, kNewDatabasePageSize);
+    db.Exec(script.str());
+    db.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  } catch (...) {
     std::remove(work.c_str());
-    throw DbError("cannot create the database " + dbPath);
+    RemoveLogsOf(work);
+    throw;
   }
+  RemoveLogsOf(work);
+  return work;
+}
+
+// Moves the work file to dbPath unless a file is there; false (the work file gone) when one was.
+bool MoveIntoPlace(const std::string& work, const std::string& dbPath) {
+  int rc = ::renameat2(AT_FDCWD, work.c_str(), AT_FDCWD, dbPath.c_str(), RENAME_NOREPLACE);
+  if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    // A file system that cannot rename without replacing: a new link never replaces either.
+    rc = ::link(work.c_str(), dbPath.c_str());
+    if (rc == 0) std::remove(work.c_str());
+  }
+  if (rc == 0) return true;
+  const int error = errno;
+  std::remove(work.c_str());
+  if (error == EEXIST) return false;
+  throw DbError("cannot create the database " + dbPath);
+}
+
+}  // namespace
+
+void CreateDatabaseFromSchema(const std::string& dbPath, const std::string& schemaPath) {
+  if (!MoveIntoPlace(BuildWorkDatabase(dbPath, schemaPath), dbPath))
+    throw DbError("cannot create the database " + dbPath + ": a file is there");
 }
 
 void CreateDatabaseIfMissing(const std::string& dbPath, const std::string& schemaPath) {
-  struct stat st {};
-  if (::stat(dbPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) return;
-  // A log left beside a missing or empty file belongs to no database (SQLite drops it for an
-  // empty file); the new database must not take its pages.
-  std::remove((dbPath + "-wal").c_str());
-  std::remove((dbPath + "-shm").c_str());
-  CreateDatabaseFromSchema(dbPath, schemaPath);
+  FolderLock turn(FolderOf(dbPath));
+  const DatabaseFile found = LookAt(dbPath);
+  if (found == DatabaseFile::Kept) return;
+  // A log left beside a missing or blank file holds nothing of a database (SQLite drops it for
+  // an empty file); the new database must not take its pages. No start of the program uses it:
+  // they all wait for the lock before they open the file.
+  RemoveLogsOf(dbPath);
+  const std::string work = BuildWorkDatabase(dbPath, schemaPath);
+  if (found == DatabaseFile::Blank) {
+    if (std::rename(work.c_str(), dbPath.c_str()) != 0) {
+      std::remove(work.c_str());
+      throw DbError("cannot create the database " + dbPath);
+    }
+    return;
+  }
+  // A process that took no lock (an earlier version) may have put its database there first:
+  // that one is used.
+  MoveIntoPlace(work, dbPath);
 }
 
 void UpdateIndexes(Database& db, const std::string& schemaPath) {
@@ -116,9 +210,14 @@ void UpdateIndexes(Database& db, const std::string& schemaPath) {
   }
 }
 
-bool NarrowDatabaseFiles(const std::string& dbPath) {
+bool NarrowDatabaseFiles(Database& db) {
+  try {
+    if (!db.TableExists("webservice")) return false;
+  } catch (const DbError&) {
+    return false;
+  }
   bool narrowed = false;
-  for (const char* suffix : {"", "-wal", "-shm"}) narrowed = NarrowToOwner(dbPath + suffix) || narrowed;
+  for (const char* suffix : {"", "-wal", "-shm"}) narrowed = NarrowToOwner(db.Path() + suffix) || narrowed;
   return narrowed;
 }
 
@@ -163,13 +262,13 @@ void ProgramDatabase::ConnectDatabase() {
   try {
     std::string path = DatabasePath();
     CreateDatabaseIfMissing(path, ShippedDataFolder() + "schema.sql");
-    if (NarrowDatabaseFiles(path) && !narrowingSaid_) {
-      narrowingSaid_ = true;
-      std::cerr << "Kovra: " << path << " 可被其他用户读取，已改为仅本人可读写" << std::endl;
-    }
     // Only the UI thread uses this connection (workers open their own), so SQLite need not
     // lock it around every step and column read.
     DatabaseKovra.Open(path, false, Database::Threading::OneThreadAtATime);
+    if (NarrowDatabaseFiles(DatabaseKovra) && !narrowingSaid_) {
+      narrowingSaid_ = true;
+      std::cerr << NarrowedNotice(path) << std::endl;
+    }
     UpdateIndexes(DatabaseKovra, ShippedDataFolder() + "schema.sql");
   } catch (const DbError& e) {
     DatabaseKovra.Close();

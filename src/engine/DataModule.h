@@ -1,8 +1,8 @@
 #pragma once
 // The data module: the one database of the program, kovra.db in the user's data folder.
 // Only the UI thread uses DatabaseKovra (opened without SQLite's locking); a worker thread
-// opens its own connection to the same file with OpenWorkerConnection(). A missing or empty
-// database is created from schema.sql.
+// opens its own connection to the same file with OpenWorkerConnection(). A missing or blank
+// database is created from schema.sql (CreateDatabaseIfMissing).
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,8 +34,9 @@ class ProgramDatabase {
   explicit ProgramDatabase(FailureReporter reporter = {});
   ~ProgramDatabase();
 
-  // (Re)opens DatabaseKovra; a failure is reported, and the module stays unconnected. A
-  // database that others could read is narrowed first, and the run's log (stderr) says so once.
+  // (Re)opens DatabaseKovra; a failure is reported, and the module stays unconnected. Once it
+  // is open, a database that others could read is narrowed, and the run's log (stderr) says
+  // so once.
   void ConnectDatabase();
   bool Connected() const { return DatabaseKovra.IsOpen(); }
   std::string DatabasePath() const;
@@ -58,12 +59,16 @@ inline constexpr const char* kConnectFailureCaption = "系统初始化...";
 inline constexpr int kNewDatabasePageSize = 16384;
 
 // Creates a database file at the path from the schema script (tables and fixed rows), with
-// pages of kNewDatabasePageSize bytes. The file, and the log files that follow its mode, can
-// be read by their owner only: the sites' FTP passwords are in it.
+// pages of kNewDatabasePageSize bytes. It is built in a work file of its own beside the path and
+// appears at the path only whole; a file already at the path is never replaced (DbError). The
+// file, and the log files that follow its mode, can be read by their owner only: the sites' FTP
+// passwords are in it.
 void CreateDatabaseFromSchema(const std::string& dbPath, const std::string& schemaPath);
 // Creates the database as CreateDatabaseFromSchema does when the path holds no file, or a
-// file of zero bytes (left by a full disk or a failed copy: nothing in it to lose). A file
-// with any content, damaged or not, is left as it is.
+// regular file with nothing in it to lose: zero bytes (left by a full disk or a failed copy) or
+// a database without any table (left by two starts that made it at once in an earlier version).
+// A file with any other content, damaged or not, and a link are left as they are. Starts of
+// the program on the same folder take turns here: the second finds the first one's database.
 void CreateDatabaseIfMissing(const std::string& dbPath, const std::string& schemaPath);
 // Brings the indexes of a database made by an earlier version up to the schema script's: runs
 // every line of the script that starts "CREATE INDEX IF NOT EXISTS" or "DROP INDEX IF EXISTS"
@@ -71,9 +76,10 @@ void CreateDatabaseIfMissing(const std::string& dbPath, const std::string& schem
 // (read-only, locked) is left as it is and only reads slower.
 void UpdateIndexes(Database& db, const std::string& schemaPath);
 
-// Narrows a database and its -wal and -shm files to their owner when others may read them;
-// true when any was narrowed.
-bool NarrowDatabaseFiles(const std::string& dbPath);
+// Narrows the open database and its -wal and -shm files to their owner when others may read
+// them; true when any was narrowed. Only a database that holds the program's tables, and only
+// files that are not links: a link's target keeps its mode.
+bool NarrowDatabaseFiles(Database& db);
 
 // What a database failure means to the user: "数据库被其他程序锁定" for a lock held past the
 // busy time-out, "数据库文件已损坏" for a damaged file, "数据库文件是只读的" for one that

@@ -1,5 +1,6 @@
 #include "platform/ProgramFolders.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 
 #ifndef KOVRA_SHIPPED_FROM_BIN
 #define KOVRA_SHIPPED_FROM_BIN "../share/kovra"
@@ -40,6 +42,19 @@ std::string BaseFolder(const EnvironmentLookup& environment, const char* variabl
   const std::string value = environment(variable);
   if (!value.empty() && value.front() == '/') return WithSlash(value);
   return WithSlash(HomeFolder(environment)) + homeDefault;
+}
+
+// Opens the path without following a link (a FIFO does not block the opening) and narrows
+// what it opened when it is of the kind asked, through the descriptor: what the name is
+// checked as is what changes.
+bool NarrowOpened(const std::string& path, int flags, mode_t kind) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool narrowed = ::fstat(fd, &st) == 0 && (st.st_mode & S_IFMT) == kind && (st.st_mode & 077) != 0 &&
+                        st.st_uid == ::geteuid() && ::fchmod(fd, st.st_mode & 0700) == 0;
+  ::close(fd);
+  return narrowed;
 }
 
 }  // namespace
@@ -79,15 +94,24 @@ bool MakePrivateFolders(const std::string& folder) {
 
 bool PrepareUserFolders(const ProgramFolders& folders) {
   if (!folders.installed) return true;
-  return MakePrivateFolders(folders.user) && MakePrivateFolders(folders.user + "LogFiles") &&
-         MakePrivateFolders(folders.user + "Report");
+  if (!MakePrivateFolders(folders.user) || !MakePrivateFolders(folders.user + "LogFiles") ||
+      !MakePrivateFolders(folders.user + "Report"))
+    return false;
+  if (NarrowFolderToOwner(folders.user)) std::cerr << NarrowedNotice(folders.user) << std::endl;
+  return true;
 }
 
-bool NarrowToOwner(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if ((st.st_mode & 077) == 0 || st.st_uid != ::geteuid()) return false;
-  return ::chmod(path.c_str(), st.st_mode & 0700) == 0;
+bool NarrowToOwner(const std::string& path) { return NarrowOpened(path, 0, S_IFREG); }
+
+bool NarrowFolderToOwner(const std::string& folder) {
+  // A trailing '/' makes the opening follow a link in spite of O_NOFOLLOW.
+  std::string name = folder;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  return NarrowOpened(name, O_DIRECTORY, S_IFDIR);
+}
+
+std::string NarrowedNotice(const std::string& path) {
+  return "Kovra: " + path + " 可被其他用户读取，已改为仅本人可读写";
 }
 
 }  // namespace kovra

@@ -31,13 +31,20 @@ ProgramFolders LocateProgramFolders(const std::string& programFolder,
 // an existing folder keeps its mode. True when the folder exists afterwards.
 bool MakePrivateFolders(const std::string& folder);
 
-// An installed program's first start: the user's data folder (private) with its LogFiles/ and
-// Report/. The build-tree layout already has its folder and is left as it is. False when the
-// user's folder cannot be made.
+// An installed program's start: the user's data folder (private) with its LogFiles/ and
+// Report/. A data folder that others may enter (an earlier version left it so) is narrowed to
+// its owner, and standard error says so. The build-tree layout's folder is the program's own
+// folder, shared with whoever runs it from there: it is left as it is. False when the user's
+// folder cannot be made.
 bool PrepareUserFolders(const ProgramFolders& folders);
 
 // Narrows the file to its owner (drops every group and other bit) when others may read or
-// write it; true when it did. A missing file or one the process does not own is left alone.
+// write it; true when it did. A missing file, a link (whatever it points to), anything but a
+// regular file and a file the process does not own are left alone.
 bool NarrowToOwner(const std::string& path);
+// The same for a folder: the folder itself, never its parents nor a link's target.
+bool NarrowFolderToOwner(const std::string& folder);
+// The line that tells the user that the file or folder was narrowed.
+std::string NarrowedNotice(const std::string& path);
 
 }  // namespace kovra

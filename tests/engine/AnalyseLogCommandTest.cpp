@@ -30,6 +30,23 @@ struct Outcome {
   std::string output;
 };
 
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The bytes of a database without a single table, as two starts at once left it in an earlier
+// version.
+std::string DatabaseWithoutTables(const std::string& scratch) {
+  {
+    Database db;
+    db.Open(scratch, true, Database::Threading::Shared, kNewDatabasePageSize);
+  }
+  std::string bytes = Contents(scratch);
+  std::remove(scratch.c_str());
+  return bytes;
+}
+
 class AnalyseLogCommandTest : public RunHomeTest {
  protected:
   void SetUp() override {
@@ -48,25 +65,34 @@ class AnalyseLogCommandTest : public RunHomeTest {
   // analyse_log on the log, as the user nobody when `unprivileged`; its output and exit status.
   Outcome RunCommand(bool unprivileged) {
     db_.Close();  // the command's connections are the only ones
-    std::string command;
+    std::string prefix;
     if (unprivileged) {
       ::chmod(home_.c_str(), 0777);
-      if (::geteuid() == 0) command = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups ";
+      if (::geteuid() == 0) prefix = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups ";
     }
-    command += "'" + std::string(KOVRA_BENCH_DIR) + "/analyse_log' --home '" + home_.string() + "' '" + log_ + "' 2>&1";
+    Outcome out = Finish(Launch(home_, prefix));
+    try {
+      db_.Open(paths_.database);
+    } catch (const DbError&) {
+      // A damaged file stays closed; the test reads its bytes.
+    }
+    return out;
+  }
+
+  // Starts analyse_log on the log with the folder as its home; Finish waits for it.
+  FILE* Launch(const fs::path& home, const std::string& prefix = "") const {
+    const std::string command = prefix + "'" + std::string(KOVRA_BENCH_DIR) + "/analyse_log' --home '" +
+                                home.string() + "' '" + log_ + "' 2>&1";
+    return ::popen(command.c_str(), "r");
+  }
+  static Outcome Finish(FILE* pipe) {
     Outcome out;
-    FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return out;
     char buffer[4096];
     std::size_t n = 0;
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.output.append(buffer, n);
     const int status = ::pclose(pipe);
     out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    try {
-      db_.Open(paths_.database);
-    } catch (const DbError&) {
-      // A damaged file stays closed; the test reads its bytes.
-    }
     return out;
   }
 
@@ -122,6 +148,8 @@ TEST_F(AnalyseLogCommandTest, EmptyDatabaseIsMadeAfreshDamagedOneIsLeftAlone) {
   const Case cases[] = {
       {"zero bytes", "", 0, "生成如下日期的分析数据:2026/11/02,2026/11/03"},
       {"damaged", garbage, 1, "analyse_log: "},
+      {"a database without tables", DatabaseWithoutTables((home_ / "scratch.db").string()), 0,
+       "生成如下日期的分析数据:2026/11/02,2026/11/03"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -133,8 +161,61 @@ TEST_F(AnalyseLogCommandTest, EmptyDatabaseIsMadeAfreshDamagedOneIsLeftAlone) {
     if (c.status == 0) {
       EXPECT_EQ(db_.ScalarInt("select count(*) from daytotal", -1), 2);
     } else {
-      std::ifstream in(paths_.database, std::ios::binary);
-      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.content) << "the file is never overwritten";
+      EXPECT_EQ(Contents(paths_.database), c.content) << "the file is never overwritten";
     }
+  }
+}
+
+// A kovra.db that links to another file of the same owner: one that is no database (a
+// stand-in for /etc/passwd) is refused with its mode and bytes as they were; a real database
+// is analysed into, and keeps its mode, as no mode is changed through a link.
+TEST_F(AnalyseLogCommandTest, LinkedDatabaseFileNeverHasItsTargetNarrowed) {
+  const std::string passwd = (home_ / "passwd").string(), database = (home_ / "elsewhere.db").string();
+  std::ofstream(passwd) << "root:x:0:0:root:/root:/bin/bash\n";
+  CreateDatabaseFromSchema(database, std::string(KOVRA_DATA_SOURCE) + "/schema.sql");
+  const struct {
+    const char* what;
+    std::string target;
+    int status;
+    const char* output;
+  } cases[] = {
+      {"a file that is no database", passwd, 1, "file is not a database"},
+      {"a database", database, 0, "生成如下日期的分析数据:2026/11/02,2026/11/03"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    db_.Close();
+    fs::remove(paths_.database);
+    fs::create_symlink(c.target, paths_.database);
+    ASSERT_EQ(::chmod(c.target.c_str(), 0644), 0);
+    const std::string before = Contents(c.target);
+    Outcome out = RunCommand(false);
+    EXPECT_EQ(out.status, c.status) << out.output;
+    EXPECT_NE(out.output.find(c.output), std::string::npos) << out.output;
+    struct stat st {};
+    ASSERT_EQ(::stat(c.target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    if (c.status != 0) {
+      EXPECT_EQ(Contents(c.target), before);
+    }
+  }
+}
+
+// Two runs at once on a folder without kovra.db, again and again: each finds a database with
+// the program's tables, whichever of them made it.
+TEST_F(AnalyseLogCommandTest, TwoRunsAtOnceOnANewFolderBothAnalyse) {
+  const fs::path fresh = home_ / "fresh";
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    SCOPED_TRACE("try " + std::to_string(attempt + 1));
+    fs::remove_all(fresh);
+    fs::create_directories(fresh);
+    FILE* first = Launch(fresh);
+    FILE* second = Launch(fresh);
+    for (FILE* run : {first, second}) {
+      Outcome out = Finish(run);
+      EXPECT_EQ(out.status, 0) << out.output;
+      EXPECT_NE(out.output.find("生成如下日期的分析数据:2026/11/02,2026/11/03"), std::string::npos) << out.output;
+    }
+    if (HasFailure()) break;
   }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -44,6 +45,23 @@ std::string CaptureStderr(F f) {
   f();
   return ::testing::internal::GetCapturedStderr();
 }
+
+std::string Contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The bytes of a database without a single table, as two starts at once left it in an earlier
+// version: its pages and WAL mode set, nothing built yet.
+std::string DatabaseWithoutTables(const fs::path& scratch) {
+  {
+    Database db;
+    db.Open(scratch.string(), true, Database::Threading::Shared, kNewDatabasePageSize);
+  }
+  std::string bytes = Contents(scratch);
+  fs::remove(scratch);
+  return bytes;
+}
 }  // namespace
 
 TEST_F(DataModuleTest, CreatesTheDatabaseFromTheShippedSchema) {
@@ -68,16 +86,20 @@ TEST_F(DataModuleTest, CreatesTheDatabaseFromTheShippedSchema) {
   EXPECT_EQ(worker->ScalarInt("select count(*) from webservice where CENTERID=0", 0), 1);
 }
 
+// A database with tables that are not the program's is neither made afresh nor narrowed: it is
+// not the program's to change.
 TEST_F(DataModuleTest, ExistingDatabaseIsOpenedAsIs) {
   {
     Database db;
     db.Open((home_ / "kovra.db").string(), true);
     db.Exec("create table marker(x)");
   }
+  fs::permissions(home_ / "kovra.db", fs::perms(0644));
   ProgramDatabase dm([](const std::string&, const std::string&) {});
   ASSERT_TRUE(dm.Connected());
   EXPECT_TRUE(dm.DatabaseKovra.TableExists("marker"));
   EXPECT_FALSE(dm.DatabaseKovra.TableExists("webservice"));
+  EXPECT_EQ(ModeOf(home_ / "kovra.db"), 0644);
 }
 
 // A kovra.db of zero bytes (a full disk, a failed copy) holds nothing: it is made afresh from
@@ -95,6 +117,7 @@ TEST_F(DataModuleTest, EmptyDatabaseFileIsMadeAfreshDamagedOneIsRefused) {
       {"zero bytes with a log of another database beside it", "", true},
       {"garbage", std::string(8192, 'x'), false},
       {"a cut database header", std::string("SQLite format 3\0", 16) + std::string(84, '\0'), false},
+      {"a database without tables", DatabaseWithoutTables(home_ / "scratch.db"), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -302,7 +325,7 @@ TEST_F(DataModuleTest, DatabaseReadableByOthersIsNarrowedAndSaidOnce) {
 
   // A read-only database of its owner keeps its mode.
   fs::permissions(db, fs::perms(0400));
-  EXPECT_FALSE(NarrowDatabaseFiles(db.string()));
+  EXPECT_FALSE(NarrowDatabaseFiles(dm->DatabaseKovra));
   EXPECT_EQ(ModeOf(db), 0400);
   fs::permissions(db, fs::perms(0600));
 }
@@ -321,4 +344,96 @@ TEST_F(DataModuleTest, DatabaseOfAnInstalledProgramIsMadeInTheUsersFolder) {
   EXPECT_TRUE(fs::exists(user / "kovra.db"));
   EXPECT_EQ(std::distance(fs::directory_iterator(shipped), fs::directory_iterator()), 1);
   EXPECT_EQ(HelpPageUrl("top"), "file://" + shipped.string() + "/help/index.html#top");
+}
+
+// Two starts of the program at once on a folder without kovra.db: whichever loses the race
+// finds the winner's database, and both work with it. Each try starts two processes that wait
+// at a gate and then open the database together.
+TEST_F(DataModuleTest, TwoStartsAtOnceOnANewFolderBothGetAWorkingDatabase) {
+  fs::copy_file(fs::path(KOVRA_DATA_SOURCE) / "schema.sql", home_ / "schema.sql");
+  const fs::path folder = home_ / "new";
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    SCOPED_TRACE("try " + std::to_string(attempt + 1));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    SetProgramFolders({home_.string() + "/", folder.string() + "/", folder.string() + "/", true});
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    pid_t children[2];
+    for (pid_t& child : children) {
+      child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        ::alarm(60);  // a start that hangs fails the try
+        ::close(gate[1]);
+        char go;
+        (void)!::read(gate[0], &go, 1);
+        int status = 1;
+        {
+          ProgramDatabase dm([](const std::string& text, const std::string&) { std::fprintf(stderr, "%s\n", text.c_str()); });
+          try {
+            if (dm.Connected() && dm.DatabaseKovra.ScalarInt("select count(*) from webservice where CENTERID=0", 0) == 1)
+              status = 0;
+          } catch (const DbError& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+          }
+        }
+        ::_exit(status);
+      }
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);  // both go
+    for (pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    Database db;
+    db.Open((folder / "kovra.db").string());
+    EXPECT_EQ(db.ScalarInt("select count(*) from sqlite_master where type='table' and name like 'day%'", 0), 39);
+    db.Close();
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "kovra.db" || name == "kovra.db-wal" || name == "kovra.db-shm") << "left behind: " << name;
+    }
+    if (HasFailure()) break;
+  }
+}
+
+// A kovra.db that links to a file of the same owner that is no database (a stand-in for
+// /etc/passwd) is refused without its target's mode or bytes changing; one that links to a
+// real database works, and the link's target keeps its mode: no mode is changed through a link.
+TEST_F(DataModuleTest, ALinkedDatabaseFileNeverHasItsTargetNarrowed) {
+  fs::copy_file(fs::path(KOVRA_DATA_SOURCE) / "schema.sql", home_ / "schema.sql");
+  const fs::path passwd = home_ / "passwd", database = home_ / "elsewhere.db";
+  const std::string text = "root:x:0:0:root:/root:/bin/bash\n";
+  std::ofstream(passwd) << text;
+  CreateDatabaseFromSchema(database.string(), (home_ / "schema.sql").string());
+  const struct {
+    const char* what;
+    fs::path target;
+    bool connected;
+  } cases[] = {{"a file that is no database", passwd, false}, {"a database", database, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(home_ / "kovra.db");
+    fs::create_symlink(c.target, home_ / "kovra.db");
+    fs::permissions(c.target, fs::perms(0644));
+    const std::string before = Contents(c.target);
+    std::vector<std::string> failures;
+    {
+      ProgramDatabase dm([&](const std::string& t, const std::string&) { failures.push_back(t); });
+      EXPECT_EQ(dm.Connected(), c.connected) << (failures.empty() ? "" : failures[0]);
+      if (c.connected) {
+        EXPECT_EQ(dm.DatabaseKovra.ScalarInt("select count(*) from webservice where CENTERID=0", 0), 1);
+      } else {
+        EXPECT_NE(failures.at(0).find("file is not a database"), std::string::npos) << failures[0];
+      }
+    }
+    EXPECT_EQ(ModeOf(c.target), 0644);
+    EXPECT_TRUE(fs::is_symlink(home_ / "kovra.db")) << "the link stays";
+    if (!c.connected) {
+      EXPECT_EQ(Contents(c.target), before);
+    }
+  }
 }

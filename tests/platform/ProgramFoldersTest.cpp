@@ -125,3 +125,82 @@ TEST_F(ProgramFoldersTest, FilesThatOthersMayReadAreNarrowedToTheirOwner) {
   }
   EXPECT_FALSE(NarrowToOwner(Path("missing.db")));
 }
+
+// A name that is a link is never narrowed, whatever it points to: the target of a kovra.db that
+// links to another file of the same owner (a stand-in for /etc/passwd) keeps its mode. Nor is
+// anything narrowed that is not of the kind asked.
+TEST_F(ProgramFoldersTest, LinksAndOtherKindsAreNeverNarrowed) {
+  const fs::path target = root_ / "passwd", folder = root_ / "folder", fifo = root_ / "fifo";
+  std::ofstream(target) << "root:x:0:0:root:/root:/bin/bash\n";
+  fs::create_directories(folder);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  fs::create_symlink(target, root_ / "kovra.db");
+  fs::create_directory_symlink(folder, root_ / "kovra");
+  const struct {
+    const char* what;
+    fs::path name;
+    bool asFolder;
+    fs::path changed;
+  } cases[] = {
+      {"a link to a file", root_ / "kovra.db", false, target},
+      {"a link to a folder, as a folder", root_ / "kovra", true, folder},
+      {"a link to a folder, with the folder's trailing '/'", root_ / "kovra/", true, folder},
+      {"a folder, as a file", folder, false, folder},
+      {"a file, as a folder", target, true, target},
+      {"a FIFO (the opening must not wait for a writer)", fifo, false, fifo},
+  };
+  for (const auto& c : cases) {
+    fs::permissions(target, fs::perms(0644));
+    fs::permissions(folder, fs::perms(0755));
+    fs::permissions(fifo, fs::perms(0644));
+    const int before = ModeOf(c.changed);
+    EXPECT_FALSE(c.asFolder ? NarrowFolderToOwner(c.name.string()) : NarrowToOwner(c.name.string())) << c.what;
+    EXPECT_EQ(ModeOf(c.changed), before) << c.what;
+  }
+  // The folder itself, named with or without its '/', is narrowed.
+  EXPECT_TRUE(NarrowFolderToOwner(folder.string() + "/"));
+  EXPECT_EQ(ModeOf(folder), 0700);
+  EXPECT_FALSE(NarrowFolderToOwner(folder.string()));
+}
+
+// An installed program's data folder that an earlier version left open to others is narrowed
+// at the start, and standard error says so once; its parents keep their modes, a data folder
+// that is a link is left to the user, and the build tree's folder (the program's own) as well.
+TEST_F(ProgramFoldersTest, AnExistingDataFolderIsNarrowedToItsOwner) {
+  const fs::path share = root_ / "home" / ".local" / "share";
+  const fs::path data = share / "kovra";
+  fs::create_directories(data / "LogFiles");
+  for (const fs::path& folder : {root_ / "home", root_ / "home" / ".local", share, data, data / "LogFiles"})
+    fs::permissions(folder, fs::perms(0755));
+  const ProgramFolders installed{Path("usr/share/kovra/"), data.string() + "/", Path("home/.config/kovra/"), true};
+
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(PrepareUserFolders(installed));
+  std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ModeOf(data), 0700);
+  for (const fs::path& parent : {root_ / "home", root_ / "home" / ".local", share})
+    EXPECT_EQ(ModeOf(parent), 0755) << parent;
+  EXPECT_NE(said.find(data.string() + "/ 可被其他用户读取，已改为仅本人可读写"), std::string::npos) << said;
+
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(PrepareUserFolders(installed));
+  said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "") << "said once";
+
+  // The data folder a link to a folder elsewhere.
+  const fs::path elsewhere = root_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::permissions(elsewhere, fs::perms(0755));
+  fs::remove_all(data);
+  fs::create_directory_symlink(elsewhere, data);
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(PrepareUserFolders(installed));
+  said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ModeOf(elsewhere), 0755);
+  EXPECT_EQ(said, "");
+
+  const std::string build = Path("build/bin/");
+  fs::permissions(root_ / "build" / "bin", fs::perms(0755));
+  ASSERT_TRUE(PrepareUserFolders({build, build, build, false}));
+  EXPECT_EQ(ModeOf(root_ / "build" / "bin"), 0755);
+}

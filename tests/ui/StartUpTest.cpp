@@ -142,6 +142,18 @@ TEST_F(StartUpTest, AnUnreadableSiteListEndsTheStart) {
   EXPECT_TRUE(CreatedWindows().empty());
 }
 
+// A kovra.db without a single table (two starts at once left it so in an earlier version) holds
+// nothing to lose: the start makes it afresh instead of ending on the site list.
+TEST_F(StartUpTest, ADatabaseWithoutTablesIsMadeAfreshAtTheStart) {
+  {
+    Database db;
+    db.Open(DbPath(), true, Database::Threading::Shared, kNewDatabasePageSize);
+  }
+  StartProgram();
+  EXPECT_FALSE(HasBox("系统错误...数据库访问错误"));
+  EXPECT_EQ(currentSiteName, "Demo网站");
+}
+
 TEST_F(StartUpTest, AFailedConnectionIsShownWithItsAdviceAndTheStartEnds) {
   std::ofstream(Home() + "schema.sql") << "create table broken(;";
   EXPECT_FALSE(CreateProgramWindows());
