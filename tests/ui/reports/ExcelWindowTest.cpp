@@ -152,6 +152,61 @@ TEST_F(ExcelWindowTest, ExtensionWindowSavesInTheReportWindowsSiteFolderAndOpens
   w->done(0);
 }
 
+// Without a desktop opener each Excel button still writes its workbook and names it, by its
+// full path, in a box.
+TEST_F(ExcelWindowTest, AWorkbookTheDesktopCannotOpenIsNamedInABox) {
+  SetShellResponder([](const std::string&) { return false; });
+  Open(8);
+  ExtensionReportWindow* ext = extensionReportWindow;
+  ext->SetReportSource([](const ExtensionRequest&) {
+    ReportTable t;
+    t.built = true;
+    t.AddRow("1", {"北京", "3", "75.00"});
+    return t;
+  });
+  const ReportRow page{"1", {"/a.asp"}};
+  summaryWindow->SetReportSource([](const ReportRequest&) {
+    ReportTable t;
+    t.built = true;
+    for (int i = 0; i < 25; ++i) t.AddRow("item", std::vector<std::string>(4, "1"));
+    return t;
+  });
+  struct Case {
+    std::function<void()> click;
+    std::string workbook;
+  };
+  const std::vector<Case> cases = {
+      {[] { reportWindow->BitBtn2->click(); }, Folder() + "/dayexcel4.xlsx"},
+      {[&] {
+         ext->Prepare(RegionButton(25, &page).drill, reportWindow->CurrentRequest(), "2007年09月07日", "Kovra 分析报表--日报表");
+         ext->show();
+         ext->BitBtn2->click();
+         ext->done(0);
+       },
+       Folder() + "/dayexcel41.xlsx"},
+      {[] {
+         summaryWindow->bblx->setText("日");
+         summaryWindow->ksrq->setText("2007/09/07");
+         summaryWindow->jsrq->setText("2007/09/07");
+         summaryWindow->wz->setText("新闻网");
+         summaryWindow->wzym->setText("30");
+         summaryWindow->bbindex->setText("1");
+         summaryWindow->show();
+         summaryWindow->BitBtn2->click();
+       },
+       Folder() + "/daytotal.xlsx"},
+  };
+  for (const Case& c : cases) {
+    RecordedServices().boxes.clear();
+    RecordedServices().opened.clear();
+    c.click();
+    EXPECT_EQ(RecordedServices().opened, std::vector<std::string>{c.workbook});
+    EXPECT_TRUE(std::filesystem::exists(c.workbook)) << c.workbook;
+    ASSERT_FALSE(Boxes().empty()) << c.workbook;
+    EXPECT_NE(Boxes().back().find("\n" + c.workbook + "\n"), std::string::npos) << Boxes().back();
+  }
+}
+
 class SummaryWindowTest : public ExcelWindowTest {
  protected:
   void Show(int index) {
