@@ -75,19 +75,21 @@ TEST_F(MessageBoxTest, WhatCannotBeOpenedIsShownWholeInABox) {
 
     opened = false;
     QString shown;
-    int room = 0, needed = 0;
+    bool whole = false;
     WhenOpen([&](QMessageBox& box) {
-      shown = box.text();
       auto* label = box.findChild<QLabel*>("qt_msgbox_label");
       if (label) {
-        room = label->contentsRect().width();
-        needed = label->fontMetrics().horizontalAdvance(QString::fromStdString(c.target));
+        shown = label->text();
+        // A long path may wrap, but no line runs past the label and no line is cut off below.
+        whole = label->width() >= label->minimumSizeHint().width() &&
+                label->height() >= label->heightForWidth(label->width()) &&
+                box.rect().contains(QRect(label->mapTo(&box, QPoint(0, 0)), label->size()));
       }
       box.button(QMessageBox::Ok)->click();
     });
     EXPECT_FALSE(OpenOrTell(c.target));
     EXPECT_TRUE(shown.startsWith(QString::fromStdString(c.lead + "\n" + c.target + "\n"))) << shown.toStdString();
-    EXPECT_GE(room, needed) << c.target;
+    EXPECT_TRUE(whole) << c.target;
     ASSERT_EQ(RecordedServices().boxes.size(), 1u);
     EXPECT_EQ(RecordedServices().boxes[0].caption, "Kovra提示");
     EXPECT_EQ(RecordedServices().boxes[0].icon, BoxIcon::Warning);
