@@ -44,7 +44,7 @@ std::optional<double> SecondsOf(std::string_view t) {
   if (!TakeDigits(t, h) || !TakeText(t, ":") || !TakeDigits(t, m) || !TakeText(t, ":") || !TakeDigits(t, s) ||
       !t.empty())
     return std::nullopt;
-  const double seconds = static_cast<double>(h) * 3600.0 + static_cast<double>(m * 60 + s);
+  const double seconds = static_cast<double>(h) * 3600.0 + static_cast<double>(m) * 60.0 + static_cast<double>(s);
   return negative ? -seconds : seconds;
 }
 

@@ -12,7 +12,7 @@
 namespace kovra {
 
 // A duration orders by its seconds, sign included, an hour range by its first hour; both
-// run the way text does (ascending first), since their text order was wrong, not their sense.
+// ascend with flip 0, as text does.
 enum class SortKind { Text, Number, Duration, HourRange };
 
 // The kind of a column by its letter in kinds ('n' a number, 'd' a duration, 'h' an hour

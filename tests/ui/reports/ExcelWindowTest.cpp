@@ -1,5 +1,6 @@
-// The Excel buttons offscreen: the report window's "Excel格式" and the summary window's
-// "Excel", with fake report sources standing for the builders.
+// The Excel buttons offscreen: the report window's "Excel格式", the extension and summary
+// windows' "Excel", with fake report sources standing for the builders; a workbook the desktop
+// cannot open is named in a box.
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -73,6 +74,20 @@ class ExcelWindowTest : public UiFixture {
     std::vector<std::string> texts;
     for (const BoxRequest& box : RecordedServices().boxes) texts.push_back(box.text);
     return texts;
+  }
+
+  // Shows the summary window on 新闻网's day for the index.
+  void ShowSummary(int index) {
+    SummaryWindow* w = summaryWindow;
+    w->hide();
+    w->bblx->setText("日");
+    w->ksrq->setText("2007/09/07");
+    w->jsrq->setText("2007/09/07");
+    w->wz->setText("新闻网");
+    w->wzym->setText("30");
+    w->nn->setText("2007年09月07日");
+    w->bbindex->setText(QString::number(index));
+    w->show();
   }
 
   std::string Folder() const { return Home() + "Report/新闻网_Report"; }
@@ -184,14 +199,8 @@ TEST_F(ExcelWindowTest, AWorkbookTheDesktopCannotOpenIsNamedInABox) {
          ext->done(0);
        },
        Folder() + "/dayexcel41.xlsx"},
-      {[] {
-         summaryWindow->bblx->setText("日");
-         summaryWindow->ksrq->setText("2007/09/07");
-         summaryWindow->jsrq->setText("2007/09/07");
-         summaryWindow->wz->setText("新闻网");
-         summaryWindow->wzym->setText("30");
-         summaryWindow->bbindex->setText("1");
-         summaryWindow->show();
+      {[this] {
+         ShowSummary(1);
          summaryWindow->BitBtn2->click();
        },
        Folder() + "/daytotal.xlsx"},
@@ -207,21 +216,7 @@ TEST_F(ExcelWindowTest, AWorkbookTheDesktopCannotOpenIsNamedInABox) {
   }
 }
 
-class SummaryWindowTest : public ExcelWindowTest {
- protected:
-  void Show(int index) {
-    SummaryWindow* w = summaryWindow;
-    w->hide();
-    w->bblx->setText("日");
-    w->ksrq->setText("2007/09/07");
-    w->jsrq->setText("2007/09/07");
-    w->wz->setText("新闻网");
-    w->wzym->setText("30");
-    w->nn->setText("2007年09月07日");
-    w->bbindex->setText(QString::number(index));
-    w->show();
-  }
-};
+using SummaryWindowTest = ExcelWindowTest;
 
 TEST_F(SummaryWindowTest, BuildsIntoItsOwnListAndExportsItByItsIndex) {
   struct Case {
@@ -239,7 +234,7 @@ TEST_F(SummaryWindowTest, BuildsIntoItsOwnListAndExportsItByItsIndex) {
       for (int i = 0; i < c.items; ++i) t.AddRow("item" + std::to_string(i), std::vector<std::string>(std::size_t(c.subItems), "1"));
       return t;
     });
-    Show(c.index);
+    ShowSummary(c.index);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].index, c.index);
     EXPECT_EQ(requests[0].centerId, "30");
@@ -259,7 +254,7 @@ TEST_F(SummaryWindowTest, AnyOtherIndexBuildsNothingAndExportsNothing) {
     ++built;
     return table;
   });
-  Show(3);
+  ShowSummary(3);
   EXPECT_EQ(built, 0);
   EXPECT_EQ(summaryWindow->ListView1->topLevelItemCount(), 0);
   RecordedServices().boxes.clear();

@@ -1,6 +1,7 @@
 // The extension report window offscreen: opened by the report window's drill-down on the
 // program's own database, its list, chart and page; the URL button and the double click; the
-// header sort and its sense carried over between showings; a chart that cannot be saved.
+// header clicked, durations and hour ranges by their values, the sort's sense carried over
+// between showings; what the desktop cannot open; a chart that cannot be saved.
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
