@@ -45,6 +45,9 @@ int RunModal(QDialog& dialog);
 
 // Opens a document or address with the desktop's handler; false when refused.
 bool ShellOpen(const std::string& target);
+// ShellOpen, and when the desktop refuses (no xdg-open, no handler), a box that names the
+// file's full path or the address so that the user can open it himself. True when opened.
+bool OpenOrTell(const std::string& target, QWidget* parent = nullptr);
 
 // Test hooks. A responder answers instead of the user; every request is recorded.
 struct ServiceLog {

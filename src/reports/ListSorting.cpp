@@ -4,6 +4,7 @@
 #include <charconv>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/Text.h"
@@ -12,13 +13,55 @@
 namespace kovra {
 namespace {
 
-std::optional<double> NumberOf(const std::string& text) {
-  std::string_view t = TrimView(text);
+std::optional<double> NumberOf(std::string_view t) {
   if (t.empty()) return std::nullopt;
   double value = 0;
   const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
   if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
   return value;
+}
+
+// Reads the unsigned decimal at the front of t and moves past it; false when t starts with
+// anything else.
+bool TakeDigits(std::string_view& t, long long& value) {
+  if (t.empty() || t.front() < '0' || t.front() > '9') return false;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+  if (ec != std::errc()) return false;
+  t.remove_prefix(static_cast<std::size_t>(end - t.data()));
+  return true;
+}
+
+bool TakeText(std::string_view& t, std::string_view lead) {
+  if (t.substr(0, lead.size()) != lead) return false;
+  t.remove_prefix(lead.size());
+  return true;
+}
+
+// "-H:MM:SS" or "H:MM:SS" as signed seconds.
+std::optional<double> SecondsOf(std::string_view t) {
+  const bool negative = TakeText(t, "-");
+  long long h = 0, m = 0, s = 0;
+  if (!TakeDigits(t, h) || !TakeText(t, ":") || !TakeDigits(t, m) || !TakeText(t, ":") || !TakeDigits(t, s) ||
+      !t.empty())
+    return std::nullopt;
+  const double seconds = static_cast<double>(h) * 3600.0 + static_cast<double>(m) * 60.0 + static_cast<double>(s);
+  return negative ? -seconds : seconds;
+}
+
+// "10--11" as its first hour.
+std::optional<double> FirstHourOf(std::string_view t) {
+  long long from = 0, to = 0;
+  if (!TakeDigits(t, from) || !TakeText(t, "--") || !TakeDigits(t, to) || !t.empty()) return std::nullopt;
+  return static_cast<double>(from);
+}
+
+std::optional<double> ValueOf(SortKind kind, const std::string& cell) {
+  const std::string_view t = TrimView(cell);
+  switch (kind) {
+    case SortKind::Duration: return SecondsOf(t);
+    case SortKind::HourRange: return FirstHourOf(t);
+    default: return NumberOf(t);
+  }
 }
 
 // The GBK bytes of the text with a-z folded, compared as unsigned bytes.
@@ -43,9 +86,13 @@ bool IsSortable(int index) {
 }
 
 SortKind SortKindOf(const std::string& kinds, int column) {
-  return column >= 0 && column < static_cast<int>(kinds.size()) && kinds[static_cast<std::size_t>(column)] == 'n'
-             ? SortKind::Number
-             : SortKind::Text;
+  if (column < 0 || column >= static_cast<int>(kinds.size())) return SortKind::Text;
+  switch (kinds[static_cast<std::size_t>(column)]) {
+    case 'n': return SortKind::Number;
+    case 'd': return SortKind::Duration;
+    case 'h': return SortKind::HourRange;
+    default: return SortKind::Text;
+  }
 }
 
 SortKind ColumnSortKind(int index, int column) {
@@ -60,16 +107,17 @@ std::vector<std::size_t> SortedOrder(const std::vector<ReportRow>& rows, int ind
 std::vector<std::size_t> SortedOrderAs(const std::vector<ReportRow>& rows, SortKind kind, int column, int flip) {
   std::vector<std::size_t> order(rows.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  if (kind == SortKind::Number) {
+  if (kind != SortKind::Text) {
     // Keys made once per sort, not once per comparison.
     std::vector<std::optional<double>> keys;
     keys.reserve(rows.size());
-    for (const ReportRow& row : rows) keys.push_back(NumberOf(CellOf(row, column)));
+    for (const ReportRow& row : rows) keys.push_back(ValueOf(kind, CellOf(row, column)));
+    const bool largestFirst = (kind == SortKind::Number) == (flip == 0);
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
       const auto& x = keys[a];
       const auto& y = keys[b];
       if (!x || !y) return x.has_value() && !y.has_value();
-      return flip ? *x < *y : *x > *y;
+      return largestFirst ? *x > *y : *x < *y;
     });
   } else {
     std::vector<std::string> keys;

@@ -1,7 +1,8 @@
 #pragma once
-// Sorting a report list by a header click. Each report says per column whether its cells
-// compare as numbers or as text; the direction flips with every sort of the run, whatever
-// column is clicked. Text compares as GBK bytes with a-z folded to A-Z.
+// Sorting a report list by a header click. Each report says per column how its cells compare:
+// as numbers, as text, as durations (H:MM:SS) or as hour ranges ("10--11"); the direction
+// flips with every sort of the run, whatever column is clicked. Text compares as GBK bytes
+// with a-z folded to A-Z.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -10,10 +11,12 @@
 
 namespace kovra {
 
-enum class SortKind { Text, Number };
+// A duration orders by its seconds, sign included, an hour range by its first hour; both
+// ascend with flip 0, as text does.
+enum class SortKind { Text, Number, Duration, HourRange };
 
-// The kind of a column by its letter in kinds ('n' a number, anything else text); text for a
-// column past the end.
+// The kind of a column by its letter in kinds ('n' a number, 'd' a duration, 'h' an hour
+// range, anything else text); text for a column past the end.
 SortKind SortKindOf(const std::string& kinds, int column);
 // The kind of the report's column as its catalog node gives it; text for a column the report
 // does not have.
@@ -22,9 +25,9 @@ SortKind ColumnSortKind(int index, int column);
 bool IsSortable(int index);
 
 // The order of the rows sorted by the column: positions into rows. With flip 0 numbers come
-// largest first and texts ascending; flip 1 reverses both. A cell of a numeric column that
-// is not a number (an empty percent) comes last in either direction. Equal cells keep
-// their order.
+// largest first, texts, durations and hour ranges ascending; flip 1 reverses all. A cell that
+// does not read as its column's kind (an empty percent) comes last in either direction.
+// Equal cells keep their order.
 std::vector<std::size_t> SortedOrder(const std::vector<ReportRow>& rows, int index, int column, int flip);
 // The same for a column whose kind the caller knows (the extension reports' lists).
 std::vector<std::size_t> SortedOrderAs(const std::vector<ReportRow>& rows, SortKind kind, int column, int flip);

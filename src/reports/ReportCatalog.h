@@ -88,9 +88,9 @@ struct ReportNode {
   std::string bitBtn7{}, bitBtn8{};
   bool bitBtn9 = false;
   int bitBtn11Left = -1;
-  // One letter per list column for a header click: 'n' sorts as a number, 't' as text. Ranks,
-  // counts, bytes and percentages are numbers; names, addresses, dates, hour ranges and every
-  // duration written as hours, minutes and seconds are text. "" for a list of fixed rows,
+  // One letter per list column for a header click: 'n' sorts as a number, 'd' as a duration
+  // (H:MM:SS), 'h' as an hour range ("10--11"), 't' as text. Ranks, counts, bytes and
+  // percentages are numbers; names, addresses and dates are text. "" for a list of fixed rows,
   // which never sorts.
   std::string sortKinds{};
   std::vector<ReportDrill> drills{};

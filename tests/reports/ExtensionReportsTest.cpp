@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -334,15 +335,16 @@ TEST(ExtensionSorting, EveryParentHasColumnKinds) {
     std::string kinds;
   };
   const std::vector<KindCase> cases = {
-      {3, "地区", "ntnnn"}, {3, "时段", "ntnnn"}, {3, "页面", "nttnn"}, {5, "地区", "ntnn"},  {5, "时段", "ntnn"},
-      {16, "地区", "nttn"}, {25, "地区", "ntnn"}, {25, "时段", "ntnn"}, {31, "地区", "ntnnt"}, {32, "地区", "ntnnt"},
-      {35, "地区", "ntnn"}, {36, "地区", "ntnnt"}, {37, "地区", "ntnnt"}, {39, "地区", "ntnnt"}, {39, "时段", "ntnnt"},
-      {40, "地区", "ntnnt"}, {40, "时段", "ntnnt"},
+      {3, "地区", "ntnnn"}, {3, "时段", "nhnnn"}, {3, "页面", "nttnn"}, {5, "地区", "ntnn"},  {5, "时段", "nhnn"},
+      {16, "地区", "nttn"}, {25, "地区", "ntnn"}, {25, "时段", "nhnn"}, {31, "地区", "ntnnd"}, {32, "地区", "ntnnd"},
+      {35, "地区", "ntnn"}, {36, "地区", "ntnnt"}, {37, "地区", "ntnnt"}, {39, "地区", "ntnnd"}, {39, "时段", "nhnnd"},
+      {40, "地区", "ntnnd"}, {40, "时段", "nhnnd"},
   };
+  const std::map<char, SortKind> kindOf = {
+      {'n', SortKind::Number}, {'t', SortKind::Text}, {'d', SortKind::Duration}, {'h', SortKind::HourRange}};
   for (const KindCase& c : cases)
     for (std::size_t col = 0; col < c.kinds.size(); ++col)
-      EXPECT_EQ(ExtColumnSortKind(c.parent, c.dimension, static_cast<int>(col)),
-                c.kinds[col] == 'n' ? SortKind::Number : SortKind::Text)
+      EXPECT_EQ(ExtColumnSortKind(c.parent, c.dimension, static_cast<int>(col)), kindOf.at(c.kinds[col]))
           << c.parent << c.dimension << col;
 }
 
@@ -352,8 +354,8 @@ TEST(ExtensionSorting, EmptyPercentsSortBelowNumbers) {
   const SortKind kind = ExtColumnSortKind(5, "地区", 3);
   EXPECT_EQ(SortedOrderAs(rows, kind, 3, 0), (std::vector<std::size_t>{3, 1, 0, 2}));
   EXPECT_EQ(SortedOrderAs(rows, kind, 3, 1), (std::vector<std::size_t>{1, 3, 0, 2}));
-  // Durations sort as text: 10:00:00 before 2:00:00 ascending.
-  const std::vector<ReportRow> timed = {{"1", {"甲", "1", "1", "2:00:00"}}, {"2", {"乙", "1", "1", "10:00:00"}}};
+  // Durations by their seconds: 2:00:00 before 10:00:00 ascending.
+  const std::vector<ReportRow> timed = {{"1", {"甲", "1", "1", "10:00:00"}}, {"2", {"乙", "1", "1", "2:00:00"}}};
   EXPECT_EQ(SortedOrderAs(timed, ExtColumnSortKind(31, "地区", 4), 4, 0), (std::vector<std::size_t>{1, 0}));
 }
 

@@ -1,5 +1,5 @@
-// Sorting report lists: column kinds, the flip sequence, GBK order with a-z folded, cells
-// that are not numbers.
+// Sorting report lists: column kinds, the flip sequence, GBK order with a-z folded, durations
+// and hour ranges by their values, cells that are not numbers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,9 +22,12 @@ TEST(ListSorting, ColumnKindsFollowWhatTheCellsHold) {
     SortKind kind;
   };
   const std::vector<Case> cases = {
-      {8, 0, SortKind::Number},  {8, 1, SortKind::Text},   {8, 2, SortKind::Number}, {3, 4, SortKind::Text},
-      {21, 2, SortKind::Text},   {21, 3, SortKind::Number}, {18, 2, SortKind::Number}, {45, 0, SortKind::Text},
-      {45, 4, SortKind::Number}, {4, 3, SortKind::Text},   {31, 1, SortKind::Text},  {99, 0, SortKind::Text},
+      {8, 0, SortKind::Number},   {8, 1, SortKind::Text},       {8, 2, SortKind::Number},
+      {3, 4, SortKind::Duration}, {21, 1, SortKind::Duration},  {21, 2, SortKind::Duration},
+      {21, 3, SortKind::Number},  {18, 2, SortKind::Number},    {45, 0, SortKind::HourRange},
+      {9, 1, SortKind::HourRange}, {45, 4, SortKind::Number},   {4, 3, SortKind::Text},
+      {26, 3, SortKind::Duration}, {31, 1, SortKind::Text},     {32, 1, SortKind::Text},
+      {32, 4, SortKind::Duration}, {16, 4, SortKind::Duration}, {99, 0, SortKind::Text},
   };
   for (const Case& c : cases) EXPECT_EQ(ColumnSortKind(c.index, c.column), c.kind) << c.index << "/" << c.column;
   EXPECT_FALSE(IsSortable(1));
@@ -51,12 +54,36 @@ TEST(ListSorting, NumbersLargestFirstThenReversedTextsInGbkOrder) {
             (std::vector<std::string>{"上海", "北京", "ABD", "abc", "Abc"}));
 }
 
-TEST(ListSorting, HourRangesAndDurationsSortAsText) {
-  const std::vector<ReportRow> hours = {{"2--3", {"1.00"}}, {"10--11", {"2.00"}}, {"9--10", {"3.00"}}};
-  EXPECT_EQ(Column(hours, SortedOrder(hours, 45, 0, 0), 0), (std::vector<std::string>{"10--11", "2--3", "9--10"}));
-  const std::vector<ReportRow> stay = {{"d1", {"9:00:00", "-0:01:00", "1"}}, {"d2", {"10:00:00", "0:02:00", "2"}}};
-  EXPECT_EQ(Column(stay, SortedOrder(stay, 21, 1, 0), 1), (std::vector<std::string>{"10:00:00", "9:00:00"}));
-  EXPECT_EQ(Column(stay, SortedOrder(stay, 21, 2, 0), 2), (std::vector<std::string>{"-0:01:00", "0:02:00"}));
+// Durations by their seconds, sign included, and hour ranges by their first hour, ascending
+// first like text; a cell that is neither comes last in both directions.
+TEST(ListSorting, HourRangesAndDurationsSortByTheirValues) {
+  struct Case {
+    const char* what;
+    int index, column;
+    std::vector<std::string> cells, ascending, descending;
+  };
+  const std::vector<Case> cases = {
+      {"hours", 45, 0, {"2--3", "10--11", "0--1", "9--10", "23--24"},
+       {"0--1", "2--3", "9--10", "10--11", "23--24"}, {"23--24", "10--11", "9--10", "2--3", "0--1"}},
+      {"stay", 21, 1, {"9:59:59", "6347:49:22", "10:00:00", "0:00:05"},
+       {"0:00:05", "9:59:59", "10:00:00", "6347:49:22"}, {"6347:49:22", "10:00:00", "9:59:59", "0:00:05"}},
+      {"difference", 21, 2, {"0:02:00", "-0:01:00", "0:00:00", "-10:00:00", "-9:00:00"},
+       {"-10:00:00", "-9:00:00", "-0:01:00", "0:00:00", "0:02:00"},
+       {"0:02:00", "0:00:00", "-0:01:00", "-9:00:00", "-10:00:00"}},
+      {"visit length", 3, 4, {"1:00:00", "", "0:59:59", "x:00:00"},
+       {"0:59:59", "1:00:00", "", "x:00:00"}, {"1:00:00", "0:59:59", "", "x:00:00"}},
+      {"hour range that is not one", 9, 1, {"1--2", "上午", "0--1"}, {"0--1", "1--2", "上午"}, {"1--2", "0--1", "上午"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<ReportRow> rows;
+    for (const std::string& cell : c.cells) {
+      ReportRow row{"r", std::vector<std::string>(5)};
+      (c.column == 0 ? row.caption : row.subItems[static_cast<std::size_t>(c.column - 1)]) = cell;
+      rows.push_back(row);
+    }
+    EXPECT_EQ(Column(rows, SortedOrder(rows, c.index, c.column, 0), c.column), c.ascending) << c.what;
+    EXPECT_EQ(Column(rows, SortedOrder(rows, c.index, c.column, 1), c.column), c.descending) << c.what;
+  }
 }
 
 }  // namespace

@@ -179,7 +179,7 @@ TEST(ReportCatalog, EveryReportNodeHasAllItsParts) {
     EXPECT_NE(n.sheet, ReportSheet::ExtensionList5) << i;
     const std::size_t sortKinds = i == 1 || i == 2 ? 0 : n.columns.size();
     EXPECT_EQ(n.sortKinds.size(), sortKinds) << i << " " << n.text;
-    EXPECT_EQ(n.sortKinds.find_first_not_of("nt"), std::string::npos) << i;
+    EXPECT_EQ(n.sortKinds.find_first_not_of("ntdh"), std::string::npos) << i;
 
     // Drill buttons by dimension: BitBtn4 地区, BitBtn5 时段, BitBtn6 页面.
     const std::array<std::string, 3> byButton = {"地区", "时段", "页面"};
@@ -197,7 +197,7 @@ TEST(ReportCatalog, EveryReportNodeHasAllItsParts) {
       EXPECT_FALSE(d.prefix.empty()) << where;
       EXPECT_FALSE(d.columns.empty()) << where;
       EXPECT_EQ(d.sortKinds.size(), d.columns.size()) << where;
-      EXPECT_EQ(d.sortKinds.find_first_not_of("nt"), std::string::npos) << where;
+      EXPECT_EQ(d.sortKinds.find_first_not_of("ntdh"), std::string::npos) << where;
       EXPECT_EQ(static_cast<int>(d.columns.size()), ExtColumnCount(i)) << where;
     }
     for (std::size_t b = 0; b < byButton.size(); ++b)

@@ -2,6 +2,7 @@
 // Qt's own Chinese texts on their buttons and in the calendar.
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
@@ -11,6 +12,7 @@
 
 #include "ui/UiFixture.h"
 #include "ui/main/StartUp.h"
+#include "ui/main/WebAddress.h"
 
 namespace kovra::test {
 namespace {
@@ -55,6 +57,50 @@ TEST_F(MessageBoxTest, AnOpenQuestionIsClosedAsNoWhenItIsDismissed) {
   });
   EXPECT_EQ(ShowMessageBox("确认停止分析吗？", "警告...", BoxIcon::Question, kBoxYes | kBoxNo), kBoxNo);
   EXPECT_EQ(RecordedServices().dismissed, (std::vector<std::string>{"另一个问题？", "确认停止分析吗？"}));
+}
+
+// What the desktop cannot open is named in a real box, whole: a file by its full path, an
+// address as given; opened, it shows no box.
+TEST_F(MessageBoxTest, WhatCannotBeOpenedIsShownWholeInABox) {
+  const std::string file = "/home/用户/.local/share/kovra/Report/一个名字相当长的网站_Report/dayexcel4.xlsx";
+  const std::string address = "http://www.news.cn/a.htm?id=1";
+  struct Case {
+    std::string target, lead;
+  };
+  for (const Case& c : {Case{file, "无法自动打开文件："}, Case{address, "无法自动打开网址："}}) {
+    bool opened = true;
+    SetShellResponder([&](const std::string&) { return opened; });
+    EXPECT_TRUE(OpenOrTell(c.target));
+    EXPECT_TRUE(RecordedServices().boxes.empty());
+
+    opened = false;
+    QString shown;
+    bool whole = false;
+    WhenOpen([&](QMessageBox& box) {
+      auto* label = box.findChild<QLabel*>("qt_msgbox_label");
+      if (label) {
+        shown = label->text();
+        // A long path may wrap, but no line runs past the label and no line is cut off below.
+        whole = label->width() >= label->minimumSizeHint().width() &&
+                label->height() >= label->heightForWidth(label->width()) &&
+                box.rect().contains(QRect(label->mapTo(&box, QPoint(0, 0)), label->size()));
+      }
+      box.button(QMessageBox::Ok)->click();
+    });
+    EXPECT_FALSE(OpenOrTell(c.target));
+    EXPECT_TRUE(shown.startsWith(QString::fromStdString(c.lead + "\n" + c.target + "\n"))) << shown.toStdString();
+    EXPECT_TRUE(whole) << c.target;
+    ASSERT_EQ(RecordedServices().boxes.size(), 1u);
+    EXPECT_EQ(RecordedServices().boxes[0].caption, "Kovra提示");
+    EXPECT_EQ(RecordedServices().boxes[0].icon, BoxIcon::Warning);
+    ResetServices();
+  }
+  // A page's address from the page dialogs, trimmed as it is handed over.
+  SetShellResponder([](const std::string&) { return false; });
+  SetBoxResponder([](const BoxRequest&) { return int(kBoxOk); });
+  EXPECT_FALSE(OpenWebAddress(" " + address + " "));
+  ASSERT_EQ(RecordedServices().boxes.size(), 1u);
+  EXPECT_NE(RecordedServices().boxes[0].text.find("\n" + address + "\n"), std::string::npos);
 }
 
 TEST_F(MessageBoxTest, QtsOwnButtonsAndCalendarSpeakChinese) {

@@ -3,6 +3,7 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 
 #include "engine/RefreshMsg.h"
 #include "engine/DataModule.h"
+#include "ui/main/AboutBox.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/LinkLabel.h"
 #include "ui/main/MainWindow.h"
@@ -101,6 +103,31 @@ TEST_F(StartUpTest, LinksOpenTheProgramsOwnHelpPage) {
   const std::vector<std::string> expected = {page + "forum", page + "remote", page + "ipdata", page + "help",
                                              page + "forum"};
   EXPECT_EQ(RecordedServices().opened, expected);
+}
+
+// Without a desktop opener every help entry, and the link of the about box, names its page
+// in a box.
+TEST_F(StartUpTest, AHelpPageTheDesktopCannotOpenIsNamedInABox) {
+  StartProgram();
+  SetShellResponder([](const std::string&) { return false; });
+  mainWindow->N1->trigger();
+  mainWindow->N3->trigger();
+  mainWindow->Label19Click();
+  mainWindow->Label4Click();
+  mainWindow->Label10Click();
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(aboutBox->link(), &release);
+  const std::string page = "file://" + Home() + "help/index.html#";
+  const std::vector<std::string> anchors = {"help", "forum", "forum", "remote", "ipdata"};
+  ASSERT_EQ(RecordedServices().opened.size(), anchors.size() + 1);
+  ASSERT_EQ(Boxes().size(), anchors.size() + 1);
+  for (std::size_t i = 0; i < Boxes().size(); ++i) {
+    const std::string& target = RecordedServices().opened[i];
+    if (i < anchors.size()) EXPECT_EQ(target, page + anchors[i]);
+    EXPECT_EQ(target.rfind(page, 0), 0u) << target;
+    EXPECT_NE(Boxes()[i].text.find("\n" + target + "\n"), std::string::npos) << Boxes()[i].text;
+  }
 }
 
 TEST_F(StartUpTest, HelpMenuShowsTheAboutVersionAndSupportBoxes) {

@@ -66,7 +66,7 @@ InfoBox::InfoBox(const QString& caption, const QStringList& lines, const QString
   ShowLabelsAsPlainText(this);
 }
 
-void InfoBox::OpenHelp() { ShellOpen(HelpPageUrl(anchor_)); }
+void InfoBox::OpenHelp() { OpenOrTell(HelpPageUrl(anchor_), this); }
 
 bool InfoBox::eventFilter(QObject* watched, QEvent* event) {
   if (watched == picture_ && event->type() == QEvent::MouseButtonRelease) {

@@ -199,11 +199,11 @@ void MainWindow::BitBtn9Click() {
   PopupMenu1->popup(at);
 }
 
-void MainWindow::N1Click() { ShellOpen(HelpPageUrl("help")); }
-void MainWindow::N3Click() { ShellOpen(HelpPageUrl("forum")); }
-void MainWindow::Label19Click() { ShellOpen(HelpPageUrl("forum")); }
-void MainWindow::Label4Click() { ShellOpen(HelpPageUrl("remote")); }
-void MainWindow::Label10Click() { ShellOpen(HelpPageUrl("ipdata")); }
+void MainWindow::N1Click() { OpenOrTell(HelpPageUrl("help"), this); }
+void MainWindow::N3Click() { OpenOrTell(HelpPageUrl("forum"), this); }
+void MainWindow::Label19Click() { OpenOrTell(HelpPageUrl("forum"), this); }
+void MainWindow::Label4Click() { OpenOrTell(HelpPageUrl("remote"), this); }
+void MainWindow::Label10Click() { OpenOrTell(HelpPageUrl("ipdata"), this); }
 void MainWindow::N2Click() {
   if (aboutBox) RunModal(*aboutBox);
 }

@@ -10,7 +10,7 @@ bool OpenWebAddress(const std::string& address, QWidget* parent) {
     ShowMessageBox(kNotWebAddressText, "Kovra提示", BoxIcon::Information, kBoxOk, parent);
     return false;
   }
-  return ShellOpen(Trim(address));
+  return OpenOrTell(Trim(address), parent);
 }
 
 }  // namespace kovra

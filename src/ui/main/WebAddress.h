@@ -9,7 +9,8 @@ class QWidget;
 
 namespace kovra {
 
-// Opens the address; any other text is refused with a message. True when it was handed over.
+// Opens the address; any other text is refused with a message, and an address the desktop
+// cannot open is named in one. True when it was opened.
 bool OpenWebAddress(const std::string& address, QWidget* parent = nullptr);
 
 inline constexpr const char* kNotWebAddressText = "只能打开以http://或https://开头的网址...";

@@ -9,7 +9,7 @@ void FinishExcelExport(const ExcelExportOutcome& outcome, QWidget* owner) {
     ShowMessageBox(outcome.message, kExcelCaption, BoxIcon::Question, kBoxOk, owner);
     return;
   }
-  ShellOpen(outcome.openPath);
+  OpenOrTell(outcome.openPath, owner);
 }
 
 }  // namespace kovra

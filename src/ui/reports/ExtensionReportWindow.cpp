@@ -101,8 +101,10 @@ ExtensionReportWindow::ExtensionReportWindow(QWidget* parent) : QDialog(parent) 
   StyleReportList(ListView1);
   ListView1->setColumnCount(0);
   ListView1->header()->setStretchLastSection(false);
-  ListView1->header()->setSectionsClickable(true);
+  // Qt's own sorting stays off (the header click sorts); turning it off also makes the
+  // sections unclickable, so they are made clickable after it.
   ListView1->setSortingEnabled(false);
+  ListView1->header()->setSectionsClickable(true);
   ListView1->setCursor(Qt::PointingHandCursor);
 
   auto* Panel7 = new QWidget(this);
@@ -120,7 +122,7 @@ ExtensionReportWindow::ExtensionReportWindow(QWidget* parent) : QDialog(parent) 
   BitBtn5 = NewButton("BitBtn5", "显示URL", this, 160);
   BitBtn5->setCursor(Qt::PointingHandCursor);
   BitBtn3 = NewButton("BitBtn3", "HTML显示", this, 252);
-  BitBtn2 = NewButton("BitBtn2", "Excel格式", this, 344);
+  BitBtn2 = NewButton("BitBtn2", "Excel", this, 344);
   BitBtn1 = NewButton("BitBtn1", "退出", this, 436);
 
   StatusBar1 = new QStatusBar(this);
@@ -271,7 +273,7 @@ void ExtensionReportWindow::BitBtn5Click() {
   }
   // Only web addresses reach the desktop opener; a region or an hour range opens nothing.
   const std::string address = ExtRowAddress(extReportIndex, TextOf(bbmc), row, root);
-  if (!address.empty()) ShellOpen(address);
+  if (!address.empty()) OpenOrTell(address, this);
 }
 
 void ExtensionReportWindow::ListView1DblClick() {
@@ -321,7 +323,7 @@ void ExtensionReportWindow::BitBtn3Click() {
     return;
   }
   extHtmlPath = page.pagePath;
-  ShellOpen(extHtmlPath);
+  OpenOrTell(extHtmlPath, this);
 }
 
 void ExtensionReportWindow::BitBtn2Click() {
@@ -336,6 +338,6 @@ void ExtensionReportWindow::FormClose() {
   ListView1->setHeaderLabels({});
 }
 
-void ExtensionReportWindow::Label1Click() { ShellOpen(HelpPageUrl(kHelpAnchor)); }
+void ExtensionReportWindow::Label1Click() { OpenOrTell(HelpPageUrl(kHelpAnchor), this); }
 
 }  // namespace kovra

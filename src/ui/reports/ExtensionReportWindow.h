@@ -41,7 +41,7 @@ class ExtensionReportWindow : public QDialog {
   void SetReportSource(ExtReportSource source) { reportSource_ = std::move(source); }
   using SiteRootSource = std::function<std::string(const std::string& centerId)>;
   void SetSiteRootSource(SiteRootSource source) { siteRootSource_ = std::move(source); }
-  // "Excel格式": the workbook export of the shown list; set by the program.
+  // "Excel": the workbook export of the shown list; set by the program.
   std::function<void()> exportExcel;
 
   // Handlers, by the names of the form.

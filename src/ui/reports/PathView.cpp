@@ -94,7 +94,7 @@ std::optional<ReportRow> SelectedStep(QTreeWidget* list) {
 void Carry(const RowAction& action, QWidget* owner, const std::function<void(const std::string&)>& definePage) {
   switch (action.kind) {
     case RowActionKind::Refuse: ShowMessageBox(action.message, action.caption, action.icon, kBoxOk, owner); break;
-    case RowActionKind::OpenUrl: ShellOpen(action.url); break;
+    case RowActionKind::OpenUrl: OpenOrTell(action.url, owner); break;
     case RowActionKind::DefinePage:
       if (definePage) definePage(action.url);
       break;

@@ -387,6 +387,8 @@ ReportWindow::ReportWindow(QWidget* parent) : QDialog(parent) {
     const int menu = RowMenu();
     if (menu) (menu == 1 ? PopupMenu1 : PopupMenu2)->popup(ListView1->viewport()->mapToGlobal(at));
   });
+  // Qt's own sorting stays off (the header click sorts); turning it off also makes the
+  // sections unclickable, so they are made clickable after it.
   ListView1->setSortingEnabled(false);
   ListView1->header()->setSectionsClickable(true);
   connect(ListView1->header(), &QHeaderView::sectionClicked, this, [this](int column) { ListView1ColumnClick(column); });
@@ -803,7 +805,7 @@ void ReportWindow::CarryOut(const RowAction& action) {
   switch (action.kind) {
     case RowActionKind::Nothing: break;
     case RowActionKind::Refuse: ShowMessageBox(action.message, action.caption, action.icon, kBoxOk, this); break;
-    case RowActionKind::OpenUrl: ShellOpen(action.url); break;
+    case RowActionKind::OpenUrl: OpenOrTell(action.url, this); break;
     case RowActionKind::DefinePage:
       if (definePage) definePage(action.url);
       break;
@@ -983,7 +985,7 @@ void ReportWindow::BitBtn3Click() {
     ShowMessageBox(page.message, "Kovra 提示...", BoxIcon::Question, kBoxOk, this);
     return;
   }
-  ShellOpen(page.pagePath);
+  OpenOrTell(page.pagePath, this);
 }
 
 void ReportWindow::BitBtn2Click() {
@@ -996,6 +998,6 @@ void ReportWindow::FormClose() {
   ListView1->setHeaderLabels({});
 }
 
-void ReportWindow::Label6Click() { ShellOpen(HelpPageUrl(kHelpAnchor)); }
+void ReportWindow::Label6Click() { OpenOrTell(HelpPageUrl(kHelpAnchor), this); }
 
 }  // namespace kovra

@@ -91,6 +91,16 @@ bool ShellOpen(const std::string& target) {
   return QDesktopServices::openUrl(url);
 }
 
+bool OpenOrTell(const std::string& target, QWidget* parent) {
+  if (ShellOpen(target)) return true;
+  // A local path is a file the program wrote or ships; anything else is an address.
+  const bool file = !target.empty() && target.front() == '/';
+  const std::string text = file ? "无法自动打开文件：\n" + target + "\n\n本机没有找到可以打开它的程序，请手动打开这个文件。"
+                                : "无法自动打开网址：\n" + target + "\n\n本机没有找到浏览器，请把这个网址复制到浏览器中打开。";
+  ShowMessageBox(text, "Kovra提示", BoxIcon::Warning, kBoxOk, parent);
+  return false;
+}
+
 void SetBoxResponder(std::function<int(const BoxRequest&)> responder) { boxResponder = std::move(responder); }
 void SetModalResponder(std::function<int(QDialog&)> responder) { modalResponder = std::move(responder); }
 void SetShellResponder(std::function<bool(const std::string&)> responder) {

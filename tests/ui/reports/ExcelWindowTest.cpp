@@ -1,5 +1,6 @@
-// The Excel buttons offscreen: the report window's "Excel格式" and the summary window's
-// "Excel", with fake report sources standing for the builders.
+// The Excel buttons offscreen: the report window's "Excel格式", the extension and summary
+// windows' "Excel", with fake report sources standing for the builders; a workbook the desktop
+// cannot open is named in a box.
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -73,6 +74,20 @@ class ExcelWindowTest : public UiFixture {
     std::vector<std::string> texts;
     for (const BoxRequest& box : RecordedServices().boxes) texts.push_back(box.text);
     return texts;
+  }
+
+  // Shows the summary window on 新闻网's day for the index.
+  void ShowSummary(int index) {
+    SummaryWindow* w = summaryWindow;
+    w->hide();
+    w->bblx->setText("日");
+    w->ksrq->setText("2007/09/07");
+    w->jsrq->setText("2007/09/07");
+    w->wz->setText("新闻网");
+    w->wzym->setText("30");
+    w->nn->setText("2007年09月07日");
+    w->bbindex->setText(QString::number(index));
+    w->show();
   }
 
   std::string Folder() const { return Home() + "Report/新闻网_Report"; }
@@ -152,21 +167,56 @@ TEST_F(ExcelWindowTest, ExtensionWindowSavesInTheReportWindowsSiteFolderAndOpens
   w->done(0);
 }
 
-class SummaryWindowTest : public ExcelWindowTest {
- protected:
-  void Show(int index) {
-    SummaryWindow* w = summaryWindow;
-    w->hide();
-    w->bblx->setText("日");
-    w->ksrq->setText("2007/09/07");
-    w->jsrq->setText("2007/09/07");
-    w->wz->setText("新闻网");
-    w->wzym->setText("30");
-    w->nn->setText("2007年09月07日");
-    w->bbindex->setText(QString::number(index));
-    w->show();
+// Without a desktop opener each Excel button still writes its workbook and names it, by its
+// full path, in a box.
+TEST_F(ExcelWindowTest, AWorkbookTheDesktopCannotOpenIsNamedInABox) {
+  SetShellResponder([](const std::string&) { return false; });
+  Open(8);
+  ExtensionReportWindow* ext = extensionReportWindow;
+  ext->SetReportSource([](const ExtensionRequest&) {
+    ReportTable t;
+    t.built = true;
+    t.AddRow("1", {"北京", "3", "75.00"});
+    return t;
+  });
+  const ReportRow page{"1", {"/a.asp"}};
+  summaryWindow->SetReportSource([](const ReportRequest&) {
+    ReportTable t;
+    t.built = true;
+    for (int i = 0; i < 25; ++i) t.AddRow("item", std::vector<std::string>(4, "1"));
+    return t;
+  });
+  struct Case {
+    std::function<void()> click;
+    std::string workbook;
+  };
+  const std::vector<Case> cases = {
+      {[] { reportWindow->BitBtn2->click(); }, Folder() + "/dayexcel4.xlsx"},
+      {[&] {
+         ext->Prepare(RegionButton(25, &page).drill, reportWindow->CurrentRequest(), "2007年09月07日", "Kovra 分析报表--日报表");
+         ext->show();
+         ext->BitBtn2->click();
+         ext->done(0);
+       },
+       Folder() + "/dayexcel41.xlsx"},
+      {[this] {
+         ShowSummary(1);
+         summaryWindow->BitBtn2->click();
+       },
+       Folder() + "/daytotal.xlsx"},
+  };
+  for (const Case& c : cases) {
+    RecordedServices().boxes.clear();
+    RecordedServices().opened.clear();
+    c.click();
+    EXPECT_EQ(RecordedServices().opened, std::vector<std::string>{c.workbook});
+    EXPECT_TRUE(std::filesystem::exists(c.workbook)) << c.workbook;
+    ASSERT_FALSE(Boxes().empty()) << c.workbook;
+    EXPECT_NE(Boxes().back().find("\n" + c.workbook + "\n"), std::string::npos) << Boxes().back();
   }
-};
+}
+
+using SummaryWindowTest = ExcelWindowTest;
 
 TEST_F(SummaryWindowTest, BuildsIntoItsOwnListAndExportsItByItsIndex) {
   struct Case {
@@ -184,7 +234,7 @@ TEST_F(SummaryWindowTest, BuildsIntoItsOwnListAndExportsItByItsIndex) {
       for (int i = 0; i < c.items; ++i) t.AddRow("item" + std::to_string(i), std::vector<std::string>(std::size_t(c.subItems), "1"));
       return t;
     });
-    Show(c.index);
+    ShowSummary(c.index);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].index, c.index);
     EXPECT_EQ(requests[0].centerId, "30");
@@ -204,7 +254,7 @@ TEST_F(SummaryWindowTest, AnyOtherIndexBuildsNothingAndExportsNothing) {
     ++built;
     return table;
   });
-  Show(3);
+  ShowSummary(3);
   EXPECT_EQ(built, 0);
   EXPECT_EQ(summaryWindow->ListView1->topLevelItemCount(), 0);
   RecordedServices().boxes.clear();

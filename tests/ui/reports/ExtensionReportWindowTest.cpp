@@ -1,6 +1,7 @@
 // The extension report window offscreen: opened by the report window's drill-down on the
 // program's own database, its list, chart and page; the URL button and the double click; the
-// header sort and its sense carried over between showings; a chart that cannot be saved.
+// header clicked, durations and hour ranges by their values, the sort's sense carried over
+// between showings; what the desktop cannot open; a chart that cannot be saved.
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include "ui/reports/ExtensionReportWindow.h"
 #include "ui/reports/ReportWindow.h"
 #include "ui/UiFixture.h"
+#include "ui/reports/ListHeader.h"
 
 namespace kovra::test {
 namespace {
@@ -185,29 +187,92 @@ TEST_F(ExtensionWindowTest, HeaderSortAndItsSenseCarryOver) {
   w->SetReportSource([](const ExtensionRequest&) {
     ReportTable t;
     t.built = true;
-    t.AddRow("1", {"甲", "30", "3", "2:00:00"});
-    t.AddRow("2", {"乙", "5", "1", "10:00:00"});
+    t.AddRow("1", {"甲", "30", "3", "9:59:59"});
+    t.AddRow("2", {"乙", "5", "1", "6347:49:22"});
     t.AddRow("3", {"丙", "100", "2", "0:10:00"});
     t.jlzs = "3";
     return t;
   });
   const ReportRow visits{"1", {"访问一次"}};
   const DrillDown drill = DrillOf(RegionButton(31, &visits));
+  w->extSortFlag = 0;
   ShowWith(drill, [&] {
-    w->ListView1ColumnClick(2);  // the first click of the run: the largest count first
+    ClickHeader(w->ListView1, 2);  // the first click of the run: the largest count first
     EXPECT_EQ(Column(w->ListView1, 2), (std::vector<std::string>{"100", "30", "5"}));
-    w->ListView1ColumnClick(4);  // the second click reverses: durations are text, descending
-    EXPECT_EQ(Column(w->ListView1, 4), (std::vector<std::string>{"2:00:00", "10:00:00", "0:10:00"}));
-    w->ListView1ColumnClick(4);  // and ascending, so 10:00:00 comes before 2:00:00
-    EXPECT_EQ(Column(w->ListView1, 4), (std::vector<std::string>{"0:10:00", "10:00:00", "2:00:00"}));
+    ClickHeader(w->ListView1, 4);  // the second click reverses: the longest stay first
+    EXPECT_EQ(Column(w->ListView1, 4), (std::vector<std::string>{"6347:49:22", "9:59:59", "0:10:00"}));
+    ClickHeader(w->ListView1, 4);  // and the shortest first
+    EXPECT_EQ(Column(w->ListView1, 4), (std::vector<std::string>{"0:10:00", "9:59:59", "6347:49:22"}));
   });
   ShowWith(drill, [&] {
     EXPECT_EQ(Column(w->ListView1, 0), (std::vector<std::string>{"1", "2", "3"}));
-    w->ListView1ColumnClick(2);  // the sense carried over from the last showing: smallest first
+    ClickHeader(w->ListView1, 2);  // the sense carried over from the last showing: smallest first
     EXPECT_EQ(Column(w->ListView1, 2), (std::vector<std::string>{"5", "30", "100"}));
-    w->ListView1ColumnClick(0);
+    ClickHeader(w->ListView1, 0);
     EXPECT_EQ(Column(w->ListView1, 0), (std::vector<std::string>{"3", "2", "1"}));
+    ClickHeader(w->ListView1, 1);  // names descending: 乙 D2D2, 甲 BCD7, 丙 B1FB
+    EXPECT_EQ(Column(w->ListView1, 1), (std::vector<std::string>{"乙", "甲", "丙"}));
   });
+}
+
+// Hour ranges order by their first hour in both directions, and the page written next lists
+// the rows as sorted.
+TEST_F(ExtensionWindowTest, HeaderClicksOrderHourRangesByTheirFirstHour) {
+  w->SetReportSource([](const ExtensionRequest&) {
+    ReportTable t;
+    t.built = true;
+    t.AddRow("1", {"2--3", "4", "40.00"});
+    t.AddRow("2", {"10--11", "5", "50.00"});
+    t.AddRow("3", {"0--1", "1", "10.00"});
+    t.jlzs = "3";
+    return t;
+  });
+  const ReportRow page{"1", {"/it's.asp"}};
+  w->extSortFlag = 0;
+  ShowWith(DrillOf(HourButton(25, &page)), [&] {
+    ClickHeader(w->ListView1, 1);
+    EXPECT_EQ(Column(w->ListView1, 1), (std::vector<std::string>{"0--1", "2--3", "10--11"}));
+    ClickHeader(w->ListView1, 1);
+    EXPECT_EQ(Column(w->ListView1, 1), (std::vector<std::string>{"10--11", "2--3", "0--1"}));
+    w->BitBtn3->click();
+  });
+  const std::string html = ReadFileText(w->extHtmlPath);
+  EXPECT_NE(html.find("<td>2</td><td>10--11</td><td>5</td><td>50.00</td>"), std::string::npos) << html;
+  const std::size_t first = html.find("<td>10--11</td>"), second = html.find("<td>2--3</td>"),
+                    third = html.find("<td>0--1</td>");
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, third);
+  EXPECT_NE(third, std::string::npos);
+}
+
+// Without a desktop opener the row's address, the page written and the help page are each
+// named in a box, the page by its full path.
+TEST_F(ExtensionWindowTest, WhatTheDesktopCannotOpenIsNamedInABox) {
+  SetShellResponder([](const std::string&) { return false; });
+  w->SetReportSource([](const ExtensionRequest&) {
+    ReportTable t;
+    t.built = true;
+    t.AddRow("1", {"/a.asp", "-", "2", "100.00"});
+    t.jlzs = "1";
+    return t;
+  });
+  const ReportRow channel{"1", {"新闻"}};
+  std::vector<std::string> targets;
+  ShowWith(DrillOf(PageButton(3, &channel)), [&] {
+    w->ListView1->setCurrentItem(w->ListView1->topLevelItem(0));
+    w->BitBtn5->click();
+    w->BitBtn3->click();
+    QTest::mouseClick(w->Label1, Qt::LeftButton);
+    targets = {"http://www.news.cn/a.asp", w->extHtmlPath, "file://" + Home() + "help/index.html#reportitems"};
+  });
+  EXPECT_EQ(w->extHtmlPath.rfind(Home() + "Report/新闻网_Report/", 0), 0u) << w->extHtmlPath;
+  EXPECT_TRUE(fs::exists(fs::u8path(w->extHtmlPath)));
+  EXPECT_EQ(RecordedServices().opened, targets);
+  ASSERT_EQ(Boxes().size(), targets.size());
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    EXPECT_NE(Boxes()[i].text.find("\n" + targets[i] + "\n"), std::string::npos) << Boxes()[i].text;
+    EXPECT_EQ(Boxes()[i].caption, "Kovra提示");
+  }
 }
 
 TEST_F(ExtensionWindowTest, ChartThatCannotBeSavedLeavesNoPicture) {
@@ -239,7 +304,7 @@ TEST_F(ExtensionWindowTest, EmptyListRefusesThePageAndExcelGoesToItsHook) {
     w->BitBtn2Click();
   });
   EXPECT_EQ(excel, 1);
-  EXPECT_EQ(w->BitBtn2->text().toStdString(), "Excel格式");
+  EXPECT_EQ(w->BitBtn2->text().toStdString(), "Excel");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "reports/ReportCatalog.h"
+#include "reports/ReportFiles.h"
 #include "reports/ReportPeriod.h"
 #include "reports/chart/ChartRenderer.h"
 #include "ui/reports/ReportTreeView.h"
@@ -24,6 +25,7 @@
 #include "ui/reports/PathView.h"
 #include "ui/reports/ReportList.h"
 #include "ui/UiFixture.h"
+#include "ui/reports/ListHeader.h"
 #include "ui/reports/OpenReportWindow.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/MainWindow.h"
@@ -495,6 +497,47 @@ TEST_F(ReportWindowTest, TheLinkOpensTheShippedHelpPageAndTurnsRedUnderTheMouse)
   EXPECT_EQ(linkColour(), "color: #0000ff");
 }
 
+// Without a desktop opener the page written, the row's address, the help page and a step of
+// the path view are each named in a box, the file by its full path.
+TEST_F(ReportWindowTest, WhatTheDesktopCannotOpenIsNamedInABox) {
+  std::filesystem::copy(std::filesystem::path(KOVRA_DATA_SOURCE) / "reportmodels", Home() + "reportmodels");
+  SetShellResponder([](const std::string&) { return false; });
+  w->SetReportSource([](const ReportRequest&) {
+    ReportTable t;
+    t.built = true;
+    t.AddRow("1", {"http://www.news.cn/a.htm", "未定义网页", "3", "1.00"});
+    t.jlzs = "1";
+    return t;
+  });
+  Open(1, DayPeriod("2007/09/07"), 25);
+  w->ListView1->setCurrentItem(w->ListView1->topLevelItem(0));
+  const std::string page = Home() + "Report/新闻网_Report/report.htm";
+  const std::string help = "file://" + Home() + "help/index.html#reportitems";
+  const std::vector<std::pair<std::function<void()>, std::string>> cases = {
+      {[&] { w->BitBtn9->click(); }, "http://www.news.cn/a.htm"},
+      {[&] { w->BitBtn3->click(); }, page},
+      {[&] { w->Label6Click(); }, help},
+      {[&] {
+         pathView->Label1->setText("http://www.news.cn/a.htm->http://www.news.cn/b.htm");
+         pathView->Label2->setText("甲->乙");
+         pathView->FillPathSteps();
+         pathView->ListView1->setCurrentItem(pathView->ListView1->topLevelItem(1));
+         pathView->BitBtn2->click();
+       },
+       "http://www.news.cn/b.htm"},
+  };
+  for (const auto& [action, target] : cases) {
+    Boxes().clear();
+    RecordedServices().opened.clear();
+    action();
+    EXPECT_EQ(RecordedServices().opened, std::vector<std::string>{target});
+    ASSERT_EQ(Boxes().size(), 1u) << target;
+    EXPECT_NE(Boxes()[0].text.find("\n" + target + "\n"), std::string::npos) << Boxes()[0].text;
+    EXPECT_EQ(Boxes()[0].caption, "Kovra提示");
+  }
+  EXPECT_TRUE(std::filesystem::exists(page));
+}
+
 TEST_F(ReportWindowTest, BothTreesGiveTheSameIndexForTheSameReport) {
   QTreeWidgetItemIterator mine(w->TreeView1), main(mainWindow->TreeView1);
   int count = 0;
@@ -578,22 +621,71 @@ TEST_F(ReportWindowTest, RawRecordsPageThroughTheSelectionOfTheLastQuery) {
 TEST_F(ReportWindowTest, HeaderClicksSortWithADirectionThatFlipsAcrossColumns) {
   Open(1, DayPeriod("2007/09/07"), 8);  // rows 北京 12, 上海 8
   w->sort = SortState{};
-  auto firstRegion = [&] { return w->ListView1->topLevelItem(0)->text(1).toStdString(); };
-  w->ListView1ColumnClick(2);  // count, largest first
-  EXPECT_EQ(firstRegion(), "北京");
-  w->ListView1ColumnClick(2);  // smallest first
-  EXPECT_EQ(firstRegion(), "上海");
-  w->ListView1ColumnClick(1);  // back to ascending: 北 before 上
-  EXPECT_EQ(firstRegion(), "北京");
+  ClickHeader(w->ListView1, 2);  // count, largest first
+  EXPECT_EQ(ColumnCells(w->ListView1, 1), (std::vector<std::string>{"北京", "上海"}));
+  ClickHeader(w->ListView1, 2);  // smallest first
+  EXPECT_EQ(ColumnCells(w->ListView1, 1), (std::vector<std::string>{"上海", "北京"}));
+  ClickHeader(w->ListView1, 1);  // back to ascending: 北 before 上
+  EXPECT_EQ(ColumnCells(w->ListView1, 1), (std::vector<std::string>{"北京", "上海"}));
   EXPECT_EQ(w->sort.sortFlip, 1);
   Open(1, DayPeriod("2007/09/07"), 1);  // the summary never sorts
-  const std::string first = w->ListView1->topLevelItem(0)->text(0).toStdString();
-  w->ListView1ColumnClick(0);
+  const std::vector<std::string> first = ColumnCells(w->ListView1, 0);
+  ClickHeader(w->ListView1, 0);
   EXPECT_EQ(w->sort.sortFlip, 1);
   EXPECT_EQ(w->sort.sortColumn, 1);
-  EXPECT_EQ(w->ListView1->topLevelItem(0)->text(0).toStdString(), first);
+  EXPECT_EQ(ColumnCells(w->ListView1, 0), first);
 }
 
+// Durations order by their seconds, sign included, and hour ranges by their first hour:
+// ascending on the first click of the run, then the other way; the page written next lists
+// the rows as sorted, their cells as they were.
+TEST_F(ReportWindowTest, HeaderClicksOrderDurationsAndHourRangesByTheirValues) {
+  struct Case {
+    int index, column;
+    std::vector<std::string> cells, ascending;
+  };
+  const std::vector<Case> cases = {
+      {21, 1, {"9:59:59", "6347:49:22", "0:00:05", "10:00:00"}, {"0:00:05", "9:59:59", "10:00:00", "6347:49:22"}},
+      {21, 2, {"0:02:00", "-0:01:00", "-10:00:00", "-9:00:00"}, {"-10:00:00", "-9:00:00", "-0:01:00", "0:02:00"}},
+      {3, 4, {"1:00:00", "10:00:00", "0:59:59"}, {"0:59:59", "1:00:00", "10:00:00"}},
+      {9, 1, {"2--3", "10--11", "0--1", "9--10"}, {"0--1", "2--3", "9--10", "10--11"}},
+      {45, 0, {"23--24", "3--4", "11--12"}, {"3--4", "11--12", "23--24"}},
+  };
+  std::filesystem::copy(std::filesystem::path(KOVRA_DATA_SOURCE) / "reportmodels", Home() + "reportmodels");
+  for (const Case& c : cases) {
+    const std::string where = std::to_string(c.index) + "/" + std::to_string(c.column);
+    w->SetReportSource([&c](const ReportRequest&) {
+      ReportTable t;
+      t.built = true;
+      const std::size_t columns = ReportNodeAt(c.index)->columns.size();
+      for (const std::string& cell : c.cells) {
+        ReportRow row{"1", std::vector<std::string>(columns - 1, "1")};
+        (c.column == 0 ? row.caption : row.subItems[static_cast<std::size_t>(c.column - 1)]) = cell;
+        t.rows.push_back(row);
+      }
+      t.jlzs = std::to_string(t.rows.size());
+      return t;
+    });
+    Open(1, MonthPeriod("2007", "09"), c.index);
+    ASSERT_EQ(ColumnCells(w->ListView1, c.column), c.cells) << where;
+    w->sort = SortState{};
+    ClickHeader(w->ListView1, c.column);
+    EXPECT_EQ(ColumnCells(w->ListView1, c.column), c.ascending) << where;
+    ClickHeader(w->ListView1, c.column);
+    const std::vector<std::string> descending(c.ascending.rbegin(), c.ascending.rend());
+    EXPECT_EQ(ColumnCells(w->ListView1, c.column), descending) << where;
+
+    RecordedServices().opened.clear();
+    w->BitBtn3Click();
+    ASSERT_EQ(RecordedServices().opened.size(), 1u) << where;
+    const std::string page = ReadFileText(RecordedServices().opened[0]);
+    std::size_t at = 0;
+    for (const std::string& cell : descending) {
+      at = page.find("<td>" + cell + "</td>", at);
+      ASSERT_NE(at, std::string::npos) << where << " " << cell;
+    }
+  }
+}
 
 // The list's items read the shown table's rows: a table shown next replaces them whole, the
 // window's copy of the table and what the exports read agree with the list, and drawing the
