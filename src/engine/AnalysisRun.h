@@ -105,8 +105,9 @@ class AnalysisRun {
   AnalysisRun(const AnalysisRun&) = delete;
   AnalysisRun& operator=(const AnalysisRun&) = delete;
 
-  // 1 the log was read to its end, -1 stopped by the user, 0 failed (nothing readable,
-  // the log was cut or replaced while it was read, or the last day could not be written).
+  // 1 the log was read to its end, -1 stopped by the user, 0 failed (nothing readable, no
+  // regular file, the log was cut or written over while it was read, or the last day could
+  // not be written).
   int ProcessLogFile(const std::string& path);
 
   RunContext& Context() { return ctx_; }

@@ -45,15 +45,20 @@ class AnalyseLogCommandTest : public RunHomeTest {
   // Whether the command can run as a user without privileges: root needs setpriv to become one.
   bool CanRunUnprivileged() const { return ::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) == 0; }
 
-  // analyse_log on the log, as the user nobody when `unprivileged`; its output and exit status.
-  Outcome RunCommand(bool unprivileged) {
+  // analyse_log on the log (log_ unless another is named), as the user nobody when
+  // `unprivileged`; its output and exit status. `feed` is a shell command whose output is
+  // the command's standard input. A command that has not ended after a minute is killed:
+  // a run that waits for ever is a fault of its own.
+  Outcome RunCommand(bool unprivileged, const std::string& log = "", const std::string& feed = "") {
     db_.Close();  // the command's connections are the only ones
     std::string command;
+    if (!feed.empty()) command = feed + " | ";
     if (unprivileged) {
       ::chmod(home_.c_str(), 0777);
-      if (::geteuid() == 0) command = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups ";
+      if (::geteuid() == 0) command += "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups ";
     }
-    command += "'" + std::string(KOVRA_BENCH_DIR) + "/analyse_log' --home '" + home_.string() + "' '" + log_ + "' 2>&1";
+    command += "timeout -s KILL 60 '" + std::string(KOVRA_BENCH_DIR) + "/analyse_log' --home '" + home_.string() +
+               "' '" + (log.empty() ? log_ : log) + "' 2>&1";
     Outcome out;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return out;
@@ -136,5 +141,31 @@ TEST_F(AnalyseLogCommandTest, EmptyDatabaseIsMadeAfreshDamagedOneIsLeftAlone) {
       std::ifstream in(paths_.database, std::ios::binary);
       EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.content) << "the file is never overwritten";
     }
+  }
+}
+
+// A fifo without a writer, a device that never ends and a fed pipe are refused in one line
+// that names the path and what it is, before any day is opened; none holds the command.
+TEST_F(AnalyseLogCommandTest, AnythingButARegularFileIsRefusedAtOnce) {
+  const std::string fifo = (home_ / "fifo.log").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string log;
+    std::string feed;
+    std::string line;
+  };
+  const Case cases[] = {
+      {fifo, "", "所选路径不是普通文件（管道）：" + fifo},
+      {"/dev/zero", "", "所选路径不是普通文件（字符设备）：/dev/zero"},
+      {"/dev/stdin", "cat '" + log_ + "'", "所选路径不是普通文件（管道）：/dev/stdin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.log);
+    Outcome out = RunCommand(false, c.log, c.feed);
+    EXPECT_EQ(out.status, 1) << out.output;
+    EXPECT_NE(out.output.find(c.line), std::string::npos) << out.output;
+    EXPECT_EQ(out.output.find("日的日志"), std::string::npos) << "no day was opened:\n" << out.output;
+    EXPECT_EQ(out.output.find("没有可分析的记录"), std::string::npos) << out.output;
+    EXPECT_EQ(db_.ScalarInt("select count(*) from reportlog", -1), 0);
   }
 }
