@@ -494,6 +494,9 @@ int AnalysisRun::ProcessLogFile(const std::string& path) {
         ++earlier_;
         continue;
       }
+      // A log written over from its start while it was read: the day's last records and the
+      // day that seems to follow may be another log's lines, so the day is not written.
+      if (reader_.StartWrittenOver()) return CutOrRewrittenLog(path);
       // A day that cannot be written is rolled back whole; the run goes on with the next one.
       if (CloseDay(false) == DayClose::kFatal) return 0;
       BeginDay();
@@ -537,12 +540,7 @@ int AnalysisRun::ProcessLogFile(const std::string& path) {
   // A log cut short or written over by another program while it was read: the day being
   // read lacks its rest or holds another log's lines, so it is not written (its transaction
   // is rolled back with the run).
-  if (reader_.CutOrRewritten()) {
-    reader_.Close();
-    ctx_.Post(StatusPoster::RM_LOG, "日志文件在分析过程中被截断或替换：" + path);
-    failureReported_ = true;
-    return 0;
-  }
+  if (reader_.CutOrRewritten()) return CutOrRewrittenLog(path);
   rejected_ = reader_.RejectedDates();
   const std::int64_t dropped = reader_.DroppedLines();
   reader_.Close();
@@ -564,6 +562,12 @@ int AnalysisRun::ProcessLogFile(const std::string& path) {
   }
   // A last day that was not written is in the ledger; the log was read to its end.
   return CloseDay(true) == DayClose::kFatal ? 0 : 1;
+}
+
+int AnalysisRun::CutOrRewrittenLog(const std::string& path) {
+  ctx_.Post(StatusPoster::RM_LOG, "日志文件在分析过程中被截断或替换：" + path);
+  failureReported_ = true;
+  return 0;
 }
 
 AnalysisRun::DayClose AnalysisRun::CloseDay(bool endOfFile) {

@@ -146,6 +146,9 @@ class AnalysisRun {
   // On the writer: memory ran out for the day; it is rolled back and the run ends.
   DayClose OutOfMemoryDay(RunContext& day);
   bool DayWasAnalysed();
+  // Says that the log was cut or written over while it was read; the open day is rolled back
+  // with the run. The result of ProcessLogFile: 0.
+  int CutOrRewrittenLog(const std::string& path);
   // A connection for this thread's own reads while the writer holds the run's connection.
   Database& ReadConnection();
   // True when the writer could not go on and the run must end.

@@ -484,8 +484,11 @@ bool LogReader::CutOrRewritten() const {
     return true;
   // Written over in place (same size, same file): the timestamps would tell only that it
   // changed, as they do for a log that grows, so the bytes themselves are compared.
-  return !HoldsAt(fd_, firstBlock_.data(), firstBlockBytes_, 0) ||
-         !HoldsAt(fd_, lastBlock_.data(), lastBlockBytes_, lastBlockAt_);
+  return StartWrittenOver() || !HoldsAt(fd_, lastBlock_.data(), lastBlockBytes_, lastBlockAt_);
+}
+
+bool LogReader::StartWrittenOver() const {
+  return fd_ >= 0 && !HoldsAt(fd_, firstBlock_.data(), firstBlockBytes_, 0);
 }
 
 bool LogReader::DetectFormat(std::int64_t startOffset) {

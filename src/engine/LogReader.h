@@ -110,6 +110,10 @@ class LogReader {
   // file: it was read to its end through its own descriptor. A rewrite that spares both
   // blocks (the middle of the file only) is not seen.
   bool CutOrRewritten() const;
+  // Whether the first block of the file no longer holds the bytes read there at Open: the log
+  // was written over from its start. Only reads what Open set, so it may be asked while
+  // another thread reads the records.
+  bool StartWrittenOver() const;
 
   // The record NextRecord fills.
   LOGFIELDS fields;

@@ -371,6 +371,29 @@ TEST_F(AnalysisRunTest, ALogCutOrWrittenOverWhileReadLeavesItsLastDayUnwritten) 
   }
 }
 
+// A log written over from its start while its first day is read (at the question for that
+// day): the day is not written when the next one begins, for its last records and the day
+// that seems to follow may be the other log's, and the run ends there, failed.
+TEST_F(AnalysisRunTest, ALogWrittenOverFromItsStartWritesNoDayAfterIt) {
+  db_.Run("insert into reportlog(CENTERID,log_date,flag,notes) values (0,'2026/11/02','1','追加指定分析完毕')");
+  std::string other = kGoldenLog;
+  other.replace(other.find("202.96.128.86"), 13, "202.96.128.87");
+  auto records = Run(log_, [&](AnalysisThread& w, const tag_REFRESHMSG& m) {
+    if (m.kind != RM_ASKAPPEND) return;
+    std::fstream(log_, std::ios::in | std::ios::out | std::ios::binary) << other;
+    w.Answers().Answer(false);
+  });
+  EXPECT_EQ(CountHolding(records, "日志文件在分析过程中被截断或替换：" + log_), 1);
+  EXPECT_FALSE(Holds(records, "正在分析2026/11/03日的日志"));
+  EXPECT_EQ(TotalRow("2026/11/02"), "");
+  EXPECT_EQ(Count("select count(*) from log_file where log_date=?", "2026/11/02"), 0);
+  EXPECT_EQ(Count("select count(*) from dayvisitorrcd where RIQI=?", "2026/11/02"), 0);
+  EXPECT_FALSE(lastResult_.analysed);
+  EXPECT_FALSE(lastSucceeded_);
+  EXPECT_EQ(lastResult_.analysedDates, "");
+  EXPECT_FALSE(Holds(records, kUnknownError));
+}
+
 TEST_F(AnalysisRunTest, AStopOnTheFirstDayKeepsNoDay) {
   auto records = Run(log_, {}, [](AnalysisThread& w, RunContext&) { w.RequestStop(); });
   EXPECT_EQ(TotalRow("2026/11/02"), "");
