@@ -1,5 +1,7 @@
 #include "engine/AnalysisRun.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -61,9 +63,21 @@ std::string DayList(const std::vector<DayProblem>& days) {
   return out;
 }
 
+// What a path that is no regular file names, for the line that refuses it.
+const char* SpecialFileText(unsigned type) {
+  switch (type) {
+    case S_IFIFO: return "管道";
+    case S_IFCHR: return "字符设备";
+    case S_IFBLK: return "块设备";
+    case S_IFSOCK: return "套接字";
+    default: return "特殊文件";
+  }
+}
+
 // The line that says why the log could not be read.
-std::string OpenFailureText(const std::string& path, int error) {
+std::string OpenFailureText(const std::string& path, int error, unsigned refusedType) {
   if (path.empty()) return kCannotOpenText;
+  if (refusedType != 0) return "所选路径不是普通文件（" + std::string(SpecialFileText(refusedType)) + "）：" + path;
   if (error == ENOENT) return "日志文件不存在：" + path;
   if (error == EISDIR) return "所选路径是一个文件夹：" + path;
   return "无法读取日志文件：" + path + " (" + std::generic_category().message(error) + ")";
@@ -445,7 +459,7 @@ int AnalysisRun::ProcessLogFile(const std::string& path) {
 
   // A log that cannot be opened says so before the gauge and the line count are reset.
   if (!reader_.Open(path, LogReader::kRunChunkSize, true) && !reader_.IsOpen()) {
-    ctx_.Post(StatusPoster::RM_LOG, OpenFailureText(path, reader_.OpenError()));
+    ctx_.Post(StatusPoster::RM_LOG, OpenFailureText(path, reader_.OpenError(), reader_.RefusedType()));
     failureReported_ = true;
     return 0;
   }
@@ -480,6 +494,9 @@ int AnalysisRun::ProcessLogFile(const std::string& path) {
         ++earlier_;
         continue;
       }
+      // A log written over from its start while it was read: the day's last records and the
+      // day that seems to follow may be another log's lines, so the day is not written.
+      if (reader_.StartWrittenOver()) return CutOrRewrittenLog(path);
       // A day that cannot be written is rolled back whole; the run goes on with the next one.
       if (CloseDay(false) == DayClose::kFatal) return 0;
       BeginDay();
@@ -520,14 +537,10 @@ int AnalysisRun::ProcessLogFile(const std::string& path) {
   }
 
   pump.reset();
-  // A log cut short or replaced by another program while it was read: the day being read
-  // lacks its rest, so it is not written (its transaction is rolled back with the run).
-  if (reader_.CutOrReplaced()) {
-    reader_.Close();
-    ctx_.Post(StatusPoster::RM_LOG, "日志文件在分析过程中被截断或替换：" + path);
-    failureReported_ = true;
-    return 0;
-  }
+  // A log cut short or written over by another program while it was read: the day being
+  // read lacks its rest or holds another log's lines, so it is not written (its transaction
+  // is rolled back with the run).
+  if (reader_.CutOrRewritten()) return CutOrRewrittenLog(path);
   rejected_ = reader_.RejectedDates();
   const std::int64_t dropped = reader_.DroppedLines();
   reader_.Close();
@@ -549,6 +562,12 @@ int AnalysisRun::ProcessLogFile(const std::string& path) {
   }
   // A last day that was not written is in the ledger; the log was read to its end.
   return CloseDay(true) == DayClose::kFatal ? 0 : 1;
+}
+
+int AnalysisRun::CutOrRewrittenLog(const std::string& path) {
+  ctx_.Post(StatusPoster::RM_LOG, "日志文件在分析过程中被截断或替换：" + path);
+  failureReported_ = true;
+  return 0;
 }
 
 AnalysisRun::DayClose AnalysisRun::CloseDay(bool endOfFile) {

@@ -105,8 +105,9 @@ class AnalysisRun {
   AnalysisRun(const AnalysisRun&) = delete;
   AnalysisRun& operator=(const AnalysisRun&) = delete;
 
-  // 1 the log was read to its end, -1 stopped by the user, 0 failed (nothing readable,
-  // the log was cut or replaced while it was read, or the last day could not be written).
+  // 1 the log was read to its end, -1 stopped by the user, 0 failed (nothing readable, no
+  // regular file, the log was cut or written over while it was read, or the last day could
+  // not be written).
   int ProcessLogFile(const std::string& path);
 
   RunContext& Context() { return ctx_; }
@@ -145,6 +146,9 @@ class AnalysisRun {
   // On the writer: memory ran out for the day; it is rolled back and the run ends.
   DayClose OutOfMemoryDay(RunContext& day);
   bool DayWasAnalysed();
+  // Says that the log was cut or written over while it was read; the open day is rolled back
+  // with the run. The result of ProcessLogFile: 0.
+  int CutOrRewrittenLog(const std::string& path);
   // A connection for this thread's own reads while the writer holds the run's connection.
   Database& ReadConnection();
   // True when the writer could not go on and the run must end.

@@ -316,6 +316,27 @@ bool ParseDatePart(std::string_view s, long& value) {
   return true;
 }
 
+// Up to n bytes at the offset, however many reads the system needs: the count read (short
+// only at the end of the file), or -1 when a read fails.
+ssize_t ReadAt(int fd, char* into, std::size_t n, std::int64_t offset) {
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::pread(fd, into + got, n - got, offset + static_cast<std::int64_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return -1;
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+// The file holds these bytes at the offset.
+bool HoldsAt(int fd, const char* bytes, std::size_t n, std::int64_t offset) {
+  if (n == 0) return true;
+  auto now = std::make_unique_for_overwrite<char[]>(n);
+  return ReadAt(fd, now.get(), n, offset) == static_cast<ssize_t>(n) && std::memcmp(now.get(), bytes, n) == 0;
+}
+
 void AppendPadded(std::string& out, long v, int width) {
   char digits[16];
   int n = 0;
@@ -403,26 +424,32 @@ bool LogReader::Open(const std::string& path, int chunkSize, bool detect) {
   Close();
   path_ = path;
   openError_ = 0;
+  refusedType_ = 0;
   if (path.empty()) {
     openError_ = ENOENT;
     return false;
   }
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) {
-    openError_ = errno;
-    return false;
-  }
+  // Anything but a regular file or a folder is refused before it is opened; the open never
+  // waits (a fifo without a writer would hold it for ever) and fstat decides again, in case
+  // the name was given to something else in between.
   struct stat st {};
-  if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
-    openError_ = S_ISDIR(st.st_mode) ? EISDIR : errno;
+  auto refused = [this](int error, unsigned type = 0) {
+    openError_ = error;
+    refusedType_ = type;
     Close();
     return false;
-  }
+  };
+  auto special = [](const struct stat& s) { return !S_ISREG(s.st_mode) && !S_ISDIR(s.st_mode); };
+  if (::stat(path.c_str(), &st) == 0 && special(st)) return refused(ENODEV, st.st_mode & S_IFMT);
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd_ < 0) return refused(errno);
+  if (::fstat(fd_, &st) != 0) return refused(errno);
+  if (S_ISDIR(st.st_mode)) return refused(EISDIR);
+  if (special(st)) return refused(ENODEV, st.st_mode & S_IFMT);
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
   latestDate_ = TomorrowText();
-  regular_ = S_ISREG(st.st_mode);
-  fileSize_ = regular_ ? static_cast<std::int64_t>(st.st_size) : 0;
-  device_ = static_cast<std::uint64_t>(st.st_dev);
-  inode_ = static_cast<std::uint64_t>(st.st_ino);
+  fileSize_ = static_cast<std::int64_t>(st.st_size);
   chunkSize_ = std::clamp(chunkSize, 1, 64 << 20);
   bufSize_ = static_cast<std::size_t>(chunkSize_) + 1;
   buf_ = std::make_unique_for_overwrite<char[]>(bufSize_);
@@ -436,40 +463,41 @@ bool LogReader::Open(const std::string& path, int chunkSize, bool detect) {
   bracketDayKnown_ = false;
   detectedAt_ = -1;
   headerDate_.clear();  // a date from another file's header is no date for this one
+  lastBlockBytes_ = 0;
+  lastBlockAt_ = 0;
 
-  unsigned char bom[3] = {};
-  dataStart_ = (::pread(fd_, bom, 3, 0) == 3 && bom[0] == 0xEF && bom[1] == 0xBB && bom[2] == 0xBF)
-                   ? 3
-                   : 0;
+  const ssize_t first = ReadAt(fd_, firstBlock_.data(), firstBlock_.size(), 0);
+  firstBlockBytes_ = first > 0 ? static_cast<std::size_t>(first) : 0;
+  const auto* bom = reinterpret_cast<const unsigned char*>(firstBlock_.data());
+  dataStart_ = (firstBlockBytes_ >= 3 && bom[0] == 0xEF && bom[1] == 0xBB && bom[2] == 0xBF) ? 3 : 0;
   bufOffset_ = readOffset_ = dataStart_;
   ApplyLayout(LogLayout{});
   if (!detect) return true;
   return DetectFormat(dataStart_);
 }
 
-bool LogReader::CutOrReplaced() const {
-  if (fd_ < 0 || !regular_) return false;
+bool LogReader::CutOrRewritten() const {
+  if (fd_ < 0) return false;
   if (eof_ && readOffset_ < fileSize_) return true;
   struct stat now {};
-  if (::fstat(fd_, &now) == 0 && static_cast<std::int64_t>(now.st_size) < fileSize_) return true;
-  struct stat atPath {};
-  if (::stat(path_.c_str(), &atPath) != 0) return errno == ENOENT || errno == ENOTDIR;
-  return static_cast<std::uint64_t>(atPath.st_dev) != device_ || static_cast<std::uint64_t>(atPath.st_ino) != inode_;
+  if (::fstat(fd_, &now) == 0 && static_cast<std::int64_t>(now.st_size) < std::max(fileSize_, readOffset_))
+    return true;
+  // Written over in place (same size, same file): the timestamps would tell only that it
+  // changed, as they do for a log that grows, so the bytes themselves are compared.
+  return StartWrittenOver() || !HoldsAt(fd_, lastBlock_.data(), lastBlockBytes_, lastBlockAt_);
+}
+
+bool LogReader::StartWrittenOver() const {
+  return fd_ >= 0 && !HoldsAt(fd_, firstBlock_.data(), firstBlockBytes_, 0);
 }
 
 bool LogReader::DetectFormat(std::int64_t startOffset) {
   if (fd_ < 0) return false;
   char block[kDetectBlockSize];
-  std::size_t got = 0;
-  while (got < sizeof block) {
-    ssize_t n = ::pread(fd_, block + got, sizeof block - got, startOffset + std::int64_t(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
+  const ssize_t got = ReadAt(fd_, block, sizeof block, startOffset);
+  if (got < 0) return false;
   LogLayout layout;
-  bool ok = DetectLogLayout(std::string_view(block, got), path_, layout, headerDate_);
+  bool ok = DetectLogLayout(std::string_view(block, static_cast<std::size_t>(got)), path_, layout, headerDate_);
   if (!ok) layout.formatKind = kLogTyped;  // read on with the columns found so far
   ApplyLayout(layout);
   detectedAt_ = startOffset;
@@ -536,6 +564,20 @@ bool LogReader::ReadChunk() {
   }
   readOffset_ += n;
   end_ += static_cast<std::size_t>(n);
+  // The last bytes read, kept to tell at the end whether they are still there; a short last
+  // read keeps the end of the one before it.
+  const std::size_t fresh = static_cast<std::size_t>(n);
+  const std::size_t block = lastBlock_.size();
+  if (fresh >= block) {
+    std::memcpy(lastBlock_.data(), buf_.get() + end_ - block, block);
+    lastBlockBytes_ = block;
+  } else {
+    const std::size_t keep = std::min(lastBlockBytes_, block - fresh);
+    std::memmove(lastBlock_.data(), lastBlock_.data() + lastBlockBytes_ - keep, keep);
+    std::memcpy(lastBlock_.data() + keep, buf_.get() + end_ - fresh, fresh);
+    lastBlockBytes_ = keep + fresh;
+  }
+  lastBlockAt_ = readOffset_ - static_cast<std::int64_t>(lastBlockBytes_);
   return true;
 }
 

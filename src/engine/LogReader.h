@@ -83,12 +83,17 @@ class LogReader {
   // Opens the file for the whole run and, with detect, decides its layout. False when the
   // file cannot be opened (IsOpen() false, OpenError() tells why: the caller reports it and
   // stops) or when no usable layout was found (IsOpen() true: reading goes on with typed
-  // columns). Records dated later than tomorrow by the clock at Open are rejected.
+  // columns). Only a regular file is read: a pipe or a device has no end or size to trust,
+  // and opening one never waits for a writer. Records dated later than tomorrow by the clock
+  // at Open are rejected.
   bool Open(const std::string& path, int chunkSize = kRunChunkSize, bool detect = true);
   bool IsOpen() const { return fd_ >= 0; }
-  // Why the last Open failed: the system's error number, EISDIR for a folder; 0 after an
-  // Open that succeeded.
+  // Why the last Open failed: the system's error number, EISDIR for a folder, ENODEV for
+  // anything else that is no regular file; 0 after an Open that succeeded.
   int OpenError() const { return openError_; }
+  // The type (S_IFMT bits of st_mode) of what the path named when Open refused it for not
+  // being a regular file; 0 otherwise.
+  unsigned RefusedType() const { return refusedType_; }
   // Decides the layout from the block at the file offset (a line start). False when the block
   // cannot be read or no usable layout was found.
   bool DetectFormat(std::int64_t startOffset);
@@ -98,10 +103,17 @@ class LogReader {
   bool NextRecord(LOGFIELDS& into);
   // Closes the file and frees the buffers; Open must come before the next NextRecord.
   void Close();
-  // Asked at the end of the file, before Close: whether the file was cut while it was read
-  // (the end came before its size at Open, or it is smaller now) or its path now names
-  // another file or none. A log that grew is neither; its new lines were read.
-  bool CutOrReplaced() const;
+  // Asked at the end of the file, before Close: whether the file was cut or written over
+  // while it was read: the end came before its size at Open, it is now shorter than what was
+  // read, or its first or last block read no longer holds the bytes read there. A log that
+  // only grew is neither, and neither is one whose name was removed or given to another
+  // file: it was read to its end through its own descriptor. A rewrite that spares both
+  // blocks (the middle of the file only) is not seen.
+  bool CutOrRewritten() const;
+  // Whether the first block of the file no longer holds the bytes read there at Open: the log
+  // was written over from its start. Only reads what Open set, so it may be asked while
+  // another thread reads the records.
+  bool StartWrittenOver() const;
 
   // The record NextRecord fills.
   LOGFIELDS fields;
@@ -167,12 +179,17 @@ class LogReader {
   int fd_ = -1;
   int openError_ = 0;
   std::string latestDate_;
+  unsigned refusedType_ = 0;
   std::int64_t fileSize_ = 0;
-  // Which file was opened (device and inode) when it is a regular file.
-  bool regular_ = false;
-  std::uint64_t device_ = 0;
-  std::uint64_t inode_ = 0;
   std::int64_t dataStart_ = 0;   // after a UTF-8 byte order mark
+  // Copies of the first block of the file and of the last bytes read (those before
+  // readOffset_), to tell at the end whether they are still there.
+  static constexpr std::size_t kCheckBlockBytes = 4096;
+  std::array<char, kCheckBlockBytes> firstBlock_{};
+  std::size_t firstBlockBytes_ = 0;
+  std::array<char, kCheckBlockBytes> lastBlock_{};
+  std::size_t lastBlockBytes_ = 0;
+  std::int64_t lastBlockAt_ = 0;
   int chunkSize_ = kRunChunkSize;
 
   // Buffer of unread bytes: [pos_, end_) are the bytes at file offset bufOffset_ + pos_.

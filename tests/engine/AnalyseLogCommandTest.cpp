@@ -62,15 +62,18 @@ class AnalyseLogCommandTest : public RunHomeTest {
   // Whether the command can run as a user without privileges: root needs setpriv to become one.
   bool CanRunUnprivileged() const { return ::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) == 0; }
 
-  // analyse_log on the log, as the user nobody when `unprivileged`; its output and exit status.
-  Outcome RunCommand(bool unprivileged) {
+  // analyse_log on the log (log_ unless another is named), as the user nobody when
+  // `unprivileged`; its output and exit status. `feed` is a shell command whose output is
+  // the command's standard input. A command that has not ended after a minute is killed:
+  // a run that waits for ever is a fault of its own.
+  Outcome RunCommand(bool unprivileged, const std::string& log = "", const std::string& feed = "") {
     db_.Close();  // the command's connections are the only ones
     std::string prefix;
     if (unprivileged) {
       ::chmod(home_.c_str(), 0777);
       if (::geteuid() == 0) prefix = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups ";
     }
-    Outcome out = Finish(Launch(home_, prefix));
+    Outcome out = Finish(Launch(home_, prefix, log, feed));
     try {
       db_.Open(paths_.database);
     } catch (const DbError&) {
@@ -79,10 +82,14 @@ class AnalyseLogCommandTest : public RunHomeTest {
     return out;
   }
 
-  // Starts analyse_log on the log with the folder as its home; Finish waits for it.
-  FILE* Launch(const fs::path& home, const std::string& prefix = "") const {
-    const std::string command = prefix + "'" + std::string(KOVRA_BENCH_DIR) + "/analyse_log' --home '" +
-                                home.string() + "' '" + log_ + "' 2>&1";
+  // Starts analyse_log on the log (log_ unless another is named) with the folder as its home,
+  // `feed`'s output on its standard input; Finish waits for it.
+  FILE* Launch(const fs::path& home, const std::string& prefix = "", const std::string& log = "",
+               const std::string& feed = "") const {
+    std::string command;
+    if (!feed.empty()) command = feed + " | ";
+    command += prefix + "timeout -s KILL 60 '" + std::string(KOVRA_BENCH_DIR) + "/analyse_log' --home '" +
+               home.string() + "' '" + (log.empty() ? log_ : log) + "' 2>&1";
     return ::popen(command.c_str(), "r");
   }
   static Outcome Finish(FILE* pipe) {
@@ -217,5 +224,31 @@ TEST_F(AnalyseLogCommandTest, TwoRunsAtOnceOnANewFolderBothAnalyse) {
       EXPECT_NE(out.output.find("生成如下日期的分析数据:2026/11/02,2026/11/03"), std::string::npos) << out.output;
     }
     if (HasFailure()) break;
+  }
+}
+
+// A fifo without a writer, a device that never ends and a fed pipe are refused in one line
+// that names the path and what it is, before any day is opened; none holds the command.
+TEST_F(AnalyseLogCommandTest, AnythingButARegularFileIsRefusedAtOnce) {
+  const std::string fifo = (home_ / "fifo.log").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string log;
+    std::string feed;
+    std::string line;
+  };
+  const Case cases[] = {
+      {fifo, "", "所选路径不是普通文件（管道）：" + fifo},
+      {"/dev/zero", "", "所选路径不是普通文件（字符设备）：/dev/zero"},
+      {"/dev/stdin", "cat '" + log_ + "'", "所选路径不是普通文件（管道）：/dev/stdin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.log);
+    Outcome out = RunCommand(false, c.log, c.feed);
+    EXPECT_EQ(out.status, 1) << out.output;
+    EXPECT_NE(out.output.find(c.line), std::string::npos) << out.output;
+    EXPECT_EQ(out.output.find("日的日志"), std::string::npos) << "no day was opened:\n" << out.output;
+    EXPECT_EQ(out.output.find("没有可分析的记录"), std::string::npos) << out.output;
+    EXPECT_EQ(db_.ScalarInt("select count(*) from reportlog", -1), 0);
   }
 }

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <QEventLoop>
 #include <QTimer>
@@ -314,10 +315,11 @@ TEST_F(AnalysisRunTest, StopKeepsFinishedDaysAndLeavesNoTraceOfTheOpenOne) {
   EXPECT_EQ(records.back().text, kept);
 }
 
-// Another program cuts, replaces or extends the log while its last day is read (at the
-// question for that day, which holds the run). A cut or replaced log leaves that day unwritten
-// and the run failed, with one line naming the log; a log that only grew is analysed as usual.
-TEST_F(AnalysisRunTest, ALogCutOrReplacedWhileReadLeavesItsLastDayUnwritten) {
+// Another program cuts, writes over, extends, deletes or replaces the log while its last day
+// is read (at the question for that day, which holds the run). A cut log or one written over
+// leaves that day unwritten and the run failed, with one line naming the log; a log that only
+// grew, or that was read to its end whatever became of its name, is analysed as usual.
+TEST_F(AnalysisRunTest, ALogCutOrWrittenOverWhileReadLeavesItsLastDayUnwritten) {
   const std::string cutLine = "日志文件在分析过程中被截断或替换：" + log_;
   struct Case {
     const char* name;
@@ -326,8 +328,15 @@ TEST_F(AnalysisRunTest, ALogCutOrReplacedWhileReadLeavesItsLastDayUnwritten) {
   };
   const Case cases[] = {
       {"cut", [&] { fs::resize_file(log_, std::string(kGoldenLog).size() - 10); }, true},
-      {"replaced", [&] { fs::rename(WriteLog("new.log", kGoldenLog), log_); }, true},
-      {"deleted", [&] { fs::remove(log_); }, true},
+      {"written over by another log of its size (dd conv=notrunc)",
+       [&] {
+         std::string other = kGoldenLog;
+         for (std::size_t at = 0; (at = other.find("2026-11-0", at)) != std::string::npos; at += 10) other[at + 9] = '5';
+         std::fstream(log_, std::ios::in | std::ios::out | std::ios::binary) << other;
+       },
+       true},
+      {"replaced", [&] { fs::rename(WriteLog("new.log", kGoldenLog), log_); }, false},
+      {"deleted", [&] { fs::remove(log_); }, false},
       {"grown", [&] { std::ofstream(log_, std::ios::app) << GoldenLine("2026-11-03", "11:00:00"); }, false},
   };
   for (const Case& c : cases) {
@@ -360,6 +369,29 @@ TEST_F(AnalysisRunTest, ALogCutOrReplacedWhileReadLeavesItsLastDayUnwritten) {
       EXPECT_EQ(texts.back(), "1024 访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02,2026/11/03");
     }
   }
+}
+
+// A log written over from its start while its first day is read (at the question for that
+// day): the day is not written when the next one begins, for its last records and the day
+// that seems to follow may be the other log's, and the run ends there, failed.
+TEST_F(AnalysisRunTest, ALogWrittenOverFromItsStartWritesNoDayAfterIt) {
+  db_.Run("insert into reportlog(CENTERID,log_date,flag,notes) values (0,'2026/11/02','1','追加指定分析完毕')");
+  std::string other = kGoldenLog;
+  other.replace(other.find("202.96.128.86"), 13, "202.96.128.87");
+  auto records = Run(log_, [&](AnalysisThread& w, const tag_REFRESHMSG& m) {
+    if (m.kind != RM_ASKAPPEND) return;
+    std::fstream(log_, std::ios::in | std::ios::out | std::ios::binary) << other;
+    w.Answers().Answer(false);
+  });
+  EXPECT_EQ(CountHolding(records, "日志文件在分析过程中被截断或替换：" + log_), 1);
+  EXPECT_FALSE(Holds(records, "正在分析2026/11/03日的日志"));
+  EXPECT_EQ(TotalRow("2026/11/02"), "");
+  EXPECT_EQ(Count("select count(*) from log_file where log_date=?", "2026/11/02"), 0);
+  EXPECT_EQ(Count("select count(*) from dayvisitorrcd where RIQI=?", "2026/11/02"), 0);
+  EXPECT_FALSE(lastResult_.analysed);
+  EXPECT_FALSE(lastSucceeded_);
+  EXPECT_EQ(lastResult_.analysedDates, "");
+  EXPECT_FALSE(Holds(records, kUnknownError));
 }
 
 TEST_F(AnalysisRunTest, AStopOnTheFirstDayKeepsNoDay) {
@@ -440,14 +472,23 @@ TEST_F(AnalysisRunTest, ALogThatCannotBeOpenedResetsNeitherGaugeNorLineCount) {
   }
 }
 
-// Each reason a log cannot be read gets its own line with the path; none is "unknown".
+// Each reason a log cannot be read gets its own line with the path; none is "unknown". A pipe
+// fed with a whole log, or a device, is no log file: it is refused for what it is, not read
+// as a log without records.
 TEST_F(AnalysisRunTest, UnreadableLogSaysWhy) {
   const std::string file = WriteLog("plain.log", kGoldenLog);
+  int fed[2];
+  ASSERT_EQ(::pipe(fed), 0);
+  ASSERT_EQ(::write(fed[1], kGoldenLog, std::strlen(kGoldenLog)), static_cast<ssize_t>(std::strlen(kGoldenLog)));
+  ::close(fed[1]);
+  const std::string pipe = "/proc/self/fd/" + std::to_string(fed[0]);
   const std::pair<std::string, std::string> cases[] = {
       {(home_ / "missing.log").string(), "日志文件不存在：" + (home_ / "missing.log").string()},
       {home_.string(), "所选路径是一个文件夹：" + home_.string()},
       {file + "/x.log", "无法读取日志文件：" + file + "/x.log (Not a directory)"},
       {"", "没有文件名，不能不能初始化"},
+      {pipe, "所选路径不是普通文件（管道）：" + pipe},
+      {"/dev/null", "所选路径不是普通文件（字符设备）：/dev/null"},
   };
   for (const auto& [path, line] : cases) {
     auto records = Run(path);
@@ -457,7 +498,9 @@ TEST_F(AnalysisRunTest, UnreadableLogSaysWhy) {
     EXPECT_FALSE(lastResult_.analysed) << path;
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts.back(), kEndedWithErrors) << path;
+    EXPECT_FALSE(Holds(records, "没有可分析的记录")) << path;
   }
+  ::close(fed[0]);
 }
 
 // One line dated far ahead once opened a day that every later record came before.

@@ -1,12 +1,16 @@
 // The log reader: splitting, field rules, dates and times, caps, chunking and the file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -634,6 +638,55 @@ TEST(LogReaderTest, FileWithoutReadPermissionTellsWhy) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no unprivileged user to read as; 1: the reader did not say EACCES";
 }
 
+// A fifo, a pipe, a device or a socket is refused at Open with what it is, and Open never
+// waits for a writer. Each case opens in a child that is killed after ten seconds: a hang
+// fails the case instead of the whole run.
+TEST(LogReaderTest, AnythingButARegularFileIsRefusedWithoutWaiting) {
+  LogFolder dir;
+  const std::string fifo = dir.Path("fifo.log");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  int fed[2];
+  ASSERT_EQ(::pipe(fed), 0);
+  const std::string line = "2007-09-17 10:00:00 1.2.3.4 /p.htm 200\n";
+  ASSERT_EQ(::write(fed[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  ::close(fed[1]);
+  const std::string socketPath = dir.Path("s.log");
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const std::pair<std::string, unsigned> cases[] = {
+      {fifo, S_IFIFO},  // no writer: a blocking open waits for ever
+      {"/proc/self/fd/" + std::to_string(fed[0]), S_IFIFO},  // fed: a pipe has no offsets to read at
+      {"/dev/zero", S_IFCHR},  // never ends
+      {"/dev/null", S_IFCHR},
+      {socketPath, S_IFSOCK},
+  };
+  for (const auto& [path, type] : cases) {
+    SCOPED_TRACE(path);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::alarm(10);
+      LogReader reader;
+      if (reader.Open(path) || reader.IsOpen()) ::_exit(1);
+      ::_exit(reader.RefusedType() == type && reader.OpenError() == ENODEV ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "Open did not return within ten seconds";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: opened; 2: refused, but not as that type";
+  }
+  ::close(fed[0]);
+  ::close(sock);
+  LogReader reader;
+  EXPECT_TRUE(reader.Open(dir.Write("plain.log", line)));
+  EXPECT_EQ(reader.RefusedType(), 0u);
+}
+
 TEST(LogReaderTest, UnreadableLayoutReadsOnAsTypedColumns) {
   LogFolder dir;
   std::string path = dir.Write("ex.log", "#Software: x\r\n#Version: 1.0\r\n10:00:00 1.1.1.1\r\n");
@@ -700,35 +753,69 @@ TEST(LogReaderTest, ReopenStartsAfresh) {
   EXPECT_EQ(ReadRecords(path, 100, &reader), kMixedRecords);
 }
 
-// Another program may cut, replace or extend the log while it is read: at the end of the file
-// the reader tells a log cut short or replaced from one that only grew.
-TEST(LogReaderTest, ALogCutOrReplacedWhileReadIsToldFromOneThatGrew) {
-  std::string lines;
-  for (int i = 0; i < 20; ++i) lines += "2007-09-17 10:00:" + std::to_string(10 + i) + " 1.2.3.4 /p.htm 200\n";
-  const std::string log = W3cHeader("date time c-ip cs-uri-stem sc-status") + lines;
+// Writes the bytes over the file at the offset, leaving the rest and its size as they are
+// (dd conv=notrunc).
+void WriteOver(const std::string& path, std::int64_t offset, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), offset), static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
+}
+
+// Another program may cut, write over, extend, delete or rename the log while it is read: at
+// the end of the file the reader tells a log cut short or written over from one that only
+// grew, or that was read whole through its own descriptor whatever became of its name. The
+// log is larger than the blocks the reader keeps, so its first and its last block differ.
+TEST(LogReaderTest, ALogCutOrWrittenOverWhileReadIsToldFromOneThatGrew) {
+  constexpr int kLines = 250;
+  auto lines = [](const std::string& ip) {
+    std::string out;
+    for (int i = 0; i < kLines; ++i)
+      out += "2007-09-17 10:" + std::to_string(10 + i / 60) + ":" + std::to_string(10 + i % 50) + " " + ip +
+             " /p.htm 200\n";
+    return out;
+  };
+  const std::string header = W3cHeader("date time c-ip cs-uri-stem sc-status");
+  const std::string log = header + lines("1.2.3.4");
+  const std::string other = header + lines("5.6.7.8");  // another log of the same length
+  ASSERT_GT(log.size(), 2 * 4096u);
+  const std::string lastLine = log.substr(log.rfind('\n', log.size() - 2) + 1);
   const std::string more = "2007-09-17 11:00:00 1.2.3.4 /q.htm 200\n";
   namespace fs = std::filesystem;
   struct Case {
     const char* name;
     bool atEnd;  // the change comes after the last record, else after the third
     std::function<void(const std::string& path, const LogFolder& dir)> change;
-    int records;
-    bool cutOrReplaced;
+    int records;  // -1: fewer than the log holds
+    bool cutOrRewritten;
   };
   const Case cases[] = {
-      {"untouched", false, [](const std::string&, const LogFolder&) {}, 20, false},
+      {"untouched", false, [](const std::string&, const LogFolder&) {}, kLines, false},
       {"grown", false, [&](const std::string& path, const LogFolder&) { std::ofstream(path, std::ios::app) << more; },
-       21, false},
+       kLines + 1, false},
       {"grown after the end was read", true,
-       [&](const std::string& path, const LogFolder&) { std::ofstream(path, std::ios::app) << more; }, 20, false},
+       [&](const std::string& path, const LogFolder&) { std::ofstream(path, std::ios::app) << more; }, kLines,
+       false},
+      {"written over with the same bytes", false,
+       [&](const std::string& path, const LogFolder&) { WriteOver(path, 0, log); }, kLines, false},
       {"cut in the middle", false,
        [&](const std::string& path, const LogFolder&) { fs::resize_file(path, log.size() / 2); }, -1, true},
       {"cut after the end was read", true,
-       [&](const std::string& path, const LogFolder&) { fs::resize_file(path, log.size() - 1); }, 20, true},
-      {"replaced by another file", false,
-       [&](const std::string& path, const LogFolder& dir) { fs::rename(dir.Write("new.log", log + more), path); }, 20,
-       true},
-      {"deleted", false, [](const std::string& path, const LogFolder&) { fs::remove(path); }, 20, true},
+       [&](const std::string& path, const LogFolder&) { fs::resize_file(path, log.size() - 1); }, kLines, true},
+      {"written over by another log", false,
+       [&](const std::string& path, const LogFolder&) { WriteOver(path, 0, other); }, kLines, true},
+      {"its last line written over after the end was read", true,
+       [&](const std::string& path, const LogFolder&) {
+         WriteOver(path, static_cast<std::int64_t>(log.size() - lastLine.size()), other.substr(other.size() - lastLine.size()));
+       },
+       kLines, true},
+      {"cut and written anew, longer", false,
+       [&](const std::string& path, const LogFolder&) { std::ofstream(path, std::ios::trunc) << other << more; },
+       kLines + 1, true},
+      {"replaced at its path by another file", false,
+       [&](const std::string& path, const LogFolder& dir) { fs::rename(dir.Write("new.log", other + more), path); },
+       kLines, false},
+      {"deleted", false, [](const std::string& path, const LogFolder&) { fs::remove(path); }, kLines, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -744,11 +831,11 @@ TEST(LogReaderTest, ALogCutOrReplacedWhileReadIsToldFromOneThatGrew) {
     if (c.records >= 0) {
       EXPECT_EQ(records, c.records);
     } else {
-      EXPECT_LT(records, 20);
+      EXPECT_LT(records, kLines);
     }
-    EXPECT_EQ(reader.CutOrReplaced(), c.cutOrReplaced);
+    EXPECT_EQ(reader.CutOrRewritten(), c.cutOrRewritten);
     reader.Close();
-    EXPECT_FALSE(reader.CutOrReplaced()) << "asked after Close";
+    EXPECT_FALSE(reader.CutOrRewritten()) << "asked after Close";
   }
 }
 
