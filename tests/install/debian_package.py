@@ -18,13 +18,7 @@ import subprocess
 import sys
 import tempfile
 
-FAILURES = []
-
-
-def check(ok, what):
-    if not ok:
-        FAILURES.append(what)
-        print("FAILED: " + what, file=sys.stderr)
+from checklist import check, finish
 
 
 def build_package(build, cpack, out):
@@ -96,7 +90,7 @@ def run_lintian(deb):
     print("lintian: %d error(s), %d warning(s)" % (len(errors), len(tags) - len(errors)))
     for line in tags:
         print("  " + line)
-    check(result.returncode in (0, 2) or not errors, "lintian ran: " + result.stderr)
+    check(result.returncode != 1, "lintian ran: " + result.stderr)
     check(not errors, "lintian reports no error")
 
 
@@ -113,9 +107,7 @@ def main():
         run_lintian(deb)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    if FAILURES:
-        sys.exit("%d check(s) failed" % len(FAILURES))
-    print("debian package: all checks passed")
+    finish("debian package")
 
 
 if __name__ == "__main__":

@@ -23,13 +23,7 @@ import sys
 import tempfile
 import time
 
-FAILURES = []
-
-
-def check(ok, what):
-    if not ok:
-        FAILURES.append(what)
-        print("FAILED: " + what, file=sys.stderr)
+from checklist import check, finish
 
 
 def mode(path):
@@ -194,9 +188,7 @@ def main():
         check(os.listdir(cwd) == [], "nothing is written into the working folder: %s" % os.listdir(cwd))
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    if FAILURES:
-        sys.exit("%d check(s) failed" % len(FAILURES))
-    print("installed program: all checks passed")
+    finish("installed program")
 
 
 if __name__ == "__main__":
