@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The program as a user meets it once installed.
 
-    installed_program.py BUILD_DIR
+    installed_program.py BUILD_DIR SOURCE_DIR
 
 Installs the build into a fresh prefix (and the analysis harness beside it), then, with HOME
 and the XDG folders in a temporary home and the working folder elsewhere: starts the installed
@@ -9,8 +9,12 @@ kovra offscreen, which makes the user's private data folder and kovra.db from th
 schema; analyses the shipped demonstration log into that database with the installed harness,
 which finds the same folders as the program; widens the database and starts kovra again, which
 narrows it and says so once. Nothing may be written into the prefix or the working folder.
+Every installed location that the README, the help page and the manual page name is there
+once the program has started, with and without XDG_DATA_HOME.
 """
+import gzip
 import os
+import re
 import shutil
 import sqlite3
 import stat
@@ -19,13 +23,7 @@ import sys
 import tempfile
 import time
 
-FAILURES = []
-
-
-def check(ok, what):
-    if not ok:
-        FAILURES.append(what)
-        print("FAILED: " + what, file=sys.stderr)
+from checklist import check, finish
 
 
 def mode(path):
@@ -59,6 +57,45 @@ def start_program(kovra, env, cwd, database, settle=2.0, limit=30.0, ready=None)
     program.wait(timeout=30)
     errors.seek(0)
     return running, errors.read().decode("utf-8", "replace")
+
+
+# A location a user reads about: under the home, the XDG data folder or the installed prefix.
+DOCUMENTED_PATH = re.compile(r"(?:~|\$XDG_DATA_HOME|/usr)/[^\s<>`'\"()（），。；、]*")
+
+
+def documented_paths(text):
+    """The installed locations a text names, placeholders and patterns left out."""
+    text = re.sub(r"\\f[BIRP]", "", text).replace("\\-", "-")  # a manual page's fonts and dashes
+    return {path.rstrip(".,;:") for path in DOCUMENTED_PATH.findall(text) if "*" not in path}
+
+
+def check_documented_paths(documents, prefix, home, xdg_data_home):
+    """Each named location exists: ~ is the home of a start without XDG variables."""
+    for name, text in documents.items():
+        paths = documented_paths(text)
+        for path in sorted(paths):
+            head, rest = path.split("/", 1)
+            base = {"~": home, "$XDG_DATA_HOME": xdg_data_home, "": prefix}[head]
+            if head == "":
+                rest = rest[len("usr/"):]
+            check(os.path.exists(os.path.join(base, rest)), "%s names %s, which is there" % (name, path))
+        if name != "README.md":
+            for what in ("kovra.db", "sample/", "ip.dbf"):
+                check(any(path.endswith(what) for path in paths),
+                      "%s says where %s lies once installed: %s" % (name, what, sorted(paths)))
+
+
+def read_documents(source, prefix):
+    with open(os.path.join(source, "README.md"), encoding="utf-8") as f:
+        documents = {"README.md": f.read()}
+    with open(os.path.join(prefix, "share", "kovra", "help", "index.html"), encoding="utf-8") as f:
+        documents["the help page"] = f.read()
+    manual = os.path.join(prefix, "share", "man", "man1", "kovra.1.gz")
+    check(os.path.isfile(manual), "the manual page is installed")
+    if os.path.isfile(manual):
+        with gzip.open(manual, "rt", encoding="utf-8") as f:
+            documents["the manual page"] = f.read()
+    return documents
 
 
 def main():
@@ -133,13 +170,25 @@ def main():
                     check(mode(database + suffix) == 0o600, "kovra.db%s narrowed to 0600" % suffix)
             check(errors.count("已改为仅本人可读写") == 1, "the narrowing is said once: " + errors)
 
+        # A user without XDG variables: the home's default data folder.
+        plain_home = os.path.join(work, "plain-home")
+        os.makedirs(plain_home)
+        plain_env = {k: v for k, v in env.items() if not k.startswith("XDG_")}
+        plain_env["HOME"] = plain_home
+        plain_database = os.path.join(plain_home, ".local", "share", "kovra", "kovra.db")
+        running, errors = start_program(os.path.join(prefix, "bin", "kovra"), plain_env, cwd, plain_database)
+        check(running and os.path.isfile(plain_database), "without XDG_DATA_HOME kovra.db is made in "
+              "~/.local/share/kovra: " + errors)
+        check_documented_paths(read_documents(os.path.abspath(sys.argv[2]), prefix), prefix, plain_home,
+                               env["XDG_DATA_HOME"])
+        for name in ("copyright", "changelog.gz"):
+            check(os.path.isfile(os.path.join(prefix, "share", "doc", "kovra", name)), name + " installed")
+
         check(snapshot(prefix) == before, "nothing is written into the prefix")
         check(os.listdir(cwd) == [], "nothing is written into the working folder: %s" % os.listdir(cwd))
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    if FAILURES:
-        sys.exit("%d check(s) failed" % len(FAILURES))
-    print("installed program: all checks passed")
+    finish("installed program")
 
 
 if __name__ == "__main__":
