@@ -1,5 +1,6 @@
 #include "engine/DataModule.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 namespace kovra {
@@ -64,8 +66,10 @@ class FolderLock {
  public:
   explicit FolderLock(const std::string& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
     if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    int rc;
+    while ((rc = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
     }
+    held_ = rc == 0;
   }
   ~FolderLock() {
     if (fd_ >= 0) ::close(fd_);
@@ -73,9 +77,52 @@ class FolderLock {
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
+  // The open folder while the lock is held; -1 when it could not be taken.
+  int HeldFolder() const { return held_ ? fd_ : -1; }
+
  private:
   int fd_;
+  bool held_ = false;
 };
+
+// What mkostemp's template becomes in a work file's name: the database's name, a dot and six
+// letters or digits.
+constexpr std::string_view kWorkSuffix = ".XXXXXX";
+
+// Whether the name is one of the work files made for the database named `base`, or a log of one.
+bool IsWorkFileName(std::string_view name, std::string_view base) {
+  if (name.substr(0, base.size()) != base) return false;
+  name.remove_prefix(base.size());
+  if (name.size() < kWorkSuffix.size() || name[0] != '.') return false;
+  for (char c : name.substr(1, kWorkSuffix.size() - 1))
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  name.remove_prefix(kWorkSuffix.size());
+  return name.empty() || name == "-wal" || name == "-shm";
+}
+
+// Removes the work files beside dbPath that a start which died while making the database left
+// behind. Only with the folder's lock held: every work file is made under it, so none found then
+// is still being built. Links and anything but regular files are left alone.
+void RemoveStaleWorkFiles(const FolderLock& lock, const std::string& dbPath) {
+  const int folder = lock.HeldFolder();
+  if (folder < 0) return;
+  const int listed = ::dup(folder);
+  DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
+  if (!dir) {
+    if (listed >= 0) ::close(listed);
+    return;
+  }
+  const std::string base = std::filesystem::path(dbPath).filename().string();
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(dir)) {
+    struct stat st {};
+    if (IsWorkFileName(entry->d_name, base) && ::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(st.st_mode))
+      stale.push_back(entry->d_name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : stale) ::unlinkat(folder, name.c_str(), 0);
+}
 
 std::string FolderOf(const std::string& path) {
   const std::string folder = std::filesystem::path(path).parent_path().string();
@@ -87,33 +134,42 @@ void RemoveLogsOf(const std::string& dbPath) {
   std::remove((dbPath + "-shm").c_str());
 }
 
-// Whether the file opens as a database without a single table, view or index. Read without
-// the program's settings (no journal mode is set): a file that is not a database, or one that
-// cannot be read, answers false and keeps its bytes.
-bool HoldsNoSchema(const std::string& path) {
+enum class DatabaseFile { Missing, Blank, Program, Foreign, Unread };
+
+// What is at the path, read as the opening will find it (through a link) but without the
+// program's settings, so that a file the program does not take keeps its bytes: no journal mode
+// is set, and no log is checkpointed into the file at the close.
+// - Missing: nothing.
+// - Blank: a regular file with nothing in it to lose (zero bytes, or not a single table, view or
+//   index).
+// - Program: a database with the site table; one of an earlier version gets its indexes later.
+// - Foreign: a database without it, whatever else it holds.
+// - Unread: anything the look could not read (damaged, locked); the opening says why.
+DatabaseFile LookAt(const std::string& dbPath) {
+  struct stat st {};
+  if (::lstat(dbPath.c_str(), &st) != 0) return errno == ENOENT ? DatabaseFile::Missing : DatabaseFile::Unread;
+  const bool regular = S_ISREG(st.st_mode);
+  if (regular && st.st_size == 0) return DatabaseFile::Blank;
   sqlite3* db = nullptr;
-  bool none = false;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) == SQLITE_OK) {
+  DatabaseFile found = DatabaseFile::Unread;
+  if (sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_busy_timeout(db, 30000);
     sqlite3_stmt* count = nullptr;
-    if (sqlite3_prepare_v2(db, "select count(*) from sqlite_master", -1, &count, nullptr) == SQLITE_OK &&
-        sqlite3_step(count) == SQLITE_ROW)
-      none = sqlite3_column_int64(count, 0) == 0;
+    if (sqlite3_prepare_v2(db,
+                           "select count(*), count(case when type='table' and name='webservice' collate nocase "
+                           "then 1 end) from sqlite_master",
+                           -1, &count, nullptr) == SQLITE_OK &&
+        sqlite3_step(count) == SQLITE_ROW) {
+      if (sqlite3_column_int64(count, 1) > 0)
+        found = DatabaseFile::Program;
+      else
+        found = sqlite3_column_int64(count, 0) == 0 && regular ? DatabaseFile::Blank : DatabaseFile::Foreign;
+    }
     sqlite3_finalize(count);
   }
   sqlite3_close(db);
-  return none;
-}
-
-enum class DatabaseFile { Missing, Blank, Kept };
-
-// What is at the path: nothing; a regular file with nothing in it to lose; or anything else,
-// which is opened as it is (a link is never made or replaced through).
-DatabaseFile LookAt(const std::string& dbPath) {
-  struct stat st {};
-  if (::lstat(dbPath.c_str(), &st) != 0) return errno == ENOENT ? DatabaseFile::Missing : DatabaseFile::Kept;
-  if (!S_ISREG(st.st_mode)) return DatabaseFile::Kept;
-  return st.st_size == 0 || HoldsNoSchema(dbPath) ? DatabaseFile::Blank : DatabaseFile::Kept;
+  return found;
 }
 
 // Builds the database from the script in a new work file beside dbPath, named for this process
@@ -124,7 +180,7 @@ std::string BuildWorkDatabase(const std::string& dbPath, const std::string& sche
   std::stringstream script;
   script << in.rdbuf();
   std::vector<char> name(dbPath.begin(), dbPath.end());
-  for (char c : std::string(".XXXXXX")) name.push_back(c);
+  name.insert(name.end(), kWorkSuffix.begin(), kWorkSuffix.end());
   name.push_back('\0');
   // Made empty with the owner's mode: SQLite keeps an existing file's mode and gives its -wal
   // and -shm files the same.
@@ -165,14 +221,19 @@ bool MoveIntoPlace(const std::string& work, const std::string& dbPath) {
 }  // namespace
 
 void CreateDatabaseFromSchema(const std::string& dbPath, const std::string& schemaPath) {
+  // Its work file is made under the lock too: a start that finds it there takes it for stale.
+  FolderLock turn(FolderOf(dbPath));
   if (!MoveIntoPlace(BuildWorkDatabase(dbPath, schemaPath), dbPath))
     throw DbError("cannot create the database " + dbPath + ": a file is there");
 }
 
 void CreateDatabaseIfMissing(const std::string& dbPath, const std::string& schemaPath) {
   FolderLock turn(FolderOf(dbPath));
+  RemoveStaleWorkFiles(turn, dbPath);
   const DatabaseFile found = LookAt(dbPath);
-  if (found == DatabaseFile::Kept) return;
+  if (found == DatabaseFile::Foreign)
+    throw DbError("数据库文件不是本程序的数据库（其中没有 webservice 表），未作改动: " + dbPath);
+  if (found == DatabaseFile::Program || found == DatabaseFile::Unread) return;
   // A log left beside a missing or blank file holds nothing of a database (SQLite drops it for
   // an empty file); the new database must not take its pages. No start of the program uses it:
   // they all wait for the lock before they open the file.

@@ -67,8 +67,12 @@ void CreateDatabaseFromSchema(const std::string& dbPath, const std::string& sche
 // Creates the database as CreateDatabaseFromSchema does when the path holds no file, or a
 // regular file with nothing in it to lose: zero bytes (left by a full disk or a failed copy) or
 // a database without any table (left by two starts that made it at once in an earlier version).
-// A file with any other content, damaged or not, and a link are left as they are. Starts of
-// the program on the same folder take turns here: the second finds the first one's database.
+// A database of the program (of an earlier version too) is left to be opened, as is a file that
+// cannot be read, damaged or not, for its opening to say why. A database without the program's
+// site table (webservice), or a link to one without tables, is refused (DbError) before anything
+// can change its bytes. Starts of the program on the same folder take turns here: the second
+// finds the first one's database; a work file found meanwhile is one that a start which died
+// left behind, and is removed.
 void CreateDatabaseIfMissing(const std::string& dbPath, const std::string& schemaPath);
 // Brings the indexes of a database made by an earlier version up to the schema script's: runs
 // every line of the script that starts "CREATE INDEX IF NOT EXISTS" or "DROP INDEX IF EXISTS"

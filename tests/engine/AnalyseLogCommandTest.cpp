@@ -35,12 +35,13 @@ std::string Contents(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The bytes of a database without a single table, as two starts at once left it in an earlier
-// version.
-std::string DatabaseWithoutTables(const std::string& scratch) {
+// The bytes of a database made with the SQL: without a single table (""), as two starts at once
+// left it in an earlier version, or another program's.
+std::string DatabaseBytes(const std::string& scratch, const std::string& sql = "") {
   {
     Database db;
     db.Open(scratch, true, Database::Threading::Shared, kNewDatabasePageSize);
+    db.Exec(sql);
   }
   std::string bytes = Contents(scratch);
   std::remove(scratch.c_str());
@@ -74,11 +75,9 @@ class AnalyseLogCommandTest : public RunHomeTest {
       if (::geteuid() == 0) prefix = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups ";
     }
     Outcome out = Finish(Launch(home_, prefix, log, feed));
-    try {
-      db_.Open(paths_.database);
-    } catch (const DbError&) {
-      // A damaged file stays closed; the test reads its bytes.
-    }
+    // A file the command failed on stays closed: the test reads its bytes as the command left
+    // them, which an opening (WAL mode) could change.
+    if (out.status == 0) db_.Open(paths_.database);
     return out;
   }
 
@@ -143,7 +142,8 @@ TEST_F(AnalyseLogCommandTest, LogWithoutReadPermissionSaysSo) {
 }
 
 // A kovra.db of zero bytes holds nothing: the run makes the database afresh, as at the first
-// start. A file with content that is no database is refused and left as it was.
+// start. A file with content that is no database, or another program's database (in its
+// rollback-journal mode), is refused and left as it was.
 TEST_F(AnalyseLogCommandTest, EmptyDatabaseIsMadeAfreshDamagedOneIsLeftAlone) {
   const std::string garbage(8192, 'x');
   struct Case {
@@ -155,8 +155,11 @@ TEST_F(AnalyseLogCommandTest, EmptyDatabaseIsMadeAfreshDamagedOneIsLeftAlone) {
   const Case cases[] = {
       {"zero bytes", "", 0, "生成如下日期的分析数据:2026/11/02,2026/11/03"},
       {"damaged", garbage, 1, "analyse_log: "},
-      {"a database without tables", DatabaseWithoutTables((home_ / "scratch.db").string()), 0,
+      {"a database without tables", DatabaseBytes((home_ / "scratch.db").string()), 0,
        "生成如下日期的分析数据:2026/11/02,2026/11/03"},
+      {"another program's database",
+       DatabaseBytes((home_ / "scratch.db").string(), "PRAGMA journal_mode=DELETE; create table marker(x);"), 1,
+       "analyse_log: 数据库文件不是本程序的数据库"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -249,6 +252,7 @@ TEST_F(AnalyseLogCommandTest, AnythingButARegularFileIsRefusedAtOnce) {
     EXPECT_NE(out.output.find(c.line), std::string::npos) << out.output;
     EXPECT_EQ(out.output.find("日的日志"), std::string::npos) << "no day was opened:\n" << out.output;
     EXPECT_EQ(out.output.find("没有可分析的记录"), std::string::npos) << out.output;
+    db_.Open(paths_.database);
     EXPECT_EQ(db_.ScalarInt("select count(*) from reportlog", -1), 0);
   }
 }

@@ -86,20 +86,61 @@ TEST_F(DataModuleTest, CreatesTheDatabaseFromTheShippedSchema) {
   EXPECT_EQ(worker->ScalarInt("select count(*) from webservice where CENTERID=0", 0), 1);
 }
 
-// A database with tables that are not the program's is neither made afresh nor narrowed: it is
-// not the program's to change.
-TEST_F(DataModuleTest, ExistingDatabaseIsOpenedAsIs) {
-  {
-    Database db;
-    db.Open((home_ / "kovra.db").string(), true);
-    db.Exec("create table marker(x)");
+// Only a database with the program's site table is opened as the program's. One of another
+// program, in either journal mode, or a link to one without tables, is refused at the opening
+// with its bytes and mode as they were (the opening's WAL mode would rewrite a rollback-journal
+// file's header). A database of an earlier version, without some day tables and indexes, opens.
+TEST_F(DataModuleTest, OnlyADatabaseWithTheProgramsTablesIsOpened) {
+  fs::copy_file(fs::path(KOVRA_DATA_SOURCE) / "schema.sql", home_ / "schema.sql");
+  const fs::path elsewhere = home_ / "elsewhere.db";
+  struct Case {
+    const char* name;
+    const char* journal;  // journal mode of the file, or nullptr for a database of the program
+    const char* sql;
+    bool linked;
+  };
+  const Case cases[] = {
+      {"another program's database, rollback journal", "delete", "create table marker(x); insert into marker values (1);",
+       false},
+      {"another program's database, WAL", "wal", "create table marker(x); insert into marker values (1);", false},
+      {"a link to a database without tables", "delete", "", true},
+      {"an earlier version's database", nullptr, "drop table dayvisitorrcd; drop index daypage_centerid_riqi;", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const fs::path& file : {home_ / "kovra.db", elsewhere})
+      for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix);
+    const fs::path file = c.linked ? elsewhere : home_ / "kovra.db";
+    if (c.journal) {
+      Database db;
+      db.Open(file.string(), true);
+      db.Exec(std::string("PRAGMA journal_mode=") + c.journal + ";" + c.sql);
+    } else {
+      CreateDatabaseFromSchema(file.string(), (home_ / "schema.sql").string());
+      Database db;
+      db.Open(file.string());
+      db.Exec(c.sql);
+    }
+    if (c.linked) fs::create_symlink(file, home_ / "kovra.db");
+    fs::permissions(file, fs::perms(0644));
+    const std::string before = Contents(file);
+    std::vector<std::string> failures;
+    {
+      ProgramDatabase dm([&](const std::string& text, const std::string&) { failures.push_back(text); });
+      if (!c.journal) {
+        ASSERT_TRUE(dm.Connected()) << (failures.empty() ? "" : failures[0]);
+        EXPECT_EQ(dm.DatabaseKovra.ScalarInt("select count(*) from webservice where CENTERID=0", 0), 1);
+        EXPECT_TRUE(dm.DatabaseKovra.TableExists("daypage"));
+        continue;
+      }
+      EXPECT_FALSE(dm.Connected());
+      ASSERT_EQ(failures.size(), 1u);
+      EXPECT_NE(failures[0].find("不是本程序的数据库"), std::string::npos) << failures[0];
+    }
+    EXPECT_EQ(Contents(file), before) << "the file keeps its bytes";
+    EXPECT_EQ(ModeOf(file), 0644);
+    EXPECT_EQ(fs::is_symlink(home_ / "kovra.db"), c.linked);
   }
-  fs::permissions(home_ / "kovra.db", fs::perms(0644));
-  ProgramDatabase dm([](const std::string&, const std::string&) {});
-  ASSERT_TRUE(dm.Connected());
-  EXPECT_TRUE(dm.DatabaseKovra.TableExists("marker"));
-  EXPECT_FALSE(dm.DatabaseKovra.TableExists("webservice"));
-  EXPECT_EQ(ModeOf(home_ / "kovra.db"), 0644);
 }
 
 // A kovra.db of zero bytes (a full disk, a failed copy) holds nothing: it is made afresh from
@@ -397,6 +438,35 @@ TEST_F(DataModuleTest, TwoStartsAtOnceOnANewFolderBothGetAWorkingDatabase) {
       EXPECT_TRUE(name == "kovra.db" || name == "kovra.db-wal" || name == "kovra.db-shm") << "left behind: " << name;
     }
     if (HasFailure()) break;
+  }
+}
+
+// A start that dies while it makes the database leaves its work file (and the file's logs)
+// beside kovra.db; the next start removes them, whether kovra.db is missing or there. Anything
+// else of a like name, a link or a folder of the work files' name included, stays.
+TEST_F(DataModuleTest, WorkFilesADeadStartLeftAreRemovedAtTheNextOpening) {
+  fs::copy_file(fs::path(KOVRA_DATA_SOURCE) / "schema.sql", home_ / "schema.sql");
+  const char* stale[] = {"kovra.db.Ab3dZ9", "kovra.db.Ab3dZ9-wal", "kovra.db.Ab3dZ9-shm", "kovra.db.000000"};
+  const char* kept[] = {"kovra.db.new",    "kovra.db.Ab3dZ",  "kovra.db.Ab3dZ9.bak",
+                        "kovra.db.Ab-dZ9", "other.db.Ab3dZ9", "kovra.dbxAb3dZ9"};
+  for (const char* kovraDb : {"missing", "there"}) {
+    SCOPED_TRACE(std::string("kovra.db ") + kovraDb);
+    for (const char* name : stale) std::ofstream(home_ / name) << "left by a dead start";
+    for (const char* name : kept) std::ofstream(home_ / name) << "not a work file";
+    fs::create_directory(home_ / "kovra.db.D1r000");
+    std::ofstream(home_ / "target") << "a link's target";
+    fs::create_symlink(home_ / "target", home_ / "kovra.db.L1nk00");
+    ASSERT_EQ(fs::exists(home_ / "kovra.db"), std::string(kovraDb) == "there");
+
+    ProgramDatabase dm([](const std::string&, const std::string&) {});
+    EXPECT_TRUE(dm.Connected());
+    for (const char* name : stale) EXPECT_FALSE(fs::exists(home_ / name)) << name;
+    for (const char* name : kept) EXPECT_EQ(Contents(home_ / name), "not a work file") << name;
+    EXPECT_TRUE(fs::is_directory(home_ / "kovra.db.D1r000"));
+    EXPECT_TRUE(fs::is_symlink(home_ / "kovra.db.L1nk00"));
+    EXPECT_EQ(Contents(home_ / "target"), "a link's target");
+    fs::remove(home_ / "kovra.db.D1r000");
+    fs::remove(home_ / "kovra.db.L1nk00");
   }
 }
 
