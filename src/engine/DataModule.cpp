@@ -138,7 +138,8 @@ enum class DatabaseFile { Missing, Blank, Program, Foreign, Unread };
 
 // What is at the path, read as the opening will find it (through a link) but without the
 // program's settings, so that a file the program does not take keeps its bytes: no journal mode
-// is set, and no log is checkpointed into the file at the close.
+// is set, and a log that was there is not checkpointed into the file at the close (the empty
+// log and index the look itself made go then).
 // - Missing: nothing.
 // - Blank: a regular file with nothing in it to lose (zero bytes, or not a single table, view or
 //   index).
@@ -153,7 +154,9 @@ DatabaseFile LookAt(const std::string& dbPath) {
   sqlite3* db = nullptr;
   DatabaseFile found = DatabaseFile::Unread;
   if (sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    struct stat log {};
+    if (::stat((std::string(sqlite3_db_filename(db, "main")) + "-wal").c_str(), &log) == 0)
+      sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_busy_timeout(db, 30000);
     sqlite3_stmt* count = nullptr;
     if (sqlite3_prepare_v2(db,

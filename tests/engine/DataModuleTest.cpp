@@ -138,6 +138,7 @@ TEST_F(DataModuleTest, OnlyADatabaseWithTheProgramsTablesIsOpened) {
       EXPECT_NE(failures[0].find("不是本程序的数据库"), std::string::npos) << failures[0];
     }
     EXPECT_EQ(Contents(file), before) << "the file keeps its bytes";
+    for (const char* log : {"-wal", "-shm"}) EXPECT_FALSE(fs::exists(file.string() + log)) << log;
     EXPECT_EQ(ModeOf(file), 0644);
     EXPECT_EQ(fs::is_symlink(home_ / "kovra.db"), c.linked);
   }
