@@ -18,6 +18,7 @@
 #include "reports/ReportChart.h"
 #include "reports/ReportPeriod.h"
 #include "reports/chart/ChartRenderer.h"
+#include "ui/QtText.h"
 #include "ui/reports/ReportList.h"
 #include "ui/services/PlainLabels.h"
 
@@ -30,8 +31,6 @@ namespace {
 constexpr const char* kPickARow = "请首先从上面的列表中单击选择一条记录...";
 constexpr const char* kHelpAnchor = "reportitems";
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
 std::string TextOf(const QLabel* label) { return S(label->text()); }
 
 Database* Db() { return programDatabase && programDatabase->Connected() ? &programDatabase->DatabaseKovra : nullptr; }

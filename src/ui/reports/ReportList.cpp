@@ -6,12 +6,11 @@
 #include <memory>
 #include <utility>
 
+#include "ui/QtText.h"
+
 namespace kovra {
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
 
 // An item that reads its texts from its row in the list's shared rows until one is set on it.
 class SharedRowItem : public QTreeWidgetItem {

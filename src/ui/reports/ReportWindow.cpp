@@ -33,6 +33,7 @@
 #include "reports/ReportChart.h"
 #include "reports/ReportPeriod.h"
 #include "reports/chart/ChartRenderer.h"
+#include "ui/QtText.h"
 #include "ui/reports/ExcelButton.h"
 #include "ui/reports/ReportList.h"
 #include "ui/reports/PathView.h"
@@ -52,8 +53,6 @@ constexpr const char* kSiteNoticeCaption = "Kovra提示信息";
 constexpr const char* kHelpAnchor = "reportitems";
 const QColor kIntroRed(255, 0, 0), kHeadingBlue(0, 0, 255);
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
 std::string TextOf(const QLabel* label) { return S(label->text()); }
 std::string TextOf(const QComboBox* combo) { return S(combo->currentText()); }
 
