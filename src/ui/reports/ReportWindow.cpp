@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPixmap>
@@ -147,11 +146,8 @@ ReportWindow::ReportWindow(QWidget* parent) : QDialog(parent) {
 
   BuildRawRecordFilters();
 
-  ListView1 = new QTreeWidget(this);
+  ListView1 = NewReportList(this, [this](int column) { ListView1ColumnClick(column); });
   ListView1->setObjectName("ListView1");
-  StyleReportList(ListView1);
-  ListView1->setColumnCount(0);
-  ListView1->header()->setStretchLastSection(false);
   ListView1->setGeometry(243, 57, 601, 190);
 
   Panel5 = new QWidget(this);
@@ -208,11 +204,6 @@ ReportWindow::ReportWindow(QWidget* parent) : QDialog(parent) {
     const int menu = RowMenu();
     if (menu) (menu == 1 ? PopupMenu1 : PopupMenu2)->popup(ListView1->viewport()->mapToGlobal(at));
   });
-  // Qt's own sorting stays off (the header click sorts); turning it off also makes the
-  // sections unclickable, so they are made clickable after it.
-  ListView1->setSortingEnabled(false);
-  ListView1->header()->setSectionsClickable(true);
-  connect(ListView1->header(), &QHeaderView::sectionClicked, this, [this](int column) { ListView1ColumnClick(column); });
   connect(sy, &QPushButton::clicked, this, [this] { syClick(); });
   connect(qy, &QPushButton::clicked, this, [this] { qyClick(); });
   connect(xy, &QPushButton::clicked, this, [this] { xyClick(); });
@@ -313,11 +304,7 @@ void ReportWindow::ApplyTable(ReportTable built) {
 
 void ReportWindow::BitBtn1Click() { reject(); }
 
-void ReportWindow::FormClose() {
-  ListView1->clear();
-  ListView1->setColumnCount(0);
-  ListView1->setHeaderLabels({});
-}
+void ReportWindow::FormClose() { ClearReportList(ListView1); }
 
 void ReportWindow::Label6Click() { OpenOrTell(HelpPageUrl(kHelpAnchor), this); }
 

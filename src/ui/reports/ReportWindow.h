@@ -250,7 +250,6 @@ class ReportWindow : public QDialog {
   ReportSource reportSource_;
   void RunCurrentRequest();
   void CarryOut(const RowAction& action);
-  std::optional<ReportRow> SelectedRow() const;
   void CaptureRawFilters();
   std::vector<std::string> rawFilters_ = std::vector<std::string>(5);
   int rawPage_ = 1;

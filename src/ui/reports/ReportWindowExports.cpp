@@ -23,8 +23,7 @@ ShownReport ReportWindow::Snapshot() const {
   r.dateLine = S(nn->text());
   r.title = S(Panel3->text());
   r.jlzs = S(jlzs->text());
-  const QTreeWidgetItem* header = ListView1->headerItem();
-  for (int c = 0; c < ListView1->columnCount(); ++c) r.columns.push_back(S(header->text(c)));
+  r.columns = ListColumns(ListView1);
   r.rows = ListRows(ListView1);
   std::error_code ec;
   if (!reportJpegPath.empty() && std::filesystem::exists(std::filesystem::u8path(reportJpegPath), ec))

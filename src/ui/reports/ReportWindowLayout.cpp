@@ -14,6 +14,7 @@
 #include "reports/BuildReport.h"
 #include "reports/ReportCatalog.h"
 #include "ui/QtText.h"
+#include "ui/reports/ReportList.h"
 #include "ui/reports/ReportTreeView.h"
 #include "ui/reports/ReportWindow.h"
 
@@ -173,13 +174,7 @@ void ReportWindow::PrepareReport() {
       PopupAction(item)->setVisible(true);
     }
     Panel3->setText(Q(node->title));
-    ListView1->clear();
-    ListView1->setColumnCount(static_cast<int>(node->columns.size()));
-    QStringList captions;
-    for (const ReportColumn& c : node->columns) captions << Q(c.caption);
-    ListView1->setHeaderLabels(captions);
-    for (int c = 0; c < static_cast<int>(node->columns.size()); ++c)
-      ListView1->setColumnWidth(c, node->columns[static_cast<std::size_t>(c)].width);
+    SetListColumns(ListView1, node->columns);
   }
   BuildReport();
 }

@@ -14,12 +14,6 @@
 
 namespace kovra {
 
-std::optional<ReportRow> ReportWindow::SelectedRow() const {
-  const QTreeWidgetItem* item = ListView1->currentItem();
-  if (!item || !item->isSelected()) return std::nullopt;
-  return RowOfItem(ListView1, item);
-}
-
 void ReportWindow::CarryOut(const RowAction& action) {
   switch (action.kind) {
     case RowActionKind::Nothing: break;
@@ -46,37 +40,37 @@ void ReportWindow::CarryOut(const RowAction& action) {
 }
 
 void ReportWindow::BitBtn4Click() {
-  const auto row = SelectedRow();
+  const auto row = SelectedListRow(ListView1);
   CarryOut(RegionButton(reportIndex, row ? &*row : nullptr));
 }
 
 void ReportWindow::BitBtn5Click() {
-  const auto row = SelectedRow();
+  const auto row = SelectedListRow(ListView1);
   CarryOut(HourButton(reportIndex, row ? &*row : nullptr));
 }
 
 void ReportWindow::BitBtn6Click() {
-  const auto row = SelectedRow();
+  const auto row = SelectedListRow(ListView1);
   CarryOut(PageButton(reportIndex, row ? &*row : nullptr));
 }
 
 void ReportWindow::BitBtn7Click() {
-  const auto row = SelectedRow();
+  const auto row = SelectedListRow(ListView1);
   CarryOut(OpenButton(7, reportIndex, row ? &*row : nullptr));
 }
 
 void ReportWindow::BitBtn8Click() {
-  const auto row = SelectedRow();
+  const auto row = SelectedListRow(ListView1);
   CarryOut(OpenButton(8, reportIndex, row ? &*row : nullptr));
 }
 
 void ReportWindow::BitBtn9Click() {
-  const auto row = SelectedRow();
+  const auto row = SelectedListRow(ListView1);
   CarryOut(OpenButton(9, reportIndex, row ? &*row : nullptr));
 }
 
 void ReportWindow::BitBtn11Click() {
-  const auto row = SelectedRow();
+  const auto row = SelectedListRow(ListView1);
   CarryOut(DefinePageButton(reportIndex, row ? &*row : nullptr, currentCenterId ? currentCenterId() : reportCenterId));
 }
 
@@ -85,7 +79,7 @@ void ReportWindow::ListView1DblClick() {
   if (BitBtn7->isVisibleTo(this)) BitBtn7Click();
 }
 
-int ReportWindow::RowMenu() const { return RowMenuOf(reportIndex, SelectedRow().has_value()); }
+int ReportWindow::RowMenu() const { return RowMenuOf(reportIndex, SelectedListRow(ListView1).has_value()); }
 
 void ReportWindow::ListView1Click() {
   if (reportIndex != kSummaryReport) return;
@@ -102,10 +96,7 @@ void ReportWindow::ListView1Click() {
 void ReportWindow::ListView1ColumnClick(int column) {
   if (!IsSortable(reportIndex)) return;
   sort.sortColumn = column;
-  ReorderListRows(ListView1, [&](const std::vector<ReportRow>& rows) {
-    return SortedOrder(rows, reportIndex, column, sort.sortFlip);
-  });
-  sort.sortFlip = 1 - sort.sortFlip;
+  SortListRows(ListView1, column, ColumnSortKind(reportIndex, column), sort.sortFlip);
 }
 
 }  // namespace kovra
