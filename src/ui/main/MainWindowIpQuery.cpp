@@ -17,16 +17,12 @@
 #include "engine/DataModule.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
+#include "ui/QtText.h"
 #include "ui/main/LinkLabel.h"
 #include "ui/main/IpQueryThread.h"
 #include "ui/main/MainWindow.h"
 
 namespace kovra {
-namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
 
 QWidget* MainWindow::BuildIpTab() {
   auto* tab = new QWidget(this);

@@ -19,6 +19,7 @@
 #include "engine/DataModule.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
+#include "ui/QtText.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/PageNodes.h"
 #include "sites/PageTable.h"
@@ -40,8 +41,6 @@ Database& Db() {
   if (!programDatabase || !programDatabase->Connected()) throw DbError("the database is not connected");
   return programDatabase->DatabaseKovra;
 }
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // Which toolbar commands a node kind allows.
 struct ToolBarState {

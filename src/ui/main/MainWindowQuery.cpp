@@ -17,6 +17,7 @@
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "reports/AnalysedDays.h"
+#include "ui/QtText.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/DatePicker.h"
 #include "reports/ReportCatalog.h"
@@ -29,7 +30,6 @@ namespace {
 
 constexpr const char* kNoReportChosen = "xxxxxx";
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 std::string TextOf(const QComboBox* combo) { return combo->currentText().toStdString(); }
 
 QDateEdit* NewDatePicker(QWidget* parent) {

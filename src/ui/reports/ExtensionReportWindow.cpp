@@ -1,7 +1,6 @@
 #include "ui/reports/ExtensionReportWindow.h"
 
 #include <QEvent>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -9,6 +8,7 @@
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "engine/DataModule.h"
@@ -18,6 +18,7 @@
 #include "reports/ReportChart.h"
 #include "reports/ReportPeriod.h"
 #include "reports/chart/ChartRenderer.h"
+#include "ui/QtText.h"
 #include "ui/reports/ReportList.h"
 #include "ui/services/PlainLabels.h"
 
@@ -30,8 +31,6 @@ namespace {
 constexpr const char* kPickARow = "请首先从上面的列表中单击选择一条记录...";
 constexpr const char* kHelpAnchor = "reportitems";
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
 std::string TextOf(const QLabel* label) { return S(label->text()); }
 
 Database* Db() { return programDatabase && programDatabase->Connected() ? &programDatabase->DatabaseKovra : nullptr; }
@@ -95,16 +94,9 @@ ExtensionReportWindow::ExtensionReportWindow(QWidget* parent) : QDialog(parent) 
   Label5 = NewLabel("Label5", "记录总数：", this, 394, 56, 70, 18);
   jlzs = NewLabel("jlzs", "00", this, 464, 56, 66, 18);
 
-  ListView1 = new QTreeWidget(this);
+  ListView1 = NewReportList(this, [this](int column) { ListView1ColumnClick(column); });
   ListView1->setObjectName("ListView1");
   ListView1->setGeometry(4, 78, 528, 200);
-  StyleReportList(ListView1);
-  ListView1->setColumnCount(0);
-  ListView1->header()->setStretchLastSection(false);
-  // Qt's own sorting stays off (the header click sorts); turning it off also makes the
-  // sections unclickable, so they are made clickable after it.
-  ListView1->setSortingEnabled(false);
-  ListView1->header()->setSectionsClickable(true);
   ListView1->setCursor(Qt::PointingHandCursor);
 
   auto* Panel7 = new QWidget(this);
@@ -136,7 +128,6 @@ ExtensionReportWindow::ExtensionReportWindow(QWidget* parent) : QDialog(parent) 
   connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
   connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
   connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { ListView1DblClick(); });
-  connect(ListView1->header(), &QHeaderView::sectionClicked, this, [this](int column) { ListView1ColumnClick(column); });
 
   // The link turns red under the mouse, blue again over the background, its panel, the chart
   // or the list.
@@ -162,13 +153,7 @@ void ExtensionReportWindow::Prepare(const DrillDown& drill, const ReportRequest&
   bbmc->setText(Q(drill.dimension));
   Panel3->setText(Q(drill.title));
   BitBtn5->setVisible(drill.urlButton);
-  ListView1->clear();
-  ListView1->setColumnCount(static_cast<int>(drill.columns.size()));
-  QStringList captions;
-  for (const ReportColumn& c : drill.columns) captions << Q(c.caption);
-  ListView1->setHeaderLabels(captions);
-  for (std::size_t i = 0; i < drill.columns.size(); ++i)
-    ListView1->setColumnWidth(static_cast<int>(i), drill.columns[i].width);
+  SetListColumns(ListView1, drill.columns);
   ListView1->setToolTip(Q(drill.listHint));
 }
 
@@ -252,16 +237,9 @@ void ExtensionReportWindow::BuildExtReport() {
 
 std::vector<ReportRow> ExtensionReportWindow::ShownRows() const { return ListRows(ListView1); }
 
-bool ExtensionReportWindow::SelectedRow(ReportRow& row) const {
-  const QTreeWidgetItem* item = ListView1->currentItem();
-  if (!item || !item->isSelected()) return false;
-  row = RowOfItem(ListView1, item);
-  return true;
-}
-
 void ExtensionReportWindow::BitBtn5Click() {
-  ReportRow row;
-  if (!SelectedRow(row)) {
+  const std::optional<ReportRow> row = SelectedListRow(ListView1);
+  if (!row) {
     ShowMessageBox(kPickARow, "提示", BoxIcon::Question, kBoxOk, this);
     return;
   }
@@ -272,7 +250,7 @@ void ExtensionReportWindow::BitBtn5Click() {
     root = SiteRootOf(*db, extCenterId);
   }
   // Only web addresses reach the desktop opener; a region or an hour range opens nothing.
-  const std::string address = ExtRowAddress(extReportIndex, TextOf(bbmc), row, root);
+  const std::string address = ExtRowAddress(extReportIndex, TextOf(bbmc), *row, root);
   if (!address.empty()) OpenOrTell(address, this);
 }
 
@@ -290,10 +268,7 @@ void ExtensionReportWindow::ListView1DblClick() {
 void ExtensionReportWindow::ListView1ColumnClick(int column) {
   extSortColumn = column;
   const SortKind kind = ExtColumnSortKind(extReportIndex, TextOf(bbmc), column);
-  ReorderListRows(ListView1, [&](const std::vector<ReportRow>& rows) {
-    return SortedOrderAs(rows, kind, column, extSortFlag);
-  });
-  extSortFlag = 1 - extSortFlag;
+  SortListRows(ListView1, column, kind, extSortFlag);
 }
 
 ShownExtension ExtensionReportWindow::Snapshot() const {
@@ -305,8 +280,7 @@ ShownExtension ExtensionReportWindow::Snapshot() const {
   r.subject = TextOf(nr);
   r.title = S(Panel3->text());
   r.jlzs = TextOf(jlzs);
-  const QTreeWidgetItem* header = ListView1->headerItem();
-  for (int c = 0; c < ListView1->columnCount(); ++c) r.columns.push_back(S(header->text(c)));
+  r.columns = ListColumns(ListView1);
   r.rows = ShownRows();
   r.chartPath = extChartPath;
   std::error_code ec;
@@ -332,11 +306,7 @@ void ExtensionReportWindow::BitBtn2Click() {
 
 void ExtensionReportWindow::BitBtn1Click() { reject(); }
 
-void ExtensionReportWindow::FormClose() {
-  ListView1->clear();
-  ListView1->setColumnCount(0);
-  ListView1->setHeaderLabels({});
-}
+void ExtensionReportWindow::FormClose() { ClearReportList(ListView1); }
 
 void ExtensionReportWindow::Label1Click() { OpenOrTell(HelpPageUrl(kHelpAnchor), this); }
 

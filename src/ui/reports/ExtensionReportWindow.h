@@ -106,7 +106,6 @@ class ExtensionReportWindow : public QDialog {
 
  private:
   void SetLinkColour(bool hover);
-  bool SelectedRow(ReportRow& row) const;
   std::vector<ReportRow> ShownRows() const;
 
   ExtReportSource reportSource_;

@@ -12,16 +12,12 @@
 #include "platform/Services.h"
 #include "reports/HtmlExport.h"
 #include "reports/RowActions.h"
+#include "ui/QtText.h"
 #include "ui/services/PlainLabels.h"
 
 namespace kovra {
 
 PathView* pathView = nullptr;
-
-namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
-}  // namespace
 
 PathView::PathView(QWidget* parent) : QDialog(parent) {
   setObjectName("PathView");

@@ -6,12 +6,11 @@
 #include <memory>
 #include <utility>
 
+#include "ui/QtText.h"
+
 namespace kovra {
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
 
 // An item that reads its texts from its row in the list's shared rows until one is set on it.
 class SharedRowItem : public QTreeWidgetItem {
@@ -73,6 +72,47 @@ void StyleReportList(QTreeWidget* list) {
       "QTreeView::item:selected { background: palette(highlight); color: palette(highlighted-text); }");
 }
 
+QTreeWidget* NewReportList(QWidget* parent, std::function<void(int column)> onHeaderClick) {
+  auto* list = new QTreeWidget(parent);
+  StyleReportList(list);
+  list->setColumnCount(0);
+  list->header()->setStretchLastSection(false);
+  // Qt's own sorting stays off (the header click sorts); turning it off also makes the
+  // sections unclickable, so they are made clickable after it.
+  list->setSortingEnabled(false);
+  list->header()->setSectionsClickable(true);
+  QObject::connect(list->header(), &QHeaderView::sectionClicked, list, std::move(onHeaderClick));
+  return list;
+}
+
+void SetListColumns(QTreeWidget* list, const std::vector<ReportColumn>& columns) {
+  list->clear();
+  list->setColumnCount(static_cast<int>(columns.size()));
+  QStringList captions;
+  for (const ReportColumn& c : columns) captions << Q(c.caption);
+  list->setHeaderLabels(captions);
+  for (std::size_t c = 0; c < columns.size(); ++c) list->setColumnWidth(static_cast<int>(c), columns[c].width);
+}
+
+void ClearReportList(QTreeWidget* list) {
+  list->clear();
+  list->setColumnCount(0);
+  list->setHeaderLabels({});
+}
+
+std::vector<std::string> ListColumns(const QTreeWidget* list) {
+  std::vector<std::string> columns;
+  const QTreeWidgetItem* header = list->headerItem();
+  for (int c = 0; c < list->columnCount(); ++c) columns.push_back(S(header->text(c)));
+  return columns;
+}
+
+std::optional<ReportRow> SelectedListRow(const QTreeWidget* list) {
+  const QTreeWidgetItem* item = list->currentItem();
+  if (!item || !item->isSelected()) return std::nullopt;
+  return RowOfItem(list, item);
+}
+
 ReportRow RowOfItem(const QTreeWidget* list, const QTreeWidgetItem* item) {
   // A row read from the shared rows needs no round trip through Qt's texts (the exports and a
   // header click read every row of the list).
@@ -118,6 +158,11 @@ void ReorderListRows(QTreeWidget* list,
   QList<QTreeWidgetItem*> sorted;
   for (std::size_t i : order(rows)) sorted.append(items[static_cast<int>(i)]);
   list->addTopLevelItems(sorted);
+}
+
+void SortListRows(QTreeWidget* list, int column, SortKind kind, int& flip) {
+  ReorderListRows(list, [&](const std::vector<ReportRow>& rows) { return SortedOrderAs(rows, kind, column, flip); });
+  flip = 1 - flip;
 }
 
 void SetLinkColour(QLabel* link, bool hover) {

@@ -1,21 +1,39 @@
 #pragma once
-// The steps the report windows share on their row lists and their help link: the list's look,
-// reading rows back from it, filling it, re-ordering it on a header click, and the link colour.
+// The steps the report windows share on their row lists and their help link: making the list,
+// its columns, reading rows back from it, filling it, sorting it on a header click, and the
+// link colour.
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "reports/ListSorting.h"
+#include "reports/ReportCatalog.h"
 #include "reports/ReportTable.h"
 
 class QLabel;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QWidget;
 
 namespace kovra {
 
 // Flat, single-row selection, read-only, with grid lines between the cells.
 void StyleReportList(QTreeWidget* list);
+// A report window's list: styled, without columns, its last column as wide as set, and a click
+// on a header section handed to onHeaderClick (Qt's own sorting stays off).
+QTreeWidget* NewReportList(QWidget* parent, std::function<void(int column)> onHeaderClick);
+// Sets the list's columns, captions and widths, as a catalog node or a drill-down gives them;
+// the rows go.
+void SetListColumns(QTreeWidget* list, const std::vector<ReportColumn>& columns);
+// Takes the list back to no rows and no columns.
+void ClearReportList(QTreeWidget* list);
+// The header's captions.
+std::vector<std::string> ListColumns(const QTreeWidget* list);
+// The selected row; none when no row is selected.
+std::optional<ReportRow> SelectedListRow(const QTreeWidget* list);
 // The row an item shows: its first column as the caption, the others as sub-items.
 ReportRow RowOfItem(const QTreeWidget* list, const QTreeWidgetItem* item);
 // Every row in the order shown.
@@ -29,6 +47,9 @@ void AppendListRows(QTreeWidget* list, const std::vector<ReportRow>& rows);
 // Puts the items in the order given for their rows (indices into the rows as shown now).
 void ReorderListRows(QTreeWidget* list,
                      const std::function<std::vector<std::size_t>(const std::vector<ReportRow>&)>& order);
+// A header click: sorts the rows shown by the column, compared as kind says, in the sense of
+// flip (ListSorting.h), and turns flip for the next click.
+void SortListRows(QTreeWidget* list, int column, SortKind kind, int& flip);
 // The help link: red and underlined under the mouse, blue and underlined otherwise.
 void SetLinkColour(QLabel* link, bool hover);
 

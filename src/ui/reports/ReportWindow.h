@@ -5,6 +5,10 @@
 // (confirmed with "确定") or another site. Each choice lays the window out for the report
 // from the catalog (PrepareReport) and builds it (BuildReport): the window asks its report
 // source for the table of the request and applies it to its widgets; it holds no SQL.
+// Its members are defined by concern: ReportWindow.cpp (the widgets, showing a table),
+// ReportWindowLayout.cpp (the layout of a catalog node), ReportWindowPeriod.cpp (period, site
+// and the request), ReportWindowRawRecords.cpp, ReportWindowRows.cpp (row actions, sorting) and
+// ReportWindowExports.cpp (HTML page and workbook).
 #include <QDialog>
 #include <functional>
 #include <memory>
@@ -222,13 +226,19 @@ class ReportWindow : public QDialog {
   void done(int result) override;
 
  private:
+  // The parts of the window built in their own files, in the order the constructor stacks them.
+  void BuildPeriodChoice();
+  void BuildRawRecordFilters();
+  void BuildRawRecordPager();
+  void BuildButtonBar();
   void FillDateLists();
   void FillMonths(const std::string& year);
   void FillDays(const std::string& year, const std::string& month);
   // Sets the period controls for the kind at ComboBox1's position (0 day, 1 month, 2 period).
   void SetPeriodControls(int position);
   void SetPeriodControlsForKind(const std::string& kind);
-  void ShowIntroduction(const std::string& introduction);
+  // Writes an introduction into the box: red, its heading blue.
+  void ShowIntroduction(QTextEdit* box, const std::string& introduction);
   void SetLinkColour(bool hover);
   // Makes the site at the main combo's position current on both windows again.
   void RestoreSite(int position);
@@ -240,7 +250,6 @@ class ReportWindow : public QDialog {
   ReportSource reportSource_;
   void RunCurrentRequest();
   void CarryOut(const RowAction& action);
-  std::optional<ReportRow> SelectedRow() const;
   void CaptureRawFilters();
   std::vector<std::string> rawFilters_ = std::vector<std::string>(5);
   int rawPage_ = 1;

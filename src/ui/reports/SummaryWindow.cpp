@@ -16,6 +16,7 @@
 #include "reports/BuildReport.h"
 #include "reports/ReportCatalog.h"
 #include "reports/ReportPeriod.h"
+#include "ui/QtText.h"
 #include "ui/reports/ExcelButton.h"
 #include "ui/reports/ReportList.h"
 #include "ui/services/PlainLabels.h"
@@ -26,8 +27,6 @@ SummaryWindow* summaryWindow = nullptr;
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
 std::string TextOf(const QLabel* label) { return S(label->text()); }
 
 QLabel* HiddenLabel(QWidget* parent, const char* name) {
