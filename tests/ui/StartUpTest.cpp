@@ -124,7 +124,9 @@ TEST_F(StartUpTest, AHelpPageTheDesktopCannotOpenIsNamedInABox) {
   ASSERT_EQ(Boxes().size(), anchors.size() + 1);
   for (std::size_t i = 0; i < Boxes().size(); ++i) {
     const std::string& target = RecordedServices().opened[i];
-    if (i < anchors.size()) EXPECT_EQ(target, page + anchors[i]);
+    if (i < anchors.size()) {
+      EXPECT_EQ(target, page + anchors[i]);
+    }
     EXPECT_EQ(target.rfind(page, 0), 0u) << target;
     EXPECT_NE(Boxes()[i].text.find("\n" + target + "\n"), std::string::npos) << Boxes()[i].text;
   }
