@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <fstream>
@@ -62,6 +63,13 @@ class DataPeer {
     const quint16 port = server_.serverPort();
     return "227 Entering Passive Mode (" + address + ',' + QByteArray::number(port / 256) + ',' +
            QByteArray::number(port % 256) + ")\r\n";
+  }
+
+  // Sends the bytes on the data connection (once it is there) and then nothing more, leaving
+  // it open: a server that stalls in the middle of a file.
+  void SendAndHold(const QByteArray& bytes) {
+    pending_ = [this, bytes] { socket_->write(bytes); };
+    if (socket_) pending_();
   }
 
   // Sends the bytes on the data connection (once it is there) and closes it.
@@ -655,6 +663,63 @@ TEST(FtpData, AFailedDownloadSaysWhetherItsDataConnectionFailedAndKeepsOnlyAResu
     ASSERT_TRUE(s.WaitDone());
     EXPECT_FALSE(s.lastSuccess);
     EXPECT_EQ(s.ftp.DataConnectionFailed(), c.DataConnection) << s.ftp.LastErrorText().toStdString();
+    QFile after(target + ".part");
+    EXPECT_EQ(after.open(QIODevice::ReadOnly) ? after.readAll() : QByteArray("<missing>"), c.PartAfter);
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_TRUE(s.Mismatches().isEmpty()) << s.Mismatches().toStdString();
+  }
+}
+
+// The server sends part of the file and then nothing, without closing: the data time-out ends
+// the download as a stalled data connection, whose close the server answers with 426; only a
+// resumed part keeps what came.
+TEST(FtpData, AStallInTheMiddleOfTheFileEndsTheDownloadAsStalled) {
+  struct Case {
+    const char* Name;
+    const char* Answer;  // to niOverwrite, for the part "0123" of a file of 10 bytes
+    QByteArray Sent;     // before the stall
+    QByteArray PartAfter;  // "<missing>": none
+  };
+  const Case cases[] = {
+      {"resumed", kAnswerResume, "45", "012345"},
+      {"started again", kAnswerOverwrite, "01234", "<missing>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QTemporaryDir dir;
+    const QString target = dir.filePath("ex.log");
+    ASSERT_TRUE(WritePartFile(target, "0123"));
+    DataPeer peer;
+    ScriptRow retr = On("RETR ex.log", "150 Opening BINARY mode data connection for ex.log (10 bytes)\r\n");
+    retr.Then = [&peer, sent = c.Sent](QTcpSocket& control, const QByteArray&) {
+      QPointer<QTcpSocket> to(&control);
+      peer.AfterClose = [to] {
+        if (to) to->write("426 Connection closed; transfer aborted\r\n");
+      };
+      peer.SendAndHold(sent);
+    };
+    std::vector<ScriptRow> rows = {On("TYPE I", "200 ok\r\n"), On("SIZE ex.log", "213 10\r\n"),
+                                   On("PASV", peer.PasvReply())};
+    if (c.Answer == kAnswerResume) rows.push_back(On("REST 4", "350 Restarting at 4\r\n"));
+    rows.push_back(retr);
+    Session s(rows);
+    s.probe.Answers[niOverwrite] = QString::fromLatin1(c.Answer);
+    s.ftp.TimeOut = 1;
+    ASSERT_TRUE(s.LogIn());
+    qint64 received = 0;
+    s.ftp.OnTransferProgress = [&](FtpClient*, qint64 done, qint64) { received = done; };
+    s.ftp.GetFile("ex.log", target);
+    ASSERT_TRUE(s.WaitDone());
+    EXPECT_FALSE(s.lastSuccess);
+    EXPECT_EQ(received, c.Answer == kAnswerResume ? 6 : 5);
+    ASSERT_FALSE(s.probe.Errors().empty());
+    EXPECT_EQ(s.probe.Errors().front(), ftpDataError);
+    const auto firstError = std::find_if(s.probe.Events.begin(), s.probe.Events.end(),
+                                         [](const FtpEvent& e) { return e.What == FtpEvent::Error; });
+    EXPECT_EQ(firstError->Text, QString::fromLatin1(msgDataTimeOut));
+    EXPECT_TRUE(s.ftp.DataConnectionFailed());
+    EXPECT_TRUE(peer.Closed);
+    EXPECT_FALSE(s.probe.Saw(FtpEvent::Notify, lkFileReceived));
     QFile after(target + ".part");
     EXPECT_EQ(after.open(QIODevice::ReadOnly) ? after.readAll() : QByteArray("<missing>"), c.PartAfter);
     EXPECT_FALSE(QFile::exists(target));
