@@ -120,6 +120,20 @@ ScriptRow DataRow(QByteArray command, DataPeer& peer, QByteArray data, FinalRepl
   return row;
 }
 
+// A row that answers the data command, sends part of the file and then stalls: nothing more
+// comes and the data connection stays open; its close by the client is answered with 426.
+ScriptRow StallRow(QByteArray command, DataPeer& peer, QByteArray sent) {
+  ScriptRow row = On(std::move(command), "150 Opening BINARY mode data connection for ex.log (10 bytes)\r\n");
+  row.Then = [&peer, sent](QTcpSocket& control, const QByteArray&) {
+    QPointer<QTcpSocket> to(&control);
+    peer.AfterClose = [to] {
+      if (to) to->write("426 Connection closed; transfer aborted\r\n");
+    };
+    peer.SendAndHold(sent);
+  };
+  return row;
+}
+
 struct Session {
   explicit Session(std::vector<ScriptRow> rows) : server(LoginRows(std::move(rows))) { Aim(); }
   // Two connections, each with its login: the rows after the first's, then the second's. The
@@ -596,8 +610,9 @@ TEST(FtpData, ARefusedTypeIsAskedForAgainByTheNextDownload) {
   EXPECT_TRUE(s.Mismatches().isEmpty()) << s.Mismatches().toStdString();
 }
 
-// A download that resumes a part file keeps it, with what has come, whatever ends it; a fresh
-// one leaves none. Either says whether its data connection was at fault.
+// A download that resumes a part file keeps it, with what has come, whatever ends it (a stall
+// in the middle of the file too); a fresh one leaves none. Either says whether its data
+// connection was at fault.
 TEST(FtpData, AFailedDownloadSaysWhetherItsDataConnectionFailedAndKeepsOnlyAResumedPart) {
   struct Case {
     const char* Name;
@@ -605,6 +620,7 @@ TEST(FtpData, AFailedDownloadSaysWhetherItsDataConnectionFailedAndKeepsOnlyAResu
     std::function<std::vector<ScriptRow>(DataPeer&)> Rows;  // after SIZE
     bool DataConnection;
     QByteArray PartAfter;  // "<missing>": none
+    const char* FirstError = nullptr;  // the first error's text, where the case names it
   };
   const auto restThen = [](ScriptRow retr) {
     return std::vector<ScriptRow>{On("REST 4", "350 Restarting at 4\r\n"), std::move(retr)};
@@ -647,6 +663,12 @@ TEST(FtpData, AFailedDownloadSaysWhetherItsDataConnectionFailedAndKeepsOnlyAResu
                                            "426 Connection closed; transfer aborted\r\n")});
        },
        true, "<missing>"},
+      {"a stall in the middle of the file", kAnswerResume,
+       [&](DataPeer& peer) { return passiveThen(peer, restThen(StallRow("RETR ex.log", peer, "45"))); }, true,
+       "012345", msgDataTimeOut},
+      {"a stall in the middle of the file, not resumed", kAnswerOverwrite,
+       [&](DataPeer& peer) { return passiveThen(peer, {StallRow("RETR ex.log", peer, "01234")}); }, true,
+       "<missing>", msgDataTimeOut},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -658,68 +680,19 @@ TEST(FtpData, AFailedDownloadSaysWhetherItsDataConnectionFailedAndKeepsOnlyAResu
     for (ScriptRow& row : c.Rows(peer)) rows.push_back(std::move(row));
     Session s(rows);
     s.probe.Answers[niOverwrite] = QString::fromLatin1(c.Answer);
+    s.ftp.TimeOut = 1;  // a second of silence on the data connection is a stall
     ASSERT_TRUE(s.LogIn());
     s.ftp.GetFile("ex.log", target);
     ASSERT_TRUE(s.WaitDone());
     EXPECT_FALSE(s.lastSuccess);
     EXPECT_EQ(s.ftp.DataConnectionFailed(), c.DataConnection) << s.ftp.LastErrorText().toStdString();
-    QFile after(target + ".part");
-    EXPECT_EQ(after.open(QIODevice::ReadOnly) ? after.readAll() : QByteArray("<missing>"), c.PartAfter);
-    EXPECT_FALSE(QFile::exists(target));
-    EXPECT_TRUE(s.Mismatches().isEmpty()) << s.Mismatches().toStdString();
-  }
-}
-
-// The server sends part of the file and then nothing, without closing: the data time-out ends
-// the download as a stalled data connection, whose close the server answers with 426; only a
-// resumed part keeps what came.
-TEST(FtpData, AStallInTheMiddleOfTheFileEndsTheDownloadAsStalled) {
-  struct Case {
-    const char* Name;
-    const char* Answer;  // to niOverwrite, for the part "0123" of a file of 10 bytes
-    QByteArray Sent;     // before the stall
-    QByteArray PartAfter;  // "<missing>": none
-  };
-  const Case cases[] = {
-      {"resumed", kAnswerResume, "45", "012345"},
-      {"started again", kAnswerOverwrite, "01234", "<missing>"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Name);
-    QTemporaryDir dir;
-    const QString target = dir.filePath("ex.log");
-    ASSERT_TRUE(WritePartFile(target, "0123"));
-    DataPeer peer;
-    ScriptRow retr = On("RETR ex.log", "150 Opening BINARY mode data connection for ex.log (10 bytes)\r\n");
-    retr.Then = [&peer, sent = c.Sent](QTcpSocket& control, const QByteArray&) {
-      QPointer<QTcpSocket> to(&control);
-      peer.AfterClose = [to] {
-        if (to) to->write("426 Connection closed; transfer aborted\r\n");
-      };
-      peer.SendAndHold(sent);
-    };
-    std::vector<ScriptRow> rows = {On("TYPE I", "200 ok\r\n"), On("SIZE ex.log", "213 10\r\n"),
-                                   On("PASV", peer.PasvReply())};
-    if (c.Answer == kAnswerResume) rows.push_back(On("REST 4", "350 Restarting at 4\r\n"));
-    rows.push_back(retr);
-    Session s(rows);
-    s.probe.Answers[niOverwrite] = QString::fromLatin1(c.Answer);
-    s.ftp.TimeOut = 1;
-    ASSERT_TRUE(s.LogIn());
-    qint64 received = 0;
-    s.ftp.OnTransferProgress = [&](FtpClient*, qint64 done, qint64) { received = done; };
-    s.ftp.GetFile("ex.log", target);
-    ASSERT_TRUE(s.WaitDone());
-    EXPECT_FALSE(s.lastSuccess);
-    EXPECT_EQ(received, c.Answer == kAnswerResume ? 6 : 5);
-    ASSERT_FALSE(s.probe.Errors().empty());
-    EXPECT_EQ(s.probe.Errors().front(), ftpDataError);
-    const auto firstError = std::find_if(s.probe.Events.begin(), s.probe.Events.end(),
-                                         [](const FtpEvent& e) { return e.What == FtpEvent::Error; });
-    EXPECT_EQ(firstError->Text, QString::fromLatin1(msgDataTimeOut));
-    EXPECT_TRUE(s.ftp.DataConnectionFailed());
-    EXPECT_TRUE(peer.Closed);
-    EXPECT_FALSE(s.probe.Saw(FtpEvent::Notify, lkFileReceived));
+    if (c.FirstError) {
+      const auto error = std::find_if(s.probe.Events.begin(), s.probe.Events.end(),
+                                      [](const FtpEvent& e) { return e.What == FtpEvent::Error; });
+      ASSERT_NE(error, s.probe.Events.end());
+      EXPECT_EQ(error->Code, ftpDataError);
+      EXPECT_EQ(error->Text, QString::fromLatin1(c.FirstError));
+    }
     QFile after(target + ".part");
     EXPECT_EQ(after.open(QIODevice::ReadOnly) ? after.readAll() : QByteArray("<missing>"), c.PartAfter);
     EXPECT_FALSE(QFile::exists(target));

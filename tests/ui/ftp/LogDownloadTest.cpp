@@ -129,6 +129,17 @@ class LogDownloadTest : public UiFixture {
     return local;
   }
 
+  // Before one visit: the part an ended run left of the file (none when empty) and the
+  // answer to the resume question.
+  void LeavePartAndAnswer(const QString& part, const QByteArray& left, int answer) {
+    Boxes().clear();
+    QFile::remove(part);
+    if (!left.isEmpty()) WriteFile(part, left);
+    boxAnswer = [answer](const BoxRequest& b) {
+      return b.text == LogDownloadWindow::kResumeQuestion ? answer : int(kBoxOk);
+    };
+  }
+
   // The download window runs by itself until it closes.
   void LetTheDownloadRun() {
     modals["LogDownloadWindow"] = [](QDialog& d) {
@@ -521,12 +532,7 @@ TEST_F(UnreadableFileServerTest, TheRefusalIsSaidAndNotTriedAgainInActiveMode) {
   LetTheDownloadRun();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    Boxes().clear();
-    QFile::remove(part);
-    if (!c.Part.isEmpty()) WriteFile(part, c.Part);
-    boxAnswer = [&c](const BoxRequest& b) {
-      return b.text == LogDownloadWindow::kResumeQuestion ? c.Answer : int(kBoxOk);
-    };
+    LeavePartAndAnswer(part, c.Part, c.Answer);
     QStringList dataCommands;
     const int slot = logDownloadWindow->NMFTP1.RegisterInfoEvent([&](FtpClient*, FtpInfo info, const QString& line) {
       if (info == ftpTraceOut && (line.startsWith("RETR") || line.startsWith("PORT") || line.startsWith("PASV")))
@@ -571,15 +577,11 @@ TEST_F(StallingServerTest, AStallInTheMiddleOfTheFileIsSaidAndLeavesOnlyAChosenP
   LetTheDownloadRun();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    Boxes().clear();
-    QFile::remove(part);
-    if (!c.Part.isEmpty()) WriteFile(part, c.Part);
-    boxAnswer = [&c](const BoxRequest& b) {
-      return b.text == LogDownloadWindow::kResumeQuestion ? c.Answer : int(kBoxOk);
-    };
+    LeavePartAndAnswer(part, c.Part, c.Answer);
     EXPECT_EQ(RunModal(*logDownloadWindow), int(QDialog::Rejected));
     EXPECT_TRUE(HasBox("下载失败或已经强制停止...\n原因：数据连接没有建立或已经停滞"))
         << (Boxes().empty() ? std::string("no box") : Boxes().back().text);
+    EXPECT_EQ(HasBox(LogDownloadWindow::kResumeQuestion), !c.Part.isEmpty());
     // Part of the file had come when it stalled.
     EXPECT_NE(logDownloadWindow->dowmlodbytes->text(), "000");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(local)));
