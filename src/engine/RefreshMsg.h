@@ -18,8 +18,8 @@ namespace kovra {
 inline constexpr int WM_REFRESHMSG = 0x8190;
 inline constexpr int WM_FTPLOGGEDIN = 0x81F4;
 
-// What the main window does with a record. The values are those of the old messages; 2 was
-// a chart that nothing drew.
+// What the main window does with a record. The values are those of the old messages; 2, a
+// chart that nothing posted, stays free.
 enum RefreshKind : int {
   RM_STATUS = 1,             // status bar text
   RM_LINESRESET = 4,         // line count display back to "0"
