@@ -36,12 +36,6 @@ int NextMessageId(Database* db) {
   return ++nextMsgId;
 }
 
-class RefreshNotifyEvent : public QEvent {
- public:
-  explicit RefreshNotifyEvent(int value) : QEvent(static_cast<QEvent::Type>(WM_REFRESHNOTIFY)), value(value) {}
-  int value;
-};
-
 }  // namespace
 
 std::string DurationText(long long seconds) {
@@ -90,10 +84,6 @@ void WorkerThread::PostRefreshMsg(std::unique_ptr<tag_REFRESHMSG> msg, int kind,
   msg->msgId = 0;
   msg->value = value;
   kovra::PostRefreshMsg(mainWnd_, std::move(msg));
-}
-
-void WorkerThread::PostNotify(int value) {
-  if (mainWnd_) QCoreApplication::postEvent(mainWnd_, new RefreshNotifyEvent(value));
 }
 
 void WorkerThread::Launch() {

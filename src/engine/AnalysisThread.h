@@ -31,10 +31,8 @@ class WorkerThread : public AnalysisWorker {
   void PostStatusText(const char* text, int kind) { PostStatus(text, kind); }
   // A record carrying a number (the progress percentage); not numbered.
   void PostProgress(const std::string& text, int value, int kind);
-  // A record the caller built (chart fields, for instance).
+  // A record the caller built.
   void PostRefreshMsg(std::unique_ptr<tag_REFRESHMSG> msg, int kind, int value);
-  // WM_REFRESHNOTIFY with the value; no window handles it.
-  void PostNotify(int value);
 
   // The serial number of the latest numbered record of the process (0 before the first).
   static int LastMessageId();

@@ -8,22 +8,20 @@
 #include <QEvent>
 #include <memory>
 #include <string>
-#include <vector>
 
 class QObject;
 
 namespace kovra {
 
-// Event types of the main window: the worker's record, a notification nobody handles, and
-// the remote log browser's "logged in" message, which the main window accepts and ignores.
+// Event types of the main window: the worker's record, and the remote log browser's
+// "logged in" message, which the main window accepts and ignores.
 inline constexpr int WM_REFRESHMSG = 0x8190;
-inline constexpr int WM_REFRESHNOTIFY = 0x8191;
 inline constexpr int WM_FTPLOGGEDIN = 0x81F4;
 
-// What the main window does with a record.
+// What the main window does with a record. The values are those of the old messages; 2, a
+// chart that nothing posted, stays free.
 enum RefreshKind : int {
   RM_STATUS = 1,             // status bar text
-  RM_CHART = 2,              // draw a chart from the chart fields and save it as JPEG
   RM_LINESRESET = 4,         // line count display back to "0"
   RM_LINES = 8,              // text is the number of records counted so far
   RM_LINESCLEAR = 16,        // line count display back to "0"
@@ -47,16 +45,6 @@ struct tag_REFRESHMSG {
   std::string spare1;
   std::string spare2;
   std::string reportDate;  // never set; shown in front of status texts
-  std::string chartFile;
-  std::string chartTitle;
-  std::vector<double> chartValues;      // bar values, or the X values of a line
-  std::vector<double> chartLineValues;  // the Y values of a line (chart kind 1)
-  int chartWidth = 0;
-  int chartHeight = 0;
-  std::vector<std::string> chartLabels;
-  int chartPoints = 0;
-  int chartKind = 0;  // 0 horizontal bars, 1 line, 2 vertical bars
-  int chartLabelCount = 0;
 };
 
 // A new record with the text, kind and number, stamped with the local time.

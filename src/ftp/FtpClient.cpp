@@ -130,7 +130,7 @@ bool FtpClient::CheckError() {
     return false;
   }
   LastFtpError_ = ftpInternalError;
-  ErrorText = QString::fromLatin1(msgUnexpected) + QString::number(code) + QLatin1Char(')');
+  ErrorText = WithSocketCode(QString::number(code));
   for (const SocketErrorRow& row : kSocketErrors) {
     if (code >= row.FirstCode && code <= row.LastCode) {
       LastFtpError_ = row.Kind;
@@ -207,7 +207,7 @@ void FtpClient::DoFtpError(FtpError kind) {
 }
 
 QString FtpClient::WithReply(const char* message) const {
-  return QString::fromLatin1(message) + QStringLiteral(": ") + DisplayText(LastReply_);
+  return WithServerReply(message, DisplayText(LastReply_));
 }
 
 QString FtpClient::DefaultErrorText(FtpError kind) const {

@@ -306,7 +306,7 @@ void FtpClient::FinishDownload() {
     const bool shortData = Download->Size() < ExpectedSize;
     if (shortData) DataConnectionFailed_ = true;
     const char* what = shortData ? msgShortData : msgLongData;
-    ErrorText = QString::fromLatin1(what) + QStringLiteral(" (%1 of %2 bytes)").arg(Download->Size()).arg(ExpectedSize);
+    ErrorText = WithByteCounts(what, QString::number(Download->Size()), QString::number(ExpectedSize));
     DoFtpError(ftpDataError);
     ok = false;
   }

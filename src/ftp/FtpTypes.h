@@ -230,4 +230,67 @@ inline constexpr char msgNoServerGiven[] = "No server was given";
 inline constexpr char msgReplyTimeOut[] = "The server did not complete its reply within %1 seconds";
 inline constexpr char msgTransferAborted[] = "The transfer was aborted";
 
+// How the client adds what a failure carries to its message: "message: reply",
+// "message (received of announced bytes)", and the socket code in msgUnexpected's parenthesis.
+QString WithServerReply(const char* message, const QString& reply);
+QString WithByteCounts(const char* message, const QString& received, const QString& announced);
+QString WithSocketCode(const QString& code);
+
+// The failures the client reports in a text of its own, by what failed. A window tells them
+// by this kind, never by the wording, so a changed message keeps its translation.
+enum class FtpFailure {
+  None,  // no text of the client's own: a server's reply on its own, a system's reason
+  ReplyTimeOut,          // carries the seconds
+  RefusedCommand,        // carries the command and the reply
+  OddReply,              // carries the command and the reply
+  WelcomeRefused,        // carries the reply
+  ServerAborted,         // carries the reply
+  Denied,                // carries the reply
+  ResumeDownloadFailed,  // carries the reply
+  ResumeUploadFailed,    // carries the reply
+  LongData,              // carries the bytes received and announced
+  ShortData,             // carries the bytes received and announced
+  SocketError,           // carries the socket's code
+  NoReply,
+  NoRemoteName,
+  LocalOpen,
+  LocalRead,
+  LocalWrite,
+  LocalExists,
+  NoServerGiven,
+  DataTimeOut,
+  LostConnection,
+  BadPasv,
+  LongReply,
+  BadCommand,
+  ConnectTimeOut,
+  ConnectionRefused,
+  AddressResolution,
+  ConnectionReset,
+  ConnectionAborted,
+  NetworkDown,
+  NetworkUnreachable,
+  HostUnreachable,
+  AddressNotAvailable,
+  InvalidAddress,
+  OutOfSockets,
+  GeneralSocketError,
+  UnsupportedProtocol,
+  BadUrlSyntax,
+  BadUrl,
+};
+inline constexpr int kFtpFailureKinds = static_cast<int>(FtpFailure::BadUrl) + 1;
+
+// The client's text of the failure, with what it carries (unused parts are ignored).
+QString FtpFailureText(FtpFailure failure, const QString& first = {}, const QString& second = {});
+
+// A text of the client's read back: its failure and what it carries; None with the text left
+// unread when it is no failure text of the client's.
+struct FtpFailureRead {
+  FtpFailure failure = FtpFailure::None;
+  QString first;
+  QString second;
+};
+FtpFailureRead FtpFailureOf(const QString& text);
+
 }  // namespace kovra

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <fstream>
@@ -62,6 +63,13 @@ class DataPeer {
     const quint16 port = server_.serverPort();
     return "227 Entering Passive Mode (" + address + ',' + QByteArray::number(port / 256) + ',' +
            QByteArray::number(port % 256) + ")\r\n";
+  }
+
+  // Sends the bytes on the data connection (once it is there) and then nothing more, leaving
+  // it open: a server that stalls in the middle of a file.
+  void SendAndHold(const QByteArray& bytes) {
+    pending_ = [this, bytes] { socket_->write(bytes); };
+    if (socket_) pending_();
   }
 
   // Sends the bytes on the data connection (once it is there) and closes it.
@@ -108,6 +116,20 @@ ScriptRow DataRow(QByteArray command, DataPeer& peer, QByteArray data, FinalRepl
       };
       peer.SendAndClose(data);
     }
+  };
+  return row;
+}
+
+// A row that answers the data command, sends part of the file and then stalls: nothing more
+// comes and the data connection stays open; its close by the client is answered with 426.
+ScriptRow StallRow(QByteArray command, DataPeer& peer, QByteArray sent) {
+  ScriptRow row = On(std::move(command), "150 Opening BINARY mode data connection for ex.log (10 bytes)\r\n");
+  row.Then = [&peer, sent](QTcpSocket& control, const QByteArray&) {
+    QPointer<QTcpSocket> to(&control);
+    peer.AfterClose = [to] {
+      if (to) to->write("426 Connection closed; transfer aborted\r\n");
+    };
+    peer.SendAndHold(sent);
   };
   return row;
 }
@@ -588,8 +610,9 @@ TEST(FtpData, ARefusedTypeIsAskedForAgainByTheNextDownload) {
   EXPECT_TRUE(s.Mismatches().isEmpty()) << s.Mismatches().toStdString();
 }
 
-// A download that resumes a part file keeps it, with what has come, whatever ends it; a fresh
-// one leaves none. Either says whether its data connection was at fault.
+// A download that resumes a part file keeps it, with what has come, whatever ends it (a stall
+// in the middle of the file too); a fresh one leaves none. Either says whether its data
+// connection was at fault.
 TEST(FtpData, AFailedDownloadSaysWhetherItsDataConnectionFailedAndKeepsOnlyAResumedPart) {
   struct Case {
     const char* Name;
@@ -597,6 +620,7 @@ TEST(FtpData, AFailedDownloadSaysWhetherItsDataConnectionFailedAndKeepsOnlyAResu
     std::function<std::vector<ScriptRow>(DataPeer&)> Rows;  // after SIZE
     bool DataConnection;
     QByteArray PartAfter;  // "<missing>": none
+    const char* FirstError = nullptr;  // the first error's text, where the case names it
   };
   const auto restThen = [](ScriptRow retr) {
     return std::vector<ScriptRow>{On("REST 4", "350 Restarting at 4\r\n"), std::move(retr)};
@@ -639,6 +663,12 @@ TEST(FtpData, AFailedDownloadSaysWhetherItsDataConnectionFailedAndKeepsOnlyAResu
                                            "426 Connection closed; transfer aborted\r\n")});
        },
        true, "<missing>"},
+      {"a stall in the middle of the file", kAnswerResume,
+       [&](DataPeer& peer) { return passiveThen(peer, restThen(StallRow("RETR ex.log", peer, "45"))); }, true,
+       "012345", msgDataTimeOut},
+      {"a stall in the middle of the file, not resumed", kAnswerOverwrite,
+       [&](DataPeer& peer) { return passiveThen(peer, {StallRow("RETR ex.log", peer, "01234")}); }, true,
+       "<missing>", msgDataTimeOut},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -650,11 +680,19 @@ TEST(FtpData, AFailedDownloadSaysWhetherItsDataConnectionFailedAndKeepsOnlyAResu
     for (ScriptRow& row : c.Rows(peer)) rows.push_back(std::move(row));
     Session s(rows);
     s.probe.Answers[niOverwrite] = QString::fromLatin1(c.Answer);
+    s.ftp.TimeOut = 1;  // a second of silence on the data connection is a stall
     ASSERT_TRUE(s.LogIn());
     s.ftp.GetFile("ex.log", target);
     ASSERT_TRUE(s.WaitDone());
     EXPECT_FALSE(s.lastSuccess);
     EXPECT_EQ(s.ftp.DataConnectionFailed(), c.DataConnection) << s.ftp.LastErrorText().toStdString();
+    if (c.FirstError) {
+      const auto error = std::find_if(s.probe.Events.begin(), s.probe.Events.end(),
+                                      [](const FtpEvent& e) { return e.What == FtpEvent::Error; });
+      ASSERT_NE(error, s.probe.Events.end());
+      EXPECT_EQ(error->Code, ftpDataError);
+      EXPECT_EQ(error->Text, QString::fromLatin1(c.FirstError));
+    }
     QFile after(target + ".part");
     EXPECT_EQ(after.open(QIODevice::ReadOnly) ? after.readAll() : QByteArray("<missing>"), c.PartAfter);
     EXPECT_FALSE(QFile::exists(target));

@@ -8,13 +8,15 @@
 # passive data connections, as a server behind some firewalls does. With KOVRA_FTP_REST_ANY_TYPE
 # set it takes a restart marker in either type, as vsftpd does (so the login's probe finds it
 # can resume), and refuses to resume an ASCII transfer. With KOVRA_FTP_READ_FAILS set every
-# RETR is begun (150) and then refused (550), as by a server that cannot read the file.
+# RETR is begun (150) and then refused (550), as by a server that cannot read the file. With
+# KOVRA_FTP_STALL_AFTER set (bytes) every download sends that much of its file and then stops
+# sending without closing its data connection; the client's close is answered with 426.
 import logging
 import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -71,6 +73,27 @@ def main():
             write_limit = send_limit
 
         Handler.dtp_handler = SlowData
+    stall_after = int(os.environ.get("KOVRA_FTP_STALL_AFTER", "0"))
+    if stall_after > 0:
+        class StallingData(DTPHandler):
+            stalled = False
+
+            def use_sendfile(self):
+                return False
+
+            def send(self, data):
+                left = stall_after - self.tot_bytes_sent
+                if left <= 0:
+                    # Nothing more is written; only the client's close is still watched.
+                    self.stalled = True
+                    self.modify_ioloop_events(self.ioloop.READ)
+                    return 0
+                return DTPHandler.send(self, data[:left])
+
+            def readable(self):
+                return self.stalled or DTPHandler.readable(self)
+
+        Handler.dtp_handler = StallingData
     server = FTPServer(("127.0.0.1", 0), Handler)
     print(server.address[1], flush=True)
     server.serve_forever(handle_exit=True)

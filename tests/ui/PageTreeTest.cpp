@@ -15,7 +15,7 @@
 
 #include "ui/UiFixture.h"
 #include "ui/main/CurrentSite.h"
-#include "ui/main/PageDefinition.h"
+#include "ui/main/PageDialogSave.h"
 #include "ui/main/PageNodes.h"
 #include "ui/main/ChannelDialog.h"
 #include "ui/main/PageDialog.h"

@@ -15,7 +15,6 @@
 #include <tuple>
 
 #include "CaseName.h"
-#include "reports/chart/ChartRenderer.h"
 #include "ui/FakeWorker.h"
 #include "ui/UiFixture.h"
 #include "ui/main/CurrentSite.h"
@@ -496,20 +495,6 @@ TEST_F(RunTabTest, EachKindOfRecordHasItsEffect) {
   send("d", RM_LOG);
   EXPECT_EQ(MemoLines(), (std::vector<std::string>{"a", "c", "d"}));
   EXPECT_EQ(mainWindow->StatusText(), "报表日期: d");
-}
-
-TEST_F(RunTabTest, AChartRecordIsDrawnAndSavedAsJpeg) {
-  auto msg = MakeRefreshMsg("", RM_CHART);
-  msg->chartKind = 2;
-  msg->chartLabels = {"一", "二"};
-  msg->chartValues = {3, 5};
-  msg->chartPoints = 2;
-  msg->chartLabelCount = 2;
-  msg->chartTitle = "测试";
-  msg->chartFile = Home() + "chart.jpg";
-  mainWindow->WMRefreshMsg(std::move(msg));
-  EXPECT_TRUE(fs::exists(Home() + "chart.jpg"));
-  EXPECT_EQ(chartRenderer->ChartSize(), QSize(510, 180));
 }
 
 TEST_F(RunTabTest, RecordsPostedFromAnotherThreadArriveInOrder) {

@@ -10,7 +10,7 @@
 #include "platform/Text.h"
 #include "ui/UiFixture.h"
 #include "ui/main/CurrentSite.h"
-#include "ui/main/FtpAddress.h"
+#include "ui/main/SiteFtpFields.h"
 #include "sites/SiteTable.h"
 #include "ui/ftp/RemoteLogBrowser.h"
 #include "ui/main/PageExtensionsDialog.h"
@@ -522,7 +522,7 @@ TEST_F(SiteAdminTest, FieldHintsFollowTheFocus) {
   siteDialog->hide();
 }
 
-TEST(FtpAddressTest, SplitsHostAndFolder) {
+TEST(SiteFtpFields, SplitsHostAndFolder) {
   struct Case {
     const char *path, *host, *folder;
   };

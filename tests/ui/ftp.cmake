@@ -4,6 +4,7 @@ set(KOVRA_UI_FTP_TESTS ${CMAKE_CURRENT_LIST_DIR}/ftp)
 kovra_add_test(ftp_views_tests
   SOURCES ${CMAKE_SOURCE_DIR}/tests/ftp/FtpProbe.cpp ${CMAKE_SOURCE_DIR}/tests/ftp/FtpLiveServer.cpp
           ${KOVRA_UI_FTP_TESTS}/FtpMessageLogTest.cpp
+          ${KOVRA_UI_FTP_TESTS}/FtpFailureTextTest.cpp
           ${KOVRA_UI_FTP_TESTS}/FtpFileListTest.cpp
           ${KOVRA_UI_FTP_TESTS}/FtpFolderTreeTest.cpp
   LIBS kovra_ui_ftp

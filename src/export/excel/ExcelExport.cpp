@@ -9,8 +9,6 @@ std::unique_ptr<ExcelApplication> excelApp;
 ExcelWorkbook* excelWorkbook = nullptr;
 std::string excelFileName;
 
-void KillExcelProcesses() {}
-
 void StartExcel() { excelApp = std::make_unique<ExcelApplication>(); }
 
 void QuitExcel() {
@@ -48,10 +46,6 @@ ExcelExportOutcome RunExcelExport(const SheetSource& source, SheetBuilder builde
   // instead would show another report's data.
   excelFileName.clear();
   if (source.rows.empty() || !builder) return {kExcelNoData, ""};
-  try {
-    KillExcelProcesses();
-  } catch (...) {
-  }
   try {
     StartExcel();
   } catch (...) {

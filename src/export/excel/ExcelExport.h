@@ -4,8 +4,8 @@
 //
 // The workbook is written in-process (ExcelWorkbook, over libxlsxwriter); StartExcel and
 // QuitExcel open and end that session as the old program started and quit its spreadsheet
-// program, and KillExcelProcesses, which ended every running spreadsheet program, now ends
-// nothing. UI thread only, one export at a time.
+// program. No running spreadsheet program is ended, so a workbook the user has open there is
+// never lost. UI thread only, one export at a time.
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,9 +28,6 @@ extern ExcelWorkbook* excelWorkbook;
 // The workbook this export saved: cleared when an export starts, set once its file is in place.
 extern std::string excelFileName;
 
-// Ends nothing: no process is listed or ended, so a workbook the user has open in a
-// spreadsheet program is never lost. Kept so that the sequence reads as it always did.
-void KillExcelProcesses();
 // Starts the session; throws ExcelError when it cannot.
 void StartExcel();
 // Ends the session and drops what it built.

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "ui/main/PageDefinition.h"
+#include "ui/main/PageDialogSave.h"
 
 class QComboBox;
 class QPushButton;

@@ -19,7 +19,7 @@
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "ui/main/CurrentSite.h"
-#include "ui/main/FtpAddress.h"
+#include "ui/main/SiteFtpFields.h"
 #include "ui/ftp/RemoteLogBrowser.h"
 #include "ui/main/MainWindow.h"
 #include "ui/services/PlainLabels.h"

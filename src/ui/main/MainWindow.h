@@ -302,7 +302,6 @@ class MainWindow : public QWidget {
   // only while the run that was asked about is still going; a question of the worker that
   // arrives meanwhile waits until this one is answered.
   bool AskStopQuestion(const std::string& text);
-  void DrawChart(const tag_REFRESHMSG& msg);
   void FillDays(const std::string& year, const std::string& month);
   bool ChooseReport();
   void StartIpQuery(int queryMode);

@@ -18,7 +18,6 @@
 #include "engine/DataModule.h"
 #include "engine/SystemText.h"
 #include "platform/Services.h"
-#include "reports/chart/ChartRenderer.h"
 #include "ui/main/CurrentSite.h"
 #include "sites/DatabaseSpace.h"
 #include "sites/SiteTable.h"
@@ -266,22 +265,6 @@ void MainWindow::AnswerQuestion(const std::string& dayText) {
   if (worker_) worker_->Answers().Answer(overwrite);
 }
 
-void MainWindow::DrawChart(const tag_REFRESHMSG& m) {
-  if (!chartRenderer) return;
-  chartRenderer->SelectChart(m.chartKind);
-  chartRenderer->SetLabels(m.chartLabels, m.chartPoints);
-  chartRenderer->SetValues(m.chartValues);
-  if (m.chartKind == 1) {
-    chartRenderer->SetChartSize(m.chartWidth, m.chartHeight);
-    chartRenderer->SetLineValues(m.chartLineValues);
-  } else {
-    chartRenderer->SetChartSize(510, 180);
-  }
-  chartRenderer->SetChartTitle(m.chartTitle);
-  chartRenderer->DrawChart();
-  chartRenderer->SaveChartJpeg(m.chartFile);
-}
-
 void MainWindow::WMRefreshMsg(std::unique_ptr<tag_REFRESHMSG> owned) {
   if (!owned) return;
   const tag_REFRESHMSG& m = *owned;
@@ -294,9 +277,6 @@ void MainWindow::WMRefreshMsg(std::unique_ptr<tag_REFRESHMSG> owned) {
         heldQuestion_ = m.text;
     }
     switch (m.kind) {
-      case RM_CHART:
-        DrawChart(m);
-        return;
       case RM_LINESRESET:
       case RM_LINESCLEAR:
         Label_Lines2->setText("0");

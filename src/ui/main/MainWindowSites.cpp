@@ -21,7 +21,7 @@
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "ui/main/CurrentSite.h"
-#include "ui/main/FtpAddress.h"
+#include "ui/main/SiteFtpFields.h"
 #include "ui/main/LinkLabel.h"
 #include "sites/SiteTable.h"
 #include "ui/main/MainWindow.h"

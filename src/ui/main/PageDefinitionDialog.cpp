@@ -13,7 +13,7 @@
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "ui/main/CurrentSite.h"
-#include "ui/main/PageDefinition.h"
+#include "ui/main/PageDialogSave.h"
 #include "sites/PageTable.h"
 #include "ui/main/WebAddress.h"
 #include "ui/services/PlainLabels.h"

@@ -1,6 +1,6 @@
 // Fetching a log by FTP from start to end: the login test growing into the browser, the
-// download into the site's log folder, its use as the log of an analysis, a stopped
-// download, a refused login and the deletion of several files, against pyftpdlib.
+// download into the site's log folder, its use as the log of an analysis, a stopped and a
+// stalled download, a refused login and the deletion of several files, against pyftpdlib.
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -57,9 +57,11 @@ class LogDownloadTest : public UiFixture {
     if (noPassive) qputenv("KOVRA_FTP_NO_PASSIVE", "1");
     if (restAnyType) qputenv("KOVRA_FTP_REST_ANY_TYPE", "1");
     if (readFails) qputenv("KOVRA_FTP_READ_FAILS", "1");
+    if (stallAfter > 0) qputenv("KOVRA_FTP_STALL_AFTER", QByteArray::number(stallAfter));
     QString error;
     const bool started = server_.Start(&error);
-    for (const char* name : {"KOVRA_FTP_SEND_LIMIT", "KOVRA_FTP_NO_PASSIVE", "KOVRA_FTP_REST_ANY_TYPE", "KOVRA_FTP_READ_FAILS"})
+    for (const char* name : {"KOVRA_FTP_SEND_LIMIT", "KOVRA_FTP_NO_PASSIVE", "KOVRA_FTP_REST_ANY_TYPE", "KOVRA_FTP_READ_FAILS",
+                             "KOVRA_FTP_STALL_AFTER"})
       qunsetenv(name);
     ASSERT_TRUE(started) << error.toStdString();
     ASSERT_TRUE(QDir(server_.Root()).mkpath("logs/w3svc1"));
@@ -127,6 +129,17 @@ class LogDownloadTest : public UiFixture {
     return local;
   }
 
+  // Before one visit: the part an ended run left of the file (none when empty) and the
+  // answer to the resume question.
+  void LeavePartAndAnswer(const QString& part, const QByteArray& left, int answer) {
+    Boxes().clear();
+    QFile::remove(part);
+    if (!left.isEmpty()) WriteFile(part, left);
+    boxAnswer = [answer](const BoxRequest& b) {
+      return b.text == LogDownloadWindow::kResumeQuestion ? answer : int(kBoxOk);
+    };
+  }
+
   // The download window runs by itself until it closes.
   void LetTheDownloadRun() {
     modals["LogDownloadWindow"] = [](QDialog& d) {
@@ -140,6 +153,7 @@ class LogDownloadTest : public UiFixture {
   bool noPassive = false;
   bool restAnyType = false;
   bool readFails = false;
+  int stallAfter = 0;  // bytes of every download the server sends before it stops sending
   FtpLiveServer server_;
   std::string logFolder;
   std::string offeredSave;
@@ -518,12 +532,7 @@ TEST_F(UnreadableFileServerTest, TheRefusalIsSaidAndNotTriedAgainInActiveMode) {
   LetTheDownloadRun();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    Boxes().clear();
-    QFile::remove(part);
-    if (!c.Part.isEmpty()) WriteFile(part, c.Part);
-    boxAnswer = [&c](const BoxRequest& b) {
-      return b.text == LogDownloadWindow::kResumeQuestion ? c.Answer : int(kBoxOk);
-    };
+    LeavePartAndAnswer(part, c.Part, c.Answer);
     QStringList dataCommands;
     const int slot = logDownloadWindow->NMFTP1.RegisterInfoEvent([&](FtpClient*, FtpInfo info, const QString& line) {
       if (info == ftpTraceOut && (line.startsWith("RETR") || line.startsWith("PORT") || line.startsWith("PASV")))
@@ -537,6 +546,52 @@ TEST_F(UnreadableFileServerTest, TheRefusalIsSaidAndNotTriedAgainInActiveMode) {
     EXPECT_EQ(QDir(QString::fromStdString(logFolder)).entryList(QDir::Files), c.Left);
     if (!c.Left.isEmpty()) {
       EXPECT_EQ(ReadAll(part), c.Part);
+    }
+  }
+}
+
+// A server that can resume and sends the first 64 KiB of every download, then nothing more,
+// without closing the data connection.
+class StallingServerTest : public LogDownloadTest {
+ protected:
+  StallingServerTest() { stallAfter = 64 * 1024; restAnyType = true; }
+};
+
+TEST_F(StallingServerTest, AStallInTheMiddleOfTheFileIsSaidAndLeavesOnlyAChosenPart) {
+  const QByteArray content = Letters(400 * 1024);
+  const std::string local = OrderWithPart("s.log", content, "");
+  const QString part = QString::fromStdString(local + ".part");
+  struct Case {
+    const char* Name;
+    QByteArray Part;  // left by an ended run; empty: none
+    int Answer;       // to the resume question
+    bool PartStays;
+  };
+  const Case cases[] = {
+      {"a fresh download", "", kBoxYes, false},
+      {"a part the user chose to continue keeps what has come", QByteArray(1000, '#'), kBoxYes, true},
+      {"a part the user chose not to continue goes", QByteArray(1000, '#'), kBoxNo, false},
+  };
+  // The client's data time-out, short for the test: silence that long is a stall.
+  logDownloadWindow->NMFTP1.TimeOut = 1;
+  LetTheDownloadRun();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LeavePartAndAnswer(part, c.Part, c.Answer);
+    EXPECT_EQ(RunModal(*logDownloadWindow), int(QDialog::Rejected));
+    EXPECT_TRUE(HasBox("下载失败或已经强制停止...\n原因：数据连接没有建立或已经停滞"))
+        << (Boxes().empty() ? std::string("no box") : Boxes().back().text);
+    EXPECT_EQ(HasBox(LogDownloadWindow::kResumeQuestion), !c.Part.isEmpty());
+    // Part of the file had come when it stalled.
+    EXPECT_NE(logDownloadWindow->dowmlodbytes->text(), "000");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(local)));
+    if (c.PartStays) {
+      const QByteArray kept = ReadAll(part);
+      EXPECT_GT(kept.size(), c.Part.size());
+      EXPECT_LT(kept.size(), content.size());
+      EXPECT_EQ(kept, c.Part + content.mid(c.Part.size(), kept.size() - c.Part.size()));
+    } else {
+      EXPECT_TRUE(QDir(QString::fromStdString(logFolder)).entryList(QDir::Files).isEmpty());
     }
   }
 }

@@ -1,4 +1,4 @@
-#include "ui/main/FtpAddress.h"
+#include "ui/main/SiteFtpFields.h"
 
 #include "platform/Text.h"
 

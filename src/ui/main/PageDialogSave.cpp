@@ -1,4 +1,4 @@
-#include "ui/main/PageDefinition.h"
+#include "ui/main/PageDialogSave.h"
 
 #include <QAction>
 #include <QTreeWidget>
