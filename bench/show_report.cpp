@@ -83,9 +83,8 @@ int ShowExtension(Database& db, const ReportRequest& request, const ReportPeriod
   const RowAction action = dimension == "时段"   ? HourButton(request.index, &picked)
                            : dimension == "页面" ? PageButton(request.index, &picked)
                                                  : RegionButton(request.index, &picked);
-  // Only the channel report drills into pages.
-  if (action.kind != RowActionKind::Extension || ExtBuilderName(request.index, dimension).empty() ||
-      (dimension == "页面" && request.index != 3))
+  // The action exists only for a drill the report has, of that very dimension.
+  if (action.kind != RowActionKind::Extension || ExtBuilderName(request.index, dimension).empty())
     return Usage("report " + std::to_string(request.index) + " has no extension report by " + dimension);
   MakeReportFolder(request.reportFolder);
   const ReportTable table = BuildExtReport(db, {request, dimension, item});

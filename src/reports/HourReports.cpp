@@ -1,32 +1,16 @@
 // Reports 9, 12, 15 and 45 spread one measure of the period over the hours of the day: a row
-// for each hour that has data, in hour order, and always 24 vertical bars "0".."23".
+// for each hour that has data, in hour order, and always 24 vertical bars "0".."23". The
+// measure of 9, 12 and 15 is a field of their catalog rows.
 #include <array>
 #include <string>
 
 #include "platform/Database.h"
 #include "reports/ReportBuilders.h"
+#include "reports/ReportCatalog.h"
 #include "reports/ReportCells.h"
 
 namespace kovra {
 namespace {
-
-struct HourMeasure {
-  int index;
-  const char* column;  // of daytime and daytotal
-  const char* title;
-};
-constexpr HourMeasure kHourMeasures[] = {
-    {9, "pageview", "浏览数时段趋势图"},
-    {12, "session1", "访问数时段趋势图"},
-    {15, "visitor", "用户数时段趋势图"},
-};
-
-// Reports 9, 12 and 15 take their measure by index; any other index takes the visitors.
-const HourMeasure& MeasureOf(int index) {
-  for (const HourMeasure& m : kHourMeasures)
-    if (m.index == index) return m;
-  return kHourMeasures[2];
-}
 
 std::string HourRangeText(long long hour) { return std::to_string(hour) + "--" + std::to_string(hour + 1); }
 
@@ -55,8 +39,9 @@ double PeriodTotal(Database& db, const std::string& expression, const ReportRequ
 }  // namespace
 
 ReportTable BuildHourReport(Database& db, const ReportRequest& request) {
-  const HourMeasure& measure = MeasureOf(request.index);
-  const std::string column = measure.column;
+  const ReportMeasure* measure = MeasureOf(request.index);
+  if (!measure) return {};
+  const std::string column = measure->column;
   ReportTable table;
   const double total = PeriodTotal(db, column, request);
   std::array<double, 24> slots{};
@@ -74,7 +59,7 @@ ReportTable BuildHourReport(Database& db, const ReportRequest& request) {
     // The rows read so far stay, and so does their chart.
   }
   table.jlzs = std::to_string(table.rows.size());
-  table.chart = HourChart(slots, measure.title, "daytime");
+  table.chart = HourChart(slots, measure->chartTitle, "daytime");
   return table;
 }
 

@@ -11,15 +11,36 @@
 namespace kovra {
 namespace {
 
-constexpr int kSummaryIndex = 1;
-constexpr int kIndicatorIndex = 2;
-constexpr int kRawRecordIndex = 4;
-constexpr int kPathIndex = 33;
-constexpr int kRawRecordColumns = 8;
-
+// The template of each kind of page and the file a page of its own is written to in the report
+// folder ("": the list pages lie beside their chart).
+struct PageFiles {
+  ReportPage page;
+  const char* templateName;
+  const char* output;
+};
+constexpr PageFiles kPageFiles[] = {
+    {ReportPage::List, "dayreport.htm", ""},
+    {ReportPage::PathList, "dayreport.htm", ""},
+    {ReportPage::Summary, "daytotal.htm", "daytotal.html"},
+    {ReportPage::Indicator, "dayzbfx.htm", "dayzbfx.html"},
+    {ReportPage::RawRecords, "dayvisitor.htm", "dayvisitor.html"},
+};
 
 const char* const kTemplateNames[] = {"dayreport.htm", "dayvisitor.htm", "daytotal.htm", "dayzbfx.htm",
                                       "daykzreport.htm"};
+
+// The page of the report at the index; an index outside the tree has the general page.
+ReportPage PageOf(int index) {
+  const ReportNode* node = ReportNodeAt(index);
+  return node ? node->page : ReportPage::List;
+}
+
+const PageFiles& FilesOf(int index) {
+  const ReportPage page = PageOf(index);
+  for (const PageFiles& files : kPageFiles)
+    if (files.page == page) return files;
+  return kPageFiles[0];
+}
 
 std::string SubItem(const ReportRow& row, std::size_t k) { return k < row.subItems.size() ? row.subItems[k] : ""; }
 
@@ -103,10 +124,9 @@ std::string FillTemplate(std::string_view templateText, const Placeholders& valu
 }
 
 int HtmlColumnCount(int index) {
-  if (index == kRawRecordIndex) return kRawRecordColumns;
-  if (index == kSummaryIndex || index == kIndicatorIndex) return 0;
   const ReportNode* node = ReportNodeAt(index);
-  if (!node || node->category) return 0;
+  // The summary and the indicator pages place single values, not columns.
+  if (!node || node->category || node->page == ReportPage::Summary || node->page == ReportPage::Indicator) return 0;
   return static_cast<int>(node->columns.size());
 }
 
@@ -165,42 +185,31 @@ std::string DataRows(const std::vector<ReportRow>& rows, int n, bool pathSteps) 
   return out;
 }
 
-std::string PageTemplateName(int index) {
-  switch (index) {
-    case kSummaryIndex: return "daytotal.htm";
-    case kIndicatorIndex: return "dayzbfx.htm";
-    case kRawRecordIndex: return "dayvisitor.htm";
-    default: return "dayreport.htm";
-  }
-}
+std::string PageTemplateName(int index) { return FilesOf(index).templateName; }
 
 std::string PageOutputPath(const ShownReport& r) {
-  switch (r.index) {
-    case kSummaryIndex: return r.reportFolder + "/daytotal.html";
-    case kIndicatorIndex: return r.reportFolder + "/dayzbfx.html";
-    case kRawRecordIndex: return r.reportFolder + "/dayvisitor.html";
-    default: {
-      // The page lies beside its chart: dayregion.jpg gives dayregion.htm.
-      const std::string chart = r.chartPath.size() >= 3 ? r.chartPath : r.reportFolder + "/report.jpg";
-      return chart.substr(0, chart.size() - 3) + "htm";
-    }
-  }
+  const PageFiles& files = FilesOf(r.index);
+  if (*files.output) return r.reportFolder + "/" + files.output;
+  // The page lies beside its chart: dayregion.jpg gives dayregion.htm.
+  const std::string chart = r.chartPath.size() >= 3 ? r.chartPath : r.reportFolder + "/report.jpg";
+  return chart.substr(0, chart.size() - 3) + "htm";
 }
 
 HtmlPage FillReportPage(const ShownReport& r, const std::string& templateText) {
   HtmlPage page{PageTemplateName(r.index), PageOutputPath(r), ""};
   Placeholders values = {{"[报表名称]", HtmlEscape(ReportName(r))}, {"[当前日期]", HtmlEscape(r.dateLine)}};
-  if (r.index == kSummaryIndex) {
+  const ReportPage kind = PageOf(r.index);
+  if (kind == ReportPage::Summary) {
     values.push_back({"[时间]", HtmlEscape(r.kind)});
     for (auto& v : SummaryData(r)) values.push_back(std::move(v));
-  } else if (r.index == kIndicatorIndex) {
+  } else if (kind == ReportPage::Indicator) {
     for (auto& v : IndicatorData(r)) values.push_back(std::move(v));
   } else {
     const int n = HtmlColumnCount(r.index);
     values.push_back({"[总记录数]", HtmlEscape(r.jlzs)});
     values.push_back({"[项目列表]", HeaderCells(r.columns, n)});
-    values.push_back({"[数据列表]", DataRows(r.rows, n, r.index == kPathIndex)});
-    if (r.index != kRawRecordIndex) values.push_back({"[图例名]", HtmlEscape(FileNameOf(r.chartPath))});
+    values.push_back({"[数据列表]", DataRows(r.rows, n, kind == ReportPage::PathList)});
+    if (kind != ReportPage::RawRecords) values.push_back({"[图例名]", HtmlEscape(FileNameOf(r.chartPath))});
   }
   page.text = FillTemplate(templateText, values);
   return page;

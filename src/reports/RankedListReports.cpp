@@ -1,6 +1,7 @@
 // The ranked-list reports: one day table of the site and period, largest first (or in class
 // order), with the item's texts, counts, times and share of a total, and the first ten rows
-// as horizontal bars. Every member is a row of one table; one routine builds them all.
+// as horizontal bars. Each report's query is a field of its catalog row (RankedQuery.h); one
+// routine builds them all, and the visit paths merge their rows in one of their own.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -17,6 +18,7 @@
 #include "reports/ParallelSteps.h"
 #include "reports/PeriodQuery.h"
 #include "reports/RankOrder.h"
+#include "reports/ReportCatalog.h"
 #include "reports/ReportBuilders.h"
 #include "reports/ReportCells.h"
 #include "reports/VisitClasses.h"
@@ -24,118 +26,7 @@
 namespace kovra {
 namespace {
 
-// How a selected column becomes a cell. Percent takes the member's value column.
-enum class CellKind { Text, Count, Seconds, Megabytes, Percent, ClassText };
-struct Cell {
-  CellKind kind;
-  int column = 0;
-};
-
-// What labels a chart bar: a column's text, a page cut before its query, the running number,
-// or the row's class text.
-enum class BarLabel { Column, PageBeforeQuery, RunningNumber, ClassText };
-
-struct RankedMember {
-  int index;
-  // select <keys>,<sums> from <from> where centerid=? and riqi..., summed by the keys and put in
-  // the order of <orderBy> ("2 desc,1": SQL's column numbers). Cells number the columns from 0
-  // in the order keys, then sums.
-  const char* keys;
-  const char* sums;
-  const char* from;
-  const char* orderBy;
-  // "select <total> where centerid=? and riqi..."; nullptr for members without a percent.
-  const char* total;
-  std::vector<Cell> cells;
-  int valueColumn;  // percent and bar value
-  BarLabel label;
-  int labelColumn;
-  bool barInMegabytes;
-  VisitClassTable classes;
-  const char* stem;
-  const char* title;
-};
-
-using C = CellKind;
-using L = BarLabel;
-constexpr auto kCounts = VisitClassTable::Counts;
-constexpr auto kLengths = VisitClassTable::Lengths;
-
-// Ties among equal values list by the key text, the same order on every machine.
-const std::vector<RankedMember>& Members() {
-  static const std::vector<RankedMember> members = {
-      {3, "columnname", "pageview,VISITOR,VIEWTIMES", "daycolumntotal", "2 desc,1",
-       "sum(pageview) from daytotal", {{C::Text, 0}, {C::Count, 1}, {C::Count, 2}, {C::Seconds, 3}, {C::Percent}}, 1,
-       L::Column, 0, false, kCounts, "daycolumn", "频道浏览数前十名"},
-      {5, "errorid,errordesc", "pageview", "dayerror", "3 desc,1,2",
-       "sum(pageview) from dayerror", {{C::Text, 0}, {C::Text, 1}, {C::Count, 2}, {C::Percent}}, 2, L::Column, 0,
-       false, kCounts, "dayerror", "错误发生次数前十名"},
-      // Codes that status lacks are not listed, but count in the total.
-      {6, "a.code,b.STATUSDESC", "pageview", "dayhttptype a join status b on a.code=b.code", "3 desc,1,2", "sum(pageview) from dayhttptype", {{C::Text, 0}, {C::Text, 1}, {C::Count, 2}, {C::Percent}}, 2,
-       L::Column, 0, false, kCounts, "dayhttptype", "访问状态发生次数前十名"},
-      {8, "region", "pageview", "dayregion", "2 desc,1", "sum(pageview) from daytotal",
-       {{C::Text, 0}, {C::Count, 1}, {C::Percent}}, 1, L::Column, 0, false, kCounts, "dayregion", "浏览数地区前十名"},
-      {11, "region", "session1", "dayregion", "2 desc,1", "sum(session1) from daytotal",
-       {{C::Text, 0}, {C::Count, 1}, {C::Percent}}, 1, L::Column, 0, false, kCounts, "dayregion", "访问数地区前十名"},
-      {14, "region", "visitor", "dayregion", "2 desc,1", "sum(visitor) from daytotal",
-       {{C::Text, 0}, {C::Count, 1}, {C::Percent}}, 1, L::Column, 0, false, kCounts, "dayregion", "用户数地区前十名"},
-      {16, "ip,region", "pageview,VIEWTIME", "dayip", "3 desc,1,2", nullptr,
-       {{C::Text, 0}, {C::Text, 1}, {C::Count, 2}, {C::Seconds, 3}}, 2, L::Column, 0, false, kCounts, "dayip",
-       "唯一IP浏览数前十名"},
-      {25, "PAGE,PAGEFUNC", "pageview", "daypage", "3 desc,1,2", "sum(pageview) from daytotal",
-       {{C::Text, 0}, {C::Text, 1}, {C::Count, 2}, {C::Percent}}, 2, L::PageBeforeQuery, 0, false, kCounts, "daypage",
-       "网页浏览数前十名"},
-      {26, "PAGE,PAGEFUNC", "viewtime", "daypage", "3 desc,1,2", "sum(VISITORTIME) from daytotal",
-       {{C::Text, 0}, {C::Text, 1}, {C::Seconds, 2}, {C::Percent}}, 2, L::PageBeforeQuery, 0, false, kCounts,
-       "daypage", "网页停留时间前十名"},
-      {27, "PAGE", "pageview", "daypagefl", "2 desc,1", "sum(pageview) from daytotal",
-       {{C::Text, 0}, {C::Count, 1}, {C::Percent}}, 1, L::PageBeforeQuery, 0, false, kCounts, "daypage",
-       "网页类型浏览数前十名"},
-      {29, "PAGE,PAGEFUNC", "pageview", "dayfirstpage", "3 desc,1,2",
-       "sum(pageview) from dayfirstpage", {{C::Text, 0}, {C::Text, 1}, {C::Count, 2}, {C::Percent}}, 2, L::Column, 0,
-       false, kCounts, "dayaction", "进入网页前十名"},
-      {30, "PAGE,PAGEFUNC", "pageview", "dayleftpage", "3 desc,1,2",
-       "sum(pageview) from dayleftpage", {{C::Text, 0}, {C::Text, 1}, {C::Count, 2}, {C::Percent}}, 2, L::Column, 0,
-       false, kCounts, "dayaction", "离开网页前十名"},
-      {31, "fwcs", "pageview,VISITOR,VIEWTIME", "dayfwcs", "1", "sum(pageview) from daytotal",
-       {{C::ClassText, 0}, {C::Count, 1}, {C::Count, 2}, {C::Seconds, 3}, {C::Percent}}, 1, L::ClassText, 0, false,
-       kCounts, "daycolumn", "访问次数浏览数趋势图"},
-      {32, "fwsc", "pageview,VISITOR,VIEWTIME", "dayfwsc", "1", "sum(pageview) from daytotal",
-       {{C::ClassText, 0}, {C::Count, 1}, {C::Count, 2}, {C::Seconds, 3}, {C::Percent}}, 1, L::ClassText, 0, false,
-       kLengths, "daycolumn", "访问时长浏览数趋势图"},
-      {35, "drwz", "pageview", "daylldr", "2 desc,1", "sum(pageview) from daylldr",
-       {{C::Text, 0}, {C::Count, 1}, {C::Percent}}, 1, L::Column, 0, false, kCounts, "daylldr", "来源网站前十名"},
-      {36, "SEARCHENGINES", "SSCS", "daysearch", "2 desc,1", "sum(sscs) from daysearch",
-       {{C::Text, 0}, {C::Count, 1}, {C::Percent}}, 1, L::Column, 0, false, kCounts, "daylldr", "搜索引擎前十名"},
-      // Keywords are shares of all searches counted by engine, not of the keyword rows.
-      {37, "SEARCHDETAIL", "SSCS", "daysearchdetail", "2 desc,1", "sum(sscs) from daysearch",
-       {{C::Text, 0}, {C::Count, 1}, {C::Percent}}, 1, L::Column, 0, false, kCounts, "daylldr", "搜索关键字前十名"},
-      {39, "JRFS", "pageview,VISITOR,VIEWTIME", "dayjrfs", "2 desc,1", nullptr,
-       {{C::Text, 0}, {C::Count, 1}, {C::Count, 2}, {C::Seconds, 3}}, 1, L::Column, 0, false, kCounts, "dayprovider",
-       "接入方式浏览数前十名"},
-      {40, "PROVIDER", "pageview,VISITOR,VIEWTIME", "dayprovider", "2 desc,1", nullptr,
-       {{C::Text, 0}, {C::Count, 1}, {C::Count, 2}, {C::Seconds, 3}}, 1, L::Column, 0, false, kCounts, "dayprovider",
-       "运营商浏览数前十名"},
-      {41, "USERAGENT", "pageview", "dayuseragent", "2 desc,1", "sum(pageview) from dayuseragent",
-       {{C::Text, 0}, {C::Count, 1}, {C::Percent}}, 1, L::Column, 0, false, kCounts, "dayuseragent",
-       "用户浏览器类型前十名"},
-      {42, "USERSYSTEM", "pageview", "dayusersystem", "2 desc,1", "sum(pageview) from dayusersystem",
-       {{C::Text, 0}, {C::Count, 1}, {C::Percent}}, 1, L::Column, 0, false, kCounts, "dayuseragent",
-       "用户操作系统类型前十名"},
-      // Received bytes ("流入") show before sent bytes ("流出"); the bar is the total in megabytes.
-      {44, "region", "JSBYTES,FSBYTES,FSBYTES+JSBYTES", "dayregion", "4 desc,1",
-       "sum(FSBYTES+JSBYTES) from daytotal",
-       {{C::Text, 0}, {C::Megabytes, 1}, {C::Megabytes, 2}, {C::Megabytes, 3}, {C::Percent}}, 3, L::Column, 0, true,
-       kCounts, "dayregionll", "流量地区前十名"},
-  };
-  return members;
-}
-
-const RankedMember* MemberOf(int index) {
-  for (const RankedMember& m : Members())
-    if (m.index == index) return &m;
-  return nullptr;
-}
+using C = RankedCellKind;
 
 constexpr std::size_t kChartBars = 10;
 constexpr std::size_t kLongestBarLabel = 9999;
@@ -152,10 +43,10 @@ std::string BarLabelText(std::string text) {
 // Collects the rows and the first ten bars of one build.
 class RankedTable {
  public:
-  RankedTable(const RankedMember& m, double total) : member_(m), total_(total) {
+  RankedTable(const RankedQuery& query, double total) : query_(query), total_(total) {
     chart_.kind = 0;
-    chart_.stem = m.stem;
-    chart_.title = m.title;
+    chart_.stem = query.stem;
+    chart_.title = query.chartTitle;
   }
 
   // Adds a row of these column texts (moved into its cells) and numbers.
@@ -195,48 +86,43 @@ class RankedTable {
  private:
   ReportRow MakeRow(std::string running, std::vector<std::string>& texts, const std::vector<double>& numbers) const {
     std::vector<std::string> cells;
-    cells.reserve(member_.cells.size());
-    for (const Cell& cell : member_.cells) cells.push_back(CellText(cell, texts, numbers));
+    cells.reserve(query_.cells.size());
+    for (const RankedCell& cell : query_.cells) cells.push_back(CellText(cell, texts, numbers));
     return {std::move(running), std::move(cells)};
   }
 
   void AddBar(const std::string& running, const std::vector<std::string>& texts, const std::vector<double>& numbers) {
-    const double value = numbers[static_cast<std::size_t>(member_.valueColumn)];
-    chart_.values.push_back(member_.barInMegabytes ? value / 1048576.0 : value);
-    const std::string& labelText = texts[static_cast<std::size_t>(member_.labelColumn)];
-    switch (member_.label) {
+    const double value = numbers[static_cast<std::size_t>(query_.valueColumn)];
+    chart_.values.push_back(query_.barInMegabytes ? value / 1048576.0 : value);
+    const std::string& labelText = texts[0];
+    switch (query_.label) {
       case BarLabel::Column: chart_.labels.push_back(BarLabelText(labelText)); break;
       case BarLabel::PageBeforeQuery: chart_.labels.push_back(BarLabelText(labelText.substr(0, labelText.find('?')))); break;
       case BarLabel::RunningNumber: chart_.labels.push_back(running); break;
       case BarLabel::ClassText:
-        chart_.labels.push_back(VisitClassText(member_.classes, static_cast<long long>(numbers[0])));
+        chart_.labels.push_back(VisitClassText(query_.classes, static_cast<long long>(numbers[0])));
         break;
     }
   }
 
-  // A text cell takes its column's text; no member shows a text column twice.
-  std::string CellText(const Cell& cell, std::vector<std::string>& texts, const std::vector<double>& numbers) const {
+  // A text cell takes its column's text; no query shows a text column twice.
+  std::string CellText(const RankedCell& cell, std::vector<std::string>& texts, const std::vector<double>& numbers) const {
     const auto column = static_cast<std::size_t>(cell.column);
     switch (cell.kind) {
-      case CellKind::Text: return std::move(texts[column]);
-      case CellKind::Count: return std::to_string(static_cast<long long>(numbers[column]));
-      case CellKind::Seconds: return FormatSeconds(numbers[column]);
-      case CellKind::Megabytes: return FormatMB(numbers[column]);
-      case CellKind::ClassText: return VisitClassText(member_.classes, static_cast<long long>(numbers[column]));
-      case CellKind::Percent: return PercentCell(numbers[static_cast<std::size_t>(member_.valueColumn)], total_);
+      case C::Text: return std::move(texts[column]);
+      case C::Count: return std::to_string(static_cast<long long>(numbers[column]));
+      case C::Seconds: return FormatSeconds(numbers[column]);
+      case C::Megabytes: return FormatMB(numbers[column]);
+      case C::ClassText: return VisitClassText(query_.classes, static_cast<long long>(numbers[column]));
+      case C::Percent: return PercentCell(numbers[static_cast<std::size_t>(query_.valueColumn)], total_);
     }
     return "";
   }
 
-  const RankedMember& member_;
+  const RankedQuery& query_;
   double total_;
   ChartRequest chart_;
 };
-
-// The member's total over the period; 0 when it fails or finds nothing (percents then empty).
-double MemberTotal(Database& db, const RankedMember& m, const ReportRequest& request, std::string& error) {
-  return PeriodTotal(db, m.total, request, error);
-}
 
 // The rows of a group as RankedTable::Add takes them: texts of the keys (trimmed) and
 // numbers of the keys and sums.
@@ -276,12 +162,18 @@ std::size_t PartsToKeep(const std::vector<std::string>& errors, std::string& err
   return errors.size();
 }
 
-ReportTable BuildMember(Database& db, const RankedMember& m, const ReportRequest& request) {
+}  // namespace
+
+ReportTable BuildRankedList(Database& db, const ReportRequest& request) {
+  const RankedQuery* found = RankedQueryOf(request.index);
+  if (!found) return {};
+  const RankedQuery& query = *found;
   std::string error;
-  RankedTable ranked(m, MemberTotal(db, m, request, error));
-  const std::string keys = m.keys;
+  // The total over the period; 0 when it fails or finds nothing (percents then empty).
+  RankedTable ranked(query, PeriodTotal(db, query.total, request, error));
+  const std::string keys = query.keys;
   const int keyColumns = static_cast<int>(std::count(keys.begin(), keys.end(), ',')) + 1;
-  const std::string sql = "select " + keys + "," + m.sums + " from " + m.from + kPeriodCondition;
+  const std::string sql = "select " + keys + "," + query.sums + " from " + query.from + kPeriodCondition;
   const PeriodParts period = PartsOf(db, request);
   std::vector<GroupedSums> groups(period.parts.size(), GroupedSums(keyColumns));
   std::vector<std::string> errors(period.parts.size());
@@ -301,7 +193,7 @@ ReportTable BuildMember(Database& db, const RankedMember& m, const ReportRequest
   groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(kept), groups.end());
   MergeInOrder(groups, [](GroupedSums& into, GroupedSums&& later) { into.Merge(std::move(later)); });
   const GroupedSums& all = groups[0];
-  const std::vector<std::size_t> order = all.Order(ParseGroupOrder(m.orderBy));
+  const std::vector<std::size_t> order = all.Order(ParseGroupOrder(query.orderBy));
   ranked.Fill(order.size(), [&](std::size_t i, std::vector<std::string>& texts, std::vector<double>& numbers) {
     GroupColumns(all.Row(order[i]), all.KeyColumns(), all.SumColumns(), texts, numbers);
   });
@@ -310,7 +202,9 @@ ReportTable BuildMember(Database& db, const RankedMember& m, const ReportRequest
   return table;
 }
 
-// Report 33 over a period: the rows merged by their path without regard to case (an empty
+namespace {
+
+// The visit paths over a period: the rows merged by their path without regard to case (an empty
 // path is skipped), each entry keeping the texts and step count of its row of the highest
 // count, of the first such row met when several tie.
 class PathMerge {
@@ -441,19 +335,22 @@ class PathMerge {
   std::string key_;
 };
 
-// Report 33: a day lists its paths as stored; a period merges the days' rows by path.
-ReportTable BuildPathMember(Database& db, const ReportRequest& request) {
-  static const RankedMember member = {33, "path,apath,pcount,fscs", "", "dayaction", "", nullptr,
-                                      {{C::Text, 0}, {C::Text, 1}, {C::Count, 2}, {C::Count, 3}}, 3,
-                                      L::RunningNumber, 0, false, kCounts, "dayaction", "访问轨迹发生次数前十名"};
-  RankedTable ranked(member, 0);
+}  // namespace
+
+// The visit paths: a day lists its paths as stored; a period merges the days' rows by path.
+// The query's keys are the path, its descriptions, its steps and its count, in this order.
+ReportTable BuildPathReport(Database& db, const ReportRequest& request) {
+  const RankedQuery* found = RankedQueryOf(request.index);
+  if (!found) return {};
+  const RankedQuery& query = *found;
+  RankedTable ranked(query, 0);
+  const std::string select = std::string("select ") + query.keys + " from " + query.from + kPeriodCondition;
   std::string error;
   if (request.IsDay()) {
     std::vector<std::string> texts;
     std::vector<double> numbers;
     try {
-      Statement st = db.Prepare(std::string("select path,apath,pcount,fscs from dayaction") + kPeriodCondition +
-                                " order by fscs desc,path");
+      Statement st = db.Prepare(select + " order by fscs desc,path");
       BindPeriod(st, request);
       while (st.Step()) {
         ReadColumns(st, texts, numbers);
@@ -468,8 +365,7 @@ ReportTable BuildPathMember(Database& db, const ReportRequest& request) {
   }
   // A range reads day by day in the order written, so of rows that tie on their count the
   // first is the same on every run.
-  const std::string sql = std::string("select path,apath,pcount,fscs from dayaction") + kPeriodCondition +
-                          " order by riqi,rowid";
+  const std::string sql = select + " order by riqi,rowid";
   const PeriodParts period = PartsOf(db, request);
   std::vector<PathMerge> merges(period.parts.size());
   std::vector<std::string> errors(period.parts.size());
@@ -497,28 +393,5 @@ ReportTable BuildPathMember(Database& db, const ReportRequest& request) {
   table.status = error;
   return table;
 }
-
-ReportTable BuildRankedList(Database& db, const ReportRequest& request) {
-  if (request.index == 33) return BuildPathMember(db, request);
-  const RankedMember* member = MemberOf(request.index);
-  return member ? BuildMember(db, *member, request) : ReportTable{};
-}
-
-}  // namespace
-
-// The names by which the catalog and the reader know each family; one routine serves all.
-ReportTable BuildColumnReport(Database& db, const ReportRequest& r) { return BuildRankedList(db, r); }
-ReportTable BuildRegionReport(Database& db, const ReportRequest& r) { return BuildRankedList(db, r); }
-ReportTable BuildIPReport(Database& db, const ReportRequest& r) { return BuildRankedList(db, r); }
-ReportTable BuildPageReport(Database& db, const ReportRequest& r) { return BuildRankedList(db, r); }
-ReportTable BuildEntryExitReport(Database& db, const ReportRequest& r) { return BuildRankedList(db, r); }
-ReportTable BuildPathReport(Database& db, const ReportRequest& r) { return BuildRankedList(db, r); }
-ReportTable BuildSourceReport(Database& db, const ReportRequest& r) { return BuildRankedList(db, r); }
-ReportTable BuildProviderReport(Database& db, const ReportRequest& r) { return BuildRankedList(db, r); }
-ReportTable BuildUserAgentReport(Database& db, const ReportRequest& r) { return BuildRankedList(db, r); }
-ReportTable BuildErrorReport(Database& db, const ReportRequest& r) { return BuildRankedList(db, r); }
-ReportTable BuildStatusReport(Database& db, const ReportRequest& r) { return BuildRankedList(db, r); }
-ReportTable BuildRegionTrafficReport(Database& db, const ReportRequest& r) { return BuildRankedList(db, r); }
-ReportTable BuildVisitReport(Database& db, const ReportRequest& r) { return BuildRankedList(db, r); }
 
 }  // namespace kovra

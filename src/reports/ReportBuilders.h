@@ -14,30 +14,18 @@ ReportTable BuildIndicatorReport(Database& db, const ReportRequest& request);
 // RawRecords.cpp: 4 原始访问纪录 (request.filters and request.page).
 ReportTable BuildRawRecordReport(Database& db, const ReportRequest& request);
 
-// RankedListReports.cpp, one table of members and one routine for all of them:
-// 3 频道; 8, 11, 14 地区; 16 唯一IP; 25, 26, 27 网页; 29, 30 进入/离开; 33 轨迹;
-ReportTable BuildColumnReport(Database& db, const ReportRequest& request);
-ReportTable BuildRegionReport(Database& db, const ReportRequest& request);
-ReportTable BuildIPReport(Database& db, const ReportRequest& request);
-ReportTable BuildPageReport(Database& db, const ReportRequest& request);
-ReportTable BuildEntryExitReport(Database& db, const ReportRequest& request);
+// RankedListReports.cpp: every ranked list, reading the query of its catalog row (RankedQuery.h):
+// 3 频道; 5 错误, 6 访问状态; 8, 11, 14 地区; 16 唯一IP; 25, 26, 27 网页; 29, 30 进入/离开;
+// 31 访问次数, 32 访问时长; 35, 36, 37 来源; 39, 40 接入方式/运营商; 41, 42 浏览器/操作系统;
+// 44 地区流量. The visit paths (33) merge a period's rows by path in a builder of their own.
+ReportTable BuildRankedList(Database& db, const ReportRequest& request);
 ReportTable BuildPathReport(Database& db, const ReportRequest& request);
-// 35, 36, 37 来源; 39, 40 接入方式/运营商; 41, 42 浏览器/操作系统;
-ReportTable BuildSourceReport(Database& db, const ReportRequest& request);
-ReportTable BuildProviderReport(Database& db, const ReportRequest& request);
-ReportTable BuildUserAgentReport(Database& db, const ReportRequest& request);
-// 5 错误, 6 访问状态, 44 地区流量;
-ReportTable BuildErrorReport(Database& db, const ReportRequest& request);
-ReportTable BuildStatusReport(Database& db, const ReportRequest& request);
-ReportTable BuildRegionTrafficReport(Database& db, const ReportRequest& request);
-// 31 访问次数, 32 访问时长.
-ReportTable BuildVisitReport(Database& db, const ReportRequest& request);
 
-// HourReports.cpp: 9, 12, 15 时段; 45 时段流量.
+// HourReports.cpp: 9, 12, 15 时段 (the measure of the catalog row); 45 时段流量.
 ReportTable BuildHourReport(Database& db, const ReportRequest& request);
 ReportTable BuildHourTrafficReport(Database& db, const ReportRequest& request);
 
-// TrendReports.cpp: 18 to 23.
+// TrendReports.cpp: 18 to 23 (the measure of the catalog row).
 ReportTable BuildTrendReport(Database& db, const ReportRequest& request);
 
 }  // namespace kovra

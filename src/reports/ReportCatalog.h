@@ -3,18 +3,24 @@
 // order. A node's position (categories included) is its ReportIndex, by which the main
 // window's query tree, the report window, the builders and the exports all name a report.
 // Everything that differs from one report to the next is a field of its node: texts, list
-// columns, how each column sorts, buttons, the areas around the list, the drill-downs, the
-// worksheets and the builder; one routine reads each, so a new report is one node.
+// columns, how each column sorts, buttons, the areas around the list, the drill-downs with their
+// extension reports' queries, the worksheets, the HTML page, and the builder with what it reads
+// (a ranked list's query, an hour or trend measure); one routine reads each, so a new report is
+// one node. The few indices named below are the only ones code refers to.
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "reports/RankedQuery.h"
 #include "reports/ReportTable.h"
+#include "reports/extension/ExtensionQuery.h"
 
 namespace kovra {
 
 inline constexpr int kReportNodeCount = 46;
 inline constexpr int kSummaryReport = 1;     // 概要分析
+inline constexpr int kIndicatorReport = 2;   // 指标分析
 inline constexpr int kRawRecordReport = 4;   // 原始访问纪录
 inline constexpr int kPageViewReport = 25;   // 网页浏览数分析, with a button bar of its own
 
@@ -49,6 +55,17 @@ struct ButtonBarLayout {
 };
 const ButtonBarLayout& LayoutOf(ButtonBar bar);
 
+// Which page the "HTML显示" button fills: the general list page (the visit paths' with their
+// steps), or a page of its own.
+enum class ReportPage { List, PathList, Summary, Indicator, RawRecords };
+
+// One measure of the day tables spread over the hours (daytime) or the days (daytotal).
+struct ReportMeasure {
+  const char* column = "";
+  const char* chartTitle = "";
+  bool seconds = false;  // a time, shown as H:MM:SS
+};
+
 // The worksheet a report's list exports to, or that of the extension reports its drill-downs
 // open; the Excel export maps each kind to its sheet.
 enum class ReportSheet { None, Summary, Indicator, List4, List5, List6, List8, ExtensionList4, ExtensionList5 };
@@ -62,9 +79,16 @@ struct ReportDrill {
   std::string title{};      // the extension window's Panel3
   std::vector<ReportColumn> columns{};
   std::string sortKinds{};  // one letter per column, as ReportNode::sortKinds
-  bool urlButton = false;   // the extension window's BitBtn5 "显示URL"
+  // The sub-item of an extension row that holds an address to open (the extension window's
+  // BitBtn5 "显示URL" and a double click); -1 for none. sitePage: it may be a page path of the site.
+  int addressCell = -1;
+  bool sitePage = false;
   std::string listHint{};
   std::string unknownRefusal{};  // refused with this when the item is "未知"; "" never refused
+  // The extension report's query; with otherDimensions it also serves every dimension that no
+  // other drill of the report has.
+  std::optional<ExtensionQuery> query{};
+  bool otherDimensions = false;
 };
 
 // The items of the row popup menu, in menu order.
@@ -97,6 +121,10 @@ struct ReportNode {
   ReportSheet sheet = ReportSheet::None;
   ReportSheet drillSheet = ReportSheet::None;  // of the extension reports of the drills
   ReportBuilder builder = nullptr;
+  ReportPage page = ReportPage::List;
+  // What the row's builder reads: a ranked list's query, or the measure of an hour or trend report.
+  std::optional<RankedQuery> ranked{};
+  std::optional<ReportMeasure> measure{};
 };
 
 // The 46 nodes in display order.
@@ -105,8 +133,11 @@ const std::vector<ReportNode>& ReportCatalog();
 const ReportNode* ReportNodeAt(int index);
 bool IsReportCategory(int index);
 bool IsReportIndex(int index);  // a report node, not a category
-// The trend reports (18 to 23), which have no day report.
-inline constexpr bool IsTrendReport(int index) { return index >= 18 && index <= 23; }
+// The trend reports, which have no day report.
+bool IsTrendReport(int index);
+// The ranked query or the measure of the report at the index; null when it has none.
+const RankedQuery* RankedQueryOf(int index);
+const ReportMeasure* MeasureOf(int index);
 // The drill of the report by that dimension (trimmed); null when it has none.
 const ReportDrill* DrillOf(int index, const std::string& dimension);
 // The index of the node with the text; -1 when none.

@@ -14,7 +14,9 @@
 //      every family already stand.
 //   2. In ReportCatalog.cpp set `.builder = BuildXxxReport` in the block of each report it
 //      builds. Nothing else changes: layout, columns, buttons and dispatch come from the
-//      catalog. A family serving several reports tells them apart by request.index.
+//      catalog. A family serving several reports reads what differs from the report's row
+//      (a ranked list's query, an hour or trend measure), never by testing request.index.
+//      A ranked list needs no builder of its own: `.builder = BuildRankedList` and its query.
 //   3. Test it without a window against a small database (tests/reports/), and check it on a
 //      real database with build/bench/show_report.
 // Until a report has a builder, BuildReport returns an empty list with jlzs "0".

@@ -40,7 +40,7 @@ RowAction DrillFrom(int index, const char* dimension, const ReportRow* row) {
   const std::string item = CellOf(*row, 1);
   if (!d->unknownRefusal.empty() && item == "未知") return Refusal(d->unknownRefusal);
   a.kind = RowActionKind::Extension;
-  a.drill = {index, d->dimension, item, d->prefix + item, d->title, d->columns, d->urlButton, d->listHint};
+  a.drill = {index, d->dimension, item, d->prefix + item, d->title, d->columns, d->addressCell >= 0, d->listHint};
   return a;
 }
 

@@ -1,5 +1,6 @@
-// Reports 18 to 23: one measure of the day totals for every calendar day of a month or
-// period, its distance from the mean of the days with data, and a line over the days.
+// Reports 18 to 23: one measure of the day totals (a field of the report's catalog row) for
+// every calendar day of a month or period, its distance from the mean of the days with data,
+// and a line over the days.
 #include <cmath>
 #include <string>
 #include <unordered_map>
@@ -9,29 +10,14 @@
 #include "platform/Database.h"
 #include "platform/Text.h"
 #include "reports/ReportBuilders.h"
+#include "reports/ReportCatalog.h"
 #include "reports/ReportCells.h"
 #include "reports/ReportPeriod.h"
 
 namespace kovra {
 namespace {
 
-struct TrendMeasure {
-  int index;
-  const char* column;  // of daytotal
-  const char* title;
-};
-constexpr TrendMeasure kTrendMeasures[] = {
-    {18, "PAGEVIEW", "浏览数趋势图"},  {19, "SESSION1", "访问数趋势图"},     {20, "VISITOR", "用户数趋势图"},
-    {21, "VISITORTIME", "停留时间趋势图"}, {22, "HOMEVIEW", "首页浏览数趋势图"}, {23, "HITS", "点击数趋势图"},
-};
-constexpr int kStayTimeTrend = 21;
 constexpr std::size_t kMostChartPoints = 365;
-
-const TrendMeasure& MeasureOf(int index) {
-  for (const TrendMeasure& m : kTrendMeasures)
-    if (m.index == index) return m;
-  return kTrendMeasures[0];
-}
 
 // The last day a month report lists: its real month end (the window asks up to "/31").
 std::string TrendEnd(const ReportRequest& request) {
@@ -65,8 +51,9 @@ std::string SignedPercent(double difference, double mean) {
 }  // namespace
 
 ReportTable BuildTrendReport(Database& db, const ReportRequest& request) {
-  const TrendMeasure& measure = MeasureOf(request.index);
-  const bool stayTime = measure.index == kStayTimeTrend;
+  const ReportMeasure* measure = MeasureOf(request.index);
+  if (!measure) return {};
+  const bool stayTime = measure->seconds;
   ReportTable table;
   const std::vector<std::string> days = CalendarDays(request.start, TrendEnd(request));
   std::unordered_map<std::string, std::size_t> dayPosition;
@@ -77,7 +64,7 @@ ReportTable BuildTrendReport(Database& db, const ReportRequest& request) {
   double sum = 0;
   long long daysWithData = 0;
   try {
-    Statement st = db.Prepare(std::string("select riqi,") + measure.column +
+    Statement st = db.Prepare(std::string("select riqi,") + measure->column +
                               " from daytotal where centerid=? and riqi>=? and riqi<=?");
     st.BindAll(request.CenterIdValue(), request.start, request.IsDay() ? request.start : request.end);
     while (st.Step()) {
@@ -96,7 +83,7 @@ ReportTable BuildTrendReport(Database& db, const ReportRequest& request) {
 
   ChartRequest chart;
   chart.kind = 1;
-  chart.title = measure.title;
+  chart.title = measure->chartTitle;
   chart.stem = "daytotal";
   for (std::size_t k = 0; k < days.size(); ++k) {
     const double v = values[k];

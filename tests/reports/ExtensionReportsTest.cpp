@@ -5,6 +5,7 @@
 
 #include <QTemporaryDir>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -385,6 +386,13 @@ TEST(ExtensionAddresses, OnlyWebAddressesOpen) {
   for (const AddressCase& c : cases)
     EXPECT_EQ(ExtRowAddress(c.parent, c.dimension, c.row, root), c.want) << c.parent << " " << c.row.subItems[0];
   EXPECT_EQ(ExtRowAddress(16, "地区", {"1", {"/a.asp", "-", "2"}}, ""), "");
+}
+
+// A double click opens a row's address in the extension lists of the parents that have one.
+TEST(ExtensionAddresses, DoubleClickOpensWhereSomeDrillListsAddresses) {
+  const std::set<int> opening = {3, 16, 35, 36, 37};
+  for (int parent = -1; parent <= kReportNodeCount; ++parent)
+    EXPECT_EQ(ExtOpensRowAddress(parent), opening.count(parent) == 1) << parent;
 }
 
 TEST_F(ExtensionReportsTest, SiteRootFromTheSiteRecord) {

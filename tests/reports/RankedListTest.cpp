@@ -11,6 +11,7 @@
 #include "platform/Database.h"
 #include "reports/SchemaDatabaseTest.h"
 #include "reports/BuildReport.h"
+#include "reports/ReportCatalog.h"
 #include "reports/ReportPeriod.h"
 #include "reports/VisitClasses.h"
 
@@ -214,6 +215,29 @@ TEST_F(RankedListTest, ADatabaseErrorKeepsWhatWasReadAndSaysWhy) {
   EXPECT_EQ(t.status.rfind("读取分析数据时发生错误：", 0), 0u) << t.status;
   ASSERT_TRUE(t.chart.has_value());  // a chart without bars still replaces the old picture
   EXPECT_TRUE(t.chart->labels.empty());
+}
+
+// Every ranked row of the catalog reads its tables on the shipped schema, for a day and a range,
+// and charts under its own stem and title: a query naming a missing table or column fails here.
+TEST_F(RankedListTest, EveryRankedRowReadsItsTables) {
+  int ranked = 0;
+  for (int i = 0; i < kReportNodeCount; ++i) {
+    const RankedQuery* query = RankedQueryOf(i);
+    if (!query) continue;
+    ++ranked;
+    for (const bool range : {false, true}) {
+      SCOPED_TRACE(std::to_string(i) + (range ? " range" : " day"));
+      const ReportTable t = Build(range ? RangePeriod(kDay, kNextDay) : DayPeriod(kDay), i);
+      EXPECT_TRUE(t.built);
+      EXPECT_EQ(t.status, "");
+      EXPECT_EQ(t.jlzs, std::to_string(t.rows.size()));
+      for (const ReportRow& row : t.rows) EXPECT_EQ(row.subItems.size(), query->cells.size());
+      ASSERT_TRUE(t.chart.has_value());
+      EXPECT_EQ(t.chart->stem, query->stem);
+      EXPECT_EQ(t.chart->title, query->chartTitle);
+    }
+  }
+  EXPECT_GT(ranked, 0);
 }
 
 TEST(VisitClasses, TextsAndNumbersBothWays) {

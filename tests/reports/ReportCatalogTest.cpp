@@ -2,11 +2,13 @@
 // categories, and the layout data of a sample of reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "reports/ReportBuilders.h"
 #include "reports/ReportCatalog.h"
 #include "reports/extension/ExtensionReports.h"
 
@@ -207,6 +209,73 @@ TEST(ReportCatalog, EveryReportNodeHasAllItsParts) {
     EXPECT_EQ(extensionSheet, opensExtension) << i;
     EXPECT_EQ(n.drillSheet == ReportSheet::None, !opensExtension) << i;
   }
+}
+
+// A row names its builder and carries what that builder reads: a ranked list its query, an hour
+// or trend report its measure. A ranked row without its query would open empty.
+TEST(ReportCatalog, EveryRowCarriesWhatItsBuilderReads) {
+  for (int i = 0; i < kReportNodeCount; ++i) {
+    const ReportNode& n = *ReportNodeAt(i);
+    SCOPED_TRACE(std::to_string(i) + " " + n.text);
+    const bool ranked = n.builder == BuildRankedList || n.builder == BuildPathReport;
+    EXPECT_EQ(n.ranked.has_value(), ranked);
+    EXPECT_EQ(RankedQueryOf(i), ranked ? &*n.ranked : nullptr);
+    const bool measured = n.builder == BuildHourReport || n.builder == BuildTrendReport;
+    EXPECT_EQ(n.measure.has_value(), measured);
+    if (n.measure) {
+      EXPECT_STRNE(n.measure->column, "");
+      EXPECT_STRNE(n.measure->chartTitle, "");
+    }
+    if (!n.ranked) continue;
+    const RankedQuery& q = *n.ranked;
+    EXPECT_STRNE(q.keys, "");
+    EXPECT_STRNE(q.from, "");
+    EXPECT_STRNE(q.stem, "");
+    EXPECT_STRNE(q.chartTitle, "");
+    // The running number is the row's caption; every other column is a cell of the query.
+    EXPECT_EQ(q.cells.size() + 1, n.columns.size());
+    const std::string selected = std::string(q.keys) + (*q.sums ? std::string(",") + q.sums : "");
+    const int columns = static_cast<int>(std::count(selected.begin(), selected.end(), ',')) + 1;
+    EXPECT_LT(q.valueColumn, columns);
+    bool percent = false;
+    for (const RankedCell& cell : q.cells) {
+      EXPECT_LT(cell.column, columns);
+      percent = percent || cell.kind == RankedCellKind::Percent;
+    }
+    // A percent needs a total to be a share of.
+    EXPECT_EQ(percent, q.total != nullptr);
+  }
+}
+
+TEST(ReportCatalog, PagesOfTheirOwn) {
+  const std::vector<std::pair<int, ReportPage>> own = {{kSummaryReport, ReportPage::Summary},
+                                                       {kIndicatorReport, ReportPage::Indicator},
+                                                       {kRawRecordReport, ReportPage::RawRecords},
+                                                       {33, ReportPage::PathList}};
+  for (int i = 0; i < kReportNodeCount; ++i) {
+    ReportPage want = ReportPage::List;
+    for (const auto& [index, page] : own)
+      if (index == i) want = page;
+    EXPECT_EQ(ReportNodeAt(i)->page, want) << i;
+  }
+}
+
+// Every drill that opens an extension report carries its query: a builder of its own name, a cell
+// for every list column but the running number, and an address cell inside the row.
+TEST(ReportCatalog, EveryExtensionDrillCarriesItsQuery) {
+  std::set<std::string> names;
+  for (int i = 0; i < kReportNodeCount; ++i)
+    for (const ReportDrill& d : ReportNodeAt(i)->drills) {
+      const std::string where = std::to_string(i) + " " + d.dimension;
+      EXPECT_EQ(d.query.has_value(), !d.pathView) << where;
+      if (!d.query) continue;
+      EXPECT_TRUE(names.insert(d.query->name).second) << where << " " << d.query->name;
+      EXPECT_EQ(ExtBuilderName(i, d.dimension), d.query->name) << where;
+      EXPECT_EQ(d.query->cells.size() + 1, d.columns.size()) << where;
+      EXPECT_LT(d.addressCell, static_cast<int>(d.query->cells.size())) << where;
+      EXPECT_STRNE(d.query->stem, "") << where;
+    }
+  EXPECT_EQ(names.size(), 17u);
 }
 
 }  // namespace

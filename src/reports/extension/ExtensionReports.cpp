@@ -14,121 +14,23 @@
 namespace kovra {
 namespace {
 
-// How the item becomes the value bound to the filter column.
-enum class KeyKind { Text, VisitCount, VisitLength, Channel };
-// How a selected column becomes a cell; Percent takes the value column against the total,
-// PageFunction the page address when the stored function is "-".
-enum class CellKind { Text, Count, Seconds, Percent, PageFunction, HourRange };
-// Ranked rows charted as the first ten horizontal bars, or hours charted as 24 vertical bars.
-enum class Shape { TopTen, Hours };
+using C = ExtCellKind;
 
-struct Cell {
-  CellKind kind;
-  int column = 0;
-};
-
-struct ExtMember {
-  const char* name;
-  int parent;
-  const char* dimension;  // nullptr: every dimension not served by an earlier row of the parent
-  // select <columns> from <from> where centerid=? and riqi>=? and riqi<=? and <filter>=?
-  //   group by <groupBy> order by <orderBy>; columns are numbered from 0.
-  const char* columns;
-  const char* from;
-  const char* filter;
-  const char* groupBy;
-  const char* orderBy;
-  const char* total;  // "select <total> where centerid=? and riqi..."; nullptr: no percent
-  KeyKind key;
-  std::vector<Cell> cells;
-  int valueColumn;  // percent and chart value
-  bool labelBeforeQuery;
-  Shape shape;
-  const char* stem;
-  const char* title;
-};
-
-using C = CellKind;
-constexpr auto kText = KeyKind::Text;
-constexpr auto kTopTen = Shape::TopTen;
-constexpr auto kHours = Shape::Hours;
-constexpr const char* kRegion = "地区";
-constexpr const char* kHour = "时段";
-constexpr const char* kPages = "页面";
-
-constexpr const char* kAllPageViews = "sum(pageview) from daytotal";
-constexpr const char* kAllErrors = "sum(pageview) from dayerror";
-constexpr const char* kAllSearches = "sum(sscs) from daysearch";
-
-// One row per builder. Within a parent the first row whose dimension matches wins. Rows with
-// equal counts list by their key texts, the same order on every machine.
-const std::vector<ExtMember>& Members() {
-  static const std::vector<ExtMember> members = {
-      {"BuildExtChannelRegions", 3, kRegion, "region,sum(pageview),sum(visitor)", "daycolumnregion", "columnid",
-       "region", "2 desc,1", kAllPageViews, KeyKind::Channel,
-       {{C::Text, 0}, {C::Count, 1}, {C::Count, 2}, {C::Percent}}, 1, false, kTopTen, "daycolumnregion",
-       "频道地区浏览数前十名"},
-      {"BuildExtChannelHours", 3, kHour, "period,sum(pageview),sum(visitor)", "daycolumntime", "columnid", "period",
-       "1", kAllPageViews, KeyKind::Channel, {{C::HourRange, 0}, {C::Count, 1}, {C::Count, 2}, {C::Percent}}, 1,
-       false, kHours, "daycolumntime", "频道时段浏览数趋势图"},
-      {"BuildExtChannelPages", 3, kPages, "page,pagefunc,sum(pageview)", "daycolumnpage", "columnid",
-       "page,pagefunc", "3 desc,1,2", kAllPageViews, KeyKind::Channel,
-       {{C::Text, 0}, {C::Text, 1}, {C::Count, 2}, {C::Percent}}, 2, false, kTopTen, "daycolumnpage",
-       "频道网页浏览数前十名"},
-      {"BuildExtErrorRegions", 5, kRegion, "region,sum(pageview)", "dayerrorregion", "errorid", "region", "2 desc,1",
-       kAllErrors, kText, {{C::Text, 0}, {C::Count, 1}, {C::Percent}}, 1, false, kTopTen, "dayerrorregion",
-       "错误地区发生次数前十名"},
-      {"BuildExtErrorHours", 5, nullptr, "period,sum(pageview)", "dayerrortime", "errorid", "period", "1", kAllErrors,
-       kText, {{C::HourRange, 0}, {C::Count, 1}, {C::Percent}}, 1, false, kHours, "dayerrortime",
-       "错误时段发生次数趋势图"},
-      {"BuildExtIpPages", 16, nullptr, "page,pagefunc,sum(pageview)", "dayippage", "ip", "page,pagefunc",
-       "3 desc,1,2", nullptr, kText, {{C::Text, 0}, {C::PageFunction, 1}, {C::Count, 2}}, 2, false, kTopTen,
-       "dayippage", "IP网页浏览数前十名"},
-      {"BuildExtPageRegions", 25, kRegion, "region,sum(pageview)", "daypageregion", "page", "region", "2 desc,1",
-       kAllPageViews, kText, {{C::Text, 0}, {C::Count, 1}, {C::Percent}}, 1, false, kTopTen, "daypageregion",
-       "网页地区浏览数前十名"},
-      {"BuildExtPageHours", 25, nullptr, "period,sum(pageview)", "daypagetime", "page", "period", "1", kAllPageViews,
-       kText, {{C::HourRange, 0}, {C::Count, 1}, {C::Percent}}, 1, false, kHours, "daypagetime",
-       "网页时段浏览数趋势图"},
-      {"BuildExtVisitCountRegions", 31, nullptr, "region,sum(pageview),sum(visitor),sum(viewtime)", "dayfwcsregion",
-       "fwcs", "region", "2 desc,1", nullptr, KeyKind::VisitCount,
-       {{C::Text, 0}, {C::Count, 1}, {C::Count, 2}, {C::Seconds, 3}}, 1, false, kTopTen, "dayfwcsregion",
-       "访问次数地区浏览数前十名"},
-      {"BuildExtVisitLengthRegions", 32, nullptr, "region,sum(pageview),sum(visitor),sum(viewtime)", "dayfwscregion",
-       "fwsc", "region", "2 desc,1", nullptr, KeyKind::VisitLength,
-       {{C::Text, 0}, {C::Count, 1}, {C::Count, 2}, {C::Seconds, 3}}, 1, false, kTopTen, "dayfwscregion",
-       "访问时长地区浏览数前十名"},
-      {"BuildExtReferrerPages", 35, nullptr, "drym,sum(pageview)", "daylldrpage", "drwz", "drym", "2 desc,1",
-       "sum(pageview) from daylldr", kText, {{C::Text, 0}, {C::Count, 1}, {C::Percent}}, 1, true, kTopTen,
-       "daylldrpage", "来源URL前十名"},
-      {"BuildExtEngineKeywords", 36, nullptr, "SEARCHDETAIL,sum(sscs),DRYM", "daysearchdetail", "SEARCHENGINES",
-       "SEARCHDETAIL,DRYM", "2 desc,1,3", kAllSearches, kText,
-       {{C::Text, 0}, {C::Count, 1}, {C::Percent}, {C::Text, 2}}, 1, false, kTopTen, "dayssnr", "搜索关键字前十名"},
-      {"BuildExtKeywordEngines", 37, nullptr, "SEARCHENGINES,sum(sscs),DRYM", "daysearchdetail", "SEARCHDETAIL",
-       "SEARCHENGINES,DRYM", "2 desc,1,3", kAllSearches, kText,
-       {{C::Text, 0}, {C::Count, 1}, {C::Percent}, {C::Text, 2}}, 1, false, kTopTen, "dayssyq", "搜索引擎前十名"},
-      {"BuildExtAccessTypeRegions", 39, kRegion, "region,sum(pageview),sum(visitor),sum(viewtime)", "dayjrfsregion",
-       "jrfs", "region", "2 desc,1", nullptr, kText, {{C::Text, 0}, {C::Count, 1}, {C::Count, 2}, {C::Seconds, 3}},
-       1, false, kTopTen, "dayjrfsregion", "接入方式地区浏览数前十名"},
-      {"BuildExtAccessTypeHours", 39, nullptr, "period,sum(pageview),sum(visitor),sum(viewtime)", "dayjrfstime",
-       "jrfs", "period", "1", nullptr, kText, {{C::HourRange, 0}, {C::Count, 1}, {C::Count, 2}, {C::Seconds, 3}}, 1,
-       false, kHours, "dayjrfstime", "接入方式时段浏览数趋势图"},
-      {"BuildExtProviderRegions", 40, kRegion, "region,sum(pageview),sum(visitor),sum(viewtime)",
-       "dayproviderregion", "provider", "region", "2 desc,1", nullptr, kText,
-       {{C::Text, 0}, {C::Count, 1}, {C::Count, 2}, {C::Seconds, 3}}, 1, false, kTopTen, "dayproviderregion",
-       "运营商地区浏览数前十名"},
-      {"BuildExtProviderHours", 40, nullptr, "period,sum(pageview),sum(visitor),sum(viewtime)", "dayprovidertime",
-       "provider", "period", "1", nullptr, kText,
-       {{C::HourRange, 0}, {C::Count, 1}, {C::Count, 2}, {C::Seconds, 3}}, 1, false, kHours, "dayprovidertime",
-       "运营商时段浏览数趋势图"},
-  };
-  return members;
+// The drill whose query builds the parent's extension report by the dimension: the drill of that
+// dimension, else the one that serves the others; null when none.
+const ReportDrill* BuildingDrill(int parent, const std::string& dimension) {
+  const ReportNode* node = ReportNodeAt(parent);
+  if (!node) return nullptr;
+  for (const ReportDrill& drill : node->drills)
+    if (drill.query && drill.dimension == dimension) return &drill;
+  for (const ReportDrill& drill : node->drills)
+    if (drill.query && drill.otherDimensions) return &drill;
+  return nullptr;
 }
 
-const ExtMember* MemberFor(int parent, const std::string& dimension) {
-  for (const ExtMember& m : Members())
-    if (m.parent == parent && (!m.dimension || dimension == m.dimension)) return &m;
-  return nullptr;
+const ExtensionQuery* QueryFor(int parent, const std::string& dimension) {
+  const ReportDrill* drill = BuildingDrill(parent, dimension);
+  return drill ? &*drill->query : nullptr;
 }
 
 constexpr std::size_t kChartBars = 10;
@@ -143,23 +45,23 @@ struct Key {
   std::string text;
 };
 
-Key ResolveKey(Database& db, const ExtMember& m, const ExtensionRequest& r, std::string& error) {
+Key ResolveKey(Database& db, const ExtensionQuery& m, const ExtensionRequest& r, std::string& error) {
   Key key;
   switch (m.key) {
-    case KeyKind::Text:
+    case ExtKeyKind::Text:
       key.found = true;
       key.text = r.item;
       break;
-    case KeyKind::VisitCount:
-    case KeyKind::VisitLength: {
+    case ExtKeyKind::VisitCount:
+    case ExtKeyKind::VisitLength: {
       const int number = VisitClassNumber(
-          m.key == KeyKind::VisitCount ? VisitClassTable::Counts : VisitClassTable::Lengths, r.item);
+          m.key == ExtKeyKind::VisitCount ? VisitClassTable::Counts : VisitClassTable::Lengths, r.item);
       key.found = number >= 0;
       key.numeric = true;
       key.number = number;
       break;
     }
-    case KeyKind::Channel:
+    case ExtKeyKind::Channel:
       key.numeric = true;
       try {
         Statement st = db.Prepare("select columnid from webcolumn where centerid=? and name=?");
@@ -176,24 +78,20 @@ Key ResolveKey(Database& db, const ExtMember& m, const ExtensionRequest& r, std:
   return key;
 }
 
-double MemberTotal(Database& db, const ExtMember& m, const ReportRequest& r, std::string& error) {
-  return PeriodTotal(db, m.total, r, error);
-}
-
 std::string CountText(double value) { return std::to_string(static_cast<long long>(value)); }
 
 std::string HourRange(long long hour) { return std::to_string(hour) + "--" + std::to_string(hour + 1); }
 
-std::string CellText(const ExtMember& m, const Cell& cell, const std::vector<std::string>& texts,
+std::string CellText(const ExtensionQuery& m, const ExtCell& cell, const std::vector<std::string>& texts,
                      const std::vector<double>& numbers, double total) {
   const auto column = static_cast<std::size_t>(cell.column);
   switch (cell.kind) {
-    case CellKind::Text: return texts[column];
-    case CellKind::Count: return CountText(numbers[column]);
-    case CellKind::Seconds: return FormatSeconds(numbers[column]);
-    case CellKind::Percent: return PercentCell(numbers[static_cast<std::size_t>(m.valueColumn)], total);
-    case CellKind::PageFunction: return texts[column] == "-" ? texts[0] : texts[column];
-    case CellKind::HourRange: return HourRange(static_cast<long long>(numbers[column]));
+    case C::Text: return texts[column];
+    case C::Count: return CountText(numbers[column]);
+    case C::Seconds: return FormatSeconds(numbers[column]);
+    case C::Percent: return PercentCell(numbers[static_cast<std::size_t>(m.valueColumn)], total);
+    case C::PageFunction: return texts[column] == "-" ? texts[0] : texts[column];
+    case C::HourRange: return HourRange(static_cast<long long>(numbers[column]));
   }
   return "";
 }
@@ -202,11 +100,11 @@ std::string CellText(const ExtMember& m, const Cell& cell, const std::vector<std
 // the hours without a row. An hour outside 0..23 is listed but has no bar.
 class ExtChart {
  public:
-  explicit ExtChart(const ExtMember& m) : member_(m) {
-    chart_.kind = m.shape == kHours ? 2 : 0;
+  explicit ExtChart(const ExtensionQuery& m) : member_(m) {
+    chart_.kind = m.shape == ExtShape::Hours ? 2 : 0;
     chart_.stem = m.stem;
-    chart_.title = m.title;
-    if (m.shape == kHours)
+    chart_.title = m.chartTitle;
+    if (m.shape == ExtShape::Hours)
       for (int h = 0; h < kHoursOfDay; ++h) {
         chart_.labels.push_back(std::to_string(h));
         chart_.values.push_back(0);
@@ -215,7 +113,7 @@ class ExtChart {
 
   void Add(const std::vector<std::string>& texts, const std::vector<double>& numbers) {
     const double value = numbers[static_cast<std::size_t>(member_.valueColumn)];
-    if (member_.shape == kHours) {
+    if (member_.shape == ExtShape::Hours) {
       const double hour = numbers[0];
       if (hour >= 0 && hour < kHoursOfDay) chart_.values[static_cast<std::size_t>(hour)] = value;
       return;
@@ -229,24 +127,24 @@ class ExtChart {
   ChartRequest Take() { return std::move(chart_); }
 
  private:
-  const ExtMember& member_;
+  const ExtensionQuery& member_;
   ChartRequest chart_;
 };
 
 }  // namespace
 
 std::string ExtBuilderName(int parentIndex, const std::string& dimension) {
-  const ExtMember* m = MemberFor(parentIndex, Trim(dimension));
+  const ExtensionQuery* m = QueryFor(parentIndex, Trim(dimension));
   return m ? m->name : "";
 }
 
 ReportTable BuildExtReport(Database& db, const ExtensionRequest& request) {
   ReportTable table;
-  const ExtMember* member = MemberFor(request.period.index, Trim(request.dimension));
+  const ExtensionQuery* member = QueryFor(request.period.index, Trim(request.dimension));
   if (!member) return table;
   table.built = true;
   std::string error;
-  const double total = MemberTotal(db, *member, request.period, error);
+  const double total = PeriodTotal(db, member->total, request.period, error);
   const Key key = ResolveKey(db, *member, request, error);
   ExtChart chart(*member);
   if (key.found) {
@@ -264,7 +162,7 @@ ReportTable BuildExtReport(Database& db, const ExtensionRequest& request) {
       while (st.Step()) {
         ReadColumns(st, texts, numbers);
         std::vector<std::string> cells;
-        for (const Cell& cell : member->cells) cells.push_back(CellText(*member, cell, texts, numbers, total));
+        for (const ExtCell& cell : member->cells) cells.push_back(CellText(*member, cell, texts, numbers, total));
         table.AddRow(std::to_string(table.rows.size() + 1), std::move(cells));
         chart.Add(texts, numbers);
       }
@@ -294,24 +192,25 @@ int ExtColumnCount(int parentIndex) {
 
 std::string ExtRowAddress(int parentIndex, const std::string& dimension, const ReportRow& row,
                           const std::string& siteRoot) {
-  auto cell = [&row](std::size_t k) { return k < row.subItems.size() ? Trim(row.subItems[k]) : std::string(); };
-  std::string address;
-  bool pagePath = false;
-  if ((parentIndex == 3 && Trim(dimension) == kPages) || parentIndex == 16) {
-    address = cell(0);
-    pagePath = true;
-  } else if (parentIndex == 35) {
-    address = cell(0);
-  } else if (parentIndex == 36 || parentIndex == 37) {
-    address = cell(3);
-  }
+  const ReportDrill* drill = BuildingDrill(parentIndex, Trim(dimension));
+  if (!drill || drill->addressCell < 0) return "";
+  const auto k = static_cast<std::size_t>(drill->addressCell);
+  std::string address = k < row.subItems.size() ? Trim(row.subItems[k]) : std::string();
   if (IsWebAddress(address)) return address;
   // A page of the site is stored as its path.
-  if (pagePath && !siteRoot.empty() && !address.empty() && address[0] == '/') {
+  if (drill->sitePage && !siteRoot.empty() && !address.empty() && address[0] == '/') {
     address = siteRoot + address.substr(1);
     if (IsWebAddress(address)) return address;
   }
   return "";
+}
+
+bool ExtOpensRowAddress(int parentIndex) {
+  const ReportNode* node = ReportNodeAt(parentIndex);
+  if (node)
+    for (const ReportDrill& drill : node->drills)
+      if (drill.addressCell >= 0) return true;
+  return false;
 }
 
 std::string SiteRootOf(Database& db, const std::string& centerId) {

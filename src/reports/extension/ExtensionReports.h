@@ -1,10 +1,10 @@
 #pragma once
 // The extension reports: one item of a main report (a channel, an error code, a page, a
 // client address, a visit class, a referring site, an engine, a keyword, an access type or a
-// provider) seen by its regions, its hours or its pages. Seventeen builders, each a row of one
-// table: twelve ranked lists charted as their first ten horizontal bars and five 24-hour
-// profiles charted as 24 vertical bars. They read the day tables with the item bound, never
-// written into a statement, and touch no widget.
+// provider) seen by its regions, its hours or its pages. Seventeen builders, each the query of a
+// drill in the parent's catalog row (ExtensionQuery.h): twelve ranked lists charted as their
+// first ten horizontal bars and five 24-hour profiles charted as 24 vertical bars. One routine
+// reads the day tables with the item bound, never written into a statement, and touches no widget.
 #include <string>
 #include <vector>
 
@@ -45,6 +45,9 @@ int ExtColumnCount(int parentIndex);
 // open) for region names, hour ranges and every list that holds no address.
 std::string ExtRowAddress(int parentIndex, const std::string& dimension, const ReportRow& row,
                           const std::string& siteRoot);
+// Whether a double click in the parent's extension lists opens the row's address: some drill of
+// the parent lists addresses.
+bool ExtOpensRowAddress(int parentIndex);
 
 // The site's root address ("http://domain/"); "" when the site has none or it cannot be read.
 std::string SiteRootOf(Database& db, const std::string& centerId);

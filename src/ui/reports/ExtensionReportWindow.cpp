@@ -255,14 +255,7 @@ void ExtensionReportWindow::BitBtn5Click() {
 }
 
 void ExtensionReportWindow::ListView1DblClick() {
-  switch (extReportIndex) {
-    case 3:
-    case 16:
-    case 35:
-    case 36:
-    case 37: BitBtn5Click(); break;
-    default: break;
-  }
+  if (ExtOpensRowAddress(extReportIndex)) BitBtn5Click();
 }
 
 void ExtensionReportWindow::ListView1ColumnClick(int column) {

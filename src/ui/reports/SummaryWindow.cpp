@@ -117,7 +117,7 @@ ReportRequest SummaryWindow::CurrentRequest() const {
 void SummaryWindow::FormShow() {
   reportIndex = ToInt(Trim(TextOf(bbindex)), -1);
   StatusBar1->clearMessage();
-  if (reportIndex != 1 && reportIndex != 2) return;
+  if (reportIndex != kSummaryReport && reportIndex != kIndicatorReport) return;
   const ReportRequest request = CurrentRequest();
   MakeReportFolder(request.reportFolder);
   ReportTable table;
@@ -150,7 +150,7 @@ void SummaryWindow::BitBtn2Click() {
   source.rows = ListRows(ListView1);
   source.reportFolder = ReportFolderOf(UserDataFolder(), source.siteName);
   const SheetBuilder builder =
-      reportIndex == 1 ? ExportSummaryXls : reportIndex == 2 ? ExportIndicatorXls : nullptr;
+      reportIndex == kSummaryReport ? ExportSummaryXls : reportIndex == kIndicatorReport ? ExportIndicatorXls : nullptr;
   FinishExcelExport(RunExcelExport(source, builder), this);
 }
 
