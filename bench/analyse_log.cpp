@@ -18,7 +18,7 @@
 #include <string>
 
 #include "daystats/DayReports.h"
-#include "engine/DataModule.h"
+#include "engine/ProgramDatabase.h"
 #include "engine/IpTable.h"
 #include "engine/AnalysisThread.h"
 #include "HarnessFolders.h"

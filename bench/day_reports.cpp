@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "daystats/DayReports.h"
-#include "engine/DataModule.h"
+#include "engine/ProgramDatabase.h"
 #include "engine/HitContext.h"
 #include "engine/LogReader.h"
 #include "platform/Database.h"

@@ -34,7 +34,7 @@
 #include <string>
 
 #include "HarnessFolders.h"
-#include "engine/DataModule.h"
+#include "engine/ProgramDatabase.h"
 #include "engine/SiteRecords.h"
 #include "platform/Services.h"
 #include "platform/Text.h"

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/DataModule.h"
+#include "engine/ProgramDatabase.h"
 #include "platform/Database.h"
 #include "reports/BuildReport.h"
 #include "reports/ParallelSteps.h"

@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/SystemText.h"
+#include "engine/DateText.h"
 #include "HarnessFolders.h"
 #include "export/excel/ExcelExport.h"
 #include "platform/Database.h"

@@ -5,7 +5,7 @@
 #include <QSettings>
 
 #include "daystats/DayReports.h"
-#include "engine/DataModule.h"
+#include "engine/ProgramDatabase.h"
 #include "engine/IpTable.h"
 #include "engine/AnalysisThread.h"
 #include "platform/ProgramFolders.h"

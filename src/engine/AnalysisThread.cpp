@@ -3,7 +3,7 @@
 #include <chrono>
 #include <mutex>
 
-#include "engine/SystemText.h"
+#include "engine/DateText.h"
 #include "engine/WalCheckpointer.h"
 #include "platform/Database.h"
 

@@ -1,6 +1,6 @@
 #include "engine/RefreshMsg.h"
 
-#include "engine/SystemText.h"
+#include "engine/DateText.h"
 
 namespace kovra {
 

@@ -162,4 +162,12 @@ TreeNode::~TreeNode() {
   data = nullptr;
 }
 
+std::string NormalizeDomain(std::string_view text) {
+  std::string s = Trim(text);
+  if (s.empty()) return s;
+  if (s.back() != '/') s += '/';
+  if (s.find("//") == std::string::npos) s.insert(0, "http://");
+  return ToUpper(s);
+}
+
 }  // namespace kovra

@@ -93,4 +93,8 @@ struct TreeNode {
   short kind;
 };
 
+// A site address in the form its own addresses are compared in: trimmed, '/' at the end,
+// "http://" in front when there is no "//", upper case.
+std::string NormalizeDomain(std::string_view text);
+
 }  // namespace kovra

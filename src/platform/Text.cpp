@@ -306,4 +306,23 @@ bool IsWebAddress(const std::string& address) {
   return StartsWithNoCase(text, "http://") || StartsWithNoCase(text, "https://");
 }
 
+char* StrReplaceAll(char* buffer, std::size_t capacity, std::string_view from, std::string_view to) {
+  if (from.empty()) return buffer;
+  std::size_t len = std::strlen(buffer);
+  std::size_t pos = 0;
+  while (true) {
+    std::string_view text(buffer, len);
+    std::size_t hit = text.find(from, pos);
+    if (hit == std::string_view::npos) return buffer;
+    std::size_t newLen = len - from.size() + to.size();
+    if (newLen + 1 > capacity) return nullptr;
+    std::memmove(buffer + hit + to.size(), buffer + hit + from.size(), len - hit - from.size() + 1);
+    std::memcpy(buffer + hit, to.data(), to.size());
+    len = newLen;
+    // The replacement never holds the searched text, so searching on after it is the same
+    // as starting again at the buffer's start.
+    pos = hit + to.size();
+  }
+}
+
 }  // namespace kovra

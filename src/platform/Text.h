@@ -140,6 +140,9 @@ std::string UrlDecode(std::string_view s);
 
 std::vector<std::string> Split(std::string_view s, char sep);
 void ReplaceAll(std::string& s, std::string_view from, std::string_view to);
+// Replaces every occurrence in the NUL-terminated buffer, in place. Returns the buffer, or
+// nullptr when a replacement would not fit the capacity (bytes including the NUL).
+char* StrReplaceAll(char* buffer, std::size_t capacity, std::string_view from, std::string_view to);
 // Integer parse of a whole (trimmed) text; fallback when it is not a number.
 long long ToInt64(std::string_view s, long long fallback = 0);
 int ToInt(std::string_view s, int fallback = 0);

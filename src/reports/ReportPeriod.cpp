@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "platform/Database.h"
-#include "engine/SystemText.h"
+#include "engine/DateText.h"
 #include "platform/Text.h"
 
 namespace kovra {

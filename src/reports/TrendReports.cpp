@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/SystemText.h"
+#include "engine/DateText.h"
 #include "platform/Database.h"
 #include "platform/Text.h"
 #include "reports/ReportBuilders.h"

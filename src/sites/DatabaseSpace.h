@@ -1,7 +1,7 @@
 #pragma once
 // Room on the disk that holds kovra.db. The file has no size limit of its own (an analysed
-// million log lines takes about 100 MB of it), so the start of a run asks only that the disk
-// can still take the days it writes.
+// million log lines takes about 210 to 230 MB of it), so the start of a run asks only that the
+// disk can still take the days it writes. Deleting days gives the room back in AnalysedData.
 #include <cstdint>
 #include <string>
 

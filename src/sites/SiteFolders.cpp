@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/DataModule.h"
-#include "engine/SystemText.h"
+#include "engine/ProgramDatabase.h"
+#include "engine/MatchingFiles.h"
 #include "reports/ReportPeriod.h"
 #include "sites/SiteTable.h"
 

@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "daystats/DayReports.h"
-#include "engine/DataModule.h"
+#include "engine/ProgramDatabase.h"
 #include "engine/AnalysisThread.h"
 #include "platform/Database.h"
 #include "RunHome.h"

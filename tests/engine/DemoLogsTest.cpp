@@ -19,7 +19,7 @@
 #include "CaseName.h"
 #include "daystats/DayReports.h"
 #include "engine/AnalysisRun.h"
-#include "engine/DataModule.h"
+#include "engine/ProgramDatabase.h"
 #include "engine/RefreshMsg.h"
 #include "platform/Database.h"
 #include "RunHome.h"

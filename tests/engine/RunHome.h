@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/AnalysisRun.h"
-#include "engine/DataModule.h"
+#include "engine/ProgramDatabase.h"
 #include "platform/Database.h"
 
 namespace kovra {

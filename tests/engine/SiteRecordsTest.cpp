@@ -104,3 +104,11 @@ TEST(SiteRecords, ChannelNodeOwnsChannelAndPages) {
   TreeNode channelNode(TreeNode::kChannel);
   channelNode.data = column;  // freed with its pages when the node goes (checked by the sanitizer build)
 }
+
+TEST(SiteRecords, NormalizeDomain) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"abc", "HTTP://ABC/"},         {"10.0.0.1", "HTTP://10.0.0.1/"}, {"", ""}, {"   ", ""},
+      {"ftp://abc", "FTP://ABC/"},    {" https://a.cn/x/ ", "HTTPS://A.CN/X/"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(NormalizeDomain(in), out) << in;
+}

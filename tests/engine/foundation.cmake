@@ -1,4 +1,4 @@
 kovra_add_test(foundation_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/SystemTextTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SiteRecordsTest.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/SiteSettingsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/DataModuleTest.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/DateTextTest.cpp ${CMAKE_CURRENT_LIST_DIR}/MatchingFilesTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SiteRecordsTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/SiteSettingsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ProgramDatabaseTest.cpp
   LIBS kovra_engine)

@@ -200,3 +200,15 @@ TEST(Text, WordAtATimeFoldingMatchesByteFolding) {
   };
   for (const auto& [a, b] : different) EXPECT_FALSE(EqualsNoCase(a, b)) << a << " " << b;
 }
+
+TEST(Text, StrReplaceAll) {
+  char buf[16] = "a\"b\"c";
+  EXPECT_EQ(StrReplaceAll(buf, std::strlen(buf) + 1, "\"", ""), buf);
+  EXPECT_STREQ(buf, "abc");
+  char small[4] = "a,b";
+  EXPECT_EQ(StrReplaceAll(small, 4, ",", ";;"), nullptr);  // one byte by two does not fit
+  char size[32] = "1,234 KB";
+  StrReplaceAll(size, 32, "KB", "");
+  StrReplaceAll(size, 32, ",", "");
+  EXPECT_STREQ(size, "1234 ");
+}

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/DataModule.h"
+#include "engine/ProgramDatabase.h"
 #include "platform/Database.h"
 #include "reports/SchemaDatabaseTest.h"
 #include "reports/ReportPeriod.h"

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <string>
 
-#include "engine/DataModule.h"
+#include "engine/ProgramDatabase.h"
 #include "platform/Database.h"
 
 namespace kovra {

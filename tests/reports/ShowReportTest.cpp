@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/DataModule.h"
+#include "engine/ProgramDatabase.h"
 #include "platform/Database.h"
 
 namespace kovra {

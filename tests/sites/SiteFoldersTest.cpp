@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/DataModule.h"
+#include "engine/ProgramDatabase.h"
 #include "sites/SiteFolders.h"
 
 namespace kovra::test {

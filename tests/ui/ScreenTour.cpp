@@ -38,7 +38,7 @@
 #include <vector>
 
 #include "app/Program.h"
-#include "engine/DataModule.h"
+#include "engine/ProgramDatabase.h"
 #include "platform/Database.h"
 #include "reports/ReportCatalog.h"
 #include "platform/Services.h"

@@ -12,7 +12,7 @@
 #include <fstream>
 
 #include "engine/RefreshMsg.h"
-#include "engine/DataModule.h"
+#include "engine/ProgramDatabase.h"
 #include "ui/main/AboutBox.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/LinkLabel.h"

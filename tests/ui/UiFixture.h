@@ -13,7 +13,7 @@
 #include <map>
 #include <string>
 
-#include "engine/DataModule.h"
+#include "engine/ProgramDatabase.h"
 #include "platform/Database.h"
 #include "platform/DiskSpace.h"
 #include "platform/Services.h"

@@ -3,7 +3,7 @@
 #include <QDateEdit>
 #include <string>
 
-#include "engine/SystemText.h"
+#include "engine/DateText.h"
 
 namespace kovra {
 

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "platform/Services.h"
-#include "engine/DataModule.h"
+#include "engine/ProgramDatabase.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/LinkLabel.h"
 #include "ui/services/PlainLabels.h"

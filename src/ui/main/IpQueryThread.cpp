@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "engine/IpTable.h"
-#include "engine/SystemText.h"
+#include "engine/DateText.h"
 #include "platform/Text.h"
 
 namespace kovra {

@@ -15,7 +15,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include "engine/DataModule.h"
+#include "engine/ProgramDatabase.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "ui/main/CurrentSite.h"

@@ -19,7 +19,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "engine/DataModule.h"
+#include "engine/ProgramDatabase.h"
 #include "platform/Services.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/LinkLabel.h"

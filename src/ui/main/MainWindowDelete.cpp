@@ -9,7 +9,7 @@
 #include <QSignalBlocker>
 #include <QTreeWidget>
 
-#include "engine/DataModule.h"
+#include "engine/ProgramDatabase.h"
 #include "platform/Services.h"
 #include "sites/AnalysedData.h"
 #include "ui/main/CurrentSite.h"

@@ -16,7 +16,7 @@
 #include <map>
 #include <vector>
 
-#include "engine/DataModule.h"
+#include "engine/ProgramDatabase.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "ui/QtText.h"

@@ -12,8 +12,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "engine/DataModule.h"
-#include "engine/SystemText.h"
+#include "engine/ProgramDatabase.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "reports/AnalysedDays.h"

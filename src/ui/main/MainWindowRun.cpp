@@ -15,8 +15,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "engine/DataModule.h"
-#include "engine/SystemText.h"
+#include "engine/ProgramDatabase.h"
+#include "engine/DateText.h"
 #include "platform/Services.h"
 #include "ui/main/CurrentSite.h"
 #include "sites/DatabaseSpace.h"

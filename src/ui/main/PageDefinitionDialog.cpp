@@ -9,7 +9,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "engine/DataModule.h"
+#include "engine/ProgramDatabase.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "ui/main/CurrentSite.h"

@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QTreeWidget>
 
-#include "engine/DataModule.h"
+#include "engine/ProgramDatabase.h"
 #include "platform/Services.h"
 #include "ui/main/PageNodes.h"
 #include "ui/main/MainWindow.h"

@@ -7,7 +7,7 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "engine/DataModule.h"
+#include "engine/ProgramDatabase.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "sites/SiteTable.h"

@@ -10,7 +10,7 @@
 #include <QTranslator>
 #include <functional>
 
-#include "engine/DataModule.h"
+#include "engine/ProgramDatabase.h"
 #include "platform/Services.h"
 #include "reports/chart/ChartRenderer.h"
 #include "ui/main/CurrentSite.h"

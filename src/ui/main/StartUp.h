@@ -1,5 +1,5 @@
 #pragma once
-// The program's start: the data module, then every window once, in a fixed order, each in
+// The program's start: the program database, then every window once, in a fixed order, each in
 // its global; all stay hidden until shown and live until the program ends.
 #include <string>
 #include <vector>
@@ -13,7 +13,7 @@ namespace kovra {
 // Call before any window is created.
 void SetUpApplication(QApplication& app);
 
-// Creates the data module and the windows. False when the site list could not be read
+// Opens the program database and creates the windows. False when the site list could not be read
 // (its message was shown); nothing is left created then.
 bool CreateProgramWindows();
 // Deletes what CreateProgramWindows created, in reverse order.

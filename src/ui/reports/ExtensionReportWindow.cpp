@@ -11,7 +11,7 @@
 #include <optional>
 #include <system_error>
 
-#include "engine/DataModule.h"
+#include "engine/ProgramDatabase.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "reports/ListSorting.h"

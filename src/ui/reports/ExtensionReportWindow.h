@@ -36,7 +36,7 @@ class ExtensionReportWindow : public QDialog {
             const std::string& caption);
 
   // Where tables and the site's root address come from; by default the builders and the site
-  // record on the user-interface thread's connection of the data module.
+  // record on the user-interface thread's connection of the program database.
   using ExtReportSource = std::function<ReportTable(const ExtensionRequest&)>;
   void SetReportSource(ExtReportSource source) { reportSource_ = std::move(source); }
   using SiteRootSource = std::function<std::string(const std::string& centerId)>;

@@ -10,8 +10,8 @@
 #include <QSignalBlocker>
 #include <exception>
 
-#include "engine/DataModule.h"
-#include "engine/SystemText.h"
+#include "engine/ProgramDatabase.h"
+#include "engine/DateText.h"
 #include "platform/Database.h"
 #include "platform/Services.h"
 #include "platform/Text.h"

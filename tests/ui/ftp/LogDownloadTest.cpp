@@ -21,7 +21,7 @@
 #include "ui/ftp/FtpMessageLog.h"
 #include "ui/ftp/FtpFolderTree.h"
 #include "ui/UiFixture.h"
-#include "engine/DataModule.h"
+#include "engine/ProgramDatabase.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/ftp/RemoteLogBrowser.h"
 #include "ui/ftp/LogDownloadWindow.h"

@@ -1,4 +1,4 @@
-#include "engine/DataModule.h"
+#include "engine/ProgramDatabase.h"
 
 #include <dirent.h>
 #include <fcntl.h>

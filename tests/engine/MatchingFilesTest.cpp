@@ -2,43 +2,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 
-#include "engine/SystemText.h"
+#include "engine/MatchingFiles.h"
 
 using namespace kovra;
 namespace fs = std::filesystem;
-
-TEST(SystemText, DatesAndPadding) {
-  EXPECT_EQ(DateText(CivilTime{2007, 2, 1}), "2007/02/01");
-  EXPECT_EQ(DateTimeText(CivilTime{2007, 2, 1, 9, 5, 3}, true), "2007/02/01 09:05:03");
-  EXPECT_EQ(DateTimeText(CivilTime{2007, 12, 31, 23, 59, 59}, false), "2007/12/31");
-  EXPECT_EQ(ZeroPad(7, 2), "07");
-  EXPECT_EQ(ZeroPad(123, 2), "123");
-  EXPECT_EQ(ZeroPad(-5, 3), "0-5");
-}
-
-TEST(SystemText, StrReplaceAll) {
-  char buf[16] = "a\"b\"c";
-  EXPECT_EQ(StrReplaceAll(buf, std::strlen(buf) + 1, "\"", ""), buf);
-  EXPECT_STREQ(buf, "abc");
-  char small[4] = "a,b";
-  EXPECT_EQ(StrReplaceAll(small, 4, ",", ";;"), nullptr);  // one byte by two does not fit
-  char size[32] = "1,234 KB";
-  StrReplaceAll(size, 32, "KB", "");
-  StrReplaceAll(size, 32, ",", "");
-  EXPECT_STREQ(size, "1234 ");
-}
-
-TEST(SystemText, NormalizeDomain) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"abc", "HTTP://ABC/"},         {"10.0.0.1", "HTTP://10.0.0.1/"}, {"", ""}, {"   ", ""},
-      {"ftp://abc", "FTP://ABC/"},    {" https://a.cn/x/ ", "HTTPS://A.CN/X/"},
-  };
-  for (const auto& [in, out] : cases) EXPECT_EQ(NormalizeDomain(in), out) << in;
-}
 
 class FileCopyTest : public ::testing::Test {
  protected:

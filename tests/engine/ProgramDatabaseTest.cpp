@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/DataModule.h"
+#include "engine/ProgramDatabase.h"
 
 using namespace kovra;
 namespace fs = std::filesystem;
 
 namespace {
-class DataModuleTest : public ::testing::Test {
+class ProgramDatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = CurrentFolders();
@@ -64,7 +64,7 @@ std::string DatabaseWithoutTables(const fs::path& scratch) {
 }
 }  // namespace
 
-TEST_F(DataModuleTest, CreatesTheDatabaseFromTheShippedSchema) {
+TEST_F(ProgramDatabaseTest, CreatesTheDatabaseFromTheShippedSchema) {
   fs::copy_file(fs::path(KOVRA_DATA_SOURCE) / "schema.sql", home_ / "schema.sql");
   std::vector<std::string> failures;
   ProgramDatabase dm([&](const std::string& text, const std::string&) { failures.push_back(text); });
@@ -90,7 +90,7 @@ TEST_F(DataModuleTest, CreatesTheDatabaseFromTheShippedSchema) {
 // program, in either journal mode, or a link to one without tables, is refused at the opening
 // with its bytes and mode as they were (the opening's WAL mode would rewrite a rollback-journal
 // file's header). A database of an earlier version, without some day tables and indexes, opens.
-TEST_F(DataModuleTest, OnlyADatabaseWithTheProgramsTablesIsOpened) {
+TEST_F(ProgramDatabaseTest, OnlyADatabaseWithTheProgramsTablesIsOpened) {
   fs::copy_file(fs::path(KOVRA_DATA_SOURCE) / "schema.sql", home_ / "schema.sql");
   const fs::path elsewhere = home_ / "elsewhere.db";
   struct Case {
@@ -147,7 +147,7 @@ TEST_F(DataModuleTest, OnlyADatabaseWithTheProgramsTablesIsOpened) {
 // A kovra.db of zero bytes (a full disk, a failed copy) holds nothing: it is made afresh from
 // the schema as at the first start, and a log left beside it goes. A file with any content
 // that is no database is refused and never overwritten.
-TEST_F(DataModuleTest, EmptyDatabaseFileIsMadeAfreshDamagedOneIsRefused) {
+TEST_F(ProgramDatabaseTest, EmptyDatabaseFileIsMadeAfreshDamagedOneIsRefused) {
   fs::copy_file(fs::path(KOVRA_DATA_SOURCE) / "schema.sql", home_ / "schema.sql");
   struct Case {
     const char* name;
@@ -198,7 +198,7 @@ TEST_F(DataModuleTest, EmptyDatabaseFileIsMadeAfreshDamagedOneIsRefused) {
 // A database the program creates gets its larger pages (the WAL mode set at every open must
 // not come first and freeze the default); a file that already has pages keeps its own, also
 // when the program opens it with a page size to give.
-TEST_F(DataModuleTest, NewDatabasesGetTheProgramsPageSizeExistingOnesKeepTheirs) {
+TEST_F(ProgramDatabaseTest, NewDatabasesGetTheProgramsPageSizeExistingOnesKeepTheirs) {
   static_assert(kNewDatabasePageSize != 4096, "the test tells the new size from SQLite's default");
   fs::copy_file(fs::path(KOVRA_DATA_SOURCE) / "schema.sql", home_ / "schema.sql");
   {
@@ -227,7 +227,7 @@ TEST_F(DataModuleTest, NewDatabasesGetTheProgramsPageSizeExistingOnesKeepTheirs)
 
 // A database made before the visit records were indexed by time gets that index at open, in
 // place of the one it replaces, and keeps its rows; opening it again changes nothing.
-TEST_F(DataModuleTest, DatabaseOfAnEarlierVersionGetsThePresentIndexes) {
+TEST_F(ProgramDatabaseTest, DatabaseOfAnEarlierVersionGetsThePresentIndexes) {
   fs::copy_file(fs::path(KOVRA_DATA_SOURCE) / "schema.sql", home_ / "schema.sql");
   const std::string path = (home_ / "kovra.db").string();
   CreateDatabaseFromSchema(path, (home_ / "schema.sql").string());
@@ -263,7 +263,7 @@ TEST_F(DataModuleTest, DatabaseOfAnEarlierVersionGetsThePresentIndexes) {
   EXPECT_EQ(steps.find("TEMP B-TREE"), std::string::npos) << steps;
 }
 
-TEST_F(DataModuleTest, FailureIsReportedWithAdviceAndLeavesModuleUnconnected) {
+TEST_F(ProgramDatabaseTest, FailureIsReportedWithAdviceAndLeavesModuleUnconnected) {
   std::ofstream(home_ / "schema.sql") << "create table broken(;";
   std::string text, caption;
   ProgramDatabase dm([&](const std::string& t, const std::string& c) {
@@ -279,7 +279,7 @@ TEST_F(DataModuleTest, FailureIsReportedWithAdviceAndLeavesModuleUnconnected) {
 }
 
 // Whether an analysis could write is found by trying, and the answer is in the user's words.
-TEST_F(DataModuleTest, WriteProblemIsFoundBeforeAnyWrite) {
+TEST_F(ProgramDatabaseTest, WriteProblemIsFoundBeforeAnyWrite) {
   const std::string path = (home_ / "kovra.db").string();
   Database db;
   db.Open(path, true);
@@ -327,7 +327,7 @@ TEST(DatabaseFailureText, DamagedFileIsNamedAsSuch) {
 
 // The database holds the sites' FTP passwords: the program's own file, with the log files
 // SQLite makes beside it, is its owner's alone, whatever the process's umask.
-TEST_F(DataModuleTest, NewDatabaseAndItsLogFilesAreTheOwnersOnly) {
+TEST_F(ProgramDatabaseTest, NewDatabaseAndItsLogFilesAreTheOwnersOnly) {
   fs::copy_file(fs::path(KOVRA_DATA_SOURCE) / "schema.sql", home_ / "schema.sql");
   const mode_t umask = ::umask(0);
   ProgramDatabase dm([](const std::string&, const std::string&) {});
@@ -342,7 +342,7 @@ TEST_F(DataModuleTest, NewDatabaseAndItsLogFilesAreTheOwnersOnly) {
 
 // A database that others could read (an earlier version made it so) is narrowed at the start,
 // with its log files, and the process says so once; a private one is left as it is.
-TEST_F(DataModuleTest, DatabaseReadableByOthersIsNarrowedAndSaidOnce) {
+TEST_F(ProgramDatabaseTest, DatabaseReadableByOthersIsNarrowedAndSaidOnce) {
   const fs::path db = home_ / "kovra.db";
   CreateDatabaseFromSchema(db.string(), std::string(KOVRA_DATA_SOURCE) + "/schema.sql");
   std::ofstream(home_ / "kovra.db-wal").close();
@@ -374,7 +374,7 @@ TEST_F(DataModuleTest, DatabaseReadableByOthersIsNarrowedAndSaidOnce) {
 
 // Installed, the database is made in the user's folder from the schema among the shipped data,
 // and nothing is written beside the shipped data.
-TEST_F(DataModuleTest, DatabaseOfAnInstalledProgramIsMadeInTheUsersFolder) {
+TEST_F(ProgramDatabaseTest, DatabaseOfAnInstalledProgramIsMadeInTheUsersFolder) {
   const fs::path shipped = home_ / "share", user = home_ / "user";
   fs::create_directories(shipped);
   fs::create_directories(user);
@@ -391,7 +391,7 @@ TEST_F(DataModuleTest, DatabaseOfAnInstalledProgramIsMadeInTheUsersFolder) {
 // Two starts of the program at once on a folder without kovra.db: whichever loses the race
 // finds the winner's database, and both work with it. Each try starts two processes that wait
 // at a gate and then open the database together.
-TEST_F(DataModuleTest, TwoStartsAtOnceOnANewFolderBothGetAWorkingDatabase) {
+TEST_F(ProgramDatabaseTest, TwoStartsAtOnceOnANewFolderBothGetAWorkingDatabase) {
   fs::copy_file(fs::path(KOVRA_DATA_SOURCE) / "schema.sql", home_ / "schema.sql");
   const fs::path folder = home_ / "new";
   for (int attempt = 0; attempt < 20; ++attempt) {
@@ -445,7 +445,7 @@ TEST_F(DataModuleTest, TwoStartsAtOnceOnANewFolderBothGetAWorkingDatabase) {
 // A start that dies while it makes the database leaves its work file (and the file's logs)
 // beside kovra.db; the next start removes them, whether kovra.db is missing or there. Anything
 // else of a like name, a link or a folder of the work files' name included, stays.
-TEST_F(DataModuleTest, WorkFilesADeadStartLeftAreRemovedAtTheNextOpening) {
+TEST_F(ProgramDatabaseTest, WorkFilesADeadStartLeftAreRemovedAtTheNextOpening) {
   fs::copy_file(fs::path(KOVRA_DATA_SOURCE) / "schema.sql", home_ / "schema.sql");
   const char* stale[] = {"kovra.db.Ab3dZ9", "kovra.db.Ab3dZ9-wal", "kovra.db.Ab3dZ9-shm", "kovra.db.000000"};
   const char* kept[] = {"kovra.db.new",    "kovra.db.Ab3dZ",  "kovra.db.Ab3dZ9.bak",
@@ -474,7 +474,7 @@ TEST_F(DataModuleTest, WorkFilesADeadStartLeftAreRemovedAtTheNextOpening) {
 // A kovra.db that links to a file of the same owner that is no database (a stand-in for
 // /etc/passwd) is refused without its target's mode or bytes changing; one that links to a
 // real database works, and the link's target keeps its mode: no mode is changed through a link.
-TEST_F(DataModuleTest, ALinkedDatabaseFileNeverHasItsTargetNarrowed) {
+TEST_F(ProgramDatabaseTest, ALinkedDatabaseFileNeverHasItsTargetNarrowed) {
   fs::copy_file(fs::path(KOVRA_DATA_SOURCE) / "schema.sql", home_ / "schema.sql");
   const fs::path passwd = home_ / "passwd", database = home_ / "elsewhere.db";
   const std::string text = "root:x:0:0:root:/root:/bin/bash\n";

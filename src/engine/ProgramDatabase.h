@@ -1,5 +1,5 @@
 #pragma once
-// The data module: the one database of the program, kovra.db in the user's data folder.
+// The program database: the one database of the program, kovra.db in the user's data folder.
 // Only the UI thread uses DatabaseKovra (opened without SQLite's locking); a worker thread
 // opens its own connection to the same file with OpenWorkerConnection(). A missing or blank
 // database is created from schema.sql (CreateDatabaseIfMissing).

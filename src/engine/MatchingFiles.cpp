@@ -1,4 +1,4 @@
-#include "engine/SystemText.h"
+#include "engine/MatchingFiles.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -6,27 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/Text.h"
-
 namespace kovra {
-
-std::string ZeroPad(long long number, int width) {
-  std::string digits = std::to_string(number);
-  if (static_cast<int>(digits.size()) < width) digits.insert(0, width - digits.size(), '0');
-  return digits;
-}
-
-std::string DateTimeText(const CivilTime& v, bool withTime) {
-  std::string s = ZeroPad(v.year, 4) + '/' + ZeroPad(v.month, 2) + '/' + ZeroPad(v.day, 2);
-  if (withTime) s += ' ' + ZeroPad(v.hour, 2) + ':' + ZeroPad(v.minute, 2) + ':' + ZeroPad(v.second, 2);
-  return s;
-}
-
-std::string DateText(const CivilTime& day) { return DateTimeText(day, false); }
 
 namespace {
 
@@ -104,33 +87,6 @@ bool DeleteMatchingFiles(const std::string& pattern) {
   if (files.empty()) return false;
   for (const std::string& file : files) unlink((folder + file).c_str());
   return true;
-}
-
-char* StrReplaceAll(char* buffer, std::size_t capacity, std::string_view from, std::string_view to) {
-  if (from.empty()) return buffer;
-  std::size_t len = std::strlen(buffer);
-  std::size_t pos = 0;
-  while (true) {
-    std::string_view text(buffer, len);
-    std::size_t hit = text.find(from, pos);
-    if (hit == std::string_view::npos) return buffer;
-    std::size_t newLen = len - from.size() + to.size();
-    if (newLen + 1 > capacity) return nullptr;
-    std::memmove(buffer + hit + to.size(), buffer + hit + from.size(), len - hit - from.size() + 1);
-    std::memcpy(buffer + hit, to.data(), to.size());
-    len = newLen;
-    // The replacement never holds the searched text, so searching on after it is the same
-    // as starting again at the buffer's start.
-    pos = hit + to.size();
-  }
-}
-
-std::string NormalizeDomain(std::string_view text) {
-  std::string s = Trim(text);
-  if (s.empty()) return s;
-  if (s.back() != '/') s += '/';
-  if (s.find("//") == std::string::npos) s.insert(0, "http://");
-  return ToUpper(s);
 }
 
 }  // namespace kovra
