@@ -77,15 +77,6 @@ void WorkerThread::PostProgress(const std::string& text, int value, int kind) {
   kovra::PostRefreshMsg(mainWnd_, MakeRefreshMsg(text, kind, value));
 }
 
-void WorkerThread::PostRefreshMsg(std::unique_ptr<tag_REFRESHMSG> msg, int kind, int value) {
-  if (!msg) return;
-  msg->timeText = DateTimeText(CivilTime::Now(), true);
-  msg->kind = kind;
-  msg->msgId = 0;
-  msg->value = value;
-  kovra::PostRefreshMsg(mainWnd_, std::move(msg));
-}
-
 void WorkerThread::Launch() {
   running_ = true;
   thread_ = std::thread([this] { Execute(); });

@@ -28,11 +28,8 @@ class WorkerThread : public AnalysisWorker {
   // A numbered record (the numbering continues from log_log's largest msgid, once per
   // process). Never throws: a record that cannot be built or posted is dropped.
   void PostStatus(const std::string& text, int kind);
-  void PostStatusText(const char* text, int kind) { PostStatus(text, kind); }
   // A record carrying a number (the progress percentage); not numbered.
   void PostProgress(const std::string& text, int value, int kind);
-  // A record the caller built.
-  void PostRefreshMsg(std::unique_ptr<tag_REFRESHMSG> msg, int kind, int value);
 
   // The serial number of the latest numbered record of the process (0 before the first).
   static int LastMessageId();
