@@ -13,7 +13,7 @@
 #include "platform/Services.h"
 #include "sites/AnalysedData.h"
 #include "ui/main/CurrentSite.h"
-#include "ui/main/DatePicker.h"
+#include "ui/DatePicker.h"
 #include "ui/main/MainWindow.h"
 
 namespace kovra {

@@ -18,7 +18,7 @@
 #include "reports/AnalysedDays.h"
 #include "ui/QtText.h"
 #include "ui/main/CurrentSite.h"
-#include "ui/main/DatePicker.h"
+#include "ui/DatePicker.h"
 #include "reports/ReportCatalog.h"
 #include "ui/reports/ReportTreeView.h"
 #include "ui/main/MainWindow.h"

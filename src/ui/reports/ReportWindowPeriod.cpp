@@ -10,14 +10,15 @@
 #include <QSignalBlocker>
 #include <exception>
 
-#include "engine/ProgramDatabase.h"
 #include "engine/DateText.h"
+#include "engine/ProgramDatabase.h"
 #include "platform/Database.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "reports/AnalysedDays.h"
 #include "reports/BuildReport.h"
 #include "reports/ReportPeriod.h"
+#include "ui/DatePicker.h"
 #include "ui/QtText.h"
 #include "ui/reports/ReportWindow.h"
 
@@ -45,15 +46,6 @@ QDateEdit* NewDatePicker(QWidget* parent) {
   picker->setCalendarPopup(true);
   picker->setDisplayFormat("yyyy/MM/dd");
   return picker;
-}
-
-std::string PickerDay(const QDateEdit* picker) {
-  const QDate d = picker->date();
-  CivilTime day;
-  day.year = d.year();
-  day.month = d.month();
-  day.day = d.day();
-  return DateText(day);
 }
 
 // Sets the picker to the day of a label's text; a text that holds no day leaves it alone.
@@ -201,7 +193,7 @@ void ReportWindow::SpeedButton1Click() {
       period = MonthPeriod(year, month);
       break;
     case 2: {
-      const std::string start = PickerDay(DateTimePicker2), end = PickerDay(DateTimePicker5);
+      const std::string start = PickerDate(DateTimePicker2), end = PickerDate(DateTimePicker5);
       if (end < start) return refuse("结束日期不能早于开始日期！...");
       period = RangePeriod(start, end);
       break;
