@@ -1,5 +1,9 @@
 #include "sites/AnalysedData.h"
 
+#include <sqlite3.h>
+
+#include <optional>
+
 #include "platform/Database.h"
 #include "platform/DiskSpace.h"
 #include "platform/Text.h"
@@ -20,6 +24,30 @@ void DeleteFromDayTables(Database& db, const std::string& where, long long cente
     q.Run();
   }
 }
+
+enum class CheckpointResult { kDone, kBusy };
+
+// Copies the write-ahead log into the file and cuts it to nothing; kBusy when a connection
+// that still reads or writes an older state kept it from doing so.
+CheckpointResult Checkpoint(Database& db) {
+  Statement q = db.Prepare("PRAGMA wal_checkpoint(TRUNCATE)");
+  return q.Step() && q.Int(0) != 0 ? CheckpointResult::kBusy : CheckpointResult::kDone;
+}
+
+// The connection's wait for other connections, shortened while it lives.
+class BusyWait {
+ public:
+  BusyWait(Database& db, int milliseconds) : db_(db), before_(db.ScalarInt("PRAGMA busy_timeout", 0)) {
+    db_.SetBusyTimeout(milliseconds);
+  }
+  ~BusyWait() { db_.SetBusyTimeout(static_cast<int>(before_)); }
+  BusyWait(const BusyWait&) = delete;
+  BusyWait& operator=(const BusyWait&) = delete;
+
+ private:
+  Database& db_;
+  long long before_;
+};
 
 }  // namespace
 
@@ -45,14 +73,27 @@ bool DeleteSiteRows(Database& db, const std::string& centerId) {
 }
 
 Compaction CompactDatabase(Database& db, std::string* error) {
+  // Another program may read or write the file; the window waits this long for it, never
+  // the connection's usual half minute.
+  constexpr int kWaitMs = 500;
+  std::optional<BusyWait> wait;
   try {
     const long long pageSize = db.ScalarInt("PRAGMA page_size", 4096);
     const long long used = (db.ScalarInt("PRAGMA page_count", 0) - db.ScalarInt("PRAGMA freelist_count", 0)) * pageSize;
     // The rebuilt file passes through the write-ahead log beside the database.
     if (auto free = FreeDiskBytes(db.Path()); free && *free < used + 16 * 1024 * 1024) return Compaction::kNoRoom;
+    wait.emplace(db, kWaitMs);
+    // The rebuild goes into the log whole and only comes back into the file once no
+    // connection reads an older state: with a reader attached it would double the disk use.
+    // Emptying the log first tells whether one is there.
+    if (Checkpoint(db) == CheckpointResult::kBusy) return Compaction::kBusy;
     db.Exec("VACUUM");
-    db.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    if (Checkpoint(db) == CheckpointResult::kBusy) return Compaction::kBusy;
     return Compaction::kDone;
+  } catch (const DbError& e) {
+    if ((e.Code() & 0xff) == SQLITE_BUSY) return Compaction::kBusy;
+    if (error) *error = e.what();
+    return Compaction::kFailed;
   } catch (const std::exception& e) {
     if (error) *error = e.what();
     return Compaction::kFailed;
@@ -64,6 +105,8 @@ std::string CompactionNote(Compaction result, const std::string& error) {
   switch (result) {
     case Compaction::kDone:
       return "";
+    case Compaction::kBusy:
+      return std::string("\n其他程序正在读写数据库文件，数据库文件没有压缩；") + kKept;
     case Compaction::kNoRoom:
       return std::string("\n数据库文件所在磁盘的剩余空间不足，数据库文件没有压缩；") + kKept;
     case Compaction::kFailed:

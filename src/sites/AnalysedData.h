@@ -33,8 +33,11 @@ bool DeleteSiteRows(Database& db, const std::string& centerId);
 // Gives the room of deleted rows back to the disk, so that the database file shrinks: the
 // file is rebuilt (VACUUM) and its write-ahead log copied into it and cut. The rebuild needs
 // about the size of the data left on the disk of the database; with less free there it is
-// not tried. A failed rebuild changes no row.
-enum class Compaction { kDone, kNoRoom, kFailed };
+// not tried. Nor while another connection reads or writes the file (kBusy): the rebuild
+// could not come back into the file and would sit in the log beside it. The wait for such a
+// connection is kept short and the connection's own wait restored. A failed rebuild changes
+// no row.
+enum class Compaction { kDone, kNoRoom, kBusy, kFailed };
 Compaction CompactDatabase(Database& db, std::string* error = nullptr);
 
 // What a deletion's completion box adds when the file could not be compacted; "" when it was.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "platform/DiskSpace.h"
@@ -142,9 +143,71 @@ TEST_F(CompactionTest, AFailedRebuildSaysWhyAndChangesNoRow) {
   ExpectDays(30, "2007/08/31 2007/09/07 2007/09/30");
 }
 
+TEST_F(CompactionTest, AnotherConnectionOnTheFileStopsTheRebuildWithoutTheLongWait) {
+  db.SetBusyTimeout(30000);
+  Database other;
+  other.Open(db.Path());
+  const auto beginRead = [&] {
+    other.Exec("BEGIN");
+    other.ScalarInt("select count(*) from daytotal", 0);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> hold;
+    const char* left;
+    bool fileKept;  // neither the file nor its log grew
+  };
+  // One after the other, each on what the previous left; the other connection lets go after each.
+  const Case cases[] = {
+      {"a read begun before the deletion",
+       [&] {
+         beginRead();
+         DeleteAnalysedRange(db, "30", "2007/09/07", "2007/09/07");
+       },
+       "2007/08/31 2007/09/30", true},
+      {"a read begun after the deletion",
+       [&] {
+         DeleteAnalysedRange(db, "30", "2007/09/30", "2007/09/30");
+         beginRead();
+       },
+       "2007/08/31", true},
+      // Nothing in the log tells of this reader before the rebuild; the rebuild then stays in
+      // the log until the reader lets go.
+      {"a read begun on an emptied log, nothing deleted since",
+       [&] {
+         db.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+         beginRead();
+       },
+       "2007/08/31", false},
+      {"a write under way", [&] { other.Exec("BEGIN IMMEDIATE"); }, "2007/08/31", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.hold();
+    const std::uintmax_t dbBefore = std::filesystem::file_size(db.Path());
+    const std::uintmax_t bytesBefore = FileBytes();
+    std::string error;
+    EXPECT_EQ(CompactDatabase(db, &error), Compaction::kBusy) << error;
+    EXPECT_EQ(db.ScalarInt("PRAGMA busy_timeout", 0), 30000);
+    EXPECT_LE(std::filesystem::file_size(db.Path()), dbBefore);
+    if (c.fileKept) {
+      EXPECT_LE(FileBytes(), bytesBefore);
+    }
+    other.Exec("ROLLBACK");
+    ExpectDays(30, c.left);
+    ExpectDays(70, "2007/09/07");
+  }
+
+  // Once it has let go, the room comes back.
+  EXPECT_EQ(CompactDatabase(db), Compaction::kDone);
+  EXPECT_LT(FileBytes(), sizeBefore / 4);
+  ExpectDays(30, "2007/08/31");
+}
+
 TEST(CompactionNoteTest, SaysWhyTheFileWasNotCompacted) {
   const std::string kept = "删除的数据所占的空间留给以后的分析数据使用。";
   EXPECT_EQ(CompactionNote(Compaction::kDone, "x"), "");
+  EXPECT_EQ(CompactionNote(Compaction::kBusy, ""), "\n其他程序正在读写数据库文件，数据库文件没有压缩；" + kept);
   EXPECT_EQ(CompactionNote(Compaction::kNoRoom, ""), "\n数据库文件所在磁盘的剩余空间不足，数据库文件没有压缩；" + kept);
   EXPECT_EQ(CompactionNote(Compaction::kFailed, "disk I/O error"), "\n数据库文件没有压缩（disk I/O error）；" + kept);
 }

@@ -9,10 +9,10 @@
 
 namespace kovra::test {
 
-// Days of the site in one table, ascending, joined by blanks.
+// Days of the site in one table, each once, ascending, joined by blanks.
 inline std::string DaysIn(Database& db, const std::string& table, int site) {
   const std::string column = table == "reportlog" ? "log_date" : "RIQI";
-  Statement q = db.Prepare("select " + column + " from " + table + " where CENTERID=? order by 1");
+  Statement q = db.Prepare("select distinct " + column + " from " + table + " where CENTERID=? order by 1");
   q.Bind(1, site);
   std::string days;
   while (q.Step()) days += (days.empty() ? "" : " ") + q.Text(0);

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QTest>
 #include <sys/resource.h>
 
 #include <csignal>
@@ -245,6 +246,74 @@ TEST_F(CompactionTest, ARebuildThatFailsOnAFullDiskKeepsTheDeletionAndAnIntactFi
   EXPECT_EQ(check.Text(0), "ok");
   // The program's own connection goes on working: the lists were refilled.
   EXPECT_EQ(mainWindow->ComboBox2->count(), 1);
+}
+
+TEST_F(CompactionTest, AnotherProgramReadingTheFileKeepsItAsItIsAndTheBoxSaysSo) {
+  const std::string done = "删除选定站点选定日期的报表数据完成！...";
+  const std::string notCompacted =
+      done + "\n其他程序正在读写数据库文件，数据库文件没有压缩；删除的数据所占的空间留给以后的分析数据使用。";
+  Database& program = programDatabase->DatabaseKovra;
+  const long long programWait = program.ScalarInt("PRAGMA busy_timeout", 0);
+  Database reader;  // another program's connection to the file
+  reader.Open(DbPath());
+  const auto beginRead = [&] {
+    reader.Exec("BEGIN");
+    reader.ScalarInt("select count(*) from dayvisitorrcd", 0);
+  };
+  enum When { kBeforeTheDeletion, kAsTheCompactionBegins, kFinishedBefore };
+  struct Case {
+    When when;
+    const char* day;   // deleted
+    const char* left;  // days of site 30 after it
+    bool compacted;
+  };
+  // One after the other, each on what the previous left; the reader lets go after each.
+  const Case cases[] = {
+      {kBeforeTheDeletion, "2007/09/01", "2007/08/31 2007/09/07 2007/09/30", false},
+      {kAsTheCompactionBegins, "2007/09/07", "2007/08/31 2007/09/30", false},
+      {kFinishedBefore, "2007/09/30", "2007/08/31", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.day);
+    if (c.when == kBeforeTheDeletion) beginRead();
+    if (c.when == kFinishedBefore) {
+      beginRead();
+      reader.Exec("COMMIT");
+    }
+    // The free disk is asked for once the rows are gone, just before the rebuild.
+    std::uintmax_t walAfterDeletion = 0;
+    SetFreeDiskResponder([&](const std::string&) -> std::optional<std::int64_t> {
+      walAfterDeletion = fs::file_size(DbPath() + "-wal");
+      if (c.when == kAsTheCompactionBegins) beginRead();
+      return std::nullopt;
+    });
+    const std::uintmax_t dbBefore = fs::file_size(DbPath());
+    const QDate day = QDate::fromString(QString::fromStdString(c.day), "yyyy/MM/dd");
+    mainWindow->DateTimePicker4->setDate(day);
+    mainWindow->DateTimePicker5->setDate(day);
+    Boxes().clear();
+    QTest::mouseClick(mainWindow->SpeedButton10, Qt::LeftButton);
+
+    ASSERT_EQ(Boxes().size(), 2u);
+    EXPECT_EQ(Boxes()[1].text, c.compacted ? done : notCompacted);
+    if (c.compacted) {
+      EXPECT_LT(FileBytes(), sizeBefore / 4);
+    } else {
+      // Neither the file nor its log took a rebuilt copy.
+      EXPECT_LE(fs::file_size(DbPath()), dbBefore);
+      EXPECT_LE(fs::file_size(DbPath() + "-wal"), walAfterDeletion);
+    }
+    EXPECT_EQ(program.ScalarInt("PRAGMA busy_timeout", 0), programWait);
+    if (reader.InTransaction()) reader.Exec("ROLLBACK");
+    ExpectDays(30, c.left);
+    ExpectDays(70, "2007/09/07");
+    for (const char* kept : {"2007/09/01", "2007/09/07", "2007/09/30"}) {
+      if (std::string(c.left).find(kept) == std::string::npos) continue;
+      EXPECT_EQ(Scalar(std::string("select count(*) from dayvisitorrcd where CENTERID=30 and RIQI='") + kept + "'"), 4001)
+          << kept;
+    }
+  }
+  SetFreeDiskResponder({});
 }
 
 class DeleteSiteTest : public DeleteDataTest {
