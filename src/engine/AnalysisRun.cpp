@@ -112,6 +112,8 @@ std::vector<DayProblem> DayLedger::FailedDays() const {
   return failedDays_;
 }
 
+std::string StillWrittenText(const std::string& day) { return "日志文件仍在写入，最后一天 " + day + " 没有分析"; }
+
 std::vector<std::string> ProblemTexts(const AnalysisResult& result) {
   std::vector<std::string> texts;
   if (!result.failedFamilies.empty())
@@ -511,7 +513,8 @@ int AnalysisRun::ProcessLogFile(const std::string& path) {
     ++lineCount_;
     if (fileSize > 0) {
       // The text is built only when the whole percentage moves on.
-      long long percent = position * 100 / fileSize;
+      // A log that grows while it is read is read past its size at the start.
+      long long percent = std::min<std::int64_t>(100, position * 100 / fileSize);
       if (percent != lastPercent) {
         lastPercent = percent;
         std::string text = std::to_string(percent) + "％";
@@ -542,6 +545,7 @@ int AnalysisRun::ProcessLogFile(const std::string& path) {
   // read lacks its rest or holds another log's lines, so it is not written (its transaction
   // is rolled back with the run).
   if (reader_.CutOrRewritten()) return CutOrRewrittenLog(path);
+  const bool stillWritten = reader_.GrewWhileRead();
   rejected_ = reader_.RejectedDates();
   const std::int64_t dropped = reader_.DroppedLines();
   reader_.Close();
@@ -561,8 +565,19 @@ int AnalysisRun::ProcessLogFile(const std::string& path) {
     failureReported_ = true;
     return 0;
   }
+  if (stillWritten) return StillWrittenLog();
   // A last day that was not written is in the ledger; the log was read to its end.
   return CloseDay(true) == DayClose::kFatal ? 0 : 1;
+}
+
+int AnalysisRun::StillWrittenLog() {
+  // The days before were handed to the writer whole; the open one is rolled back with the
+  // run, as a stopped run's is.
+  writer_->Drain();
+  if (WriterFailed()) return 0;
+  stillWrittenDay_ = ctx_.currentRiqi;
+  ctx_.Post(StatusPoster::RM_LOG, StillWrittenText(stillWrittenDay_));
+  return 1;
 }
 
 int AnalysisRun::CutOrRewrittenLog(const std::string& path) {
@@ -635,6 +650,7 @@ AnalysisResult AnalyzeLogFile(const std::string& path, const WebService& site, R
     result.stopped = processed == -1;
     result.failureReported = processed == 0 && log.FailureReported();
     result.lineCount = log.LineCount();
+    result.stillWrittenDay = log.StillWrittenDay();
   } catch (const std::bad_alloc&) {
     post("系统内存不足");
     result.failureReported = true;
