@@ -30,6 +30,8 @@ inline constexpr const char* kCannotOpenText = "没有文件名，不能不能�
 inline constexpr const char* kNoRecordsText = "日志文件中没有可分析的记录，未生成任何日期的分析数据...";
 inline constexpr const char* kReportsFailedText = "生成报表时发生未知错误...";
 inline constexpr const char* kUnknownFailure = "未知错误";
+inline constexpr const char* kSiteDeleted = "网站已被删除";
+inline constexpr const char* kSiteDeletedText = "网站已被删除，分析停止";
 // Past this many bytes of pages in the write-ahead log a new day waits for the copy into the
 // file, so the log starts over rather than growing with every day of a long log.
 inline constexpr long long kLogRestartBytes = 256LL << 20;
@@ -292,6 +294,13 @@ void WriteDayRows(RunContext& day) {
          day.overwriteMode ? "覆盖指定分析完毕" : "追加指定分析完毕");
 }
 
+// Asked inside the day's transaction, which holds the database's write lock: another program
+// that deletes the site either did so before, or waits until the day is committed.
+bool SiteStillThere(RunContext& day) {
+  return day.db->ScalarInt("select count(*) from webservice where centerid=?", 0,
+                           ToInt64(day.currentCenterId, -1)) > 0;
+}
+
 }  // namespace
 
 void AnalysisRun::EndDay(bool endOfFile) {
@@ -402,6 +411,12 @@ AnalysisRun::DayClose AnalysisRun::WriteDay(RunContext& day, DayStatsSink* sink,
     if (sink) sink->GenerateDayReports();
     if (!absorbed()) return OutOfMemoryDay(day);
     WriteDayRows(day);
+    if (!SiteStillThere(day)) {
+      // Rows of a site that no longer exists could be neither shown nor deleted.
+      notWritten(kSiteDeleted, kSiteDeletedText);
+      writer_->Break();
+      return DayClose::kFatal;
+    }
     writerTransaction_->Commit();
     writerTransaction_.reset();
     ledger_->Committed(day.currentRiqi, sink ? sink->FailedFamilies() : std::vector<std::string>{});
@@ -426,7 +441,7 @@ AnalysisRun::DayClose AnalysisRun::WriteDay(RunContext& day, DayStatsSink* sink,
 bool AnalysisRun::WriterFailed() {
   if (!writer_->Broken()) return false;
   if (!writer_->OutOfMemory()) {
-    failureReported_ = true;  // the writer posted why the day could not begin
+    failureReported_ = true;  // the writer posted why it could not go on
     return true;
   }
   if (writer_->OutOfMemoryPosted()) {

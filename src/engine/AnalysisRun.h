@@ -106,9 +106,9 @@ class AnalysisRun {
   AnalysisRun& operator=(const AnalysisRun&) = delete;
 
   // 1 the log was read to its end, -1 stopped by the user, 0 failed (nothing readable, no
-  // regular file, the log was cut or written over while it was read, or the last day could
-  // not be written). A log that grew while it was read is read to its end, but its last day
-  // is not written (StillWrittenDay).
+  // regular file, the log was cut or written over while it was read, the site was deleted
+  // meanwhile, or the last day could not be written). A log that grew while it was read is
+  // read to its end, but its last day is not written (StillWrittenDay).
   int ProcessLogFile(const std::string& path);
   // The last day of a log that was still being written, left unwritten; empty otherwise.
   const std::string& StillWrittenDay() const { return stillWrittenDay_; }

@@ -775,3 +775,32 @@ TEST_F(AnalysisRunTest, ALogStillBeingWrittenLeavesOutItsLastDayOnly) {
     }
   }
 }
+
+// Another copy of the program deletes the site ("删除网站") on its own connection while the
+// site's log is analysed, between two days: no day after it is written, the run stops and says
+// why, and no row of the deleted site is left that no window could show or delete.
+TEST_F(AnalysisRunTest, ASiteDeletedDuringTheRunGetsNoMoreRows) {
+  const std::string log = WriteLog("three.log", std::string(kGoldenLog) + GoldenLine("2026-11-04"));
+  db_.Run("insert into reportlog(CENTERID,log_date,flag,notes) values (0,'2026/11/03','1','追加指定分析完毕')");
+  const std::vector<std::string> siteTables = TablesWith("CENTERID");
+  ASSERT_NE(std::find(siteTables.begin(), siteTables.end(), "webservice"), siteTables.end());
+  auto records = Run(log, [&](AnalysisThread& w, const tag_REFRESHMSG& m) {
+    if (m.kind != RM_ASKAPPEND) return;
+    // As the other program deletes a site: one transaction, which waits for the day being
+    // written to be committed.
+    db_.Exec("BEGIN IMMEDIATE");
+    for (const std::string& table : siteTables) db_.Run("delete from " + table + " where CENTERID=0");
+    db_.Exec("COMMIT");
+    w.Answers().Answer(false);
+  });
+  for (const std::string& table : siteTables)
+    EXPECT_EQ(db_.ScalarInt("select count(*) from " + table + " where CENTERID=0", -1), 0) << table;
+  EXPECT_EQ(Count("select count(*) from log_file where log_date>=?", "2026/11/03"), 0);
+  EXPECT_EQ(CountHolding(records, "网站已被删除，分析停止"), 1);
+  EXPECT_EQ(CountHolding(records, "以下日期的分析数据未能写入：2026/11/03（网站已被删除）"), 1);
+  EXPECT_FALSE(lastResult_.analysed);
+  EXPECT_FALSE(lastSucceeded_);
+  EXPECT_EQ(lastResult_.analysedDates.find("2026/11/03"), std::string::npos);
+  EXPECT_FALSE(Holds(records, kUnknownError));
+  EXPECT_EQ(records.back().text.rfind("访问数据分析完毕,但是有错误发生。生成如下日期的分析数据:", 0), 0u);
+}
