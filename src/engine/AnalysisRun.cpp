@@ -30,6 +30,8 @@ inline constexpr const char* kCannotOpenText = "没有文件名，不能不能�
 inline constexpr const char* kNoRecordsText = "日志文件中没有可分析的记录，未生成任何日期的分析数据...";
 inline constexpr const char* kReportsFailedText = "生成报表时发生未知错误...";
 inline constexpr const char* kUnknownFailure = "未知错误";
+inline constexpr const char* kSiteDeleted = "网站已被删除";
+inline constexpr const char* kSiteDeletedText = "网站已被删除，分析停止";
 // Past this many bytes of pages in the write-ahead log a new day waits for the copy into the
 // file, so the log starts over rather than growing with every day of a long log.
 inline constexpr long long kLogRestartBytes = 256LL << 20;
@@ -111,6 +113,8 @@ std::vector<DayProblem> DayLedger::FailedDays() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return failedDays_;
 }
+
+std::string StillWrittenText(const std::string& day) { return "日志文件仍在写入，最后一天 " + day + " 没有分析"; }
 
 std::vector<std::string> ProblemTexts(const AnalysisResult& result) {
   std::vector<std::string> texts;
@@ -290,6 +294,13 @@ void WriteDayRows(RunContext& day) {
          day.overwriteMode ? "覆盖指定分析完毕" : "追加指定分析完毕");
 }
 
+// Asked inside the day's transaction, which holds the database's write lock: another program
+// that deletes the site either did so before, or waits until the day is committed.
+bool SiteStillThere(RunContext& day) {
+  return day.db->ScalarInt("select count(*) from webservice where centerid=?", 0,
+                           ToInt64(day.currentCenterId, -1)) > 0;
+}
+
 }  // namespace
 
 void AnalysisRun::EndDay(bool endOfFile) {
@@ -400,6 +411,12 @@ AnalysisRun::DayClose AnalysisRun::WriteDay(RunContext& day, DayStatsSink* sink,
     if (sink) sink->GenerateDayReports();
     if (!absorbed()) return OutOfMemoryDay(day);
     WriteDayRows(day);
+    if (!SiteStillThere(day)) {
+      // Rows of a site that no longer exists could be neither shown nor deleted.
+      notWritten(kSiteDeleted, kSiteDeletedText);
+      writer_->Break();
+      return DayClose::kFatal;
+    }
     writerTransaction_->Commit();
     writerTransaction_.reset();
     ledger_->Committed(day.currentRiqi, sink ? sink->FailedFamilies() : std::vector<std::string>{});
@@ -424,7 +441,7 @@ AnalysisRun::DayClose AnalysisRun::WriteDay(RunContext& day, DayStatsSink* sink,
 bool AnalysisRun::WriterFailed() {
   if (!writer_->Broken()) return false;
   if (!writer_->OutOfMemory()) {
-    failureReported_ = true;  // the writer posted why the day could not begin
+    failureReported_ = true;  // the writer posted why it could not go on
     return true;
   }
   if (writer_->OutOfMemoryPosted()) {
@@ -511,7 +528,8 @@ int AnalysisRun::ProcessLogFile(const std::string& path) {
     ++lineCount_;
     if (fileSize > 0) {
       // The text is built only when the whole percentage moves on.
-      long long percent = position * 100 / fileSize;
+      // A log that grows while it is read is read past its size at the start.
+      long long percent = std::min<std::int64_t>(100, position * 100 / fileSize);
       if (percent != lastPercent) {
         lastPercent = percent;
         std::string text = std::to_string(percent) + "％";
@@ -542,6 +560,7 @@ int AnalysisRun::ProcessLogFile(const std::string& path) {
   // read lacks its rest or holds another log's lines, so it is not written (its transaction
   // is rolled back with the run).
   if (reader_.CutOrRewritten()) return CutOrRewrittenLog(path);
+  const bool stillWritten = reader_.GrewWhileRead();
   rejected_ = reader_.RejectedDates();
   const std::int64_t dropped = reader_.DroppedLines();
   reader_.Close();
@@ -561,8 +580,19 @@ int AnalysisRun::ProcessLogFile(const std::string& path) {
     failureReported_ = true;
     return 0;
   }
+  if (stillWritten) return StillWrittenLog();
   // A last day that was not written is in the ledger; the log was read to its end.
   return CloseDay(true) == DayClose::kFatal ? 0 : 1;
+}
+
+int AnalysisRun::StillWrittenLog() {
+  // The days before were handed to the writer whole; the open one is rolled back with the
+  // run, as a stopped run's is.
+  writer_->Drain();
+  if (WriterFailed()) return 0;
+  stillWrittenDay_ = ctx_.currentRiqi;
+  ctx_.Post(StatusPoster::RM_LOG, StillWrittenText(stillWrittenDay_));
+  return 1;
 }
 
 int AnalysisRun::CutOrRewrittenLog(const std::string& path) {
@@ -635,6 +665,7 @@ AnalysisResult AnalyzeLogFile(const std::string& path, const WebService& site, R
     result.stopped = processed == -1;
     result.failureReported = processed == 0 && log.FailureReported();
     result.lineCount = log.LineCount();
+    result.stillWrittenDay = log.StillWrittenDay();
   } catch (const std::bad_alloc&) {
     post("系统内存不足");
     result.failureReported = true;

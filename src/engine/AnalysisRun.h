@@ -106,9 +106,12 @@ class AnalysisRun {
   AnalysisRun& operator=(const AnalysisRun&) = delete;
 
   // 1 the log was read to its end, -1 stopped by the user, 0 failed (nothing readable, no
-  // regular file, the log was cut or written over while it was read, or the last day could
-  // not be written).
+  // regular file, the log was cut or written over while it was read, the site was deleted
+  // meanwhile, or the last day could not be written). A log that grew while it was read is
+  // read to its end, but its last day is not written (StillWrittenDay).
   int ProcessLogFile(const std::string& path);
+  // The last day of a log that was still being written, left unwritten; empty otherwise.
+  const std::string& StillWrittenDay() const { return stillWrittenDay_; }
 
   RunContext& Context() { return ctx_; }
   std::int64_t LineCount() const { return lineCount_; }
@@ -149,6 +152,9 @@ class AnalysisRun {
   // Says that the log was cut or written over while it was read; the open day is rolled back
   // with the run. The result of ProcessLogFile: 0.
   int CutOrRewrittenLog(const std::string& path);
+  // The log grew while it was read: its writer is still at its last day, which is rolled
+  // back with the run and named. The result of ProcessLogFile: 1, or 0 when the writer failed.
+  int StillWrittenLog();
   // A connection for this thread's own reads while the writer holds the run's connection.
   Database& ReadConnection();
   // True when the writer could not go on and the run must end.
@@ -174,6 +180,7 @@ class AnalysisRun {
   std::int64_t earlier_ = 0;
   std::shared_ptr<DayLedger> ledger_ = std::make_shared<DayLedger>();
   bool failureReported_ = false;
+  std::string stillWrittenDay_;
   // Why the writer could not begin a day; set on the writer before it breaks.
   std::string beginFailure_;
   // Stopped before the contexts and statistics they read from.
@@ -190,9 +197,16 @@ struct AnalysisResult {
   std::int64_t lineCount = 0;
   std::vector<DayProblem> failedFamilies;  // written days some of whose families failed
   std::vector<DayProblem> failedDays;      // days that were not written
-  // Analysed, and every day the run opened was written whole.
-  bool Clean() const { return analysed && failedFamilies.empty() && failedDays.empty(); }
+  // The last day of a log that was still being written, not written for that; empty otherwise.
+  std::string stillWrittenDay;
+  // Analysed, and every day the run wrote came out whole (a still written last day aside).
+  bool Finished() const { return analysed && failedFamilies.empty() && failedDays.empty(); }
+  // Finished, and every day the run opened was written.
+  bool Clean() const { return Finished() && stillWrittenDay.empty(); }
 };
+
+// The line that names the last day of a log still being written, which was not analysed.
+std::string StillWrittenText(const std::string& day);
 
 // The lines that close a run with problems: one naming the families that failed for which
 // days, one naming the days that were not written and why. Empty when there were none.

@@ -186,7 +186,7 @@ bool AnalysisThread::RunAnalysis() {
     msgText = "总分析时长:" + DurationText(seconds);
     PostStatus(msgText, RM_LOG);
     // A stopped run ends without the completion text, whatever its days.
-    return result_.Clean() || stopAnalysis_;
+    return result_.Finished() || stopAnalysis_;
   } catch (...) {
     msgText = "未知错误出现在分析访问数据过程中...";
     PostStatus(msgText, RM_LOG);
@@ -196,7 +196,7 @@ bool AnalysisThread::RunAnalysis() {
 
 void AnalysisThread::DoTask() {
   const bool ok = RunAnalysis();
-  succeeded_ = ok && !stopAnalysis_;
+  succeeded_ = ok && !stopAnalysis_ && result_.Clean();
   try {
     if (stopAnalysis_) {
       // What stands after a stop: the days finished before it.
@@ -205,6 +205,8 @@ void AnalysisThread::DoTask() {
       msgText = (ok ? "访问数据文件分析完毕。生成如下日期的分析数据:"
                     : "访问数据分析完毕,但是有错误发生。生成如下日期的分析数据:") +
                 result_.analysedDates;
+      // The end box also says which day of a log still being written is missing.
+      if (!result_.stillWrittenDay.empty()) msgText += "\n" + StillWrittenText(result_.stillWrittenDay);
     }
     PostStatus(msgText, RM_LOG);
   } catch (...) {

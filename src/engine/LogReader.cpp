@@ -487,6 +487,15 @@ bool LogReader::CutOrRewritten() const {
   return StartWrittenOver() || !HoldsAt(fd_, lastBlock_.data(), lastBlockBytes_, lastBlockAt_);
 }
 
+bool LogReader::GrewWhileRead() const {
+  if (fd_ < 0) return false;
+  if (readOffset_ > fileSize_) return true;
+  struct stat now {};
+  return ::fstat(fd_, &now) == 0 && static_cast<std::int64_t>(now.st_size) > readOffset_;
+}
+
+bool LogReader::LastLineUnfinished() const { return eof_ && GrewWhileRead(); }
+
 bool LogReader::StartWrittenOver() const {
   return fd_ >= 0 && !HoldsAt(fd_, firstBlock_.data(), firstBlockBytes_, 0);
 }
@@ -620,6 +629,11 @@ bool LogReader::NextRecord(LOGFIELDS& fields) {
     }
     std::size_t lineEnd = end_;
     const LineResult result = TakeLine(pos_, limit, lineEnd, fields);
+    if (result == kIncomplete && eof_) {
+      // The file's last bytes are no line yet: its writer has the rest of them to come.
+      pos_ = end_;
+      continue;
+    }
     if (result == kIncomplete) {
       longLine_ = true;
       scanned_ = end_ - pos_;
@@ -658,7 +672,7 @@ LogReader::LineResult LogReader::TakeLine(std::size_t start, std::size_t limit, 
     // format lines are never hits.
     lineEnd = static_cast<std::size_t>(
         static_cast<const char*>(std::memchr(text, '\n', limit - start + 1)) - buf_.get());
-    if (lineEnd == end_ && !eof_) return kIncomplete;
+    if (lineEnd == end_ && (!eof_ || LastLineUnfinished())) return kIncomplete;
     const std::string_view line(text, lineEnd - start);
     const bool header = IsHeaderLine(line);
     const std::int64_t offset = bufOffset_ + static_cast<std::int64_t>(start);
@@ -703,7 +717,7 @@ LogReader::LineResult LogReader::TakeLine(std::size_t start, std::size_t limit, 
       },
       length, highBytes);
   lineEnd = start + length;
-  if (lineEnd == end_ && !eof_) return kIncomplete;
+  if (lineEnd == end_ && (!eof_ || LastLineUnfinished())) return kIncomplete;
   auto get = [&](Role r) {
     return (seen & (1u << r)) ? std::string_view(view[r].data, view[r].size) : std::string_view{};
   };

@@ -98,6 +98,8 @@ class LogReader {
   // cannot be read or no usable layout was found.
   bool DetectFormat(std::int64_t startOffset);
   // True when `fields` holds the next record; false at the end of the file or when not open.
+  // A last line without a line feed is read as a line unless the file grew while it was read
+  // (its writer may be half-way through it).
   bool NextRecord() { return NextRecord(fields); }
   // The same with the record in `into` (whatever it held before is gone).
   bool NextRecord(LOGFIELDS& into);
@@ -110,6 +112,10 @@ class LogReader {
   // file: it was read to its end through its own descriptor. A rewrite that spares both
   // blocks (the middle of the file only) is not seen.
   bool CutOrRewritten() const;
+  // Asked at the end of the file, before Close: whether the log grew while it was read: bytes
+  // were read past its size at Open, or it is now longer than what was read. Its writer is
+  // still at it, so the day of its last lines may not be whole yet.
+  bool GrewWhileRead() const;
   // Whether the first block of the file no longer holds the bytes read there at Open: the log
   // was written over from its start. Only reads what Open set, so it may be asked while
   // another thread reads the records.
@@ -174,6 +180,9 @@ class LogReader {
   // the position of its line feed.
   LineResult TakeLine(std::size_t start, std::size_t limit, std::size_t& lineEnd, LOGFIELDS& fields);
   bool ResolveDate(std::string_view raw, std::string_view& date);
+  // At the end of the file: whether the line without a line feed at pos_ may still be being
+  // written (the file grew while it was read), and so is no line yet.
+  bool LastLineUnfinished() const;
 
   std::string path_;
   int fd_ = -1;

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <fcntl.h>
 
 #include "daystats/DayReports.h"
 #include "engine/ProgramDatabase.h"
@@ -168,6 +170,35 @@ class AnalysisRunTest : public RunHomeTest {
   }
   long long Count(const std::string& sql, const std::string& day) { return db_.ScalarInt(sql, -1, day); }
 
+  // Names of the tables that have the column.
+  std::vector<std::string> TablesWith(const std::string& column) {
+    std::vector<std::string> tables;
+    Statement q = db_.Prepare(
+        "select m.name from sqlite_master m join pragma_table_info(m.name) c where m.type='table' and "
+        "upper(c.name)=upper(?) order by m.name");
+    q.Bind(1, column);
+    while (q.Step()) tables.push_back(q.Text(0));
+    return tables;
+  }
+
+  // Every row of the day in every day table, each table's rows in the order of their values.
+  std::string DayRows(const std::string& day) {
+    std::string out;
+    for (const std::string& table : TablesWith("RIQI")) {
+      int columns = db_.Prepare("select * from " + table + " where 0").ColumnCount();
+      std::string order;
+      for (int i = 1; i <= columns; ++i) order += (i > 1 ? "," : "") + std::to_string(i);
+      Statement q = db_.Prepare("select * from " + table + " where RIQI=? order by " + order);
+      q.Bind(1, day);
+      while (q.Step()) {
+        out += table;
+        for (int i = 0; i < q.ColumnCount(); ++i) out += "|" + q.Text(i);
+        out += "\n";
+      }
+    }
+    return out;
+  }
+
   // Whether some record's text holds the part.
   static bool Holds(const std::vector<Record>& records, const std::string& part) {
     for (const auto& r : records)
@@ -317,27 +348,30 @@ TEST_F(AnalysisRunTest, StopKeepsFinishedDaysAndLeavesNoTraceOfTheOpenOne) {
 
 // Another program cuts, writes over, extends, deletes or replaces the log while its last day
 // is read (at the question for that day, which holds the run). A cut log or one written over
-// leaves that day unwritten and the run failed, with one line naming the log; a log that only
-// grew, or that was read to its end whatever became of its name, is analysed as usual.
+// leaves that day unwritten and the run failed, with one line naming the log; a log that
+// grew is still being written, so its last day is left out and named, the run finished; a
+// log read to its end whatever became of its name is analysed as usual.
 TEST_F(AnalysisRunTest, ALogCutOrWrittenOverWhileReadLeavesItsLastDayUnwritten) {
   const std::string cutLine = "日志文件在分析过程中被截断或替换：" + log_;
+  const std::string stillWritten = "日志文件仍在写入，最后一天 2026/11/03 没有分析";
+  enum Outcome { kAnalysed, kCut, kStillWritten };
   struct Case {
     const char* name;
     std::function<void()> change;
-    bool failed;
+    Outcome outcome;
   };
   const Case cases[] = {
-      {"cut", [&] { fs::resize_file(log_, std::string(kGoldenLog).size() - 10); }, true},
+      {"cut", [&] { fs::resize_file(log_, std::string(kGoldenLog).size() - 10); }, kCut},
       {"written over by another log of its size (dd conv=notrunc)",
        [&] {
          std::string other = kGoldenLog;
          for (std::size_t at = 0; (at = other.find("2026-11-0", at)) != std::string::npos; at += 10) other[at + 9] = '5';
          std::fstream(log_, std::ios::in | std::ios::out | std::ios::binary) << other;
        },
-       true},
-      {"replaced", [&] { fs::rename(WriteLog("new.log", kGoldenLog), log_); }, false},
-      {"deleted", [&] { fs::remove(log_); }, false},
-      {"grown", [&] { std::ofstream(log_, std::ios::app) << GoldenLine("2026-11-03", "11:00:00"); }, false},
+       kCut},
+      {"replaced", [&] { fs::rename(WriteLog("new.log", kGoldenLog), log_); }, kAnalysed},
+      {"deleted", [&] { fs::remove(log_); }, kAnalysed},
+      {"grown", [&] { std::ofstream(log_, std::ios::app) << GoldenLine("2026-11-03", "11:00:00"); }, kStillWritten},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -350,19 +384,22 @@ TEST_F(AnalysisRunTest, ALogCutOrWrittenOverWhileReadLeavesItsLastDayUnwritten) 
       w.Answers().Answer(false);
     });
     EXPECT_FALSE(TotalRow("2026/11/02").empty());
-    EXPECT_EQ(CountHolding(records, cutLine), c.failed ? 1 : 0);
+    EXPECT_EQ(CountHolding(records, cutLine), c.outcome == kCut ? 1 : 0);
+    EXPECT_EQ(CountHolding(records, stillWritten) > 0, c.outcome == kStillWritten);
     EXPECT_FALSE(Holds(records, kUnknownError));
-    EXPECT_EQ(lastSucceeded_, !c.failed);
+    EXPECT_EQ(lastSucceeded_, c.outcome == kAnalysed);
     const auto texts = Texts(records);
     ASSERT_FALSE(texts.empty());
-    if (c.failed) {
+    if (c.outcome != kAnalysed) {
       EXPECT_EQ(TotalRow("2026/11/03"), "");
       EXPECT_EQ(Count("select count(*) from log_file where log_date=?", "2026/11/03"), 0);
       EXPECT_EQ(Count("select count(*) from reportlog where log_date=?", "2026/11/03"), 1);
       EXPECT_EQ(Count("select count(*) from dayvisitorrcd where RIQI=?", "2026/11/03"), 0);
-      EXPECT_FALSE(lastResult_.analysed);
+      EXPECT_EQ(lastResult_.analysed, c.outcome == kStillWritten);
       EXPECT_EQ(lastResult_.analysedDates, "2026/11/02");
-      EXPECT_EQ(texts.back(), std::string(kEndedWithErrors) + "2026/11/02");
+      EXPECT_EQ(texts.back(), c.outcome == kCut
+                                  ? std::string(kEndedWithErrors) + "2026/11/02"
+                                  : "1024 访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02\n" + stillWritten);
     } else {
       EXPECT_FALSE(TotalRow("2026/11/03").empty());
       EXPECT_EQ(lastResult_.analysedDates, "2026/11/02,2026/11/03");
@@ -662,4 +699,108 @@ TEST(DurationText, ShowsTotalHours) {
   const std::pair<long long, const char*> cases[] = {
       {0, "00:00:00"}, {3723, "01:02:03"}, {86399, "23:59:59"}, {90000, "25:00:00"}, {360000, "100:00:00"}};
   for (const auto& [seconds, text] : cases) EXPECT_EQ(DurationText(seconds), text);
+}
+
+// A web server's current log: another thread appends to it while it is analysed, its writes
+// cutting lines in two. The days before the last are written as a run of the same lines from a
+// log at rest writes them; the last day, still being written, is not: the day stored before
+// stays as it was although the user chose to replace it, and the run names the day.
+TEST_F(AnalysisRunTest, ALogStillBeingWrittenLeavesOutItsLastDayOnly) {
+  const std::string golden = kGoldenLog;
+  const std::string header = golden.substr(0, golden.find("2026-11-02 08"));
+  std::string lastDayStart, grown;
+  for (int i = 0; i < 3; ++i) lastDayStart += GoldenLine("2026-11-04", "08:00:0" + std::to_string(i));
+  for (int i = 0; i < 6000; ++i) {
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d:%02d:%02d", 9 + i / 3600, i / 60 % 60, i % 60);
+    grown += GoldenLine("2026-11-04", time, "61.135." + std::to_string(i % 7) + "." + std::to_string(i % 200),
+                        "/p" + std::to_string(i % 30) + ".htm");
+  }
+  grown.resize(grown.size() - 20);  // the writer is half-way through its last line
+  const std::string atStart = golden + lastDayStart;
+
+  Run(WriteLog("rest.log", atStart + grown));
+  ASSERT_EQ(lastResult_.analysedDates, "2026/11/02,2026/11/03,2026/11/04");
+  const std::string day1 = DayRows("2026/11/02"), day2 = DayRows("2026/11/03");
+  ASSERT_NE(day1, "");
+  ASSERT_NE(day2, "");
+
+  TearDown();
+  SetUp();
+  Run(WriteLog("day3.log", header + lastDayStart));  // so the last day is one analysed before
+  const std::string storedDay3 = DayRows("2026/11/04");
+  ASSERT_NE(storedDay3, "");
+
+  const std::string log = WriteLog("current.log", atStart);
+  std::thread writer;
+  auto records = Run(log, [&](AnalysisThread& w, const tag_REFRESHMSG& m) {
+    if (m.kind != RM_ASKAPPEND) return;
+    // The log grows while the run waits for the answer, and goes on growing while it reads.
+    std::promise<void> firstWrite;
+    writer = std::thread([&] {
+      const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND);
+      constexpr std::size_t kWrites = 40;
+      for (std::size_t k = 0; k < kWrites; ++k) {
+        const std::size_t from = grown.size() * k / kWrites, to = grown.size() * (k + 1) / kWrites;
+        EXPECT_EQ(::write(fd, grown.data() + from, to - from), static_cast<ssize_t>(to - from));
+        if (k == 0) firstWrite.set_value();
+      }
+      ::close(fd);
+    });
+    firstWrite.get_future().wait();
+    w.Answers().Answer(true);
+  });
+  writer.join();
+
+  const std::string line = "日志文件仍在写入，最后一天 2026/11/04 没有分析";
+  EXPECT_EQ(DayRows("2026/11/02"), day1);
+  EXPECT_EQ(DayRows("2026/11/03"), day2);
+  EXPECT_EQ(DayRows("2026/11/04"), storedDay3);
+  EXPECT_EQ(Count("select count(*) from reportlog where log_date=?", "2026/11/04"), 1);
+  EXPECT_EQ(Count("select count(*) from log_file where log_date=?", "2026/11/04"), 1);
+  EXPECT_EQ(lastResult_.analysedDates, "2026/11/02,2026/11/03");
+  EXPECT_EQ(lastResult_.stillWrittenDay, "2026/11/04");
+  EXPECT_TRUE(lastResult_.analysed);
+  EXPECT_FALSE(lastSucceeded_);
+  EXPECT_GE(CountHolding(records, line), 1);
+  EXPECT_FALSE(Holds(records, "访问数据正常分析完毕"));
+  EXPECT_FALSE(Holds(records, kUnknownError));
+  EXPECT_FALSE(Holds(records, "未能写入"));
+  // The end box: the days written, and the day left out.
+  EXPECT_EQ(records.back().kind, RM_DONE);
+  EXPECT_EQ(records.back().text, "访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02,2026/11/03\n" + line);
+  for (const Record& r : records) {
+    if (r.kind == RM_PROGRESS) {
+      EXPECT_LE(std::atoi(r.text.c_str()), 100) << r.text;
+    }
+  }
+}
+
+// Another copy of the program deletes the site ("删除网站") on its own connection while the
+// site's log is analysed, between two days: no day after it is written, the run stops and says
+// why, and no row of the deleted site is left that no window could show or delete.
+TEST_F(AnalysisRunTest, ASiteDeletedDuringTheRunGetsNoMoreRows) {
+  const std::string log = WriteLog("three.log", std::string(kGoldenLog) + GoldenLine("2026-11-04"));
+  db_.Run("insert into reportlog(CENTERID,log_date,flag,notes) values (0,'2026/11/03','1','追加指定分析完毕')");
+  const std::vector<std::string> siteTables = TablesWith("CENTERID");
+  ASSERT_NE(std::find(siteTables.begin(), siteTables.end(), "webservice"), siteTables.end());
+  auto records = Run(log, [&](AnalysisThread& w, const tag_REFRESHMSG& m) {
+    if (m.kind != RM_ASKAPPEND) return;
+    // As the other program deletes a site: one transaction, which waits for the day being
+    // written to be committed.
+    db_.Exec("BEGIN IMMEDIATE");
+    for (const std::string& table : siteTables) db_.Run("delete from " + table + " where CENTERID=0");
+    db_.Exec("COMMIT");
+    w.Answers().Answer(false);
+  });
+  for (const std::string& table : siteTables)
+    EXPECT_EQ(db_.ScalarInt("select count(*) from " + table + " where CENTERID=0", -1), 0) << table;
+  EXPECT_EQ(Count("select count(*) from log_file where log_date>=?", "2026/11/03"), 0);
+  EXPECT_EQ(CountHolding(records, "网站已被删除，分析停止"), 1);
+  EXPECT_EQ(CountHolding(records, "以下日期的分析数据未能写入：2026/11/03（网站已被删除）"), 1);
+  EXPECT_FALSE(lastResult_.analysed);
+  EXPECT_FALSE(lastSucceeded_);
+  EXPECT_EQ(lastResult_.analysedDates.find("2026/11/03"), std::string::npos);
+  EXPECT_FALSE(Holds(records, kUnknownError));
+  EXPECT_EQ(records.back().text.rfind("访问数据分析完毕,但是有错误发生。生成如下日期的分析数据:", 0), 0u);
 }

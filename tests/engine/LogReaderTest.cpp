@@ -764,8 +764,9 @@ void WriteOver(const std::string& path, std::int64_t offset, const std::string& 
 
 // Another program may cut, write over, extend, delete or rename the log while it is read: at
 // the end of the file the reader tells a log cut short or written over from one that only
-// grew, or that was read whole through its own descriptor whatever became of its name. The
-// log is larger than the blocks the reader keeps, so its first and its last block differ.
+// grew (still being written), or that was read whole through its own descriptor whatever
+// became of its name. The log is larger than the blocks the reader keeps, so its first and its
+// last block differ.
 TEST(LogReaderTest, ALogCutOrWrittenOverWhileReadIsToldFromOneThatGrew) {
   constexpr int kLines = 250;
   auto lines = [](const std::string& ip) {
@@ -788,34 +789,35 @@ TEST(LogReaderTest, ALogCutOrWrittenOverWhileReadIsToldFromOneThatGrew) {
     std::function<void(const std::string& path, const LogFolder& dir)> change;
     int records;  // -1: fewer than the log holds
     bool cutOrRewritten;
+    bool grew;
   };
   const Case cases[] = {
-      {"untouched", false, [](const std::string&, const LogFolder&) {}, kLines, false},
+      {"untouched", false, [](const std::string&, const LogFolder&) {}, kLines, false, false},
       {"grown", false, [&](const std::string& path, const LogFolder&) { std::ofstream(path, std::ios::app) << more; },
-       kLines + 1, false},
+       kLines + 1, false, true},
       {"grown after the end was read", true,
        [&](const std::string& path, const LogFolder&) { std::ofstream(path, std::ios::app) << more; }, kLines,
-       false},
+       false, true},
       {"written over with the same bytes", false,
-       [&](const std::string& path, const LogFolder&) { WriteOver(path, 0, log); }, kLines, false},
+       [&](const std::string& path, const LogFolder&) { WriteOver(path, 0, log); }, kLines, false, false},
       {"cut in the middle", false,
-       [&](const std::string& path, const LogFolder&) { fs::resize_file(path, log.size() / 2); }, -1, true},
+       [&](const std::string& path, const LogFolder&) { fs::resize_file(path, log.size() / 2); }, -1, true, false},
       {"cut after the end was read", true,
-       [&](const std::string& path, const LogFolder&) { fs::resize_file(path, log.size() - 1); }, kLines, true},
+       [&](const std::string& path, const LogFolder&) { fs::resize_file(path, log.size() - 1); }, kLines, true, false},
       {"written over by another log", false,
-       [&](const std::string& path, const LogFolder&) { WriteOver(path, 0, other); }, kLines, true},
+       [&](const std::string& path, const LogFolder&) { WriteOver(path, 0, other); }, kLines, true, false},
       {"its last line written over after the end was read", true,
        [&](const std::string& path, const LogFolder&) {
          WriteOver(path, static_cast<std::int64_t>(log.size() - lastLine.size()), other.substr(other.size() - lastLine.size()));
        },
-       kLines, true},
+       kLines, true, false},
       {"cut and written anew, longer", false,
        [&](const std::string& path, const LogFolder&) { std::ofstream(path, std::ios::trunc) << other << more; },
-       kLines + 1, true},
+       kLines + 1, true, true},
       {"replaced at its path by another file", false,
        [&](const std::string& path, const LogFolder& dir) { fs::rename(dir.Write("new.log", other + more), path); },
-       kLines, false},
-      {"deleted", false, [](const std::string& path, const LogFolder&) { fs::remove(path); }, kLines, false},
+       kLines, false, false},
+      {"deleted", false, [](const std::string& path, const LogFolder&) { fs::remove(path); }, kLines, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -834,8 +836,55 @@ TEST(LogReaderTest, ALogCutOrWrittenOverWhileReadIsToldFromOneThatGrew) {
       EXPECT_LT(records, kLines);
     }
     EXPECT_EQ(reader.CutOrRewritten(), c.cutOrRewritten);
+    EXPECT_EQ(reader.GrewWhileRead(), c.grew);
     reader.Close();
     EXPECT_FALSE(reader.CutOrRewritten()) << "asked after Close";
+  }
+}
+
+// A log that grows while it is read may end half-way through a line its writer is still
+// writing: that last piece is no line (not a record, not a dropped line), whatever field the
+// cut falls in. A log at rest whose last line has no line feed keeps that line.
+TEST(LogReaderTest, TheUnfinishedLastLineOfAGrowingLogIsNoLine) {
+  const std::string header = W3cHeader("date time c-ip sc-status");
+  const std::string first = "2007-09-17 10:00:00 1.1.1.1 200\n";
+  const std::string second = "2007-09-17 10:00:01 1.1.1.2 200\n";
+  const std::string firstRecord = "2007/09/17|10:00:00|10|1.1.1.1||||200|0|0|0|||";
+  const std::string secondRecord = "2007/09/17|10:00:01|10|1.1.1.2||||200|0|0|0|||";
+  struct Case {
+    const char* name;
+    std::string atOpen;    // the file when the reader opens it
+    std::string appended;  // written by the log's writer before the reader comes to it
+    Records records;
+    std::int64_t dropped;
+  };
+  const Case cases[] = {
+      {"at rest, last line without line feed", header + first + "2007-09-17 10:00:01 1.1.1.2 200", "",
+       {firstRecord, secondRecord}, 0},
+      {"at rest, last line cut short", header + first + "2007-09-17 10:00:01 1.1.1.2", "", {firstRecord}, 1},
+      {"grown, cut in its last field", header + first, second + "2007-09-17 10:00:02 1.1.1.3 20",
+       {firstRecord, secondRecord}, 0},
+      {"grown, cut in the address", header + first, second + "2007-09-17 10:00:02 1.1.", {firstRecord, secondRecord},
+       0},
+      {"grown, cut in the date", header + first, second + "2007-09-1", {firstRecord, secondRecord}, 0},
+      {"grown, whole lines", header + first, second, {firstRecord, secondRecord}, 0},
+      {"grown, a line finished and another begun", header + first + "2007-09-17 10:00:01 1.1.1.2",
+       " 200\n2007-09-17 10:00:02 1.1.1.3 2", {firstRecord, secondRecord}, 0},
+  };
+  for (const Case& c : cases) {
+    for (int chunk : {7, 655350}) {
+      SCOPED_TRACE(std::string(c.name) + ", chunk " + std::to_string(chunk));
+      LogFolder dir;
+      const std::string path = dir.Write("ex.log", c.atOpen);
+      LogReader reader;
+      ASSERT_TRUE(reader.Open(path, chunk));
+      std::ofstream(path, std::ios::app | std::ios::binary) << c.appended;
+      Records got;
+      while (reader.NextRecord()) got.push_back(Describe(reader.fields));
+      EXPECT_EQ(got, c.records);
+      EXPECT_EQ(reader.DroppedLines(), c.dropped);
+      EXPECT_EQ(reader.GrewWhileRead(), !c.appended.empty());
+    }
   }
 }
 
