@@ -1,5 +1,8 @@
 # kovra_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS label])
 # One gtest executable, discovered at test time so the build needs no display.
+if(KOVRA_TSAN)
+  add_custom_target(tsan_tests)
+endif()
 function(kovra_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   # Several developers share one working tree: a test whose sources are still being written
@@ -21,6 +24,17 @@ function(kovra_add_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_dependencies(${name} kovra_data)
   set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  if(KOVRA_TSAN)
+    # A property of its own: a list in ENVIRONMENT would not survive the discovery script.
+    list(APPEND props ENVIRONMENT_MODIFICATION "TSAN_OPTIONS=set:${KOVRA_TSAN_OPTIONS}")
+    # The analysis and the day statistics run threads of their own: their tests are the ones
+    # the ThreadSanitizer build runs (docs/sanitizers.md).
+    get_filename_component(area ${CMAKE_CURRENT_LIST_DIR} NAME)
+    if(area STREQUAL "engine" OR area STREQUAL "daystats")
+      list(APPEND T_LABELS tsan)
+      add_dependencies(tsan_tests ${name})
+    endif()
+  endif()
   if(T_LABELS)
     list(APPEND props LABELS ${T_LABELS})
   endif()

@@ -308,11 +308,14 @@ void DayReports::AbsorbShards(std::span<DayStatsSink* const> shards) {
     ~AllIn() { day.MarkAllIn(); }
   } allIn{*this};
   const std::vector<DayReports*> parts = Parts(shards);
+  // Read once: the writer lets the families go as soon as the last is in, while a helper
+  // still looks for one more.
+  const std::size_t count = families_.size();
   std::atomic<std::size_t> next{0};
   std::atomic<bool> outOfMemory{false};
   auto work = [&] {
     std::vector<DayFamily*> of;
-    for (std::size_t i = next++; i < families_.size(); i = next++) {
+    for (std::size_t i = next++; i < count; i = next++) {
       if (!families_[i]) {
         MarkIn(i);
         continue;
@@ -330,7 +333,7 @@ void DayReports::AbsorbShards(std::span<DayStatsSink* const> shards) {
     }
   };
   const std::size_t threads =
-      std::min<std::size_t>(families_.size(), std::max(1u, std::thread::hardware_concurrency()));
+      std::min<std::size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
   std::vector<std::thread> helpers;
   try {
     for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);

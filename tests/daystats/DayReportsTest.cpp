@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -559,6 +561,65 @@ TEST_F(DayStatsDbTest, AFamilyIsWrittenOnlyOnceTheSharesOfItAreIn) {
   EXPECT_EQ(absorbedFamilies, 2);
   EXPECT_EQ(flushed, 2);
   EXPECT_FALSE(flushedEarly);
+}
+
+// A family that notes that it was put together, and whether its kept rows were written
+// before that.
+std::atomic<int> tallyAbsorbed{0};
+std::atomic<int> tallyFlushedEarly{0};
+
+class TallyingFamily final : public DayFamily {
+ public:
+  using DayFamily::DayFamily;
+  void Absorb(std::span<DayFamily* const> parts) override {
+    absorbedFrom = static_cast<int>(parts.size());
+    ++tallyAbsorbed;
+  }
+  void FlushHits() override {
+    if (absorbedFrom == 0) ++tallyFlushedEarly;
+  }
+  int absorbedFrom = 0;  // written by the putting together, read by the writer after it
+};
+
+// The helpers that put the shares together end their last look at the day's families
+// while the writer may already let them go at the day's end; day after day, the families
+// of every share go in whole and nothing of the day is touched by both at once (the
+// ThreadSanitizer build checks the second).
+TEST_F(DayStatsDbTest, SharesPutTogetherBesideTheWriterDayAfterDay) {
+  DayFamilyRow row;
+  row.label = "甲分析";
+  row.switchByte = kNoSwitch;
+  row.create = &Create<TallyingFamily>;
+  // More families than helpers, so that each helper claims several and the last ones
+  // end at about the time the writer does.
+  const std::vector<DayFamilyRow> table(3 * std::max(2u, std::thread::hardware_concurrency()), row);
+  constexpr int kShares = 4;
+  constexpr int kDays = 20;
+  run.overwriteMode = true;
+  DayReports day(run, &table);
+  std::vector<RunContext> shareRuns(kShares);
+  std::vector<std::unique_ptr<DayReports>> shares;
+  for (RunContext& shareRun : shareRuns) shares.push_back(std::make_unique<DayReports>(shareRun, &table));
+  std::vector<DayStatsSink*> parts;
+  for (auto& share : shares) parts.push_back(share.get());
+
+  for (int d = 0; d < kDays; ++d) {
+    SCOPED_TRACE("day " + std::to_string(d));
+    tallyAbsorbed = 0;
+    tallyFlushedEarly = 0;
+    poster.texts.clear();
+    day.CreateDayTallies();
+    for (auto& share : shares) share->CreateDayTallies();
+    day.ExpectShards();
+    std::thread write([&] { day.GenerateDayReports(); });
+    std::thread absorb([&] { day.AbsorbShards(parts); });
+    write.join();
+    absorb.join();
+    EXPECT_EQ(tallyAbsorbed, static_cast<int>(table.size()));
+    EXPECT_EQ(tallyFlushedEarly, 0);
+    EXPECT_EQ(poster.texts.size(), 2 * table.size());
+    EXPECT_TRUE(day.FailedFamilies().empty());
+  }
 }
 
 TEST(DayFamilyHooks, AFamilyTypeCountsTheHooksItOrABaseBetweenOverrides) {
