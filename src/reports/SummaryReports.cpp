@@ -1,7 +1,6 @@
 // Report 1 compares a period with the one before it, item by item; report 2 gives eleven
 // ratios of the period. Both are fixed lists whose row positions the HTML pages and the
 // workbooks read, so the rows come from tables here and nowhere else.
-#include <cmath>
 #include <functional>
 #include <utility>
 #include <string>
@@ -166,12 +165,10 @@ SummaryFigures ReadSummaryFigures(Database& db, long long site, const DayRange& 
 
 // The change in percent of the previous value: "100.00%" or "0.00%" (with the sign the
 // list has always shown) when there was nothing before, else the change's share of it with
-// "-" in front of a fall or no change.
+// "-" in front of a fall only: no change, or one too small to show, reads "0.00", not a fall.
 std::string ChangePercent(double current, double previous) {
   if (!(previous > 0)) return current > 0 ? "100.00%" : "0.00%";
-  const double change = current - previous;
-  if (change > 0) return FormatFixed2(change * 100 / previous);
-  return "-" + FormatFixed2(std::fabs(change) * 100 / previous);
+  return FormatFixed2((current - previous) * 100 / previous);
 }
 
 std::string HourRange(long long hour, long long value) {

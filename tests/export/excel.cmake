@@ -1,8 +1,9 @@
 set(KOVRA_EXCEL_TESTS ${CMAKE_CURRENT_LIST_DIR}/excel)
 kovra_add_test(excel_export_tests SOURCES ${KOVRA_EXCEL_TESTS}/ExcelExportTest.cpp LIBS kovra_excel)
 
-# The workbooks of every sheet kind from fixture lists, read back by openpyxl and converted by
-# LibreOffice (python3-openpyxl and libreoffice-calc-nogui, installed by scripts/setup).
+# The workbooks of every sheet kind from fixture lists, read back by openpyxl, converted by
+# LibreOffice and measured by it through its Python bridge (python3-openpyxl,
+# libreoffice-calc-nogui and python3-uno, installed by scripts/setup).
 add_executable(excel_fixture_sheets ${KOVRA_EXCEL_TESTS}/WriteFixtureSheets.cpp)
 target_link_libraries(excel_fixture_sheets PRIVATE kovra_excel Qt6::Core)
 set_target_properties(excel_fixture_sheets PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -13,7 +14,7 @@ if(NOT KOVRA_SYSTEM_PYTHON)
   set(KOVRA_SYSTEM_PYTHON ${Python3_EXECUTABLE})
 endif()
 if(KOVRA_SYSTEM_PYTHON)
-  foreach(mode openpyxl libreoffice)
+  foreach(mode openpyxl libreoffice rowfit)
     add_test(NAME excel_sheets_${mode}
              COMMAND ${KOVRA_SYSTEM_PYTHON} ${KOVRA_EXCEL_TESTS}/check_sheets.py ${mode}
                      $<TARGET_FILE:excel_fixture_sheets> ${KOVRA_EXCEL_TESTS}/fixtures.json ${CMAKE_BINARY_DIR}/tests)
@@ -24,4 +25,5 @@ if(KOVRA_SYSTEM_PYTHON)
   set_tests_properties(excel_sheets_demo PROPERTIES TIMEOUT 300)
   set_tests_properties(excel_sheets_openpyxl PROPERTIES TIMEOUT 120)
   set_tests_properties(excel_sheets_libreoffice PROPERTIES TIMEOUT 300)
+  set_tests_properties(excel_sheets_rowfit PROPERTIES TIMEOUT 300)
 endif()

@@ -80,7 +80,7 @@ TEST_F(ReportFixture, SummaryComparesWithThePreviousDay) {
   const std::vector<std::pair<int, Cells>> expected = {
       {0, {"", "", "", ""}},
       {1, {"7", "0", "7", "100.00%"}},                   // nothing before
-      {2, {"200", "200", "0", "-0.00"}},                 // unchanged
+      {2, {"200", "200", "0", "0.00"}},                  // unchanged: no fall
       {4, {"150", "200", "-50", "-25.00"}},              // a fall
       {5, {"5", "0", "5", "100.00%"}},
       {6, {"1:02:05", "1:00:00", "0:02:05", "3.47"}},    // stay time
@@ -96,6 +96,41 @@ TEST_F(ReportFixture, SummaryComparesWithThePreviousDay) {
   for (const auto& [row, cells] : expected) EXPECT_EQ(t.rows[static_cast<std::size_t>(row)].subItems, cells) << row;
   EXPECT_EQ(t.rows[1].caption, "  首页浏览数");
   EXPECT_TRUE(t.notices.empty());
+}
+
+// The change rate carries "-" for a fall only: a value that did not change, or changed by less
+// than the two decimals show, reads "0.00", in a count row, the region row and a real row.
+TEST_F(ReportFixture, SummaryChangeRateOfNoChangeHasNoMinus) {
+  struct Case {
+    const char* name;
+    long long before, now;
+    const char* rate;
+  };
+  const Case cases[] = {
+      {"17 and 17", 17, 17, "0.00"},
+      {"41 and 41", 41, 41, "0.00"},
+      {"nothing either day", 0, 0, "0.00%"},
+      {"a fall", 200, 150, "-25.00"},
+      {"a rise", 150, 200, "33.33"},
+      {"a fall too small to show", 1000000, 999999, "0.00"},
+      {"a rise too small to show", 999999, 1000000, "0.00"},
+      {"the smallest fall shown", 20000, 19999, "-0.01"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db.Run("delete from daytotal");
+    db.Run("delete from dayregion");
+    AddTotal("2007/03/01", {.home = 1, .visitor = c.now, .stay = double(c.now), .sent = double(c.now)});
+    AddTotal("2007/02/28", {.home = 1, .visitor = c.before, .stay = double(c.before), .sent = double(c.before)});
+    db.Run("insert into dayregion(CENTERID,RIQI,REGION,PAGEVIEW,SESSION1) values (7,'2007/03/01','北京',?,0),"
+           "(7,'2007/02/28','北京',?,0)",
+           c.now, c.before);
+    const ReportTable t = Build(DayPeriod("2007/03/01"), 1);
+    EXPECT_EQ(t.rows[4].subItems[3], c.rate);   // 用户数（唯一IP数）
+    EXPECT_EQ(t.rows[13].subItems[3], c.rate);  // 最大地区浏览数
+    EXPECT_EQ(t.rows[6].subItems[3], c.rate);   // 停留时间, in real arithmetic
+    EXPECT_EQ(t.rows[22].subItems[3], c.rate);  // 发送字节数(MB)
+  }
 }
 
 TEST_F(ReportFixture, SummaryWithoutDataReadsZerosAndWarnsOfTheHomePage) {

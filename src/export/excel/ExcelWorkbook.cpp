@@ -18,6 +18,79 @@ namespace {
 // 15 points up to 11-point text, in proportion above.
 double NaturalRowHeight(double fontSize) { return std::max(15.0, fontSize * 1.3125); }
 
+// A character's width in the units of a column's width (the width of a digit of the 11-point
+// default font), at 11 points: a column and its text grow alike with the font a spreadsheet
+// program substitutes. Each class is taken at the wider of Calibri and DejaVu Sans; any other
+// ASCII letter or sign counts as a capital or a lower-case letter, anything else (Chinese) two.
+struct CharacterClass {
+  std::string_view characters;
+  double units;
+};
+constexpr CharacterClass kCharacterClasses[] = {
+    {" !'.,:;`ijlI", 0.65},
+    {"()[]{}\"frt/-", 0.8},
+    {"w%&=", 1.5},
+    {"mMW@", 1.8},
+};
+
+double CharacterUnits(unsigned char c) {
+  if (c >= 0x80) return 2.0;
+  for (const CharacterClass& k : kCharacterClasses)
+    if (k.characters.find(char(c)) != std::string_view::npos) return k.units;
+  return c >= 'A' && c <= 'Z' ? 1.3 : 1.05;
+}
+
+// Where a line may end: after a blank or "-", and on either side of a character outside ASCII.
+bool BreaksAfter(unsigned char c) { return c == ' ' || c == '-' || c >= 0x80; }
+
+// The lines a text takes when wrapped into lines of `lineUnits` (CharacterUnits): whole pieces
+// between break places while they fit, a piece longer than a line cut at any character.
+int WrappedLines(const std::string& utf8, double lineUnits) {
+  // The characters as (first byte, width), an explicit line end with the width -1.
+  std::vector<std::pair<unsigned char, double>> characters;
+  for (unsigned char c : utf8) {
+    if ((c & 0xC0) == 0x80) continue;  // inside a character
+    characters.push_back({c, c == '\n' ? -1.0 : CharacterUnits(c)});
+  }
+  int lines = 1;
+  double used = 0;
+  for (std::size_t i = 0; i < characters.size();) {
+    if (characters[i].second < 0) {
+      ++lines;
+      used = 0;
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    double piece = 0;
+    while (end < characters.size() && characters[end].second >= 0) {
+      if (end > i && characters[end].first >= 0x80) break;
+      piece += characters[end].second;
+      if (BreaksAfter(characters[end++].first)) break;
+    }
+    if (used + piece <= lineUnits) {
+      used += piece;
+    } else if (piece <= lineUnits) {
+      ++lines;
+      used = piece;
+    } else {
+      for (std::size_t k = i; k < end; ++k) {
+        if (used > 0 && used + characters[k].second > lineUnits) {
+          ++lines;
+          used = 0;
+        }
+        used += characters[k].second;
+      }
+    }
+    i = end;
+  }
+  return lines;
+}
+
+// Points a wrapped line of the size takes, with room for the tall line gap of Chinese fonts,
+// and the cell's margins above and below.
+constexpr double kLineSpacing = 1.45;
+constexpr double kCellMargins = 3;
 template <typename T>
 void Take(std::optional<T>& field, const std::optional<T>& over) {
   if (over) field = over;
@@ -143,6 +216,31 @@ double ExcelWorkbook::RowHeight(int row) const {
 
 void ExcelWorkbook::SetRowHeight(int row, double height) { rowHeights_[row] = height; }
 
+double ExcelWorkbook::FittedRowHeight(int row) const {
+  const double natural = RowHeight(row);
+  if (rowHeights_.count(row) || !normal.wrapText) return natural;
+  double fitted = natural;
+  for (auto it = cells_.lower_bound({row, 0}); it != cells_.end() && it->first.first == row; ++it) {
+    const int column = it->first.second;
+    const std::string& text = it->second.text;
+    if (text.empty() || CellNumber(text)) continue;  // a number is never wrapped
+    int lastColumn = column;
+    bool covered = false;
+    for (const Range& m : merges_) {
+      if (m.row != row || column < m.firstColumn || column > m.lastColumn) continue;
+      covered = column != m.firstColumn;
+      lastColumn = m.lastColumn;
+    }
+    if (covered) continue;
+    double width = 0;
+    for (int c = column; c <= lastColumn; ++c) width += ColumnWidth(c);
+    const double size = EffectiveLook(row, column).size.value_or(normal.size);
+    const int lines = WrappedLines(CellString(text), width * 11 / size);
+    if (lines > 1) fitted = std::max(fitted, lines * size * kLineSpacing + kCellMargins);
+  }
+  return fitted;
+}
+
 double ExcelWorkbook::ColumnWidth(int column) const {
   auto it = columnWidths_.find(column);
   return it == columnWidths_.end() ? kStandardWidth : it->second;
@@ -199,11 +297,13 @@ bool ExcelWorkbook::SaveAs(const std::string& path) const {
     std::vector<int> rows;
     for (const auto& [row, height] : rowHeights_) rows.push_back(row);
     for (const auto& [row, look] : rowLooks_) rows.push_back(row);
+    for (const auto& [at, cell] : cells_)
+      if (FittedRowHeight(at.first) != RowHeight(at.first)) rows.push_back(at.first);
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     for (int r : rows) {
       auto look = rowLooks_.find(r);
-      check(worksheet_set_row(sheet, lxw_row_t(r - 1), RowHeight(r),
+      check(worksheet_set_row(sheet, lxw_row_t(r - 1), FittedRowHeight(r),
                               look == rowLooks_.end() ? nullptr : formats.Get(look->second)));
     }
     auto write = [&](int r, int c, const Cell& cell) {

@@ -85,6 +85,10 @@ class ExcelWorkbook {
   // Heights in points: a row not set has the height its largest font gives it.
   double RowHeight(int row) const;
   void SetRowHeight(int row, double height);
+  // The height SaveAs writes: a height set, else, with wrapped text, room for the lines the
+  // row's longest text needs in its column (or merged columns) at its font size; a row whose
+  // texts fit on one line keeps RowHeight.
+  double FittedRowHeight(int row) const;
   // Widths in characters: a column not set has the standard width.
   double ColumnWidth(int column) const;
   void SetColumnWidth(int column, double width);

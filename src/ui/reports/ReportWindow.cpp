@@ -249,6 +249,7 @@ void ReportWindow::FormShow() {
   }
   MakeSiteReportFolder();
   FillDateLists();
+  SelectReportDate();
   SetPeriodControlsForKind(S(bblx->text()));
   PrepareReport();
 }

@@ -234,6 +234,8 @@ class ReportWindow : public QDialog {
   void FillDateLists();
   void FillMonths(const std::string& year);
   void FillDays(const std::string& year, const std::string& month);
+  // Moves the filled lists to the day or month of the labels, where they hold it.
+  void SelectReportDate();
   // Sets the period controls for the kind at ComboBox1's position (0 day, 1 month, 2 period).
   void SetPeriodControls(int position);
   void SetPeriodControlsForKind(const std::string& kind);

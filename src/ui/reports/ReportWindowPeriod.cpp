@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <algorithm>
 #include <exception>
 
 #include "engine/DateText.h"
@@ -137,6 +138,38 @@ void ReportWindow::FillDays(const std::string& year, const std::string& month) {
   }
 }
 
+// The lists filled afresh stand at the newest day; a day or month report shows its own day
+// or month in them instead, so that "确定" as they stand asks for the report in view. A date
+// the lists do not hold (no page views that day) leaves them at the newest.
+void ReportWindow::SelectReportDate() {
+  const std::string kind = TextOf(bblx), start = TextOf(ksrq);
+  const bool day = kind == kDayKind;
+  if ((!day && kind != kMonthKind) || start.size() < 10 || start[4] != '/' || start[7] != '/') return;
+  const std::string year = start.substr(0, 4), month = start.substr(5, 2), dayOfMonth = start.substr(8, 2);
+  const int yearAt = ComboBox2->findText(Q(year));
+  Database* db = Db();
+  if (yearAt < 0 || !db) return;
+  std::vector<std::string> months, days;
+  try {
+    months = AnalysedMonths(*db, reportCenterId, year);
+    days = AnalysedDays(*db, reportCenterId, year, month);
+  } catch (const std::exception&) {
+    return;
+  }
+  const auto at = [](const std::vector<std::string>& values, const std::string& value) {
+    return int(std::find(values.begin(), values.end(), value) - values.begin());
+  };
+  const int monthAt = at(months, month), dayAt = at(days, dayOfMonth);
+  if (monthAt == int(months.size()) || (day && dayAt == int(days.size()))) return;
+  ComboBox2->setCurrentIndex(yearAt);
+  ComboBox3->clear();
+  ComboBox4->clear();
+  FillCombo(ComboBox3, months);
+  ComboBox3->setCurrentIndex(monthAt);
+  FillCombo(ComboBox4, days);
+  if (day) ComboBox4->setCurrentIndex(dayAt);
+}
+
 void ReportWindow::SetPeriodControlsForKind(const std::string& kind) {
   if (kind == kDayKind)
     SetPeriodControls(0);
@@ -257,6 +290,7 @@ void ReportWindow::ComboBox7Change() {
   FillDateLists();
   SetPeriodControlsForKind(kind);
   if (!toLatest) {
+    SelectReportDate();
     BuildReport();
     return;
   }

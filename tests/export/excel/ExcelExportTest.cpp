@@ -102,6 +102,55 @@ TEST(WorkbookSave, AWorkbookWithAnOverlongAndAForeignTextIsWritten) {
 
 // --- Which sheet a report gets --------------------------------------------------------------
 
+// --- Rows as high as their wrapped texts ---------------------------------------------------
+
+// A row whose wrapped text needs several lines is given room for them (at least the 10.5 points
+// a 9-point line takes); a row of one line, a number, a text that fits its merged columns and a
+// row whose height was set keep their height. Column A is four standard widths, B to D one.
+TEST(RowHeight, ARowGrowsWithTheLinesItsWrappedTextsNeed) {
+  std::string chinese, thirty, url = "http://www.search.example.com/search?q=";
+  for (int i = 0; i < 40; ++i) chinese += "京";
+  for (int i = 0; i < 30; ++i) thirty += "京";
+  for (int i = 0; i < 12; ++i) url += "%E5%8C%97";  // 120 characters in all
+  struct Case {
+    const char* name;
+    int column, lastColumn;  // lastColumn > column: merged
+    std::string text;
+    double atLeast, atMost;
+    bool setHeight = false;
+  };
+  const double one = 15;
+  const Case cases[] = {
+      {"a short address", 1, 1, "/index.htm", one, one},
+      {"a short Chinese text", 2, 2, "北京", one, one},
+      {"a number wider than its column", 2, 2, "123456789012345", one, one},
+      {"a long search address", 1, 1, url, 3 * 10.5, 6 * 15},
+      {"forty Chinese characters in a narrow column", 2, 2, chinese, 7 * 10.5, 14 * 15},
+      {"thirty Chinese characters in column A", 1, 1, thirty, 2 * 10.5, 4 * 15},
+      {"the same across the merged columns A to D", 1, 4, thirty, one, one},
+      {"explicit line ends", 1, 1, "a\nb\nc", 3 * 10.5, 3 * 15},
+      {"a height set stays", 1, 1, chinese + chinese, 22.5, 22.5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExcelWorkbook sheet;
+    sheet.normal = {.wrapText = true, .size = 9, .leftEdge = true, .bottomEdge = true};
+    sheet.SetColumnWidth(1, ExcelWorkbook::kStandardWidth * 4);
+    if (c.lastColumn > c.column) sheet.Merge(2, c.column, c.lastColumn);
+    sheet.SetValue(2, c.column, c.text);
+    sheet.SetValue(2, c.column == 1 ? 2 : 1, "1");
+    if (c.setHeight) sheet.SetRowHeight(2, 22.5);
+    const double height = sheet.FittedRowHeight(2);
+    EXPECT_GE(height, c.atLeast);
+    EXPECT_LE(height, c.atMost);
+    EXPECT_EQ(sheet.FittedRowHeight(1), one);  // nothing in the row above
+  }
+  // Without wrapping a text stays on one line.
+  ExcelWorkbook plain;
+  plain.SetValue(1, 1, chinese);
+  EXPECT_EQ(plain.FittedRowHeight(1), one);
+}
+
 TEST(SheetChoice, EveryReportOfTheTreeAndOfTheExtensionWindow) {
   struct Expect {
     SheetBuilder builder;

@@ -5,6 +5,9 @@ by excel_fixture_sheets, and checks them against the sheets' layout as this file
   check_sheets.py openpyxl    WRITER FIXTURES WORKDIR   cells, merges, fonts, fills, widths, types
   check_sheets.py libreoffice WRITER FIXTURES WORKDIR   every workbook converts to CSV with
                                                         LibreOffice and shows the same texts
+  check_sheets.py rowfit      WRITER FIXTURES WORKDIR   LibreOffice's own fitted height of every data
+                                                        row is no taller than the file's, and a row
+                                                        of one line keeps the default height
   check_sheets.py demo BUILD_DIR WORKDIR                 reports 1, 2, 4, 5 and 8 of the analysed
                                                         demonstration log hold their lists
 """
@@ -17,6 +20,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 # file, columns, width factors (A..), subject row, layout ("list", "summary", "indicator")
 REPORT_SHEETS = [
@@ -209,6 +213,98 @@ def check_libreoffice(doc, out):
         check(got == want, "%s: CSV differs\n  got  %r\n  want %r" % (name, got, want))
 
 
+def office_rows(office, paths):
+    """For each workbook, per row: (height in points as the file gives it, the height LibreOffice
+    fits to the row's wrapped texts), read through a LibreOffice started here and ended by its pid."""
+    import uno
+    from com.sun.star.beans import PropertyValue
+    from com.sun.star.connection import NoConnectException
+    profile = tempfile.mkdtemp(prefix="kovra-lo-profile-")
+    pipe = "kovra_rowfit_%d" % os.getpid()
+    process = subprocess.Popen([office, "-env:UserInstallation=file://" + profile, "--headless", "--invisible",
+                                "--norestore", "--accept=pipe,name=%s;urp;" % pipe],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    result = {}
+    try:
+        local = uno.getComponentContext()
+        resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
+        context = None
+        for _ in range(240):  # the office takes a few seconds to listen
+            try:
+                context = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
+                break
+            except NoConnectException:
+                if process.poll() is not None:
+                    break
+                time.sleep(0.5)
+        if context is None:
+            check(False, "LibreOffice did not answer on its pipe")
+            return result
+        desktop = context.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", context)
+        hidden = PropertyValue()
+        hidden.Name, hidden.Value = "Hidden", True
+        for path in paths:
+            doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl(path), "_blank", 0, (hidden,))
+            rows = doc.Sheets.getByIndex(0).Rows
+            heights = []
+            used = doc.Sheets.getByIndex(0).createCursor()
+            used.gotoEndOfUsedArea(False)
+            for r in range(used.RangeAddress.EndRow + 1):
+                row = rows.getByIndex(r)
+                given = row.Height
+                row.OptimalHeight = True
+                heights.append((given / 35.2778, row.Height / 35.2778))
+            result[path] = heights
+            doc.close(True)
+        try:
+            desktop.terminate()
+        except Exception:
+            pass
+        process.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        pass
+    finally:
+        if process.poll() is None:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+        shutil.rmtree(profile, ignore_errors=True)
+    return result
+
+
+def check_rowfit(doc, out):
+    """A row as high as its wrapped texts need, as LibreOffice measures them with the fonts it has:
+    a long address in a data row is not drawn over the rows above it, and a short row is left alone."""
+    import openpyxl
+    office = shutil.which("soffice") or shutil.which("libreoffice")
+    if not office:
+        check(False, "LibreOffice (soffice) is not installed")
+        return
+    folder = folder_of(doc, out)
+    paths = [os.path.join(folder, sheet_kind(s)[0]) for s in doc["sheets"]]
+    measured = office_rows(office, paths)
+    several = 0
+    for sheet, path in zip(doc["sheets"], paths):
+        name = os.path.basename(path)
+        if path not in measured:
+            check(False, "%s: not measured" % name)
+            continue
+        ws = openpyxl.load_workbook(path).active
+        for r, (kind, texts) in enumerate(expected_rows(doc, sheet), start=1):
+            if kind != "data":
+                continue
+            given, fitted = measured[path][r - 1]
+            # Half a point for the conversions between points and hundredths of a millimetre.
+            check(given + 0.5 >= fitted, "%s: row %d is %.1f pt high, its texts need %.1f pt" % (name, r, given, fitted))
+            if fitted <= 15.5:
+                check(ws.row_dimensions[r].height is None,
+                      "%s: row %d of one line is given the height %s" % (name, r, ws.row_dimensions[r].height))
+            else:
+                several += 1
+                check(given <= 2 * fitted, "%s: row %d is %.1f pt high for %.1f pt of text" % (name, r, given, fitted))
+    # The fixtures hold long addresses and Chinese texts: without them this checks nothing.
+    check(several >= 4, "only %d rows of the fixtures need several lines" % several)
+
+
 def cell_text(value, number_format):
     """A cell as the list showed it: numbers with the decimals of their format."""
     if value is None:
@@ -271,6 +367,8 @@ def main():
           "workbook names: %r" % written)
     if mode == "openpyxl":
         check_openpyxl(doc, out)
+    elif mode == "rowfit":
+        check_rowfit(doc, out)
     else:
         check_libreoffice(doc, out)
     for failure in failures:

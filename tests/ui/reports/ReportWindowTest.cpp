@@ -191,6 +191,68 @@ TEST_F(ReportWindowTest, TheDateListsHoldTheDaysWithPageViews) {
   EXPECT_EQ(requests.size(), 1u);  // the lists change no label and build nothing
 }
 
+std::string Current(const QComboBox* combo) { return combo->currentText().toStdString(); }
+
+// The main window opens the window on a day or month that need not be the newest: the lists
+// show that date, and "确定" pressed as they stand shows the same date's report again.
+TEST_F(ReportWindowTest, TheDateListsShowTheReportsOwnDayOrMonth) {
+  w->SetReportSource([this](const ReportRequest& r) {
+    requests.push_back(r);
+    ReportTable t;
+    t.built = true;
+    t.AddRow("1", {r.start, r.end, "100.00"});
+    t.jlzs = "1";
+    return t;
+  });
+  struct Case {
+    ReportPeriod period;
+    std::string year, month, day;  // the lists' current texts; the day list's only for a day
+    std::vector<std::string> days;
+  };
+  const Case cases[] = {
+      {DayPeriod("2007/02/10"), "2007", "02", "10", {"10"}},
+      {DayPeriod("2007/08/30"), "2007", "08", "30", {"30"}},
+      {DayPeriod("2006/12/05"), "2006", "12", "05", {"05"}},
+      {MonthPeriod("2006", "12"), "2006", "12", "", {"05"}},
+      {MonthPeriod("2007", "08"), "2007", "08", "", {"30"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.period.shown);
+    Open(1, c.period, 8);
+    // The lists keep every analysed year and month.
+    EXPECT_EQ(Items(w->ComboBox2), (std::vector<std::string>{"2006", "2007"}));
+    EXPECT_EQ(Items(w->ComboBox4), c.days);
+    const auto atReportDate = [&] {
+      EXPECT_EQ(Current(w->ComboBox2), c.year);
+      EXPECT_EQ(Current(w->ComboBox3), c.month);
+      if (!c.day.empty()) {
+        EXPECT_EQ(Current(w->ComboBox4), c.day);
+      }
+    };
+    atReportDate();
+    requests.clear();
+    QTest::mouseClick(w->SpeedButton1, Qt::LeftButton);
+    EXPECT_TRUE(Boxes().empty());
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].start, c.period.start);
+    EXPECT_EQ(Shown(), (Labels{c.period.caption, c.period.kind, c.period.start, c.period.end, c.period.shown}));
+    ASSERT_EQ(w->ListView1->topLevelItemCount(), 1);
+    EXPECT_EQ(w->ListView1->topLevelItem(0)->text(1).toStdString(), c.period.start);
+    atReportDate();
+    w->hide();
+  }
+
+  // The site switch keeps the date where the new site has it: its lists show that date.
+  Open(1, DayPeriod("2007/09/07"), 8);
+  PickSite(2);
+  EXPECT_EQ(Items(w->ComboBox2), (std::vector<std::string>{"2007", "2008"}));
+  EXPECT_EQ(Current(w->ComboBox2) + "/" + Current(w->ComboBox3) + "/" + Current(w->ComboBox4), "2007/09/07");
+
+  // A day the lists do not hold (no page views) leaves them at the newest day.
+  Open(1, DayPeriod("2007/09/10"), 8);
+  EXPECT_EQ(Current(w->ComboBox2) + "/" + Current(w->ComboBox3) + "/" + Current(w->ComboBox4), "2007/09/07");
+}
+
 struct Confirm {
   const char* name;
   int kind;  // ComboBox1 position
