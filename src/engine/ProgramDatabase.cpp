@@ -279,7 +279,6 @@ void UpdateIndexes(Database& db, const std::string& schemaPath) {
 }
 
 bool NarrowDatabaseFiles(const std::string& dbPath) {
-  if (LookAt(dbPath) != DatabaseFile::Program) return false;
   bool narrowed = false;
   for (const char* suffix : {"", "-wal", "-shm"}) narrowed = NarrowToOwner(dbPath + suffix) || narrowed;
   return narrowed;

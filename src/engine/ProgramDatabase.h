@@ -81,10 +81,11 @@ void CreateDatabaseIfMissing(const std::string& dbPath, const std::string& schem
 void UpdateIndexes(Database& db, const std::string& schemaPath);
 
 // Narrows the database at the path and its -wal and -shm files to their owner when others may
-// read them; true when any was narrowed. Only a database that holds the program's tables, and
-// only files that are not links: a link's target keeps its mode. Called before the connection
-// opens, so the log files SQLite makes take the narrowed mode; no file is opened outside SQLite,
-// so the locks of a connection already open to it (another thread's, another process's) stay.
+// read them; true when any was narrowed. Called once CreateDatabaseIfMissing let the file be
+// opened (another program's database is refused there and keeps its mode), before the
+// connection opens, so the log files SQLite makes take the narrowed mode. Only files that are not
+// links: a link's target keeps its mode. No file is opened outside SQLite, so the locks of a
+// connection already open to it (another thread's, another process's) stay.
 bool NarrowDatabaseFiles(const std::string& dbPath);
 
 // What a database failure means to the user: "数据库被其他程序锁定" for a lock held past the
