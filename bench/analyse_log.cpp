@@ -108,9 +108,9 @@ int main(int argc, char** argv) {
   WebService service;
   try {
     CreateDatabaseIfMissing(paths.database, Pick(home, program.shipped, "schema.sql"));
+    NarrowDatabaseFiles(paths.database);
     Database db;
     db.Open(paths.database);
-    NarrowDatabaseFiles(db);
     Statement q = db.Prepare("select * from webservice where CENTERID=?");
     q.Bind(1, std::stoll(site));
     if (!q.Step()) {

@@ -85,25 +85,27 @@ class FolderLock {
   bool held_ = false;
 };
 
-// What mkostemp's template becomes in a work file's name: the database's name, a dot and six
-// letters or digits.
-constexpr std::string_view kWorkSuffix = ".XXXXXX";
+// A work file's name: a hidden prefix of the program's own, then the six letters or digits that
+// mkostemp puts for the X's. No user names a copy of the database so ("kovra.db.backup" and the
+// like are the user's, and stay).
+constexpr std::string_view kWorkPrefix = ".kovra-new-";
+constexpr std::string_view kWorkUnique = "XXXXXX";
 
-// Whether the name is one of the work files made for the database named `base`, or a log of one.
-bool IsWorkFileName(std::string_view name, std::string_view base) {
-  if (name.substr(0, base.size()) != base) return false;
-  name.remove_prefix(base.size());
-  if (name.size() < kWorkSuffix.size() || name[0] != '.') return false;
-  for (char c : name.substr(1, kWorkSuffix.size() - 1))
+// Whether the name is one of the program's work files, or a log of one.
+bool IsWorkFileName(std::string_view name) {
+  if (name.substr(0, kWorkPrefix.size()) != kWorkPrefix) return false;
+  name.remove_prefix(kWorkPrefix.size());
+  if (name.size() < kWorkUnique.size()) return false;
+  for (char c : name.substr(0, kWorkUnique.size()))
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
-  name.remove_prefix(kWorkSuffix.size());
+  name.remove_prefix(kWorkUnique.size());
   return name.empty() || name == "-wal" || name == "-shm";
 }
 
-// Removes the work files beside dbPath that a start which died while making the database left
+// Removes the work files in the folder that a start which died while making a database left
 // behind. Only with the folder's lock held: every work file is made under it, so none found then
 // is still being built. Links and anything but regular files are left alone.
-void RemoveStaleWorkFiles(const FolderLock& lock, const std::string& dbPath) {
+void RemoveStaleWorkFiles(const FolderLock& lock) {
   const int folder = lock.HeldFolder();
   if (folder < 0) return;
   const int listed = ::dup(folder);
@@ -112,11 +114,10 @@ void RemoveStaleWorkFiles(const FolderLock& lock, const std::string& dbPath) {
     if (listed >= 0) ::close(listed);
     return;
   }
-  const std::string base = std::filesystem::path(dbPath).filename().string();
   std::vector<std::string> stale;
   while (const dirent* entry = ::readdir(dir)) {
     struct stat st {};
-    if (IsWorkFileName(entry->d_name, base) && ::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (IsWorkFileName(entry->d_name) && ::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISREG(st.st_mode))
       stale.push_back(entry->d_name);
   }
@@ -182,8 +183,11 @@ std::string BuildWorkDatabase(const std::string& dbPath, const std::string& sche
   if (!in) throw DbError("cannot read the database schema " + schemaPath);
   std::stringstream script;
   script << in.rdbuf();
-  std::vector<char> name(dbPath.begin(), dbPath.end());
-  name.insert(name.end(), kWorkSuffix.begin(), kWorkSuffix.end());
+  const std::string folder = FolderOf(dbPath);
+  std::vector<char> name(folder.begin(), folder.end());
+  name.push_back('/');
+  name.insert(name.end(), kWorkPrefix.begin(), kWorkPrefix.end());
+  name.insert(name.end(), kWorkUnique.begin(), kWorkUnique.end());
   name.push_back('\0');
   // Made empty with the owner's mode: SQLite keeps an existing file's mode and gives its -wal
   // and -shm files the same.
@@ -232,7 +236,7 @@ void CreateDatabaseFromSchema(const std::string& dbPath, const std::string& sche
 
 void CreateDatabaseIfMissing(const std::string& dbPath, const std::string& schemaPath) {
   FolderLock turn(FolderOf(dbPath));
-  RemoveStaleWorkFiles(turn, dbPath);
+  RemoveStaleWorkFiles(turn);
   const DatabaseFile found = LookAt(dbPath);
   if (found == DatabaseFile::Foreign)
     throw DbError("数据库文件不是本程序的数据库（其中没有 webservice 表），未作改动: " + dbPath);
@@ -274,14 +278,9 @@ void UpdateIndexes(Database& db, const std::string& schemaPath) {
   }
 }
 
-bool NarrowDatabaseFiles(Database& db) {
-  try {
-    if (!db.TableExists("webservice")) return false;
-  } catch (const DbError&) {
-    return false;
-  }
+bool NarrowDatabaseFiles(const std::string& dbPath) {
   bool narrowed = false;
-  for (const char* suffix : {"", "-wal", "-shm"}) narrowed = NarrowToOwner(db.Path() + suffix) || narrowed;
+  for (const char* suffix : {"", "-wal", "-shm"}) narrowed = NarrowToOwner(dbPath + suffix) || narrowed;
   return narrowed;
 }
 
@@ -326,13 +325,14 @@ void ProgramDatabase::ConnectDatabase() {
   try {
     std::string path = DatabasePath();
     CreateDatabaseIfMissing(path, ShippedDataFolder() + "schema.sql");
-    // Only the UI thread uses this connection (workers open their own), so SQLite need not
-    // lock it around every step and column read.
-    DatabaseKovra.Open(path, false, Database::Threading::OneThreadAtATime);
-    if (NarrowDatabaseFiles(DatabaseKovra) && !narrowingSaid_) {
+    // Before the opening: the log files SQLite makes then take the database file's mode.
+    if (NarrowDatabaseFiles(path) && !narrowingSaid_) {
       narrowingSaid_ = true;
       std::cerr << NarrowedNotice(path) << std::endl;
     }
+    // Only the UI thread uses this connection (workers open their own), so SQLite need not
+    // lock it around every step and column read.
+    DatabaseKovra.Open(path, false, Database::Threading::OneThreadAtATime);
     UpdateIndexes(DatabaseKovra, ShippedDataFolder() + "schema.sql");
   } catch (const DbError& e) {
     DatabaseKovra.Close();

@@ -34,8 +34,8 @@ class ProgramDatabase {
   explicit ProgramDatabase(FailureReporter reporter = {});
   ~ProgramDatabase();
 
-  // (Re)opens DatabaseKovra; a failure is reported, and the module stays unconnected. Once it
-  // is open, a database that others could read is narrowed, and the run's log (stderr) says
+  // (Re)opens DatabaseKovra; a failure is reported, and the module stays unconnected. Before
+  // it opens, a database that others could read is narrowed, and the run's log (stderr) says
   // so once.
   void ConnectDatabase();
   bool Connected() const { return DatabaseKovra.IsOpen(); }
@@ -71,8 +71,8 @@ void CreateDatabaseFromSchema(const std::string& dbPath, const std::string& sche
 // cannot be read, damaged or not, for its opening to say why. A database without the program's
 // site table (webservice), or a link to one without tables, is refused (DbError) before anything
 // can change its bytes. Starts of the program on the same folder take turns here: the second
-// finds the first one's database; a work file found meanwhile is one that a start which died
-// left behind, and is removed.
+// finds the first one's database; a work file of the program (a hidden name of its own) found
+// meanwhile is one that a start which died left behind, and is removed.
 void CreateDatabaseIfMissing(const std::string& dbPath, const std::string& schemaPath);
 // Brings the indexes of a database made by an earlier version up to the schema script's: runs
 // every line of the script that starts "CREATE INDEX IF NOT EXISTS" or "DROP INDEX IF EXISTS"
@@ -80,10 +80,13 @@ void CreateDatabaseIfMissing(const std::string& dbPath, const std::string& schem
 // (read-only, locked) is left as it is and only reads slower.
 void UpdateIndexes(Database& db, const std::string& schemaPath);
 
-// Narrows the open database and its -wal and -shm files to their owner when others may read
-// them; true when any was narrowed. Only a database that holds the program's tables, and only
-// files that are not links: a link's target keeps its mode.
-bool NarrowDatabaseFiles(Database& db);
+// Narrows the database at the path and its -wal and -shm files to their owner when others may
+// read them; true when any was narrowed. Called once CreateDatabaseIfMissing let the file be
+// opened (another program's database is refused there and keeps its mode), before the
+// connection opens, so the log files SQLite makes take the narrowed mode. Only files that are not
+// links: a link's target keeps its mode. No file is opened outside SQLite, so the locks of a
+// connection already open to it (another thread's, another process's) stay.
+bool NarrowDatabaseFiles(const std::string& dbPath);
 
 // What a database failure means to the user: "数据库被其他程序锁定" for a lock held past the
 // busy time-out, "数据库文件已损坏" for a damaged file, "数据库文件是只读的" for one that

@@ -96,6 +96,8 @@ void WalCheckpointer::ForgetCopiedFrames(int frames) {
     }
     if (pageSize_ <= 0) return;
   }
+  // SQLite locks the database file and the -shm, never the -wal: closing this descriptor drops
+  // none of the locks that tell other programs the database is in use.
   const int fd = ::open((db_->Path() + "-wal").c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;
   // A 32-byte header, then frames of a 24-byte header and a page.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <string>
 
 #ifndef KOVRA_SHIPPED_FROM_BIN
 #define KOVRA_SHIPPED_FROM_BIN "../share/kovra"
@@ -44,15 +45,20 @@ std::string BaseFolder(const EnvironmentLookup& environment, const char* variabl
   return WithSlash(HomeFolder(environment)) + homeDefault;
 }
 
-// Opens the path without following a link (a FIFO does not block the opening) and narrows
-// what it opened when it is of the kind asked, through the descriptor: what the name is
-// checked as is what changes.
-bool NarrowOpened(const std::string& path, int flags, mode_t kind) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags);
+// Narrows the path when it is of the kind asked, without following a link and without opening
+// the file itself: the name is held by a path-only descriptor (closing one drops none of the
+// process's locks on the file, as closing a real one would those of an open database), checked
+// through it, and its mode changed through the same descriptor, so that what is checked is what
+// changes. A FIFO is not opened either.
+bool NarrowNamed(const std::string& path, mode_t kind) {
+  const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
-  const bool narrowed = ::fstat(fd, &st) == 0 && (st.st_mode & S_IFMT) == kind && (st.st_mode & 077) != 0 &&
-                        st.st_uid == ::geteuid() && ::fchmod(fd, st.st_mode & 0700) == 0;
+  bool narrowed = ::fstat(fd, &st) == 0 && (st.st_mode & S_IFMT) == kind && (st.st_mode & 077) != 0 &&
+                  st.st_uid == ::geteuid();
+  // A path-only descriptor takes no fchmod; its entry in /proc names the very file.
+  if (narrowed)
+    narrowed = ::chmod(("/proc/self/fd/" + std::to_string(fd)).c_str(), st.st_mode & 0700) == 0;
   ::close(fd);
   return narrowed;
 }
@@ -101,13 +107,13 @@ bool PrepareUserFolders(const ProgramFolders& folders) {
   return true;
 }
 
-bool NarrowToOwner(const std::string& path) { return NarrowOpened(path, 0, S_IFREG); }
+bool NarrowToOwner(const std::string& path) { return NarrowNamed(path, S_IFREG); }
 
 bool NarrowFolderToOwner(const std::string& folder) {
-  // A trailing '/' makes the opening follow a link in spite of O_NOFOLLOW.
+  // A trailing '/' makes the lookup follow a link in spite of O_NOFOLLOW.
   std::string name = folder;
   while (name.size() > 1 && name.back() == '/') name.pop_back();
-  return NarrowOpened(name, O_DIRECTORY, S_IFDIR);
+  return NarrowNamed(name, S_IFDIR);
 }
 
 std::string NarrowedNotice(const std::string& path) {

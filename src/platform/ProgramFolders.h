@@ -40,7 +40,8 @@ bool PrepareUserFolders(const ProgramFolders& folders);
 
 // Narrows the file to its owner (drops every group and other bit) when others may read or
 // write it; true when it did. A missing file, a link (whatever it points to), anything but a
-// regular file and a file the process does not own are left alone.
+// regular file and a file the process does not own are left alone. The file is never opened, so
+// a database that a connection of this process (or another) has open keeps its locks.
 bool NarrowToOwner(const std::string& path);
 // The same for a folder: the folder itself, never its parents nor a link's target.
 bool NarrowFolderToOwner(const std::string& folder);

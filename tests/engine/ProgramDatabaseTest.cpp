@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "OutsideClient.h"
 #include "engine/ProgramDatabase.h"
 
 using namespace kovra;
@@ -367,7 +373,7 @@ TEST_F(ProgramDatabaseTest, DatabaseReadableByOthersIsNarrowedAndSaidOnce) {
 
   // A read-only database of its owner keeps its mode.
   fs::permissions(db, fs::perms(0400));
-  EXPECT_FALSE(NarrowDatabaseFiles(dm->DatabaseKovra));
+  EXPECT_FALSE(NarrowDatabaseFiles(db.string()));
   EXPECT_EQ(ModeOf(db), 0400);
   fs::permissions(db, fs::perms(0600));
 }
@@ -442,32 +448,170 @@ TEST_F(ProgramDatabaseTest, TwoStartsAtOnceOnANewFolderBothGetAWorkingDatabase) 
   }
 }
 
-// A start that dies while it makes the database leaves its work file (and the file's logs)
-// beside kovra.db; the next start removes them, whether kovra.db is missing or there. Anything
-// else of a like name, a link or a folder of the work files' name included, stays.
-TEST_F(ProgramDatabaseTest, WorkFilesADeadStartLeftAreRemovedAtTheNextOpening) {
+// A start that dies while it makes the database leaves its work file (and the file's logs) in
+// the folder; the next start removes them, whether kovra.db is missing or there. The user's own
+// copies beside kovra.db (kovra.db.backup and the like) stay, as does anything else of a like
+// name, a link or a folder of the work files' name included.
+TEST_F(ProgramDatabaseTest, WorkFilesADeadStartLeftAreRemovedTheUsersCopiesStay) {
   fs::copy_file(fs::path(KOVRA_DATA_SOURCE) / "schema.sql", home_ / "schema.sql");
-  const char* stale[] = {"kovra.db.Ab3dZ9", "kovra.db.Ab3dZ9-wal", "kovra.db.Ab3dZ9-shm", "kovra.db.000000"};
-  const char* kept[] = {"kovra.db.new",    "kovra.db.Ab3dZ",  "kovra.db.Ab3dZ9.bak",
-                        "kovra.db.Ab-dZ9", "other.db.Ab3dZ9", "kovra.dbxAb3dZ9"};
+  const char* stale[] = {".kovra-new-Ab3dZ9", ".kovra-new-Ab3dZ9-wal", ".kovra-new-Ab3dZ9-shm", ".kovra-new-000000"};
+  const char* kept[] = {"kovra.db.backup",     "kovra.db.bak001",  "kovra.db.2024ab",  "kovra.db.Ab3dZ9",
+                        "kovra.db.Ab3dZ9-wal", "kovra.db.new",     ".kovra-new-Ab3dZ", ".kovra-new-Ab3dZ9.bak",
+                        ".kovra-new-Ab-dZ9",   "kovra-new-Ab3dZ9", "other.db.Ab3dZ9",  ".kovra-new-Ab3dZ9-journal"};
   for (const char* kovraDb : {"missing", "there"}) {
     SCOPED_TRACE(std::string("kovra.db ") + kovraDb);
-    for (const char* name : stale) std::ofstream(home_ / name) << "left by a dead start";
-    for (const char* name : kept) std::ofstream(home_ / name) << "not a work file";
-    fs::create_directory(home_ / "kovra.db.D1r000");
-    std::ofstream(home_ / "target") << "a link's target";
-    fs::create_symlink(home_ / "target", home_ / "kovra.db.L1nk00");
     ASSERT_EQ(fs::exists(home_ / "kovra.db"), std::string(kovraDb) == "there");
+    // A start that really dies while it builds the database: the disk refuses its writes past
+    // a few pages and the process ends at once. What it leaves is what is new in the folder.
+    std::set<fs::path> before;
+    for (const auto& entry : fs::directory_iterator(home_)) before.insert(entry.path().filename());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const rlimit small{65536, 65536}, none{0, 0};
+      ::setrlimit(RLIMIT_FSIZE, &small);
+      ::setrlimit(RLIMIT_CORE, &none);
+      try {
+        CreateDatabaseFromSchema((home_ / "kovra.db").string(), (home_ / "schema.sql").string());
+      } catch (...) {
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(home_))
+      if (!before.count(entry.path().filename())) left.push_back(entry.path().filename());
+    ASSERT_FALSE(left.empty()) << "the dead start left no work file";
+
+    for (const char* name : stale) std::ofstream(home_ / name) << "left by a dead start";
+    for (const char* name : kept) std::ofstream(home_ / name) << "the user's";
+    fs::create_directory(home_ / ".kovra-new-D1r000");
+    std::ofstream(home_ / "target") << "a link's target";
+    fs::create_symlink(home_ / "target", home_ / ".kovra-new-L1nk00");
 
     ProgramDatabase dm([](const std::string&, const std::string&) {});
     EXPECT_TRUE(dm.Connected());
+    for (const std::string& name : left) EXPECT_FALSE(fs::exists(home_ / name)) << name;
     for (const char* name : stale) EXPECT_FALSE(fs::exists(home_ / name)) << name;
-    for (const char* name : kept) EXPECT_EQ(Contents(home_ / name), "not a work file") << name;
-    EXPECT_TRUE(fs::is_directory(home_ / "kovra.db.D1r000"));
-    EXPECT_TRUE(fs::is_symlink(home_ / "kovra.db.L1nk00"));
+    for (const char* name : kept) EXPECT_EQ(Contents(home_ / name), "the user's") << name;
+    EXPECT_TRUE(fs::is_directory(home_ / ".kovra-new-D1r000"));
+    EXPECT_TRUE(fs::is_symlink(home_ / ".kovra-new-L1nk00"));
     EXPECT_EQ(Contents(home_ / "target"), "a link's target");
-    fs::remove(home_ / "kovra.db.D1r000");
-    fs::remove(home_ / "kovra.db.L1nk00");
+    fs::remove(home_ / ".kovra-new-D1r000");
+    fs::remove(home_ / ".kovra-new-L1nk00");
+  }
+}
+
+// Others open the database while the program has it open: a user's script or the sqlite3 shell
+// that reads it or copies it (.backup), a second start of the program on the folder. When they
+// close, the program's connection must still count as open, or the last of them to close takes
+// itself for the last connection and removes the log files the program's connection works in:
+// every later write of the program then fails, or is lost to everyone else.
+TEST_F(ProgramDatabaseTest, OthersClosingTheDatabaseLeaveTheProgramsConnectionWorking) {
+  fs::copy_file(fs::path(KOVRA_DATA_SOURCE) / "schema.sql", home_ / "schema.sql");
+  const fs::path db = home_ / "kovra.db";
+  CreateDatabaseFromSchema(db.string(), (home_ / "schema.sql").string());
+  fs::permissions(db, fs::perms(0644));  // as an earlier version left it: the opening narrows it
+
+  // The second start is a process of its own, made before this one opens the database (a
+  // connection must not cross a fork); it opens, reads and ends when the gate opens.
+  int gate[2];
+  ASSERT_EQ(::pipe(gate), 0);
+  const pid_t second = ::fork();
+  ASSERT_GE(second, 0);
+  if (second == 0) {
+    ::alarm(60);
+    ::close(gate[1]);
+    char go = 0;
+    if (::read(gate[0], &go, 1) != 1) ::_exit(2);
+    int status = 1;
+    {
+      ProgramDatabase start(
+          [](const std::string& text, const std::string&) { std::fprintf(stderr, "%s\n", text.c_str()); });
+      try {
+        if (start.Connected() && start.DatabaseKovra.ScalarInt("select count(*) from webservice", 0) == 1) status = 0;
+      } catch (const DbError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+      }
+    }
+    ::_exit(status);
+  }
+  ::close(gate[0]);
+
+  ProgramDatabase dm([](const std::string&, const std::string&) {});
+  ASSERT_TRUE(dm.Connected());
+  EXPECT_EQ(ModeOf(db), 0600);
+  dm.DatabaseKovra.Exec("insert into log_log(msgid) values (1)");
+
+  const std::string quoted = "'" + db.string() + "'";
+  const std::string copy = (home_ / "copy.db").string();
+  const struct {
+    const char* what;
+    std::function<OutsideOutcome()> act;
+  } cases[] = {
+      {"python3's sqlite3 reads and closes",
+       [&] {
+         return RunPython(home_,
+                          "import sqlite3, sys\n"
+                          "c = sqlite3.connect(sys.argv[1])\n"
+                          "print(c.execute('select count(*) from webservice').fetchone()[0])\n"
+                          "c.close()\n",
+                          quoted);
+       }},
+      {"a second start of the program, which then ends",
+       [&] {
+         OutsideOutcome out;
+         int status = 0;
+         out.ok = ::write(gate[1], "g", 1) == 1 && ::waitpid(second, &status, 0) == second && WIFEXITED(status) &&
+                  WEXITSTATUS(status) == 0;
+         ::close(gate[1]);
+         return out;
+       }},
+      {"python3 copies it as the shell's .backup does; the copy is whole",
+       [&] {
+         return RunPython(home_,
+                          "import sqlite3, sys\n"
+                          "c = sqlite3.connect(sys.argv[1]); d = sqlite3.connect(sys.argv[2])\n"
+                          "c.backup(d); c.close()\n"
+                          "check = d.execute('pragma integrity_check').fetchone()[0]\n"
+                          "sites = d.execute('select count(*) from webservice').fetchone()[0]\n"
+                          "d.close()\n"
+                          "sys.exit(0 if check == 'ok' and sites == 1 else check)\n",
+                          quoted + " '" + copy + "'");
+       }},
+  };
+  int written = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const OutsideOutcome out = c.act();
+    EXPECT_TRUE(out.ok) << out.output;
+    for (const char* log : {"-wal", "-shm"})
+      EXPECT_TRUE(fs::exists(db.string() + log)) << log << " removed under the program";
+
+    // The program goes on: its own connection and a worker's write, and others read what they wrote.
+    ++written;
+    try {
+      dm.DatabaseKovra.Exec("insert into log_log(msgid) values (" + std::to_string(written) + ")");
+      auto worker = dm.OpenWorkerConnection();
+      worker->Exec("insert into reportlog(CENTERID,log_date,flag,notes) values (0,'2026/11/0" +
+                   std::to_string(written) + "','1','')");
+    } catch (const DbError& e) {
+      ADD_FAILURE() << e.what();
+    }
+    const OutsideOutcome seen = RunPython(home_,
+                                          "import sqlite3, sys\n"
+                                          "c = sqlite3.connect(sys.argv[1])\n"
+                                          "print(c.execute('select max(msgid) from log_log').fetchone()[0],"
+                                          " c.execute('select count(*) from reportlog').fetchone()[0])\n"
+                                          "c.close()\n",
+                                          quoted);
+    EXPECT_EQ(seen.output, std::to_string(written) + " " + std::to_string(written - 1) + "\n");
+  }
+  if (::waitpid(second, nullptr, WNOHANG) == 0) {
+    ::kill(second, SIGKILL);
+    ::waitpid(second, nullptr, 0);
   }
 }
 

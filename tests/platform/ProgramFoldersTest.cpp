@@ -1,7 +1,9 @@
 // Where the program keeps its files: beside itself in the build tree, the user's XDG folders
 // once installed.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -124,6 +126,52 @@ TEST_F(ProgramFoldersTest, FilesThatOthersMayReadAreNarrowedToTheirOwner) {
     EXPECT_EQ(ModeOf(file), c.after) << std::oct << c.before;
   }
   EXPECT_FALSE(NarrowToOwner(Path("missing.db")));
+}
+
+// The file may be a database that a connection of this process holds locked: narrowing it,
+// or finding nothing to narrow, must leave the process's locks on it, which the closing of any
+// descriptor of the file would drop (another process would then take the database for unused).
+TEST_F(ProgramFoldersTest, NarrowingLeavesTheProcesssLocksOnTheFile) {
+  const fs::path file = root_ / "kovra.db";
+  std::ofstream(file) << std::string(4096, 'x');
+  const struct {
+    int before;
+    bool narrowed;
+  } cases[] = {{0644, true}, {0600, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.before));
+    fs::permissions(file, fs::perms(c.before));
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 1024;
+    lock.l_len = 1;
+    ASSERT_EQ(::fcntl(fd, F_SETLK, &lock), 0);
+
+    EXPECT_EQ(NarrowToOwner(file.string()), c.narrowed);
+    EXPECT_EQ(ModeOf(file), 0600);
+
+    // Another process asks who holds the byte: still this one.
+    const pid_t self = ::getpid();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const int other = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+      struct flock asked {};
+      asked.l_type = F_WRLCK;
+      asked.l_whence = SEEK_SET;
+      asked.l_start = 1024;
+      asked.l_len = 1;
+      ::_exit(other >= 0 && ::fcntl(other, F_GETLK, &asked) == 0 && asked.l_type == F_WRLCK && asked.l_pid == self ? 0
+                                                                                                                   : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the lock was dropped";
+    ::close(fd);
+  }
 }
 
 // A name that is a link is never narrowed, whatever it points to: the target of a kovra.db that
