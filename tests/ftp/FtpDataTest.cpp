@@ -1,6 +1,7 @@
 // Listings and downloads against a scripted server whose data connections the tests play
-// themselves: the order of the final reply and the data close, refusals, short data, the
-// strict PASV reply, and the part file that replaces a local file only on success.
+// themselves: the order of the final reply and the data close, refusals, short data and a file
+// grown meanwhile, the strict PASV reply, the part file that replaces a local file only on
+// success, and resumes that the server does not honour.
 #include "ftp/FtpClient.h"
 
 #include "CaseName.h"
