@@ -19,8 +19,9 @@ bool DownloadFile::Open(const QString& target, bool resume, QString* error) {
   Discard();
   target_ = target;
   const QString part = target + QStringLiteral(".part");
-  // Not through a link: the part file is a plain file of its own beside the target.
-  const int fd = ::open(QFile::encodeName(part).constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // Not through a link: the part file is a plain file of its own beside the target. Read too:
+  // a resume compares what the server sends with the part's end.
+  const int fd = ::open(QFile::encodeName(part).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
   struct stat info {};
   const char* refusal = nullptr;
   if (fd < 0) {
@@ -73,6 +74,21 @@ bool DownloadFile::CopyTargetPrefix(qint64 bytes) {
     left -= got;
   }
   ::close(in);
+  return true;
+}
+
+bool DownloadFile::ReadTail(qint64 bytes, QByteArray* tail) const {
+  if (fd_ < 0 || bytes < 0) return false;
+  const qint64 length = std::min(bytes, size_);
+  tail->resize(length);
+  qint64 done = 0;
+  while (done < length) {
+    const ssize_t got = ::pread(fd_, tail->data() + done, static_cast<size_t>(length - done),
+                                static_cast<off_t>(size_ - length + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += got;
+  }
   return true;
 }
 

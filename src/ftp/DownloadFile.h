@@ -4,6 +4,7 @@
 // Discard (or the destructor) removes the part file again. A part file left by an ended run
 // is taken over (resumed or started again), never doubled; one that another download holds
 // (a lock on it) is not touched.
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -26,6 +27,8 @@ class DownloadFile {
   static qint64 PartSize(const QString& target);
   // Copies the first bytes of the target into the part file, for a resumed download.
   bool CopyTargetPrefix(qint64 bytes);
+  // The last bytes of the part file (all of it when it is shorter); false when unreadable.
+  bool ReadTail(qint64 bytes, QByteArray* tail) const;
   // Appends the bytes; false when not all of them could be written (disk full).
   bool Write(const char* data, qint64 length);
   qint64 Size() const { return size_; }

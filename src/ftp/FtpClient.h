@@ -47,6 +47,9 @@ class FtpClient : public FtpSocket {
   static constexpr int WM_FTPREADY = WM_USER + 4;
   static constexpr char kVersion[] = "Kovra FTP 1.0";
   static constexpr char kDefaultPassword[] = "kovra@kovra.cn";
+  // Bytes a resumed download asks for again: neither a 350 to REST nor the sizes show that a
+  // server sends from the offset asked for, only the bytes that it sends.
+  static constexpr qint64 kResumeOverlap = 4096;
 
   explicit FtpClient(QObject* owner = nullptr);
   ~FtpClient() override;
@@ -154,10 +157,14 @@ class FtpClient : public FtpSocket {
   void BuildFileList(const QByteArray& start);
 
   // Downloads one file. The data go to "<local>.part", which replaces local only once the
-  // whole file has arrived; an existing local file, or the part file of an ended run, is
-  // resumed, overwritten or kept as the niOverwrite answer says (no handler: a local file is
-  // kept, with an error; a part file alone is started again). A failed or stopped download
-  // leaves no part file, except one that it was resuming, which keeps what has come.
+  // whole file has arrived (at least the size SIZE named: a log being written grows); an
+  // existing local file, or the part file of an ended run, is resumed, overwritten or kept as
+  // the niOverwrite answer says (no handler: a local file is kept, with an error; a part file
+  // alone is started again). A resume asks for the last kResumeOverlap bytes it holds again
+  // and goes on only when the server's data begin with them; otherwise the part is emptied and
+  // the file downloaded from its first byte (ftpNotSupportResume, msgResumeMismatch). A failed
+  // or stopped download leaves no part file, except one that it was resuming, which keeps what
+  // has come.
   void GetFile(const QByteArray& remote, const QString& local);
   void GetFile(const QList<QByteArray>& remotes, const QStringList& locals);
   void PutFile(const QString& local, const QByteArray& remote);
@@ -363,6 +370,10 @@ class FtpClient : public FtpSocket {
   void fpDownload5a(const QByteArray& reply);
   void fpDownload5b(const QByteArray& reply);
   void DataRetrFile(FtpSocket* sender);
+  // The server's data do not continue the part: nothing more is taken, and the final reply to
+  // RETR starts the download again from the first byte.
+  void ResumeDiffers();
+  void RestartDownload();
   void FinishDownload();
   void StartPut(const QString& local, const QByteArray& remote);
   void fpUpload(const QByteArray& reply);
@@ -505,6 +516,11 @@ class FtpClient : public FtpSocket {
   qint64 PartSize = -1;
   bool ResumeFromPart = false;
   bool ResumeWanted = false;
+  // The part's last bytes, which a resumed download's data must begin with, and how many of
+  // them have been matched; ResumeMismatched: they did not match.
+  QByteArray ResumeOverlap;
+  qsizetype OverlapMatched = 0;
+  bool ResumeMismatched = false;
   bool UploadResume = false;
   bool WriteFailed = false;
   // An error was reported since the running item (of a batch, or the single command) began.

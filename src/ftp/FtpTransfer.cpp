@@ -1,13 +1,15 @@
 // Downloads and uploads of FtpClient: the commands, their reply steps, the local files, stopping
 // and aborting. A download is written to a part file that replaces the target only when the
-// whole file has come (data closed, 2xx reply, size as announced).
+// whole file has come (data closed, 2xx reply, at least the size announced).
 #include "ftp/FtpClient.h"
 
 #include "ftp/DownloadFile.h"
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,6 +108,9 @@ void FtpClient::StartGet(const QByteArray& remote, const QString& local) {
   TransferDone = 0;
   TransferSize = -1;
   ResumeWanted = false;
+  ResumeOverlap.clear();
+  OverlapMatched = 0;
+  ResumeMismatched = false;
   WriteFailed = false;
   ItemFailed = false;
   DataError = false;
@@ -217,8 +222,18 @@ void FtpClient::DecideDownloadStart() {
         Ready();
         return;
       }
-      StartPoint = have;
-      TransferDone = have;
+      // The server's data must first repeat the part's end: a server that takes REST and
+      // sends from elsewhere is caught before anything is appended.
+      const qint64 overlap = std::min(have, kResumeOverlap);
+      if (!Download->ReadTail(overlap, &ResumeOverlap)) {
+        ErrorText = QString::fromLatin1(msgLocalRead);
+        DoFtpError(ftpFileRead);
+        CloseLocalFiles();
+        Ready();
+        return;
+      }
+      StartPoint = have - overlap;
+      TransferDone = StartPoint;
     } else {
       DoFtpInfo(ftpNotSupportResume, QString::fromLatin1(msgAOverwrite));
       if (ResumeFromPart && !Download->Restart()) {
@@ -257,6 +272,11 @@ void FtpClient::fpDownload5a(const QByteArray& reply) {
 }
 
 void FtpClient::fpDownload5b(const QByteArray& reply) {
+  if (ResumeMismatched && !reply.startsWith('1')) {
+    // The transfer that did not continue the part is over, however the server ended it.
+    RestartDownload();
+    return;
+  }
   if (reply.startsWith('1')) {
     TransferBegun = true;
     const qint64 announced = AnnouncedSize(reply);
@@ -264,7 +284,8 @@ void FtpClient::fpDownload5b(const QByteArray& reply) {
       DoFtpInfo(ftpFileSize, QString::number(announced));
       if (ExpectedSize < 0 && StartPoint == 0) {
         ExpectedSize = announced;
-        TransferSize = announced;
+        // Data may have come before this reply, more of it than announced.
+        TransferSize = std::max(announced, TransferDone);
       }
     }
     return;
@@ -286,8 +307,24 @@ void FtpClient::DataRetrFile(FtpSocket*) {
     any = true;
     TransferBegun = true;
     TransferDone += received;
+    // A log being written grows while it is sent.
+    if (TransferSize >= 0 && TransferDone > TransferSize) TransferSize = TransferDone;
     if (!Download || WriteFailed) continue;
-    if (!Download->Write(ReceiveBuffer.constData(), received)) {
+    const char* data = ReceiveBuffer.constData();
+    qint64 length = received;
+    if (OverlapMatched < ResumeOverlap.size()) {
+      const qint64 compared = std::min<qint64>(length, ResumeOverlap.size() - OverlapMatched);
+      if (std::memcmp(data, ResumeOverlap.constData() + OverlapMatched, static_cast<size_t>(compared)) != 0) {
+        ResumeDiffers();
+        return;
+      }
+      // The part holds these bytes already.
+      OverlapMatched += compared;
+      data += compared;
+      length -= compared;
+      if (length == 0) continue;
+    }
+    if (!Download->Write(data, length)) {
       // The rest is still taken from the connection, so the server finishes normally.
       WriteFailed = true;
       ErrorText = QString::fromLatin1(msgLocalWrite);
@@ -300,13 +337,43 @@ void FtpClient::DataRetrFile(FtpSocket*) {
   if (Data == DataKind::Retr) DataSocket->SetTimeout(TimeOut);
 }
 
+void FtpClient::ResumeDiffers() {
+  ResumeMismatched = true;
+  CloseData();
+  DataClosed = true;
+  // Once the server has given its final reply to RETR, the download starts again; that reply
+  // starts it when it is still to come.
+  if (FinalReplySeen) RestartDownload();
+}
+
+void FtpClient::RestartDownload() {
+  ResumeMismatched = false;
+  ResumeOverlap.clear();
+  OverlapMatched = 0;
+  Data = DataKind::None;
+  if (StopRequested()) return;
+  if (!Download || !Download->Restart()) {
+    ErrorText = QString::fromLatin1(msgLocalWrite);
+    DoFtpError(ftpFileWrite);
+    EndDataOperation(false);
+    return;
+  }
+  StartPoint = 0;
+  TransferDone = 0;
+  TransferSize = ExpectedSize;
+  DataConnectionFailed_ = false;
+  DoFtpInfo(ftpNotSupportResume, QString::fromLatin1(msgResumeMismatch));
+  Progress();
+  PrepareData(Step(&FtpClient::fpDownload4));
+}
+
 void FtpClient::FinishDownload() {
   bool ok = !ItemFailed && !DataError && !WriteFailed && Download != nullptr;
-  if (ok && TransferMode == BinaryTransfer && ExpectedSize >= 0 && Download->Size() != ExpectedSize) {
-    const bool shortData = Download->Size() < ExpectedSize;
-    if (shortData) DataConnectionFailed_ = true;
-    const char* what = shortData ? msgShortData : msgLongData;
-    ErrorText = WithByteCounts(what, QString::number(Download->Size()), QString::number(ExpectedSize));
+  // More than SIZE named is the file grown since (a log being written); less is a broken
+  // transfer.
+  if (ok && TransferMode == BinaryTransfer && ExpectedSize >= 0 && Download->Size() < ExpectedSize) {
+    DataConnectionFailed_ = true;
+    ErrorText = WithByteCounts(msgShortData, QString::number(Download->Size()), QString::number(ExpectedSize));
     DoFtpError(ftpDataError);
     ok = false;
   }

@@ -100,7 +100,7 @@ constexpr FailureForm kFailureForms[] = {
     {FtpFailure::Denied, msgDenied, Carries::Reply},
     {FtpFailure::ResumeDownloadFailed, msgFResumeD, Carries::Reply},
     {FtpFailure::ResumeUploadFailed, msgFResumeU, Carries::Reply},
-    {FtpFailure::LongData, msgLongData, Carries::ByteCounts},
+    {FtpFailure::ResumeMismatch, msgResumeMismatch, Carries::Nothing},
     {FtpFailure::ShortData, msgShortData, Carries::ByteCounts},
     {FtpFailure::SocketError, msgUnexpected, Carries::SocketCode},
     {FtpFailure::NoReply, msgNoReply, Carries::Nothing},

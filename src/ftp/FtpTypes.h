@@ -222,7 +222,9 @@ inline constexpr char msgOddReply[] = "Unexpected reply to %1: %2";
 inline constexpr char msgWelcomeRefused[] = "The server is not ready for a login";
 inline constexpr char msgNoReply[] = "The server gave no reply";
 inline constexpr char msgServerAborted[] = "The server aborted the transfer";
-inline constexpr char msgLongData[] = "More data arrived than the server announced";
+inline constexpr char msgResumeMismatch[] =
+    "The data sent from the resume point did not match the end of the partial file: it was deleted and the download "
+    "started again from the first byte";
 inline constexpr char msgNoRemoteName[] = "No remote file name was given";
 inline constexpr char msgLocalOpen[] = "The local file could not be opened";
 inline constexpr char msgLocalRead[] = "The local file could not be read";
@@ -248,7 +250,7 @@ enum class FtpFailure {
   Denied,                // carries the reply
   ResumeDownloadFailed,  // carries the reply
   ResumeUploadFailed,    // carries the reply
-  LongData,              // carries the bytes received and announced
+  ResumeMismatch,
   ShortData,             // carries the bytes received and announced
   SocketError,           // carries the socket's code
   NoReply,

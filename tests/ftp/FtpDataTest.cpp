@@ -1,6 +1,7 @@
 // Listings and downloads against a scripted server whose data connections the tests play
-// themselves: the order of the final reply and the data close, refusals, short data, the
-// strict PASV reply, and the part file that replaces a local file only on success.
+// themselves: the order of the final reply and the data close, refusals, short data and a file
+// grown meanwhile, the strict PASV reply, the part file that replaces a local file only on
+// success, and resumes that the server does not honour.
 #include "ftp/FtpClient.h"
 
 #include "CaseName.h"
@@ -170,6 +171,14 @@ struct Session {
   FtpLastAction lastAction = ftplaNone;
   bool lastSuccess = false;
 };
+
+// Numbered lines cut to the size: no stretch of the text repeats another, as in a log.
+QByteArray NumberedLines(qsizetype size) {
+  QByteArray text;
+  for (int i = 1; text.size() < size; ++i) text += "line " + QByteArray::number(i).rightJustified(6, '0') + '\n';
+  text.truncate(size);
+  return text;
+}
 
 // What an ended run left of the target: "<target>.part" holding the bytes.
 bool WritePartFile(const QString& target, const QByteArray& bytes) {
@@ -380,12 +389,6 @@ TEST_F(DownloadCase, FailuresSayWhatHappenedWithTheServersReply) {
   };
   const QByteArray announced = "150 Opening BINARY mode data connection for ex.log (10 bytes)\r\n";
   const Case cases[] = {
-      {"more data than announced",
-       [](DataPeer& peer) {
-         return std::vector<ScriptRow>{On("SIZE ex.log", "213 5\r\n"), On("PASV", peer.PasvReply()),
-                                       DataRow("RETR ex.log", peer, QByteArray(1000, 'x'), FinalReply::AfterClose)};
-       },
-       ftpDataError, "More data arrived than the server announced (1000 of 5 bytes)"},
       {"426 after half the data",
        [&](DataPeer& peer) {
          ScriptRow row = DataRow("RETR ex.log", peer, "12345", FinalReply::AfterClose,
@@ -447,6 +450,50 @@ TEST_F(DownloadCase, FailuresSayWhatHappenedWithTheServersReply) {
   }
 }
 
+// A log being written grows between SIZE and the end of RETR: what comes beyond the size
+// announced is the log's own, whether the download began at the first byte or resumed.
+TEST_F(DownloadCase, DataBeyondTheAnnouncedSizeIsTheFileGrown) {
+  const QByteArray grown = NumberedLines(12000);
+  struct Case {
+    const char* Name;
+    QByteArray Size;     // reply to SIZE
+    QByteArray Local;    // the target before: resumed unless it is the old copy
+    QByteArray Rest;     // the REST sent, empty for none
+    QByteArray Data;     // what RETR sends
+  };
+  const Case cases[] = {
+      {"from the first byte, SIZE announced less", "213 10000\r\n", "old copy", "", grown},
+      {"from the first byte, the 150 announced less", "550 No size here\r\n", "old copy", "", grown},
+      {"resumed, SIZE announced less", "213 10000\r\n", grown.left(8000), "REST 3904", grown.mid(3904)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QFile::remove(target_);
+    QFile local(target_);
+    ASSERT_TRUE(local.open(QIODevice::WriteOnly));
+    local.write(c.Local);
+    local.close();
+    DataPeer peer;
+    std::vector<ScriptRow> rows = {On("TYPE I", "200 ok\r\n"), On("SIZE ex.log", c.Size), On("PASV", peer.PasvReply())};
+    if (!c.Rest.isEmpty()) rows.push_back(On(c.Rest, "350 Restarting\r\n"));
+    ScriptRow retr = DataRow("RETR ex.log", peer, c.Data, FinalReply::AfterClose);
+    retr.Reply = {"150 Opening BINARY mode data connection for ex.log (10000 bytes)\r\n"};
+    rows.push_back(retr);
+    Session s(rows);
+    Answer(s, c.Local == "old copy" ? kAnswerOverwrite : kAnswerResume);
+    ASSERT_TRUE(s.LogIn());
+    s.ftp.GetFile("ex.log", target_);
+    ASSERT_TRUE(s.WaitDone());
+    EXPECT_TRUE(s.lastSuccess) << s.ftp.LastErrorText().toStdString();
+    EXPECT_TRUE(s.probe.Errors().empty());
+    EXPECT_TRUE(Target() == grown);
+    EXPECT_EQ(FolderEntries(), QStringList{"ex.log"});
+    EXPECT_EQ(s.ftp.BytesTransferred(), grown.size());
+    EXPECT_EQ(s.ftp.TransferTotal(), grown.size());
+    EXPECT_TRUE(s.Mismatches().isEmpty()) << s.Mismatches().toStdString();
+  }
+}
+
 TEST_P(ListingOrder, DownloadReplacesTheFileOnlyWhenItIsComplete) {
   DataPeer peer;
   Session s({On("TYPE I", "200 ok\r\n"), On("SIZE ex.log", "213 11\r\n"), On("PASV", peer.PasvReply()),
@@ -482,18 +529,21 @@ TEST_F(DownloadCase, ExistingFileWithoutAnAnswerIsKeptWithAnError) {
 }
 
 TEST_F(DownloadCase, ResumeNeedsAKnownLargerRemoteSize) {
+  const QByteArray remote = NumberedLines(6000);
+  const QByteArray local = remote.left(5000);
   struct Case {
     const char* Name;
     QByteArray SizeReply;
     QByteArray Data;          // what RETR sends; empty: no RETR expected
     QByteArray Expected;      // the local file afterwards
-    bool Rest;                // REST 8 is sent
+    QByteArray Rest;          // the REST sent, empty for none
   };
+  // The resume asks again for the last bytes the local file holds.
   const Case cases[] = {
-      {"larger remote: the rest is appended", "213 12\r\n", "more", "old copy" "more", true},
-      {"equal sizes: nothing to do", "213 8\r\n", "", "old copy", false},
-      {"unknown size: a full download", "550 Not a plain file\r\n", "whole file", "whole file", false},
-      {"smaller remote: a full download", "213 4\r\n", "abcd", "abcd", false},
+      {"larger remote: the rest is appended", "213 6000\r\n", remote.mid(904), remote, "REST 904"},
+      {"equal sizes: nothing to do", "213 5000\r\n", "", local, ""},
+      {"unknown size: a full download", "550 Not a plain file\r\n", "whole file", "whole file", ""},
+      {"smaller remote: a full download", "213 4\r\n", "abcd", "abcd", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -501,7 +551,7 @@ TEST_F(DownloadCase, ResumeNeedsAKnownLargerRemoteSize) {
     std::vector<ScriptRow> rows = {On("TYPE I", "200 ok\r\n"), On("SIZE ex.log", c.SizeReply)};
     if (!c.Data.isEmpty()) {
       rows.push_back(On("PASV", peer.PasvReply()));
-      if (c.Rest) rows.push_back(On("REST 8", "350 Restarting at 8\r\n"));
+      if (!c.Rest.isEmpty()) rows.push_back(On(c.Rest, "350 Restarting\r\n"));
       rows.push_back(DataRow("RETR ex.log", peer, c.Data, FinalReply::AfterClose));
     }
     Session s(rows);
@@ -510,7 +560,7 @@ TEST_F(DownloadCase, ResumeNeedsAKnownLargerRemoteSize) {
     QFile::remove(target_);
     QFile old(target_);
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("old copy");
+    old.write(local);
     old.close();
     s.ftp.GetFile("ex.log", target_);
     ASSERT_TRUE(s.WaitDone());
@@ -530,13 +580,16 @@ TEST(FtpData, PartFileOfAnEndedRunIsResumedOrStartedAgainNeverDoubled) {
     QByteArray Rest;      // the REST sent, empty for none
     QByteArray Data;      // what RETR sends; empty: no RETR expected
   };
-  const QByteArray whole = "0123456789";
+  const QByteArray whole = NumberedLines(10000);
+  const QByteArray part = whole.left(6000);
   const Case cases[] = {
-      {"resumed where it ended", "0123", kAnswerResume, "REST 4", "456789"},
-      {"replaced when asked to overwrite", "0123", kAnswerOverwrite, "", whole},
-      {"started again with nobody to ask", "0123", nullptr, "", whole},
+      {"resumed where it ended, its last bytes asked for again", part, kAnswerResume, "REST 1904", whole.mid(1904)},
+      {"shorter than the bytes asked for again: resumed from the first byte", whole.left(1000), kAnswerResume, "",
+       whole},
+      {"replaced when asked to overwrite", part, kAnswerOverwrite, "", whole},
+      {"started again with nobody to ask", part, nullptr, "", whole},
       {"already whole: only renamed", whole, kAnswerResume, "", ""},
-      {"longer than the file: started again", "0123456789AB", kAnswerResume, "", whole},
+      {"longer than the file: started again", whole + "AB", kAnswerResume, "", whole},
       {"empty: started again", "", kAnswerResume, "", whole},
   };
   for (const Case& c : cases) {
@@ -545,7 +598,7 @@ TEST(FtpData, PartFileOfAnEndedRunIsResumedOrStartedAgainNeverDoubled) {
     const QString target = dir.filePath("ex.log");
     ASSERT_TRUE(WritePartFile(target, c.Part));
     DataPeer peer;
-    std::vector<ScriptRow> rows = {On("TYPE I", "200 ok\r\n"), On("SIZE ex.log", "213 10\r\n")};
+    std::vector<ScriptRow> rows = {On("TYPE I", "200 ok\r\n"), On("SIZE ex.log", "213 10000\r\n")};
     if (!c.Data.isEmpty()) {
       rows.push_back(On("PASV", peer.PasvReply()));
       if (!c.Rest.isEmpty()) rows.push_back(On(c.Rest, "350 Restarting\r\n"));
@@ -562,7 +615,7 @@ TEST(FtpData, PartFileOfAnEndedRunIsResumedOrStartedAgainNeverDoubled) {
     EXPECT_TRUE(s.lastSuccess) << s.ftp.LastErrorText().toStdString();
     QFile result(target);
     ASSERT_TRUE(result.open(QIODevice::ReadOnly));
-    EXPECT_EQ(result.readAll(), whole);
+    EXPECT_TRUE(result.readAll() == whole);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"ex.log"});
     EXPECT_TRUE(s.Mismatches().isEmpty()) << s.Mismatches().toStdString();
   }
@@ -616,14 +669,18 @@ TEST(FtpData, ARefusedTypeIsAskedForAgainByTheNextDownload) {
 TEST(FtpData, AFailedDownloadSaysWhetherItsDataConnectionFailedAndKeepsOnlyAResumedPart) {
   struct Case {
     const char* Name;
-    const char* Answer;  // to niOverwrite, for the part "0123" of a file of 10 bytes
+    const char* Answer;  // to niOverwrite, for the part
     std::function<std::vector<ScriptRow>(DataPeer&)> Rows;  // after SIZE
     bool DataConnection;
     QByteArray PartAfter;  // "<missing>": none
     const char* FirstError = nullptr;  // the first error's text, where the case names it
   };
+  // The part holds the first 6000 bytes of a file of 10000; a resume asks for the last 4096 of
+  // them again.
+  const QByteArray whole = NumberedLines(10000);
+  const QByteArray part = whole.left(6000);
   const auto restThen = [](ScriptRow retr) {
-    return std::vector<ScriptRow>{On("REST 4", "350 Restarting at 4\r\n"), std::move(retr)};
+    return std::vector<ScriptRow>{On("REST 1904", "350 Restarting at 1904\r\n"), std::move(retr)};
   };
   const auto passiveThen = [](DataPeer& peer, std::vector<ScriptRow> rows) {
     rows.insert(rows.begin(), On("PASV", peer.PasvReply()));
@@ -631,30 +688,36 @@ TEST(FtpData, AFailedDownloadSaysWhetherItsDataConnectionFailedAndKeepsOnlyAResu
   };
   const Case cases[] = {
       {"PASV refused", kAnswerResume, [](DataPeer&) { return std::vector<ScriptRow>{On("PASV", "502 Not here\r\n")}; },
-       true, "0123"},
+       true, part},
       {"PASV without a port", kAnswerResume,
        [](DataPeer&) { return std::vector<ScriptRow>{On("PASV", "227 Entering Passive Mode (127,0,0,1,0,0)\r\n")}; },
-       true, "0123"},
+       true, part},
       {"425 to RETR", kAnswerResume,
        [&](DataPeer& peer) { return passiveThen(peer, restThen(On("RETR ex.log", "425 Can't open data connection\r\n"))); },
-       true, "0123"},
+       true, part},
       {"426 after part of the data", kAnswerResume,
        [&](DataPeer& peer) {
-         return passiveThen(peer, restThen(DataRow("RETR ex.log", peer, "45", FinalReply::AfterClose,
+         return passiveThen(peer, restThen(DataRow("RETR ex.log", peer, whole.mid(1904, 4098), FinalReply::AfterClose,
                                                    "426 Connection closed; transfer aborted\r\n")));
        },
-       true, "012345"},
+       true, whole.left(6002)},
+      {"426 before the bytes asked for again have all come", kAnswerResume,
+       [&](DataPeer& peer) {
+         return passiveThen(peer, restThen(DataRow("RETR ex.log", peer, whole.mid(1904, 100), FinalReply::AfterClose,
+                                                   "426 Connection closed; transfer aborted\r\n")));
+       },
+       true, part},
       {"550 after 150: the file cannot be read", kAnswerResume,
        [&](DataPeer& peer) {
          return passiveThen(peer, restThen(DataRow("RETR ex.log", peer, "", FinalReply::AfterClose,
                                                    "550 Could not read the file\r\n")));
        },
-       false, "0123"},
+       false, part},
       {"550 to RETR", kAnswerResume,
        [&](DataPeer& peer) { return passiveThen(peer, restThen(On("RETR ex.log", "550 No such file\r\n"))); }, false,
-       "0123"},
+       part},
       {"REST refused", kAnswerResume,
-       [&](DataPeer& peer) { return passiveThen(peer, {On("REST 4", "502 No restarts\r\n")}); }, false, "0123"},
+       [&](DataPeer& peer) { return passiveThen(peer, {On("REST 1904", "502 No restarts\r\n")}); }, false, part},
       {"PASV refused, not resumed", kAnswerOverwrite,
        [](DataPeer&) { return std::vector<ScriptRow>{On("PASV", "502 Not here\r\n")}; }, true, "<missing>"},
       {"426 after part of the data, not resumed", kAnswerOverwrite,
@@ -664,8 +727,8 @@ TEST(FtpData, AFailedDownloadSaysWhetherItsDataConnectionFailedAndKeepsOnlyAResu
        },
        true, "<missing>"},
       {"a stall in the middle of the file", kAnswerResume,
-       [&](DataPeer& peer) { return passiveThen(peer, restThen(StallRow("RETR ex.log", peer, "45"))); }, true,
-       "012345", msgDataTimeOut},
+       [&](DataPeer& peer) { return passiveThen(peer, restThen(StallRow("RETR ex.log", peer, whole.mid(1904, 4098)))); },
+       true, whole.left(6002), msgDataTimeOut},
       {"a stall in the middle of the file, not resumed", kAnswerOverwrite,
        [&](DataPeer& peer) { return passiveThen(peer, {StallRow("RETR ex.log", peer, "01234")}); }, true,
        "<missing>", msgDataTimeOut},
@@ -674,9 +737,9 @@ TEST(FtpData, AFailedDownloadSaysWhetherItsDataConnectionFailedAndKeepsOnlyAResu
     SCOPED_TRACE(c.Name);
     QTemporaryDir dir;
     const QString target = dir.filePath("ex.log");
-    ASSERT_TRUE(WritePartFile(target, "0123"));
+    ASSERT_TRUE(WritePartFile(target, part));
     DataPeer peer;
-    std::vector<ScriptRow> rows = {On("TYPE I", "200 ok\r\n"), On("SIZE ex.log", "213 10\r\n")};
+    std::vector<ScriptRow> rows = {On("TYPE I", "200 ok\r\n"), On("SIZE ex.log", "213 10000\r\n")};
     for (ScriptRow& row : c.Rows(peer)) rows.push_back(std::move(row));
     Session s(rows);
     s.probe.Answers[niOverwrite] = QString::fromLatin1(c.Answer);
@@ -697,6 +760,189 @@ TEST(FtpData, AFailedDownloadSaysWhetherItsDataConnectionFailedAndKeepsOnlyAResu
     EXPECT_EQ(after.open(QIODevice::ReadOnly) ? after.readAll() : QByteArray("<missing>"), c.PartAfter);
     EXPECT_FALSE(QFile::exists(target));
     EXPECT_TRUE(s.Mismatches().isEmpty()) << s.Mismatches().toStdString();
+  }
+}
+
+// A server that serves one file by code after the login: TYPE, SIZE, PASV or PORT, REST and
+// RETR, taking restart markers and, as asked, sending from the first byte all the same (at the
+// first resumed RETR or at every one), and breaking every transfer off with 426 after so many
+// bytes. A transfer the client leaves early is answered with 426 as well.
+class FileServer {
+ public:
+  enum class Rest { Honoured, IgnoredOnce, IgnoredAlways };
+
+  FileServer(QByteArray content, Rest rest, qsizetype breakAfter)
+      : content_(std::move(content)), rest_(rest), breakAfter_(breakAfter), server_(LoginRows()) {
+    listener_.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&listener_, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* socket = listener_.nextPendingConnection()) {
+        accepted_ = socket;
+        if (send_) Send(socket);
+      }
+    });
+    server_.Unscripted = [this](QTcpSocket& control, const QByteArray& command) { Answer(control, command); };
+  }
+
+  quint16 Port() const { return server_.Port(); }
+
+ private:
+  void Reply(const QByteArray& line) {
+    if (control_) control_->write(line + "\r\n");
+  }
+
+  void Answer(QTcpSocket& control, const QByteArray& command) {
+    control_ = &control;
+    if (command == "TYPE I") return Reply("200 Type set to I");
+    if (command == "SIZE ex.log") return Reply("213 " + QByteArray::number(content_.size()));
+    if (command == "PASV") {
+      passive_ = true;
+      const quint16 port = listener_.serverPort();
+      return Reply("227 Entering Passive Mode (127,0,0,1," + QByteArray::number(port / 256) + ',' +
+                   QByteArray::number(port % 256) + ')');
+    }
+    if (command.startsWith("PORT ")) {
+      passive_ = false;
+      const QList<QByteArray> n = command.mid(5).split(',');
+      activePort_ = static_cast<quint16>(n[4].toInt() * 256 + n[5].toInt());
+      return Reply("200 PORT command successful");
+    }
+    if (command.startsWith("REST ")) {
+      marker_ = command.mid(5).toLongLong();
+      return Reply("350 Restarting at " + command.mid(5));
+    }
+    if (command == "RETR ex.log") return Retr();
+    Reply("502 Not here");
+  }
+
+  void Retr() {
+    qsizetype from = marker_;
+    marker_ = 0;
+    if (from > 0 && (rest_ == Rest::IgnoredAlways || (rest_ == Rest::IgnoredOnce && !ignored_))) {
+      ignored_ = true;
+      from = 0;
+    }
+    QByteArray bytes = content_.mid(from);
+    QByteArray final = "226 Transfer complete";
+    if (breakAfter_ > 0 && bytes.size() > breakAfter_) {
+      bytes.truncate(breakAfter_);
+      final = "426 Connection closed; transfer aborted";
+    }
+    // The whole size, as some servers announce it after REST too.
+    Reply("150 Opening BINARY mode data connection for ex.log (" + QByteArray::number(content_.size()) + " bytes)");
+    QPointer<QTcpSocket> control = control_;
+    send_ = [control, bytes, final](QTcpSocket* data) {
+      auto answered = std::make_shared<bool>(false);
+      const auto answer = [control, answered](const QByteArray& line) {
+        if (*answered) return;
+        *answered = true;
+        if (control) control->write(line + "\r\n");
+      };
+      QObject::connect(data, &QTcpSocket::errorOccurred, data, [answer](QAbstractSocket::SocketError) {
+        answer("426 Connection closed; transfer aborted");
+      });
+      // The final reply comes well after the data close, so that the client has read the data.
+      QObject::connect(data, &QTcpSocket::disconnected, data, [answer, final, data] {
+        QTimer::singleShot(100, [answer, final] { answer(final); });
+        data->deleteLater();
+      });
+      data->write(bytes);
+      data->disconnectFromHost();
+    };
+    if (passive_) {
+      if (accepted_) Send(accepted_);
+      return;
+    }
+    auto* data = new QTcpSocket(&listener_);
+    QObject::connect(data, &QTcpSocket::connected, data, [this, data] { Send(data); });
+    data->connectToHost(QHostAddress::LocalHost, activePort_);
+  }
+
+  void Send(QTcpSocket* data) {
+    const auto send = std::move(send_);
+    send_ = nullptr;
+    accepted_ = nullptr;
+    send(data);
+  }
+
+  QByteArray content_;
+  Rest rest_;
+  qsizetype breakAfter_;
+  QTcpServer listener_;
+  ScriptedFtpServer server_;
+  QPointer<QTcpSocket> control_;
+  QPointer<QTcpSocket> accepted_;
+  std::function<void(QTcpSocket*)> send_;
+  bool passive_ = true;
+  quint16 activePort_ = 0;
+  qsizetype marker_ = 0;
+  bool ignored_ = false;
+};
+
+// The user goes on with a part of 20000 bytes of a file of 30000 and tries again after every
+// failure, as the download window does. Whatever the server does with the restart marker,
+// each try ends with the whole file, byte for byte, or fails leaving a part that is the file's
+// beginning: never a wrong file, never a part that a later try would continue wrongly.
+TEST(FtpData, AResumeTheServerDoesNotHonourNeverLeavesAWrongFile) {
+  using Rest = FileServer::Rest;
+  struct Case {
+    const char* Name;
+    Rest Marker;
+    bool Passive;
+    qsizetype BreakAfter;  // every transfer breaks off with 426 after so many bytes; 0: never
+    bool Completes;        // within six tries
+  };
+  const Case cases[] = {
+      {"ignored once, passive", Rest::IgnoredOnce, true, 0, true},
+      {"ignored once, active", Rest::IgnoredOnce, false, 0, true},
+      {"ignored always, passive", Rest::IgnoredAlways, true, 0, true},
+      {"ignored always, active", Rest::IgnoredAlways, false, 0, true},
+      {"ignored once, passive, every transfer broken off", Rest::IgnoredOnce, true, 12000, true},
+      {"ignored once, active, every transfer broken off", Rest::IgnoredOnce, false, 12000, true},
+      {"ignored always, passive, every transfer broken off", Rest::IgnoredAlways, true, 12000, false},
+      {"ignored always, active, every transfer broken off", Rest::IgnoredAlways, false, 12000, false},
+      {"honoured, passive, every transfer broken off", Rest::Honoured, true, 12000, true},
+  };
+  const QByteArray content = NumberedLines(30000);
+  const QString resumeMismatch = QString::fromLatin1(msgResumeMismatch);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QTemporaryDir dir;
+    const QString target = dir.filePath("ex.log");
+    ASSERT_TRUE(WritePartFile(target, content.left(20000)));
+    FileServer server(content, c.Marker, c.BreakAfter);
+    FtpClient ftp;
+    FtpProbe probe(ftp);
+    test::AimAt(ftp, server.Port());
+    ftp.Passive = c.Passive;
+    ftp.Retries = 0;
+    int completions = 0;
+    bool success = false;
+    ftp.OnCompleted = [&](FtpClient*, FtpLastAction, bool ok) {
+      ++completions;
+      success = ok;
+    };
+    probe.Answers[niOverwrite] = QString::fromLatin1(kAnswerResume);
+    ftp.Login();
+    ASSERT_TRUE(WaitUntil([&] { return ftp.LoggedIn() && !ftp.Busy(); }));
+    for (int attempt = 1; attempt <= 6 && !success; ++attempt) {
+      SCOPED_TRACE(attempt);
+      const int before = completions;
+      ftp.GetFile("ex.log", target);
+      ASSERT_TRUE(WaitUntil([&] { return completions > before; }));
+      QFile file(success ? target : target + ".part");
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      const QByteArray held = file.readAll();
+      if (success) {
+        EXPECT_TRUE(held == content) << held.size() << " bytes";
+      } else {
+        EXPECT_TRUE(held == content.left(held.size())) << held.size() << " bytes, not the file's beginning";
+        EXPECT_FALSE(QFile::exists(target));
+      }
+    }
+    EXPECT_EQ(success, c.Completes);
+    // The first try asked for the part's last bytes again.
+    EXPECT_TRUE(probe.Sent().contains("REST 15904")) << probe.Sent().join('|').toStdString();
+    EXPECT_EQ(probe.Infos(ftpNotSupportResume).contains(resumeMismatch), c.Marker != Rest::Honoured);
   }
 }
 

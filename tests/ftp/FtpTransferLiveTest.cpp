@@ -169,7 +169,9 @@ TEST_P(FtpTransferLive, ResumeAppendsTheRest) {
   client_->ftp.CanResume_ = true;
   ASSERT_TRUE(client_->Run([&](FtpClient& f) { f.GetFile((QDir(folder).dirName() + "/r.bin").toUtf8(), target); }));
   EXPECT_EQ(ReadFile(target), content);
-  EXPECT_TRUE(client_->probe.Sent().contains("REST 123456"));
+  // The last bytes the local file holds are asked for again, and matched.
+  EXPECT_TRUE(client_->probe.Sent().contains(QStringLiteral("REST %1").arg(123456 - FtpClient::kResumeOverlap)));
+  EXPECT_FALSE(client_->probe.Infos(ftpNotSupportResume).contains(QString::fromLatin1(msgResumeMismatch)));
 }
 
 TEST_P(FtpTransferLive, PutDeleteMkdirRmdirRename) {
@@ -297,6 +299,49 @@ TEST_P(FtpTransferLive, IndexFileFillsTheDescriptionsOfTheListing) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, FtpTransferLive, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Passive" : "Active"; });
+
+// A log the server's site keeps writing: lines are appended to it after SIZE has been answered
+// and before RETR sends it. What comes beyond the size SIZE named is the log's own.
+TEST(FtpGrowingLogLive, ALogAppendedToAfterSizeArrivesWhole) {
+  const QByteArray appended = "2026-11-02 10:00:01 GET /index.html 200\n";
+  qputenv("KOVRA_FTP_APPEND_AFTER_SIZE", appended);
+  FtpLiveServer server;
+  QString error;
+  const bool started = server.Start(&error);
+  qunsetenv("KOVRA_FTP_APPEND_AFTER_SIZE");
+  ASSERT_TRUE(started) << error.toStdString();
+  QByteArray log;
+  for (int i = 0; i < 5000; ++i) log += "2026-11-02 09:" + QByteArray::number(i).rightJustified(5, '0') + " GET /a.html 200\n";
+  struct Case {
+    const char* Name;
+    bool Passive;
+    qsizetype Part;  // bytes of the log the local file holds, resumed; 0: a fresh download
+  };
+  const Case cases[] = {
+      {"passive, from the first byte", true, 0},
+      {"active, from the first byte", false, 0},
+      {"passive, resumed", true, 100000},
+      {"active, resumed", false, 100000},
+  };
+  QTemporaryDir local;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString name = QStringLiteral("ex%1%2.log").arg(c.Passive).arg(c.Part);
+    ASSERT_TRUE(WriteFile(server.Root() + '/' + name, log));
+    const QString target = local.filePath(name);
+    if (c.Part > 0) {
+      ASSERT_TRUE(WriteFile(target, log.left(c.Part)));
+    }
+    LiveClient client(server, c.Passive);
+    client.probe.Answers[niOverwrite] = QString::fromLatin1(kAnswerResume);
+    ASSERT_TRUE(client.LogIn());
+    client.ftp.CanResume_ = true;
+    EXPECT_TRUE(client.Run([&](FtpClient& f) { f.GetFile(name.toUtf8(), target); })) << client.ftp.LastErrorText().toStdString();
+    EXPECT_TRUE(ReadFile(target) == log + appended) << ReadFile(target).size() << " bytes";
+    EXPECT_EQ(client.ftp.TransferTotal(), log.size() + appended.size());
+    EXPECT_TRUE(client.probe.Errors().empty()) << client.probe.Lines(true).join('\n').toStdString();
+  }
+}
 
 #ifdef KOVRA_FTP_GET
 TEST(FtpGetLive, DownloadsListsAndFailsWithItsStatus) {

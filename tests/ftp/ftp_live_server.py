@@ -10,7 +10,13 @@
 # can resume), and refuses to resume an ASCII transfer. With KOVRA_FTP_READ_FAILS set every
 # RETR is begun (150) and then refused (550), as by a server that cannot read the file. With
 # KOVRA_FTP_STALL_AFTER set (bytes) every download sends that much of its file and then stops
-# sending without closing its data connection; the client's close is answered with 426.
+# sending without closing its data connection; the client's close is answered with 426. With
+# KOVRA_FTP_APPEND_AFTER_SIZE set its text is appended to the file after each SIZE reply, as to a
+# log being written between SIZE and RETR. With KOVRA_FTP_IGNORE_REST set to "once" or "always"
+# the server takes a restart marker (350) and sends the file from its first byte all the same,
+# at the first resumed download or at every one. With KOVRA_FTP_BREAK_PASSIVE_AFTER set (bytes)
+# every download over a passive data connection sends that much, then the server closes the
+# connection and answers 426.
 import logging
 import os
 import sys
@@ -63,6 +69,40 @@ def main():
 
         Handler.ftp_RETR = retr_fails
 
+    appended = os.environ.get("KOVRA_FTP_APPEND_AFTER_SIZE", "").encode()
+    if appended:
+        def size_then_append(self, path):
+            FTPHandler.ftp_SIZE(self, path)
+            if os.path.isfile(path):
+                with open(path, "ab") as log:
+                    log.write(appended)
+
+        Handler.ftp_SIZE = size_then_append
+
+    ignore_rest = os.environ.get("KOVRA_FTP_IGNORE_REST", "")
+    if ignore_rest:
+        retr = Handler.ftp_RETR
+        ignored = []
+
+        def retr_from_the_start(self, file):
+            if self._restart_position and (ignore_rest == "always" or not ignored):
+                ignored.append(self._restart_position)
+                self._restart_position = 0
+            return retr(self, file)
+
+        Handler.ftp_RETR = retr_from_the_start
+
+    break_after = int(os.environ.get("KOVRA_FTP_BREAK_PASSIVE_AFTER", "0"))
+    if break_after > 0:
+        def remembering(passive, command):
+            def run(self, line):
+                self.kovra_passive = passive
+                return command(self, line)
+            return run
+
+        for name, passive in (("ftp_PASV", True), ("ftp_EPSV", True), ("ftp_PORT", False), ("ftp_EPRT", False)):
+            setattr(Handler, name, remembering(passive, getattr(Handler, name)))
+
     Handler.authorizer = authorizer
     Handler.banner = "Kovra test server ready."
     # A refused password is answered at once, so retries do not wait on the server.
@@ -94,6 +134,26 @@ def main():
                 return self.stalled or DTPHandler.readable(self)
 
         Handler.dtp_handler = StallingData
+    if break_after > 0:
+        class BreakingData(DTPHandler):
+            breaking = False
+
+            def use_sendfile(self):
+                return False
+
+            def send(self, data):
+                if not getattr(self.cmd_channel, "kovra_passive", False):
+                    return DTPHandler.send(self, data)
+                left = break_after - self.tot_bytes_sent
+                if left > 0:
+                    return DTPHandler.send(self, data[:left])
+                if not self.breaking:
+                    self.breaking = True
+                    self._resp = ("426 Connection closed; transfer aborted.", logging.debug)
+                    self.ioloop.call_later(0, self.close)
+                return 0
+
+        Handler.dtp_handler = BreakingData
     server = FTPServer(("127.0.0.1", 0), Handler)
     print(server.address[1], flush=True)
     server.serve_forever(handle_exit=True)

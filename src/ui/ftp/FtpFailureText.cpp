@@ -15,7 +15,7 @@ const char* ChineseFailureForm(FtpFailure failure) {
     case FtpFailure::Denied: return "拒绝访问或文件不存在：%1";
     case FtpFailure::ResumeDownloadFailed: return "无法续传下载：%1";
     case FtpFailure::ResumeUploadFailed: return "无法续传上传：%1";
-    case FtpFailure::LongData: return "收到的数据多于服务器宣布的大小（收到 %1 字节，宣布 %2 字节）";
+    case FtpFailure::ResumeMismatch: return "续传位置的数据与未完成的文件不符，已删除未完成的文件并从头下载";
     case FtpFailure::ShortData: return "数据连接在整个文件到达之前结束（收到 %1 字节，共 %2 字节）";
     case FtpFailure::SocketError: return "意外的内部错误（WinSock 错误代码：%1）";
     case FtpFailure::NoReply: return "服务器没有应答";

@@ -90,6 +90,12 @@ LogDownloadWindow::LogDownloadWindow(QWidget* parent) : QDialog(parent) {
     if (failure_.isEmpty()) failure_ = text;
     OnError(error);
   };
+  // A resume whose data did not continue the part: the client starts the file again from its
+  // first byte, and the user is told why it takes longer than the part promised.
+  NMFTP1.OnFtpInfo = [this](FtpClient*, FtpInfo info, const QString& text) {
+    if (finished_ || info != ftpNotSupportResume) return;
+    if (FtpFailureOf(text).failure == FtpFailure::ResumeMismatch) StatusBar1->showMessage(ChineseFailureText(text));
+  };
   NMFTP1.OnFtpQuit = [this](FtpClient*) {
     if (Running && !finished_) Fail();
   };

@@ -1,6 +1,7 @@
 // Fetching a log by FTP from start to end: the login test growing into the browser, the
 // download into the site's log folder, its use as the log of an analysis, a stopped and a
-// stalled download, a refused login and the deletion of several files, against pyftpdlib.
+// stalled download, a log still being written, a resume the server does not honour, a refused
+// login and the deletion of several files, against pyftpdlib.
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -49,6 +50,15 @@ QByteArray Letters(int size) {
   return letters;
 }
 
+// Numbered log lines cut to the size: no stretch of the log repeats another.
+QByteArray LogLines(int size) {
+  QByteArray log;
+  for (int i = 1; log.size() < size; ++i)
+    log += "2026-11-02 09:00:00 10.0.0.1 GET /page" + QByteArray::number(i).rightJustified(7, '0') + ".html 200\n";
+  log.truncate(size);
+  return log;
+}
+
 class LogDownloadTest : public UiFixture {
  protected:
   void SetUp() override {
@@ -74,6 +84,16 @@ class LogDownloadTest : public UiFixture {
     ASSERT_TRUE(mainWindow->SwitchSite(1));
     ASSERT_EQ(currentCenterId, "5");
     logFolder = SiteLogFolder(currentCenterId, currentSiteName);
+  }
+
+  // The test server started again with these settings, on the same root and a new port.
+  void RestartServer(const std::vector<std::pair<const char*, QByteArray>>& settings) {
+    server_.Stop();
+    for (const auto& [name, value] : settings) qputenv(name, value);
+    QString error;
+    const bool started = server_.Start(&error);
+    for (const auto& [name, value] : settings) qunsetenv(name);
+    ASSERT_TRUE(started) << error.toStdString();
   }
 
   // The browser aimed at the test server, as the site dialog's FTP test aims it.
@@ -497,12 +517,20 @@ class ResumingActiveOnlyServerTest : public LogDownloadTest {
 };
 
 TEST_F(ResumingActiveOnlyServerTest, AChosenResumeGoesOnFromItsPartInActiveMode) {
-  const QByteArray content = Letters(3000);
-  // Bytes the server does not have: only a resumed download keeps them in front.
-  const std::string local = OrderWithPart("r.log", content, QByteArray(1000, '#'));
+  const QByteArray content = LogLines(30000);
+  const std::string local = OrderWithPart("r.log", content, content.left(10000));
+  QStringList dataCommands;
+  const int slot = logDownloadWindow->NMFTP1.RegisterInfoEvent([&](FtpClient*, FtpInfo info, const QString& line) {
+    if (info != ftpTraceOut) return;
+    if (line.startsWith("PASV") || line.startsWith("PORT")) dataCommands << line.left(4);
+    if (line.startsWith("RETR") || (line.startsWith("REST") && !dataCommands.isEmpty())) dataCommands << line.trimmed();
+  });
   LetTheDownloadRun();
   EXPECT_EQ(RunModal(*logDownloadWindow), int(QDialog::Accepted));
-  EXPECT_EQ(ReadAll(QString::fromStdString(local)), QByteArray(1000, '#') + content.mid(1000));
+  logDownloadWindow->NMFTP1.UnRegisterInfoEvent(slot);
+  EXPECT_TRUE(ReadAll(QString::fromStdString(local)) == content);
+  // Passive refused; then the part's last 4096 bytes asked for again over an active connection.
+  EXPECT_EQ(dataCommands, (QStringList{"PASV", "PORT", "REST 5904", "RETR r.log"}));
   EXPECT_EQ(std::count_if(Boxes().begin(), Boxes().end(),
                           [](const BoxRequest& b) { return b.text == LogDownloadWindow::kResumeQuestion; }),
             1);
@@ -569,8 +597,8 @@ TEST_F(StallingServerTest, AStallInTheMiddleOfTheFileIsSaidAndLeavesOnlyAChosenP
   };
   const Case cases[] = {
       {"a fresh download", "", kBoxYes, false},
-      {"a part the user chose to continue keeps what has come", QByteArray(1000, '#'), kBoxYes, true},
-      {"a part the user chose not to continue goes", QByteArray(1000, '#'), kBoxNo, false},
+      {"a part the user chose to continue keeps what has come", content.left(100000), kBoxYes, true},
+      {"a part the user chose not to continue goes", content.left(100000), kBoxNo, false},
   };
   // The client's data time-out, short for the test: silence that long is a stall.
   logDownloadWindow->NMFTP1.TimeOut = 1;
@@ -589,10 +617,66 @@ TEST_F(StallingServerTest, AStallInTheMiddleOfTheFileIsSaidAndLeavesOnlyAChosenP
       const QByteArray kept = ReadAll(part);
       EXPECT_GT(kept.size(), c.Part.size());
       EXPECT_LT(kept.size(), content.size());
-      EXPECT_EQ(kept, c.Part + content.mid(c.Part.size(), kept.size() - c.Part.size()));
+      EXPECT_TRUE(kept == content.left(kept.size()));
     } else {
       EXPECT_TRUE(QDir(QString::fromStdString(logFolder)).entryList(QDir::Files).isEmpty());
     }
+  }
+}
+
+// Lines are appended to the log after SIZE has been answered, as by a site still writing it:
+// the log arrives with them.
+TEST_F(LogDownloadTest, ALogWrittenWhileItDownloadsArrivesWhole) {
+  const QByteArray appended = "2026-11-02 10:00:01 10.0.0.1 GET /index.html 200\n";
+  RestartServer({{"KOVRA_FTP_APPEND_AFTER_SIZE", appended}});
+  const QByteArray content = LogLines(300000);
+  const std::string local = OrderWithPart("ex.log", content, "");
+  LetTheDownloadRun();
+  EXPECT_EQ(RunModal(*logDownloadWindow), int(QDialog::Accepted));
+  EXPECT_TRUE(ReadAll(QString::fromStdString(local)) == content + appended);
+  EXPECT_TRUE(Boxes().empty()) << Boxes().back().text;
+  EXPECT_EQ(QDir(QString::fromStdString(logFolder)).entryList(QDir::Files), QStringList{"ex.log"});
+}
+
+// The user continues a part of 400,000 bytes. The server takes the restart marker (350) and
+// sends from the first byte all the same, once or always, and may break its passive transfers
+// off with 426 after 100,000 bytes, after which the window tries once more over an active
+// connection. Every visit ends with the whole log, byte for byte, and says why it began again.
+TEST_F(LogDownloadTest, AResumeTheServerDoesNotHonourEndsWithTheWholeLogAndSaysWhy) {
+  const QByteArray content = LogLines(600000);
+  struct Case {
+    const char* Name;
+    QByteArray Ignored;     // "once" or "always"
+    QByteArray BreakAfter;  // bytes of each passive transfer; "0": none broken off
+    bool SaysWhy;           // whether the status must name the restart
+  };
+  // Where the passive transfer that ignores the marker is broken off, its 426 may come before
+  // any of its data have been read: nothing of it reaches the part, and the active retry, whose
+  // marker is taken, has nothing to begin again.
+  const Case cases[] = {
+      {"ignored once", "once", "0", true},
+      {"ignored always", "always", "0", true},
+      {"ignored once, passive transfers broken off", "once", "100000", false},
+      {"ignored always, passive transfers broken off", "always", "100000", true},
+  };
+  const std::string saysWhy = "续传位置的数据与未完成的文件不符，已删除未完成的文件并从头下载";
+  LetTheDownloadRun();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    RestartServer({{"KOVRA_FTP_REST_ANY_TYPE", "1"},
+                   {"KOVRA_FTP_IGNORE_REST", c.Ignored},
+                   {"KOVRA_FTP_BREAK_PASSIVE_AFTER", c.BreakAfter}});
+    const std::string local = OrderWithPart("big.log", content, "");
+    QFile::remove(QString::fromStdString(local));
+    LeavePartAndAnswer(QString::fromStdString(local + ".part"), content.left(400000), kBoxYes);
+    EXPECT_EQ(RunModal(*logDownloadWindow), int(QDialog::Accepted));
+    const QByteArray downloaded = ReadAll(QString::fromStdString(local));
+    EXPECT_TRUE(downloaded == content) << downloaded.size() << " bytes";
+    EXPECT_TRUE(HasBox(LogDownloadWindow::kResumeQuestion));
+    if (c.SaysWhy) {
+      EXPECT_EQ(logDownloadWindow->StatusText(), saysWhy);
+    }
+    EXPECT_EQ(QDir(QString::fromStdString(logFolder)).entryList(QDir::Files), QStringList{"big.log"});
   }
 }
 
