@@ -1,6 +1,7 @@
 #pragma once
 // A stand-in for the desktop's opener: an xdg-open first on PATH that notes the arguments it
-// was handed and then ends as told ("exit 4", "kill -9 $$"). PATH is restored when it goes.
+// was handed and then ends as told ("exit 4", "kill -9 $$"); with an interpreter that does not
+// exist it cannot start. PATH is restored when it goes.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,14 +18,14 @@ namespace kovra::test {
 
 class FakeOpener {
  public:
-  explicit FakeOpener(const std::string& ending) {
+  explicit FakeOpener(const std::string& ending, const std::string& interpreter = "/bin/sh") {
     static int counter = 0;
     folder_ = std::filesystem::path(::testing::TempDir()) /
               ("kovra_opener_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
     const std::filesystem::path script = folder_ / "xdg-open";
-    std::ofstream(script) << "#!/bin/sh\n"
+    std::ofstream(script) << "#!" << interpreter << "\n"
                           << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << (folder_ / "arguments").string()
                           << "'\n"
                           << ending << "\n";

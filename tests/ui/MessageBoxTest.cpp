@@ -112,24 +112,26 @@ TEST_F(MessageBoxTest, AnOpenerThatEndsInAFailureNamesItsTargetInABox) {
   const std::string address = "http://www.news.cn/a.htm?id=1&b=2";
   struct Case {
     const char* ending;
+    const char* interpreter;
     std::string target;
     const char* lead;  // of the box; none when opened
   };
   const Case cases[] = {
-      {"exit 0", file, nullptr},
-      {"exit 4", file, "无法自动打开文件："},
-      {"exit 3", address, "无法自动打开网址："},
-      {"kill -9 $$", file, "无法自动打开文件："},
+      {"exit 0", "/bin/sh", file, nullptr},
+      {"exit 4", "/bin/sh", file, "无法自动打开文件："},
+      {"exit 3", "/bin/sh", address, "无法自动打开网址："},
+      {"kill -9 $$", "/bin/sh", file, "无法自动打开文件："},
+      {"exit 0", "/no/such/sh", file, "无法自动打开文件："},  // cannot start
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.ending);
+    SCOPED_TRACE(std::string(c.interpreter) + " " + c.ending);
     ResetServices();
     SetBoxResponder([](const BoxRequest&) { return int(kBoxOk); });
-    FakeOpener opener(c.ending);
+    FakeOpener opener(c.ending, c.interpreter);
     EXPECT_TRUE(OpenOrTell(c.target));
     EXPECT_TRUE(RecordedServices().boxes.empty());  // the window goes on while the opener runs
     ASSERT_TRUE(FakeOpener::AllEnded());
-    EXPECT_EQ(opener.Arguments(), std::vector<std::string>{c.target});
+    if (std::string(c.interpreter) == "/bin/sh") EXPECT_EQ(opener.Arguments(), std::vector<std::string>{c.target});
     EXPECT_EQ(RecordedServices().opened, std::vector<std::string>{c.target});
     if (!c.lead) {
       EXPECT_TRUE(RecordedServices().boxes.empty());
