@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
 
 #include "daystats/DayReports.h"
 #include "engine/ProgramDatabase.h"
@@ -13,6 +16,36 @@
 #include "ui/main/MainWindow.h"
 
 namespace kovra {
+namespace {
+
+// The executable's folder without the application object, as that object finds it.
+std::string ExecutableFolder(const char* argv0) {
+  std::error_code failed;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", failed);
+  if (failed) exe = std::filesystem::absolute(argv0 ? argv0 : "", failed);
+  return exe.parent_path().string();
+}
+
+}  // namespace
+
+std::optional<int> AnswerCommandLine(int argc, char** argv, std::ostream& out) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--version") {
+      out << "Kovra " KOVRA_VERSION "\n";
+      return 0;
+    }
+    if (arg == "--help" || arg == "-h") {
+      out << "Usage: kovra [--help | --version]\n"
+          << "Kovra " KOVRA_VERSION ", a web server access log analyser with a Chinese interface; it needs a "
+             "graphical display.\n"
+          << "Data folder (kovra.db, LogFiles/, Report/): "
+          << LocateProgramFolders(ExecutableFolder(argv[0])).user << "\n";
+      return 0;
+    }
+  }
+  return std::nullopt;
+}
 
 bool StartKovra() {
   // The folders are found from the executable's, whatever the working folder: beside it in

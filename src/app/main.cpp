@@ -1,12 +1,16 @@
-// The program entry: the application, the program's start, the message loop.
+// The program entry: the command line's questions, the application, the program's start, the
+// message loop.
 #include <QApplication>
 #include <exception>
+#include <iostream>
 
 #include "app/Program.h"
 #include "platform/Services.h"
 #include "ui/main/StartUp.h"
 
 int main(int argc, char** argv) {
+  // Answered before the application exists, which needs a display.
+  if (const auto answered = kovra::AnswerCommandLine(argc, argv, std::cout)) return *answered;
   QApplication app(argc, argv);
   app.setApplicationName("Kovra");
   kovra::SetUpApplication(app);

@@ -43,10 +43,13 @@ void DismissMessageBox(const std::string& text);
 // or any code the dialog passes to done()).
 int RunModal(QDialog& dialog);
 
-// Opens a document or address with the desktop's handler; false when refused.
-bool ShellOpen(const std::string& target);
-// ShellOpen, and when the desktop refuses (no xdg-open, no handler), a box that names the
-// file's full path or the address so that the user can open it himself. True when opened.
+// Opens a document or address with the desktop's handler without holding up the window.
+// False when refused at once. The handler's opener (xdg-open) answers only when it ends:
+// when it could not start or ended with a failure, `failed` runs then, on the UI thread.
+bool ShellOpen(const std::string& target, std::function<void()> failed = {});
+// ShellOpen, and when the desktop refuses, at once or when its opener ends with a failure (no
+// xdg-open, no program for the file), a box that names the file's full path or the address so
+// that the user can open it himself. False when refused at once; a later failure has its box.
 bool OpenOrTell(const std::string& target, QWidget* parent = nullptr);
 
 // Test hooks. A responder answers instead of the user; every request is recorded.

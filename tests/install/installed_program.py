@@ -179,6 +179,15 @@ def main():
         running, errors = start_program(os.path.join(prefix, "bin", "kovra"), plain_env, cwd, plain_database)
         check(running and os.path.isfile(plain_database), "without XDG_DATA_HOME kovra.db is made in "
               "~/.local/share/kovra: " + errors)
+        # Asked in a terminal without a display, it answers and names the same folder.
+        terminal_env = {k: v for k, v in plain_env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        for option, expected in (("--help", os.path.join(plain_home, ".local", "share", "kovra") + "/\n"),
+                                 ("--version", "Kovra ")):
+            answer = subprocess.run([os.path.join(prefix, "bin", "kovra"), option], env=terminal_env, cwd=cwd,
+                                    capture_output=True, text=True, timeout=60)
+            check(answer.returncode == 0 and expected in answer.stdout,
+                  "kovra %s answers without a display: %d %s%s" % (option, answer.returncode, answer.stdout,
+                                                                    answer.stderr))
         check_documented_paths(read_documents(os.path.abspath(sys.argv[2]), prefix), prefix, plain_home,
                                env["XDG_DATA_HOME"])
         for name in ("copyright", "changelog.gz"):

@@ -266,7 +266,8 @@ TEST_F(LogSourceDialogTest, TheFtpButtonRefusesMissingFieldsAndTheDemonstrationS
       {"", "u", "p", "21", "FTP存储路径不能为空"},
       {"h", " ", "p", "21", "FTP用户名不能为空"},
       {"h", "u", "", "21", "FTP密码不能为空"},
-      {"h", "u", "p", "-1", "FTP端口号必须是整数"},
+      {"h", "u", "p", "-1", "FTP端口号必须在1到65535之间"},
+      {"h", "u", "p", "70000", "FTP端口号必须在1到65535之间"},
       {"h", "u", "p", "2x", "FTP端口号必须是整数"},
   };
   for (const Case& c : cases) {

@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QTranslator>
 
+#include "ui/FakeOpener.h"
 #include "ui/UiFixture.h"
 #include "ui/main/StartUp.h"
 #include "ui/main/WebAddress.h"
@@ -101,6 +102,47 @@ TEST_F(MessageBoxTest, WhatCannotBeOpenedIsShownWholeInABox) {
   EXPECT_FALSE(OpenWebAddress(" " + address + " "));
   ASSERT_EQ(RecordedServices().boxes.size(), 1u);
   EXPECT_NE(RecordedServices().boxes[0].text.find("\n" + address + "\n"), std::string::npos);
+}
+
+// The desktop's opener runs beside the window and is judged by how it ends: a failure (xdg-open
+// exits 3 when no program takes the file) or a crash brings the same box, once it has ended.
+// The target reaches it whole as one argument, whatever a shell would make of it.
+TEST_F(MessageBoxTest, AnOpenerThatEndsInAFailureNamesItsTargetInABox) {
+  const std::string file = ::testing::TempDir() + "报表 it's \"$(touch x)\" & `id` ;.htm";
+  const std::string address = "http://www.news.cn/a.htm?id=1&b=2";
+  struct Case {
+    const char* ending;
+    const char* interpreter;
+    std::string target;
+    const char* lead;  // of the box; none when opened
+  };
+  const Case cases[] = {
+      {"exit 0", "/bin/sh", file, nullptr},
+      {"exit 4", "/bin/sh", file, "无法自动打开文件："},
+      {"exit 3", "/bin/sh", address, "无法自动打开网址："},
+      {"kill -9 $$", "/bin/sh", file, "无法自动打开文件："},
+      {"exit 0", "/no/such/sh", file, "无法自动打开文件："},  // cannot start
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.interpreter) + " " + c.ending);
+    ResetServices();
+    SetBoxResponder([](const BoxRequest&) { return int(kBoxOk); });
+    FakeOpener opener(c.ending, c.interpreter);
+    EXPECT_TRUE(OpenOrTell(c.target));
+    EXPECT_TRUE(RecordedServices().boxes.empty());  // the window goes on while the opener runs
+    ASSERT_TRUE(FakeOpener::AllEnded());
+    if (std::string(c.interpreter) == "/bin/sh") EXPECT_EQ(opener.Arguments(), std::vector<std::string>{c.target});
+    EXPECT_EQ(RecordedServices().opened, std::vector<std::string>{c.target});
+    if (!c.lead) {
+      EXPECT_TRUE(RecordedServices().boxes.empty());
+      continue;
+    }
+    ASSERT_EQ(RecordedServices().boxes.size(), 1u);
+    const BoxRequest& box = RecordedServices().boxes[0];
+    EXPECT_EQ(box.text.rfind(std::string(c.lead) + "\n" + c.target + "\n", 0), 0u) << box.text;
+    EXPECT_EQ(box.caption, "Kovra提示");
+    EXPECT_EQ(box.icon, BoxIcon::Warning);
+  }
 }
 
 TEST_F(MessageBoxTest, QtsOwnButtonsAndCalendarSpeakChinese) {

@@ -1,11 +1,13 @@
 // The page management tab and the page dialogs: the channel tree of a site, the commands by
 // node kind, adding, renaming and deleting channels and pages, and the dialogs' saves.
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -172,6 +174,39 @@ TEST_F(PageTreeTest, ThePageListShowsDescriptionAndPathWhole) {
   for (int column : {1, 2}) {
     const QModelIndex cell = list->model()->index(0, column);
     EXPECT_LE(list->sizeHintForIndex(cell).width(), header->sectionSize(column)) << cell.data().toString().toStdString();
+  }
+}
+
+// At the window's design size the address column is drawn 300 pixels wide beside the
+// description and the channel path, all three in view; a larger window widens the address.
+TEST_F(PageTreeTest, TheAddressColumnIsDrawnAtItsDesignWidth) {
+  mainWindow->show();
+  ClickTab(mainWindow->TabSheetPageDef);
+  ClickNode("国内");
+  QTreeWidget* list = mainWindow->ListView3;
+  QHeaderView* header = list->header();
+  // Enough pages for a scroll bar, which takes its room from the viewport.
+  for (int i = 0; i < 40; ++i)
+    new QTreeWidgetItem(list, {QString("http://www.news.cn/china/%1.htm").arg(i), "国内", "新闻\\国内"});
+  struct Case {
+    QSize window;
+    int addressAtLeast;
+  };
+  for (const Case& c : {Case{QSize(770, 383), 300}, Case{QSize(1100, 500), 301}}) {
+    SCOPED_TRACE(c.window.width());
+    mainWindow->resize(c.window);
+    QApplication::processEvents();
+    ASSERT_EQ(mainWindow->size(), c.window);
+    EXPECT_GE(header->sectionSize(0), c.addressAtLeast);
+    EXPECT_EQ(header->sectionSize(1), 100);
+    EXPECT_EQ(header->sectionSize(2), 200);
+    // Drawn: the three columns side by side from the left edge, inside the list's viewport.
+    EXPECT_EQ(header->sectionViewportPosition(0), 0);
+    EXPECT_LE(header->sectionViewportPosition(2) + header->sectionSize(2), list->viewport()->width());
+    const QRect address = list->visualRect(list->model()->index(0, 0));
+    EXPECT_GE(address.width(), c.addressAtLeast);
+    EXPECT_TRUE(list->viewport()->rect().contains(address));
+    EXPECT_TRUE(list->verticalScrollBar()->isVisible());
   }
 }
 

@@ -1,11 +1,15 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabWidget>
+#include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
@@ -117,6 +121,61 @@ TEST_F(RunTabTest, ADemonstrationLogRunFillsTheMemoAndTheGaugeAndEndsWithItsBox)
   EXPECT_FALSE(mainWindow->BitBtn_Stop->isEnabled());
   EXPECT_FALSE(mainWindow->Animate1->isVisible());
   EXPECT_EQ(mainWindow->Worker(), nullptr);
+}
+
+// The end box of a long run: the list of analysed days wraps inside the box, which stays on
+// the screen, so that every day can be read.
+TEST_F(RunTabTest, TheEndBoxShowsEveryAnalysedDayOfALongRun) {
+  std::string days;
+  for (QDate day(2026, 1, 1); day <= QDate(2026, 3, 21); day = day.addDays(1))
+    days += (days.empty() ? "" : ",") + day.toString("yyyy/MM/dd").toStdString();
+  const std::string text = "访问数据文件分析完毕。生成如下日期的分析数据:" + days;
+  ASSERT_EQ(std::count(text.begin(), text.end(), ','), 79);
+  script = [text](FakeWorker&) { return text; };
+  SetBoxResponder(nullptr);  // the real box
+  QString shown;
+  int lines = 0;
+  bool whole = false, onScreen = false;
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [&, poll] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible() || box->windowTitle() != "分析结束") return;
+    poll->stop();
+    poll->deleteLater();
+    auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+    if (label) {
+      shown = label->text();
+      // The label's text laid out as the label wraps it, at words: every line within the label
+      // (a day cut at its edge would stand out of it), all of the lines in its height.
+      const QRect room = label->contentsRect();
+      QTextLayout layout(shown, label->font());
+      QTextOption wrap;
+      wrap.setWrapMode(QTextOption::WordWrap);
+      layout.setTextOption(wrap);
+      layout.beginLayout();
+      qreal height = 0;
+      whole = true;
+      for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine(), ++lines) {
+        line.setLineWidth(room.width());
+        whole = whole && line.naturalTextWidth() <= room.width();
+        height += line.height();
+      }
+      layout.endLayout();
+      whole = whole && height <= room.height() &&
+              box->rect().contains(QRect(label->mapTo(box, room.topLeft()), room.size()));
+      onScreen = box->width() <= box->screen()->availableGeometry().width();
+    }
+    box->button(QMessageBox::Ok)->click();
+  });
+  poll->start(10);
+  QTest::mouseClick(mainWindow->BitBtnAssignAnaly, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([] { return !mainWindow->RunInProgress(); }));
+  EXPECT_EQ(shown.remove(QChar(0x200B)).toStdString(), text);
+  EXPECT_GT(lines, 1);
+  EXPECT_TRUE(whole);
+  EXPECT_TRUE(onScreen);
+  // The run's log and the status bar keep the text as the run wrote it.
+  EXPECT_EQ(mainWindow->StatusText(), "当前状态：" + text);
 }
 
 TEST_F(RunTabTest, TheSecondRunAsksAppendOrOverwriteAndTheWorkerGetsTheAnswer) {

@@ -168,28 +168,49 @@ TEST_F(SiteAdminTest, ADomainThatCannotBeAHostNameIsRefusedAndKeptAsTyped) {
   }
 }
 
+// The port as the user types it into the site dialog and saves: an integer outside 1 to 65535
+// is told the range (70000 is an integer), a text that is no integer is told that. The FTP test
+// checks the same way and opens no browser.
 TEST_F(SiteAdminTest, OnlyPortsFrom1To65535AreAccepted) {
   StartWithSites();
-  for (const char* port : {"1", "21", "65535"}) {
-    mainWindow->SiteEditMode = 'i';
-    Type("www.p.cn", "端口", "ftp.p.cn", "u", "w", port);
-    EXPECT_TRUE(mainWindow->ValidateSiteFields()) << port;
-  }
-  for (const char* port : {"0", "65536", "99999", "-21"}) {
+  Exec("update dualnew set nextval=100");  // clear of the sites' ids
+  mainWindow->show();
+  const char* range = "FTP端口号必须在1到65535之间";
+  const char* integer = "FTP端口号必须是整数";
+  struct Case {
+    const char* port;
+    const char* refusal;  // none when saved
+    int stored;
+  };
+  const Case cases[] = {
+      {"1", nullptr, 1},      {"21", nullptr, 21},  {"65535", nullptr, 65535}, {"021", nullptr, 21},
+      {"70000", range, 0},    {"0", range, 0},      {"65536", range, 0},       {"-21", range, 0},
+      {"99999999999", range, 0}, {"abc", integer, 0}, {"2x", integer, 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.port);
+    const std::string name = "端口" + std::to_string(++n);
     Boxes().clear();
-    mainWindow->SiteEditMode = 'i';
-    Type("www.p.cn", "端口", "ftp.p.cn", "u", "w", port);
-    EXPECT_FALSE(mainWindow->ValidateSiteFields()) << port;
-    ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].text, "FTP端口号必须是整数");
+    modals["SiteDialog"] = [&](QDialog& d) {
+      Type(("www.p" + std::to_string(n) + ".cn").c_str(), name.c_str(), "ftp.p.cn", "u", "w", "");
+      QTest::keyClicks(siteDialog->port, c.port);
+      QTest::mouseClick(siteDialog->BitBtnSAVE, Qt::LeftButton);
+      if (c.refusal) {
+        // The dialog stays open on a refusal; its FTP test refuses the same port.
+        EXPECT_EQ(Boxes().back().text, c.refusal);
+        Boxes().clear();
+        QTest::mouseClick(siteDialog->BitBtn_Try, Qt::LeftButton);
+        EXPECT_EQ(Boxes().size(), 1u);
+        EXPECT_EQ(Boxes().back().text, c.refusal);
+        EXPECT_EQ(Boxes().back().caption, "错误信息");
+      }
+      return d.result();
+    };
+    QTest::mouseClick(mainWindow->SpeedButton2, Qt::LeftButton);
+    EXPECT_EQ(Scalar("select FTPPORT from webservice where NOTES='" + name + "'"), c.refusal ? -1 : c.stored);
   }
-  // The FTP test checks the same way and opens no browser.
-  Boxes().clear();
-  Type("www.p.cn", "端口", "ftp.p.cn", "u", "w", "99999");
-  siteDialog->BitBtn_TryClick();
-  ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0].text, "FTP端口号必须是整数");
-  EXPECT_TRUE(RecordedServices().modals.empty());
+  EXPECT_EQ(RecordedServices().modals, std::vector<std::string>(std::size(cases), "SiteDialog"));
 }
 
 TEST_F(SiteAdminTest, PasswordsAreShownMaskedAndReachTheDialogsWhole) {
@@ -228,7 +249,7 @@ TEST_F(SiteAdminTest, FieldRulesRefuseInOrderWithTheirMessages) {
       {"d", "n", "p", "u", "", "21", "FTP密码不能为空", "错误信息"},
       {"d", "n", "p", "u", "w", "abc", "FTP端口号必须是整数", "错误信息"},
       {"d", "n", "p", "u", "w", "   ", "FTP端口号必须是整数", "错误信息"},
-      {"d", "n", "p", "u", "w", "-1", "FTP端口号必须是整数", "错误信息"},
+      {"d", "n", "p", "u", "w", "-1", "FTP端口号必须在1到65535之间", "错误信息"},
       {"www.shop.cn", "n", "p", "u", "w", "21", "不能和已经存在的其它网站有相同的域名或名称！", "错误信息"},
       {"d", " 商城 ", "p", "u", "w", "21", "不能和已经存在的其它网站有相同的域名或名称！", "错误信息"},
       {"WWW.NEWS.CN", "n", "p", "u", "w", "21", "不能和已经存在的其它网站有相同的域名或名称！", "错误信息"},

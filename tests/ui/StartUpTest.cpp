@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 #include <fstream>
 
@@ -17,6 +18,7 @@
 #include "ui/main/CurrentSite.h"
 #include "ui/main/LinkLabel.h"
 #include "ui/main/MainWindow.h"
+#include "ui/FakeOpener.h"
 #include "ui/UiFixture.h"
 
 namespace kovra::test {
@@ -130,6 +132,25 @@ TEST_F(StartUpTest, AHelpPageTheDesktopCannotOpenIsNamedInABox) {
     EXPECT_EQ(target.rfind(page, 0), 0u) << target;
     EXPECT_NE(Boxes()[i].text.find("\n" + target + "\n"), std::string::npos) << Boxes()[i].text;
   }
+}
+
+// The help page chosen in the help menu, on a desktop whose opener runs but finds no program
+// for it and exits 4, is named in the same box once the opener has ended.
+TEST_F(StartUpTest, AHelpPageWhoseOpenerFailsIsNamedInABox) {
+  StartProgram();
+  mainWindow->show();
+  SetShellResponder(nullptr);
+  FakeOpener opener("exit 4");
+  QTest::mouseClick(mainWindow->BitBtn9, Qt::LeftButton);
+  QMenu* menu = mainWindow->PopupMenu1;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(mainWindow->N1).center());
+  ASSERT_TRUE(FakeOpener::AllEnded());
+  const std::string page = "file://" + Home() + "help/index.html#help";
+  EXPECT_EQ(opener.Arguments(), std::vector<std::string>{page});
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_NE(Boxes()[0].text.find("\n" + page + "\n"), std::string::npos) << Boxes()[0].text;
+  EXPECT_EQ(Boxes()[0].caption, "Kovra提示");
 }
 
 TEST_F(StartUpTest, HelpMenuShowsTheAboutVersionAndSupportBoxes) {

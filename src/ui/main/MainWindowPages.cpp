@@ -85,16 +85,20 @@ QWidget* MainWindow::BuildPageDefTab() {
   ListView3->setHeaderLabels({"网页（URL）", "网页功能描述", "网页所属频道"});
   // The description and the channel path keep their design widths, so a path two or three
   // channels deep shows whole; the address takes what they leave.
+  constexpr int kAddressWidth = 300, kDescriptionWidth = 100, kChannelWidth = 200;
   QHeaderView* pageHeader = ListView3->header();
   pageHeader->setStretchLastSection(false);
   pageHeader->setSectionResizeMode(0, QHeaderView::Stretch);
-  ListView3->setColumnWidth(1, 100);
-  ListView3->setColumnWidth(2, 200);
+  ListView3->setColumnWidth(1, kDescriptionWidth);
+  ListView3->setColumnWidth(2, kChannelWidth);
   ListView3->setRootIsDecorated(false);
   ListView3->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListView3->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListView3->setContextMenuPolicy(Qt::CustomContextMenu);
-  // The list needs the room of its three columns more than the tree of short channel names.
+  // The list needs the room of its three columns more than the tree of short channel names:
+  // never less than the address's 300 pixels beside the other two, with a scroll bar shown.
+  ListView3->setMinimumWidth(kAddressWidth + kDescriptionWidth + kChannelWidth + 2 * ListView3->frameWidth() +
+                             ListView3->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ListView3));
   lists->addWidget(TV_Web, 1);
   lists->addWidget(ListView3, 3);
   layout->addLayout(lists, 1);

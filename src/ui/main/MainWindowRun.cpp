@@ -35,6 +35,20 @@ void SetGauge(QProgressBar* gauge, double number) {
   gauge->setValue(std::clamp(static_cast<int>(number), gauge->minimum(), gauge->maximum()));
 }
 
+// The end box's text as drawn: the days of the list ("2026/11/02,2026/11/03") are one word to
+// the box's wrapping, cut at its edge after about 14 of them. A zero-width space after each
+// comma lets the list wrap there; the text reads the same.
+std::string WithWrappableDays(const std::string& text) {
+  static constexpr char kZeroWidthSpace[] = "\u200B";
+  std::string shown;
+  shown.reserve(text.size() + text.size() / 4);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    shown += text[i];
+    if (text[i] == ',' && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9') shown += kZeroWidthSpace;
+  }
+  return shown;
+}
+
 }  // namespace
 
 QWidget* MainWindow::BuildRunTab() {
@@ -240,7 +254,7 @@ void MainWindow::EndRun(const std::string& text) {
     close();
     return;
   }
-  ShowMessageBox(text, "分析结束", BoxIcon::Information, kBoxOk, this);
+  ShowMessageBox(WithWrappableDays(text), "分析结束", BoxIcon::Information, kBoxOk, this);
   if (stopped) FinishStop();
 }
 

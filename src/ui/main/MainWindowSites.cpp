@@ -241,7 +241,8 @@ bool MainWindow::ValidateSiteFields() {
   if (d.ftpuser->text().isEmpty()) return refuse("FTP用户名不能为空", "错误信息");
   if (d.ftppwd->text().isEmpty()) return refuse("FTP密码不能为空", "错误信息");
   if (d.port->text().isEmpty()) d.port->setText("21");
-  if (!IsFtpPort(d.port->text().toStdString())) return refuse("FTP端口号必须是整数", "错误信息");
+  if (const std::string refusal = FtpPortRefusal(d.port->text().toStdString()); !refusal.empty())
+    return refuse(refusal, "错误信息");
   // The domain becomes every page address of the site and the own-domain test of the analysis.
   std::string domain = Trim(d.ym->text().toStdString());
   if (!IsSiteDomain(domain))

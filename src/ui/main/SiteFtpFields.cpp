@@ -1,12 +1,23 @@
 #include "ui/main/SiteFtpFields.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "platform/Text.h"
 
 namespace kovra {
 
-bool IsFtpPort(const std::string& port) {
-  int value = ToInt(Trim(port), -1);
-  return value >= 1 && value <= 65535;
+std::string FtpPortRefusal(const std::string& port) {
+  const std::string text = Trim(port);
+  const bool hasSign = !text.empty() && (text.front() == '+' || text.front() == '-');
+  const std::string_view digits = std::string_view(text).substr(hasSign ? 1 : 0);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+    return "FTP端口号必须是整数";
+  // Any integer is read whole, so that 70000 is told the range rather than "no integer".
+  const std::string_view value = digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
+  if (text.front() == '-' || value.empty() || value.size() > 5 || ToInt(value, 0) > 65535)
+    return "FTP端口号必须在1到65535之间";
+  return "";
 }
 
 std::string CheckFtpFields(FtpFields& f) {
@@ -14,8 +25,7 @@ std::string CheckFtpFields(FtpFields& f) {
   if (Trim(f.user).empty()) return "FTP用户名不能为空";
   if (Trim(f.password).empty()) return "FTP密码不能为空";
   if (Trim(f.port).empty()) f.port = "21";
-  if (!IsFtpPort(f.port)) return "FTP端口号必须是整数";
-  return "";
+  return FtpPortRefusal(f.port);
 }
 
 void SplitFtpPath(const std::string& path, std::string& host, std::string& folder) {

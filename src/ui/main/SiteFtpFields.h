@@ -12,11 +12,12 @@ struct FtpFields {
   std::string port;
 };
 
-// True for a trimmed port that is an integer from 1 to 65535.
-bool IsFtpPort(const std::string& port);
+// Why a port is refused: "FTP端口号必须是整数" for a trimmed text that is no integer,
+// "FTP端口号必须在1到65535之间" for one outside 1 to 65535; "" for a usable port.
+std::string FtpPortRefusal(const std::string& port);
 
 // Checks the trimmed fields in order; an empty port becomes "21". Returns the refusal
-// text ("" when the fields are usable); a port that is no integer from 1 to 65535 is refused.
+// text ("" when the fields are usable); the port as FtpPortRefusal says.
 std::string CheckFtpFields(FtpFields& fields);
 
 // Host and folder of a storage path: a leading "http://" or "ftp://" (any case) and one trailing "/"

@@ -1,10 +1,14 @@
 #include "platform/Services.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
 #include <QSpacerItem>
+#include <QStandardPaths>
 #include <QUrl>
 #include <algorithm>
 
@@ -84,20 +88,57 @@ int RunModal(QDialog& dialog) {
   return dialog.exec();
 }
 
-bool ShellOpen(const std::string& target) {
+bool ShellOpen(const std::string& target, std::function<void()> failed) {
   serviceLog.opened.push_back(target);
   if (shellResponder) return shellResponder(target);
-  QUrl url = QUrl::fromUserInput(QString::fromStdString(target));
-  return QDesktopServices::openUrl(url);
+  const QUrl url = QUrl::fromUserInput(QString::fromStdString(target));
+  const QString opener = QStandardPaths::findExecutable("xdg-open");
+  if (opener.isEmpty()) return QDesktopServices::openUrl(url);
+  // QDesktopServices would answer as soon as xdg-open has started; only its exit status says
+  // whether the desktop had a program for the file. It runs as an argument, never through a
+  // shell: a local path as it is, an address in its encoded form. Parented to the application,
+  // the process outlives the window that asked and is reaped when it ends.
+  auto* process = new QProcess(qApp);
+  process->setProgram(opener);
+  process->setArguments({!target.empty() && target.front() == '/' ? QString::fromStdString(target)
+                                                                   : QString::fromUtf8(url.toEncoded())});
+  process->setProcessChannelMode(QProcess::ForwardedChannels);
+  process->setStandardInputFile(QProcess::nullDevice());
+  QObject::connect(process, &QProcess::finished, process,
+                   [process, failed](int code, QProcess::ExitStatus status) {
+                     process->deleteLater();
+                     if ((status != QProcess::NormalExit || code != 0) && failed) failed();
+                   });
+  // A start that fails ends in no finished(); a crash ends in both, and finished() tells it.
+  QObject::connect(
+      process, &QProcess::errorOccurred, process,
+      [process, failed](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        process->deleteLater();
+        if (failed) failed();
+      },
+      Qt::QueuedConnection);
+  process->start();
+  return true;
 }
 
-bool OpenOrTell(const std::string& target, QWidget* parent) {
-  if (ShellOpen(target)) return true;
+namespace {
+
+void TellUnopened(const std::string& target, QWidget* parent) {
   // A local path is a file the program wrote or ships; anything else is an address.
   const bool file = !target.empty() && target.front() == '/';
   const std::string text = file ? "无法自动打开文件：\n" + target + "\n\n本机没有找到可以打开它的程序，请手动打开这个文件。"
                                 : "无法自动打开网址：\n" + target + "\n\n本机没有找到浏览器，请把这个网址复制到浏览器中打开。";
   ShowMessageBox(text, "Kovra提示", BoxIcon::Warning, kBoxOk, parent);
+}
+
+}  // namespace
+
+bool OpenOrTell(const std::string& target, QWidget* parent) {
+  // The window that asked may be gone when the opener ends.
+  QPointer<QWidget> owner(parent);
+  if (ShellOpen(target, [target, owner] { TellUnopened(target, owner.data()); })) return true;
+  TellUnopened(target, parent);
   return false;
 }
 

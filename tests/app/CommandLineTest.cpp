@@ -1,0 +1,68 @@
+// The program asked for its usage or version in a terminal without any display: it answers
+// on standard output and ends, without making the application that needs one.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <filesystem>
+#include <string>
+
+namespace kovra::test {
+namespace {
+
+struct Answer {
+  int exitCode = -1;
+  bool normalExit = false;
+  std::string out, err;
+};
+
+Answer RunWithoutDisplay(const QStringList& arguments) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+  QProcess program;
+  program.setProcessEnvironment(env);
+  program.start(KOVRA_PROGRAM, arguments);
+  Answer answer;
+  if (!program.waitForFinished(60000)) {
+    program.kill();
+    program.waitForFinished();
+    return answer;
+  }
+  answer.exitCode = program.exitCode();
+  answer.normalExit = program.exitStatus() == QProcess::NormalExit;
+  answer.out = program.readAllStandardOutput().toStdString();
+  answer.err = program.readAllStandardError().toStdString();
+  return answer;
+}
+
+TEST(CommandLineTest, HelpAndVersionAreAnsweredWithoutADisplay) {
+  // Run from the build tree, the data folder is the executable's own.
+  const std::string folder = std::filesystem::path(KOVRA_PROGRAM).parent_path().string() + "/";
+  const std::string usage = "Usage: kovra [--help | --version]\n";
+  struct Case {
+    QStringList arguments;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"--help"}, usage},
+      {{"-h"}, usage},
+      {{"--version"}, "Kovra " KOVRA_VERSION "\n"},
+      {{"--version", "--help"}, "Kovra " KOVRA_VERSION "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    const Answer answer = RunWithoutDisplay(c.arguments);
+    EXPECT_TRUE(answer.normalExit);
+    EXPECT_EQ(answer.exitCode, 0) << answer.err;
+    EXPECT_EQ(answer.err, "");
+    EXPECT_EQ(answer.out.rfind(c.out, 0), 0u) << answer.out;
+    if (c.out == usage) {
+      EXPECT_NE(answer.out.find("Kovra " KOVRA_VERSION), std::string::npos) << answer.out;
+      EXPECT_NE(answer.out.find(": " + folder + "\n"), std::string::npos) << answer.out;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kovra::test

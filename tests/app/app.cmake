@@ -1,0 +1,7 @@
+# The built program as a terminal user runs it: its answers to --help and --version.
+kovra_add_test(app_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/CommandLineTest.cpp LIBS Qt6::Core)
+if(TARGET app_tests)
+  add_dependencies(app_tests kovra)
+  target_compile_definitions(app_tests PRIVATE KOVRA_PROGRAM="$<TARGET_FILE:kovra>"
+                                               KOVRA_VERSION="${PROJECT_VERSION}")
+endif()
