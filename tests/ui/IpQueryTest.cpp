@@ -1,5 +1,6 @@
 // The IP query tab: every record, an address, a city prefix, a malformed address, stopping,
-// sorting; the query thread on its own; the address padding.
+// sorting by a header click, on a large list too; the query thread on its own; the address
+// padding.
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,8 +9,11 @@
 #include <QThread>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 #include "engine/IpTableWriter.h"
 #include "ui/UiFixture.h"
+#include "ui/reports/ListHeader.h"
 #include "ui/main/IpQueryThread.h"
 #include "ui/main/MainWindow.h"
 
@@ -67,6 +71,14 @@ class IpQueryTest : public UiFixture {
       rows.push_back(line);
     }
     return rows;
+  }
+  // The window on screen and the tab picked (the window opens on its first tab), where the user
+  // clicks the list.
+  static void ShowTab() {
+    mainWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow));
+    mainWindow->PageControl1->setCurrentWidget(mainWindow->TabSheet5);
+    ASSERT_TRUE(mainWindow->ListView1->isVisible());
   }
   static std::string Status() { return mainWindow->StatusText(); }
   static std::string Count() { return mainWindow->jlzs->text().toStdString(); }
@@ -185,21 +197,58 @@ TEST_F(IpQueryTest, StoppingKeepsTheRowsFoundSoFar) {
 
 TEST_F(IpQueryTest, AColumnClickSortsAscendingThenDescending) {
   Query(IpQueryThread::kByAddress, "");
-  auto column = [](int c) {
-    std::vector<std::string> values;
-    for (int i = 0; i < mainWindow->ListView1->topLevelItemCount(); ++i)
-      values.push_back(mainWindow->ListView1->topLevelItem(i)->text(c).toStdString());
-    return values;
-  };
-  mainWindow->ListView1ColumnClick(5);
-  EXPECT_EQ(column(5), (std::vector<std::string>{"", "Intranet", "北京市", "北京市海淀区", "广安市", "广州市"}));
-  mainWindow->ListView1ColumnClick(0);  // the next click reverses, on whatever column
-  EXPECT_EQ(column(0), (std::vector<std::string>{"6", "5", "4", "3", "2", "1"}));
-  mainWindow->ListView1ColumnClick(1);
-  EXPECT_EQ(column(1).front(), "001.000.000.000");
-  EXPECT_EQ(column(1).back(), "202.096.000.000");
-  mainWindow->ListView1ColumnClick(1);
-  EXPECT_EQ(column(1).front(), "202.096.000.000");
+  ShowTab();
+  QTreeWidget* list = mainWindow->ListView1;
+  ClickHeader(list, 5);
+  EXPECT_EQ(ColumnCells(list, 5), (std::vector<std::string>{"", "Intranet", "北京市", "北京市海淀区", "广安市", "广州市"}));
+  ClickHeader(list, 0);  // the next click reverses, on whatever column
+  EXPECT_EQ(ColumnCells(list, 0), (std::vector<std::string>{"6", "5", "4", "3", "2", "1"}));
+  ClickHeader(list, 1);
+  EXPECT_EQ(ColumnCells(list, 0), (std::vector<std::string>{"1", "3", "2", "4", "5", "6"}));  // equal starts keep their order
+  ClickHeader(list, 1);
+  EXPECT_EQ(ColumnCells(list, 0), (std::vector<std::string>{"6", "5", "4", "3", "2", "1"}));
+}
+
+// Every one of 200,000 ranges listed, a row in the middle clicked, then "城市": the cities
+// ascend with ASCII letters folded, equal ones in record order; then "序号" descending. The
+// clicked row stays selected, current and in view.
+TEST_F(IpQueryTest, HeaderClicksOnALargeListKeepTheClickedRow) {
+  constexpr std::uint32_t kRanges = 200000;
+  // In ascending order: "Intranet" and "intranet" are equal.
+  const char* const cities[] = {"广州市", "intranet", "", "北京市", "Intranet"};
+  const std::vector<std::vector<int>> groups = {{2}, {1, 4}, {3}, {0}};
+  std::vector<IpRangeRow> many;
+  for (std::uint32_t i = 0; i < kRanges; ++i)
+    many.push_back(Range(FormatIpAddress(i * 256).c_str(), FormatIpAddress(i * 256 + 255).c_str(), "中国", "",
+                         cities[i % 5]));
+  WriteTable(many);
+  mainWindow->cxip->clear();
+  mainWindow->SpeedButton5Click();
+  ASSERT_TRUE(WaitFor([] { return !mainWindow->IpQueryRunning(); }, 120000));
+  ShowTab();
+  QTreeWidget* list = mainWindow->ListView1;
+  ASSERT_EQ(list->topLevelItemCount(), static_cast<int>(kRanges));
+  QTreeWidgetItem* clicked = list->topLevelItem(kRanges / 2);
+  list->scrollToItem(clicked);
+  ClickRow(list, clicked);
+  ASSERT_EQ(list->selectedItems(), QList<QTreeWidgetItem*>{clicked});
+
+  ClickHeader(list, 5);
+  std::vector<std::string> expected;
+  for (const std::vector<int>& group : groups)
+    for (std::uint32_t i = 0; i < kRanges; ++i)
+      if (std::find(group.begin(), group.end(), int(i % 5)) != group.end()) expected.push_back(std::to_string(i + 1));
+  EXPECT_TRUE(SameCells(ColumnCells(list, 0), expected));
+  EXPECT_EQ(list->currentItem(), clicked);
+  EXPECT_EQ(list->selectedItems(), QList<QTreeWidgetItem*>{clicked});
+  EXPECT_TRUE(RowInView(list, clicked)) << "row at " << list->indexOfTopLevelItem(clicked);
+
+  ClickHeader(list, 0);
+  expected.clear();
+  for (std::uint32_t i = kRanges; i >= 1; --i) expected.push_back(std::to_string(i));
+  EXPECT_TRUE(SameCells(ColumnCells(list, 0), expected));
+  EXPECT_EQ(list->currentItem(), clicked);
+  EXPECT_TRUE(RowInView(list, clicked));
 }
 
 TEST(PadIPAddress, WritesEachPartWithThreeDigitsOrSaysWhatIsWrong) {

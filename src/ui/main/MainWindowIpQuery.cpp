@@ -12,13 +12,13 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "engine/ProgramDatabase.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "ui/QtText.h"
 #include "ui/main/LinkLabel.h"
+#include "ui/main/IpQueryList.h"
 #include "ui/main/IpQueryThread.h"
 #include "ui/main/MainWindow.h"
 
@@ -179,17 +179,7 @@ void MainWindow::EndIpQuery(IpQueryEnd end, const std::string& message, int quer
 
 void MainWindow::ListView1ColumnClick(int column) {
   ipSortColumn = column;
-  const bool descending = ipSortDescending;
-  std::vector<QTreeWidgetItem*> items;
-  items.reserve(static_cast<std::size_t>(ListView1->topLevelItemCount()));
-  while (ListView1->topLevelItemCount() > 0) items.push_back(ListView1->takeTopLevelItem(0));
-  std::stable_sort(items.begin(), items.end(), [column, descending](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-    long long c = column == 0 ? ToInt64(a->text(0).toStdString()) - ToInt64(b->text(0).toStdString())
-                              : CompareNoCase(a->text(column).toStdString(), b->text(column).toStdString());
-    return descending ? c > 0 : c < 0;
-  });
-  QList<QTreeWidgetItem*> sorted(items.begin(), items.end());
-  ListView1->addTopLevelItems(sorted);
+  SortIpQueryList(ListView1, column, ipSortDescending);
   ipSortDescending = !ipSortDescending;
 }
 

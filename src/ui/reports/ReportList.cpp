@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <memory>
 #include <utility>
@@ -146,18 +147,44 @@ void AppendListRows(QTreeWidget* list, const std::vector<ReportRow>& rows) {
   AppendSharedListRows(list, std::make_shared<const std::vector<ReportRow>>(rows));
 }
 
+void ReorderTopLevelItems(QTreeWidget* list, const std::function<void(QList<QTreeWidgetItem*>& items)>& sort) {
+  const QList<QTreeWidgetItem*> selected = list->selectedItems();
+  // A current row nobody selected (the one a list takes with the focus) is let go, and the list
+  // shows its top, as when no row is current.
+  QTreeWidgetItem* current = list->currentItem();
+  if (current && !current->isSelected()) {
+    list->setCurrentItem(nullptr, 0, QItemSelectionModel::NoUpdate);
+    current = nullptr;
+  }
+  {
+    // All rows leave in one removal and come back in one insertion: taken one at a time they cost
+    // the square of the rows, and the current row moved, and the view scrolled, at every removal.
+    const QSignalBlocker quiet(list);
+    QList<QTreeWidgetItem*> items = list->invisibleRootItem()->takeChildren();
+    const QList<QTreeWidgetItem*> shown = items;
+    sort(items);
+    if (items.size() != shown.size()) items = shown;  // a sort that lost or added rows changes nothing
+    list->addTopLevelItems(items);
+    if (current) list->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+    for (QTreeWidgetItem* item : selected) item->setSelected(true);
+  }
+  if (QTreeWidgetItem* shownRow = current ? current : selected.value(0))
+    list->scrollToItem(shownRow);
+  else
+    list->scrollToTop();
+}
+
 void ReorderListRows(QTreeWidget* list,
                      const std::function<std::vector<std::size_t>(const std::vector<ReportRow>&)>& order) {
-  std::vector<ReportRow> rows;
-  QList<QTreeWidgetItem*> items;
-  while (list->topLevelItemCount() > 0) {
-    QTreeWidgetItem* item = list->takeTopLevelItem(0);
-    rows.push_back(RowOfItem(list, item));
-    items.append(item);
-  }
-  QList<QTreeWidgetItem*> sorted;
-  for (std::size_t i : order(rows)) sorted.append(items[static_cast<int>(i)]);
-  list->addTopLevelItems(sorted);
+  ReorderTopLevelItems(list, [&](QList<QTreeWidgetItem*>& items) {
+    std::vector<ReportRow> rows;
+    rows.reserve(static_cast<std::size_t>(items.size()));
+    for (const QTreeWidgetItem* item : items) rows.push_back(RowOfItem(list, item));
+    QList<QTreeWidgetItem*> sorted;
+    sorted.reserve(items.size());
+    for (std::size_t i : order(rows)) sorted.append(items[static_cast<qsizetype>(i)]);
+    items = std::move(sorted);
+  });
 }
 
 void SortListRows(QTreeWidget* list, int column, SortKind kind, int& flip) {

@@ -2,6 +2,7 @@
 // The steps the report windows share on their row lists and their help link: making the list,
 // its columns, reading rows back from it, filling it, sorting it on a header click, and the
 // link colour.
+#include <QtContainerFwd>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -44,6 +45,12 @@ std::vector<ReportRow> ListRows(const QTreeWidget* list);
 // later is the item's own from then on.
 void AppendSharedListRows(QTreeWidget* list, std::shared_ptr<const std::vector<ReportRow>> rows);
 void AppendListRows(QTreeWidget* list, const std::vector<ReportRow>& rows);
+// Puts a list's rows in another order in one step: sort gets every item in the order shown and
+// leaves them in the order wanted. The selected rows stay selected, the selected current row
+// current and in view; with no row selected the list shows its top and no row is current. The
+// list signals no change of its selection, nor of a selected current row. The IP query tab's
+// list sorts through it too.
+void ReorderTopLevelItems(QTreeWidget* list, const std::function<void(QList<QTreeWidgetItem*>& items)>& sort);
 // Puts the items in the order given for their rows (indices into the rows as shown now).
 void ReorderListRows(QTreeWidget* list,
                      const std::function<std::vector<std::size_t>(const std::vector<ReportRow>&)>& order);

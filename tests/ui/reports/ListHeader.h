@@ -1,6 +1,6 @@
 #pragma once
-// A report list as the user handles it: a click on a column's header section, and the cells of
-// a column in the order shown.
+// A list as the user handles it: a click on a column's header section or on a row, the cells of
+// a column in the order shown, and whether a row is in view.
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
@@ -22,10 +22,35 @@ inline void ClickHeader(QTreeWidget* list, int column) {
                     QPoint(left + shown / 2, header->viewport()->height() / 2));
 }
 
+// Clicks the middle of the row, which has to be in view.
+inline void ClickRow(QTreeWidget* list, QTreeWidgetItem* item, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+  const QRect rect = list->visualItemRect(item);
+  ASSERT_TRUE(list->viewport()->rect().contains(rect.center())) << "the row lies outside the list's view";
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, keys, rect.center());
+}
+
+// The whole row lies within the list's visible area.
+inline bool RowInView(const QTreeWidget* list, QTreeWidgetItem* item) {
+  const QRect rect = list->visualItemRect(item);
+  return rect.isValid() && rect.top() >= 0 && rect.bottom() < list->viewport()->height();
+}
+
 inline std::vector<std::string> ColumnCells(const QTreeWidget* list, int column) {
   std::vector<std::string> cells;
   for (int i = 0; i < list->topLevelItemCount(); ++i) cells.push_back(list->topLevelItem(i)->text(column).toStdString());
   return cells;
+}
+
+// The cells shown against those expected; on a long list a failure names the first row that
+// differs instead of printing every cell.
+inline ::testing::AssertionResult SameCells(const std::vector<std::string>& shown,
+                                            const std::vector<std::string>& expected) {
+  if (shown.size() != expected.size())
+    return ::testing::AssertionFailure() << shown.size() << " rows shown, " << expected.size() << " expected";
+  const auto [at, want] = std::mismatch(shown.begin(), shown.end(), expected.begin());
+  if (at == shown.end()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "row " << (at - shown.begin()) << " shows \"" << *at << "\" where \"" << *want
+                                       << "\" belongs";
 }
 
 }  // namespace kovra::test

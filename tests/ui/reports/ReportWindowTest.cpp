@@ -698,6 +698,52 @@ TEST_F(ReportWindowTest, HeaderClicksSortWithADirectionThatFlipsAcrossColumns) {
   EXPECT_EQ(ColumnCells(w->ListView1, 0), first);
 }
 
+// A month of paths (report 33) of 200,000 rows, a row in the middle clicked, then "步骤数": the
+// rows come by their step count, largest first, equal counts in their rank order; the next
+// click, on "排行", puts the ranks smallest first. The clicked row stays selected, current and in
+// view, and is the row the row actions read.
+TEST_F(ReportWindowTest, HeaderClicksOnALargeListKeepTheClickedRow) {
+  constexpr int kRows = 200000;
+  constexpr int kMostSteps = 13;
+  const auto steps = [](int i) { return (i * 7919) % kMostSteps + 1; };
+  w->SetReportSource([&](const ReportRequest&) {
+    ReportTable t;
+    t.built = true;
+    for (int i = 0; i < kRows; ++i)
+      t.AddRow(std::to_string(i + 1), {"/p" + std::to_string(i) + ".htm", "页", std::to_string(steps(i)), "1"});
+    t.jlzs = std::to_string(kRows);
+    return t;
+  });
+  Open(1, MonthPeriod("2007", "09"), 33);
+  QTreeWidget* list = w->ListView1;
+  ASSERT_EQ(list->topLevelItemCount(), kRows);
+  QTreeWidgetItem* clicked = list->topLevelItem(kRows / 2);
+  list->scrollToItem(clicked);
+  ClickRow(list, clicked);
+  ASSERT_EQ(list->selectedItems(), QList<QTreeWidgetItem*>{clicked});
+
+  w->sort = SortState{};
+  ClickHeader(list, 3);
+  std::vector<std::string> expected;
+  for (int count = kMostSteps; count >= 1; --count)
+    for (int i = 0; i < kRows; ++i)
+      if (steps(i) == count) expected.push_back(std::to_string(i + 1));
+  EXPECT_TRUE(SameCells(ColumnCells(list, 0), expected));
+  EXPECT_EQ(list->currentItem(), clicked);
+  EXPECT_EQ(list->selectedItems(), QList<QTreeWidgetItem*>{clicked});
+  EXPECT_TRUE(RowInView(list, clicked)) << "row at " << list->indexOfTopLevelItem(clicked);
+
+  ClickHeader(list, 0);
+  expected.clear();
+  for (int i = 1; i <= kRows; ++i) expected.push_back(std::to_string(i));
+  EXPECT_TRUE(SameCells(ColumnCells(list, 0), expected));
+  EXPECT_EQ(list->indexOfTopLevelItem(clicked), kRows / 2);
+  EXPECT_TRUE(RowInView(list, clicked));
+  const std::optional<ReportRow> row = SelectedListRow(list);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->caption, std::to_string(kRows / 2 + 1));
+}
+
 // Durations order by their seconds, sign included, and hour ranges by their first hour:
 // ascending on the first click of the run, then the other way; the page written next lists
 // the rows as sorted, their cells as they were.

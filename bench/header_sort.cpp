@@ -1,0 +1,133 @@
+// A header click on a large list as the user makes it, offscreen: the list filled, shown, a row
+// in its middle selected or none, the header section clicked; prints the wall and processor
+// seconds from the click to the list drawn again, and whether the selected row stayed selected
+// and in view.
+#include <QApplication>
+#include <QHeaderView>
+#include <QTest>
+#include <QTreeWidget>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "reports/ListSorting.h"
+#include "ui/main/IpQueryList.h"
+#include "ui/reports/ReportList.h"
+
+namespace {
+
+double ProcessorSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// A list of the path report's shape: rank, page path, function path, "步骤数", "发生次数".
+std::unique_ptr<QTreeWidget> ReportList(int rows) {
+  static int flip = 0;
+  auto made = std::make_shared<QTreeWidget*>(nullptr);
+  auto* list = kovra::NewReportList(nullptr, [made](int column) {
+    kovra::SortListRows(*made, column, column == 0 || column >= 3 ? kovra::SortKind::Number : kovra::SortKind::Text,
+                        flip);
+  });
+  *made = list;
+  std::unique_ptr<QTreeWidget> owned(list);
+  kovra::SetListColumns(list, {{"排行", 40}, {"网页行为路径", 200}, {"功能行为路径", 200}, {"步骤数", 60}, {"发生次数", 60}});
+  std::mt19937 random(7);
+  auto table = std::make_shared<std::vector<kovra::ReportRow>>();
+  table->reserve(static_cast<std::size_t>(rows));
+  for (int i = 0; i < rows; ++i) {
+    const int steps = 1 + static_cast<int>(random() % 12);
+    std::string path, functions;
+    for (int s = 0; s < steps; ++s) {
+      path += (s ? "->/p" : "/p") + std::to_string(random() % 500) + ".htm";
+      functions += (s ? "->页" : "页") + std::to_string(random() % 500);
+    }
+    table->push_back({std::to_string(i + 1), {path, functions, std::to_string(steps), std::to_string(1 + random() % 40)}});
+  }
+  kovra::AppendSharedListRows(list, std::move(table));
+  return owned;
+}
+
+// The IP query tab's list: "序号", "开始IP", "结束IP", "所在省", "国家", "城市".
+std::unique_ptr<QTreeWidget> IpList(int rows) {
+  static bool descending = false;
+  auto list = std::make_unique<QTreeWidget>();
+  list->setHeaderLabels({"序号", "开始IP", "结束IP", "所在省", "国家", "城市"});
+  list->setRootIsDecorated(false);
+  list->setUniformRowHeights(true);
+  list->header()->setSectionsClickable(true);
+  QTreeWidget* raw = list.get();
+  QObject::connect(list->header(), &QHeaderView::sectionClicked, raw, [raw](int column) {
+    kovra::SortIpQueryList(raw, column, descending);
+    descending = !descending;
+  });
+  static const char* const kCities[] = {"北京市", "上海市", "广州市", "深圳市", "杭州市", "Intranet", ""};
+  static const char* const kProvinces[] = {"北京", "上海", "广东", "浙江", ""};
+  std::mt19937 random(11);
+  QList<QTreeWidgetItem*> items;
+  for (int i = 0; i < rows; ++i) {
+    char start[16], end[16];
+    const unsigned a = static_cast<unsigned>(i) * 256;
+    std::snprintf(start, sizeof start, "%03u.%03u.%03u.000", a >> 24, (a >> 16) & 255, (a >> 8) & 255);
+    std::snprintf(end, sizeof end, "%03u.%03u.%03u.255", a >> 24, (a >> 16) & 255, (a >> 8) & 255);
+    items.append(new QTreeWidgetItem(QStringList{QString::number(i + 1), start, end,
+                                                 QString::fromUtf8(kProvinces[random() % 5]), QString::fromUtf8("中国"),
+                                                 QString::fromUtf8(kCities[random() % 7])}));
+  }
+  list->addTopLevelItems(items);
+  return list;
+}
+
+void ClickHeader(QTreeWidget* list, int column) {
+  QHeaderView* header = list->header();
+  const int left = header->sectionViewportPosition(column);
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint(left + header->sectionSize(column) / 2, header->viewport()->height() / 2));
+}
+
+void Run(const char* name, std::unique_ptr<QTreeWidget> list, int column, bool select) {
+  list->resize(700, 400);
+  list->show();
+  QTreeWidgetItem* chosen = nullptr;
+  if (select) {
+    chosen = list->topLevelItem(list->topLevelItemCount() / 2);
+    list->setCurrentItem(chosen);
+    list->scrollToItem(chosen);
+  }
+  QApplication::processEvents();
+  const auto wall = std::chrono::steady_clock::now();
+  const double processor = ProcessorSeconds();
+  ClickHeader(list.get(), column);
+  QApplication::processEvents();
+  const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+  const double processorSeconds = ProcessorSeconds() - processor;
+  std::string kept = "-";
+  if (chosen) {
+    const bool inView = list->viewport()->rect().intersects(list->visualItemRect(chosen));
+    kept = chosen->isSelected() && list->currentItem() == chosen && inView ? "yes" : "no";
+  }
+  std::printf("%-7s %-13s %8d rows  wall %8.3f s  processor %8.3f s  selection kept in view: %s\n", name,
+              select ? "row selected" : "none selected", list->topLevelItemCount(), wallSeconds, processorSeconds,
+              kept.c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int rows = argc > 1 ? std::atoi(argv[1]) : 200000;
+  const std::string which = argc > 2 ? argv[2] : "";
+  for (const bool select : {false, true}) {
+    if (which.empty() || which == "report") Run("report", ReportList(rows), 3, select);
+    if (which.empty() || which == "ip") Run("ip", IpList(rows), 5, select);
+  }
+  return 0;
+}

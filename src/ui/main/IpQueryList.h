@@ -1,0 +1,10 @@
+#pragma once
+// The IP query tab's result list sorted by a column: "序号" (column 0) by its number, every
+// other column as text with ASCII letters folded; equal rows keep their order.
+class QTreeWidget;
+
+namespace kovra {
+
+void SortIpQueryList(QTreeWidget* list, int column, bool descending);
+
+}  // namespace kovra
