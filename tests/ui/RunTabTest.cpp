@@ -123,6 +123,20 @@ TEST_F(RunTabTest, ADemonstrationLogRunFillsTheMemoAndTheGaugeAndEndsWithItsBox)
   EXPECT_EQ(mainWindow->Worker(), nullptr);
 }
 
+// A log still being written: the end text's second sentence stands on its own line in the
+// box and after the first in the one-line status bar.
+TEST_F(RunTabTest, AnEndTextOfTwoSentencesKeepsBothInTheBoxAndOneLineInTheStatusBar) {
+  const std::string first = "访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02";
+  const std::string second = "日志文件仍在写入，最后一天 2026/11/03 没有分析";
+  script = [&](FakeWorker&) { return first + "\n" + second; };
+  mainWindow->BitBtnAssignAnalyClick();
+  ASSERT_TRUE(WaitFor([] { return !mainWindow->RunInProgress(); }));
+  ASSERT_FALSE(Boxes().empty());
+  EXPECT_EQ(Boxes().back().caption, "分析结束");
+  EXPECT_EQ(Boxes().back().text, first + "\n" + second);
+  EXPECT_EQ(mainWindow->StatusText(), "当前状态：" + first + " " + second);
+}
+
 // The end box of a long run: the list of analysed days wraps inside the box, which stays on
 // the screen, so that every day can be read.
 TEST_F(RunTabTest, TheEndBoxShowsEveryAnalysedDayOfALongRun) {

@@ -1,5 +1,6 @@
 // The analysis run tab of the main window: the start with its checks and the log source
 // dialog, the stop, and the handling of every record the worker posts.
+#include <algorithm>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -248,7 +249,10 @@ void MainWindow::EndRun(const std::string& text) {
   if (!stopQuestion_.empty()) DismissMessageBox(stopQuestion_);
   SetBusy(false);
   SetRunState(false);
-  SetStatusText("当前状态：" + text);
+  // The status bar holds one line; a second sentence of the end text follows the first there.
+  std::string oneLine = text;
+  std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
+  SetStatusText("当前状态：" + oneLine);
   if (closeAfterRun_) {
     closeAfterRun_ = false;
     close();
