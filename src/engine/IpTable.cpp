@@ -27,10 +27,6 @@ long long Int32At(const unsigned char* p) {
                                    (static_cast<std::uint32_t>(p[3]) << 24));
 }
 
-bool IsAscii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 std::string GbkFieldToUtf8(std::string_view bytes) {
   std::string_view t = TrimView(bytes);
   return IsAscii(t) ? std::string(t) : GbkToUtf8(t);

@@ -50,10 +50,6 @@ int MonthNumber(std::string_view name) {
   return name == kMonthNames[m - 1] ? m : 0;
 }
 
-bool StartsWith(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
-}
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool HasHighByte(std::string_view s) {
@@ -146,11 +142,8 @@ std::string_view CapField(std::string_view f) {
   return f.substr(0, cut);
 }
 
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
+// A number's field may end in a tab or carriage return as well as blanks.
+constexpr std::string_view kFieldBlanks = " \t\r";
 
 // Digits only (a leading '+' allowed), at most what 64 bits hold; false otherwise.
 bool ParseDigits(std::string_view s, std::int64_t& value) {
@@ -176,12 +169,12 @@ bool ParseDigits(std::string_view s, std::int64_t& value) {
 // A byte count: a whole non-negative number, else 0.
 std::int64_t ParseCount(std::string_view s) {
   std::int64_t v = 0;
-  return ParseDigits(TrimBlanks(s), v) ? v : 0;
+  return ParseDigits(TrimBlanks(s, kFieldBlanks), v) ? v : 0;
 }
 
 // A whole number with an optional sign, else 0.
 std::int64_t ParseInteger(std::string_view s) {
-  s = TrimBlanks(s);
+  s = TrimBlanks(s, kFieldBlanks);
   bool negative = !s.empty() && s.front() == '-';
   if (negative) s.remove_prefix(1);
   std::int64_t v = 0;
@@ -210,7 +203,7 @@ bool NormalizeTime(std::string_view t, char out[8], int& hour) {
     hour = h;
     return true;
   }
-  t = TrimBlanks(t);
+  t = TrimBlanks(t, kFieldBlanks);
   std::size_t i = 0;
   int h = 0, m = 0, s = 0;
   if (!ParseTimePart(t, i, h) || i >= t.size() || t[i++] != ':' || !ParseTimePart(t, i, m))
