@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/ClientAddress.h"
+#include "engine/LogFieldParsers.h"
 #include "engine/LogReader.h"
 #include "platform/Text.h"
 
