@@ -11,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "daystats/DayFamily.h"
+#include "daystats/DaySql.h"
+#include "daystats/DayWriteLine.h"
 #include "engine/HitContext.h"
 #include "platform/Database.h"
 
