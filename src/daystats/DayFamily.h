@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "daystats/DaySql.h"
-#include "engine/HitContext.h"
+#include "engine/RunContext.h"
 #include "platform/Database.h"
 
 namespace kovra {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "daystats/DaySql.h"
-#include "engine/HitContext.h"
+#include "engine/RunContext.h"
 
 namespace kovra {
 

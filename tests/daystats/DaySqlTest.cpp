@@ -13,7 +13,7 @@
 
 #include "daystats/DaySql.h"
 #include "daystats/DayWriteLine.h"
-#include "engine/HitContext.h"
+#include "engine/RunContext.h"
 #include "platform/Database.h"
 
 using namespace kovra;
