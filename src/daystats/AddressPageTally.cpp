@@ -4,7 +4,7 @@
 #include <bit>
 
 #include "daystats/DayTally.h"
-#include "engine/HitContext.h"
+#include "engine/AddStamps.h"
 
 namespace kovra {
 

@@ -12,6 +12,7 @@
 #include "daystats/BrowserStats.h"
 #include "daystats/ChannelDayStats.h"
 #include "daystats/DayTotals.h"
+#include "daystats/DayWriteLine.h"
 #include "daystats/EntryExitStats.h"
 #include "daystats/ErrorStats.h"
 #include "daystats/HourStats.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "daystats/DayFamily.h"
-#include "engine/HitContext.h"
+#include "engine/RunContext.h"
 
 namespace kovra {
 

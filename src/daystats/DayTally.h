@@ -19,7 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/HitContext.h"
+#include "engine/AddStamps.h"
+#include "engine/IpHistory.h"
 #include "platform/HashedStore.h"
 #include "platform/KeyedList.h"
 #include "platform/Text.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "daystats/DayTally.h"
-#include "engine/HitContext.h"
+#include "engine/AddStamps.h"
 #include "engine/TextPool.h"
 #include "platform/HashedStore.h"
 

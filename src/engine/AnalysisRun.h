@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/AnswerChannel.h"
-#include "engine/HitContext.h"
+#include "engine/RunContext.h"
 #include "engine/LogReader.h"
 #include "platform/ProgramFolders.h"
 

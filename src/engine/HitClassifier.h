@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/HitContext.h"
+#include "engine/RunContext.h"
 
 namespace kovra {
 

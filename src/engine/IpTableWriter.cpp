@@ -52,10 +52,6 @@ class GbkTexts {
   std::unordered_map<std::string, std::string> cache_;
 };
 
-bool IsAscii(const std::string& s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 }  // namespace
 
 std::string FormatIpAddress(std::uint32_t address) {

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "engine/ClientAddress.h"
+#include "engine/LogFieldParsers.h"
 #include "engine/LogReader.h"
+#include "platform/Text.h"
 
 namespace kovra {
 
@@ -65,10 +67,6 @@ constexpr std::array<std::string_view, 4> kUrlSchemes = {"http://", "HTTP://", "
 
 constexpr int kMaxTypedFields = 126;  // beyond this no usable layout
 constexpr int kCountedLines = 16;     // lines after the header that decide the field count
-
-bool StartsWith(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
-}
 
 bool StartsWithAny(std::string_view s, const auto& prefixes) {
   return std::any_of(prefixes.begin(), prefixes.end(),

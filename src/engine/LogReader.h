@@ -60,16 +60,6 @@ inline void PrefetchTexts(std::initializer_list<const std::string*> texts) {
 // threads) by pointer.
 std::vector<std::unique_ptr<LOGFIELDS>> NewRecords(std::size_t n);
 
-// The date text in "yyyy/mm/dd" form: the text split at '-' and '/' into three integers,
-// year/month/day when the third is at most 31, else month/day/year. A text that does not
-// split into three integers comes back unchanged.
-std::string NormalizeLogDate(std::string_view text);
-// Years before this are no dates of a web log (a two-digit year reads as year 7, not 2007).
-inline constexpr int kFirstLogYear = 1990;
-// "yyyy/mm/dd" that names a day of the calendar from kFirstLogYear on: a date the analysis
-// can take as a day.
-bool IsLogDate(std::string_view text);
-
 class LogReader {
  public:
   // The chunk size the analysis run reads with.

@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "engine/HitContext.h"
+#include "engine/RunContext.h"
 
 namespace kovra {
 

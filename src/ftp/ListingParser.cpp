@@ -57,13 +57,6 @@ class Fields {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Blanks off both ends, and nothing else: a control character left in a name rejects it.
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 bool Acceptable(const ListingEntry& e) {
   return !e.name.empty() && e.name.size() <= kMaxNameBytes && !HasControlCharacter(e.link);
 }

@@ -10,12 +10,6 @@ namespace kovra {
 
 namespace {
 
-bool IsAscii(std::string_view s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return false;
-  return true;
-}
-
 // Length of the GB18030 character that starts at p (at least 1, never past the end).
 std::size_t Gb18030Length(std::string_view s, std::size_t p) {
   const unsigned char c = static_cast<unsigned char>(s[p]);

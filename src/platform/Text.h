@@ -119,7 +119,16 @@ struct HashedText {
 };
 // <0, 0, >0 like strcmp, ignoring ASCII case.
 int CompareNoCase(std::string_view a, std::string_view b);
+inline bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+}
 bool StartsWithNoCase(std::string_view s, std::string_view prefix);
+// Every byte below 0x80.
+inline bool IsAscii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
 std::size_t FindNoCase(std::string_view hay, std::string_view needle, std::size_t from = 0);
 
 namespace text_detail {
@@ -133,6 +142,12 @@ inline std::string_view TrimView(std::string_view s) {
   return text_detail::TrimEnds(s);
 }
 std::string Trim(std::string_view s);
+// The given bytes (blanks unless told) off both ends, and nothing else.
+inline std::string_view TrimBlanks(std::string_view s, std::string_view blanks = " ") {
+  while (!s.empty() && blanks.find(s.front()) != std::string_view::npos) s.remove_prefix(1);
+  while (!s.empty() && blanks.find(s.back()) != std::string_view::npos) s.remove_suffix(1);
+  return s;
+}
 
 // Percent-decoding of a URL component: "%xx" becomes the byte, '+' becomes a blank,
 // a '%' not followed by two hex digits stays as it is. The result is raw bytes.

@@ -11,7 +11,7 @@
 #include "SharedDay.h"
 #include "daystats/ActionStats.h"
 #include "daystats/DayReports.h"
-#include "engine/HitContext.h"
+#include "engine/RunContext.h"
 
 namespace kovra {
 namespace {

@@ -8,7 +8,7 @@
 #include "daystats/AddressPageTally.h"
 #include "daystats/DayTally.h"
 #include "engine/TextPool.h"
-#include "engine/HitContext.h"
+#include "engine/AddStamps.h"
 #include "platform/Text.h"
 
 namespace kovra {

@@ -11,8 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "daystats/DayFamily.h"
-#include "engine/HitContext.h"
+#include "daystats/DaySql.h"
+#include "daystats/DayWriteLine.h"
+#include "engine/RunContext.h"
 #include "platform/Database.h"
 
 using namespace kovra;

@@ -14,7 +14,7 @@
 
 #include "daystats/DayReports.h"
 #include "engine/ProgramDatabase.h"
-#include "engine/HitContext.h"
+#include "engine/RunContext.h"
 #include "engine/LogReader.h"
 #include "platform/Database.h"
 

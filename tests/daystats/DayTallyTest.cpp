@@ -11,7 +11,8 @@
 
 #include "daystats/DayTally.h"
 #include "daystats/HourStats.h"
-#include "engine/HitContext.h"
+#include "engine/IpHistory.h"
+#include "engine/TimeOfDay.h"
 
 namespace kovra {
 namespace {

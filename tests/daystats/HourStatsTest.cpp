@@ -8,7 +8,7 @@
 #include "CaseName.h"
 #include "daystats/DayReports.h"
 #include "daystats/HourStats.h"
-#include "engine/HitContext.h"
+#include "engine/RunContext.h"
 #include "engine/LogReader.h"
 
 namespace kovra {

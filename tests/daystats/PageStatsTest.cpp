@@ -11,7 +11,7 @@
 #include "SharedDay.h"
 #include "daystats/DayReports.h"
 #include "daystats/PageStats.h"
-#include "engine/HitContext.h"
+#include "engine/RunContext.h"
 #include "engine/LogReader.h"
 
 namespace kovra {

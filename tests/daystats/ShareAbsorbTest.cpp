@@ -14,7 +14,7 @@
 #include "daystats/DayTally.h"
 #include "daystats/HourStats.h"
 #include "daystats/ProviderStats.h"
-#include "engine/HitContext.h"
+#include "engine/RunContext.h"
 #include "engine/LogReader.h"
 
 namespace kovra {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "daystats/DayReports.h"
-#include "engine/HitContext.h"
+#include "engine/RunContext.h"
 
 namespace kovra::test {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "daystats/DayStatsFixture.h"
-#include "engine/HitContext.h"
+#include "engine/RunContext.h"
 #include "engine/LogReader.h"
 
 namespace kovra::test {

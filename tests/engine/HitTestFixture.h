@@ -10,7 +10,7 @@
 
 #include "engine/ChannelStats.h"
 #include "engine/HitClassifier.h"
-#include "engine/HitContext.h"
+#include "engine/RunContext.h"
 #include "engine/LogReader.h"
 #include "engine/Visitors.h"
 #include "platform/Database.h"

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/HitContext.h"
+#include "engine/VisitPath.h"
+#include "engine/VisitorPages.h"
 
 namespace kovra {
 namespace {

@@ -1,6 +1,7 @@
 kovra_add_test(LogReaderTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/LogReaderTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/LogReaderFormatTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/LogFieldParsersTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/LogReaderSampleTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/LogReaderAddressTest.cpp
   LIBS kovra_engine)
