@@ -391,7 +391,7 @@ TEST(ExtensionAddresses, OnlyWebAddressesOpen) {
 // A double click opens a row's address in the extension lists of the parents that have one.
 TEST(ExtensionAddresses, DoubleClickOpensWhereSomeDrillListsAddresses) {
   const std::set<int> opening = {3, 16, 35, 36, 37};
-  for (int parent = -1; parent <= kReportNodeCount; ++parent)
+  for (int parent = -1; parent <= ReportNodeCount(); ++parent)
     EXPECT_EQ(ExtOpensRowAddress(parent), opening.count(parent) == 1) << parent;
 }
 

@@ -221,7 +221,7 @@ TEST_F(RankedListTest, ADatabaseErrorKeepsWhatWasReadAndSaysWhy) {
 // and charts under its own stem and title: a query naming a missing table or column fails here.
 TEST_F(RankedListTest, EveryRankedRowReadsItsTables) {
   int ranked = 0;
-  for (int i = 0; i < kReportNodeCount; ++i) {
+  for (int i = 0; i < ReportNodeCount(); ++i) {
     const RankedQuery* query = RankedQueryOf(i);
     if (!query) continue;
     ++ranked;

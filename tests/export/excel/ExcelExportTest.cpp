@@ -130,7 +130,7 @@ TEST(SheetChoice, EveryReportOfTheTreeAndOfTheExtensionWindow) {
 // The sheet a report's node names writes exactly the report's list columns, and that of its
 // extension reports exactly theirs.
 TEST(SheetChoice, EverySheetFitsTheListOfItsReport) {
-  for (int i = 0; i < kReportNodeCount; ++i) {
+  for (int i = 0; i < ReportNodeCount(); ++i) {
     const ReportNode& n = *ReportNodeAt(i);
     if (n.category) continue;
     ASSERT_NE(ReportSheetBuilder(i), nullptr) << i << " " << n.text;
