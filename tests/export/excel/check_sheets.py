@@ -143,7 +143,10 @@ def check_openpyxl(doc, out):
                     elif text == "":
                         check(cell.value in (None, ""), "%s is %r, expected empty" % (label, cell.value))
                     else:
-                        check(cell.value == text, "%s is %r, expected the text %r" % (label, cell.value, text))
+                        # Stored as a string: a text that begins like a formula ("=", "@", "+",
+                        # "-") is never a formula a spreadsheet would run.
+                        check(cell.value == text and cell.data_type == "s",
+                              "%s is %r (type %s), expected the text %r" % (label, cell.value, cell.data_type, text))
             if kind == "header":
                 for c in range(1, n + 1):
                     cell = ws.cell(r, c)
