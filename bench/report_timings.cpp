@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
   std::printf("load average %s\n", LoadAverage().c_str());
   std::printf("index\treport\tperiod\tms\tcpu ms\trows\n");
   for (const auto& [name, period] : periods) {
-    for (int index = 0; index < kReportNodeCount; ++index) {
+    for (int index = 0; index < ReportNodeCount(); ++index) {
       const ReportNode* node = ReportNodeAt(index);
       if (!node || node->category) continue;
       if (!only.empty() && only.find("," + std::to_string(index) + ",") == std::string::npos) continue;

@@ -804,6 +804,8 @@ const std::vector<ReportNode>& ReportCatalog() {
   return catalog;
 }
 
+int ReportNodeCount() { return static_cast<int>(ReportCatalog().size()); }
+
 const ReportNode* ReportNodeAt(int index) {
   const auto& catalog = ReportCatalog();
   if (index < 0 || index >= static_cast<int>(catalog.size())) return nullptr;

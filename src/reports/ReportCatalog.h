@@ -1,5 +1,5 @@
 #pragma once
-// The catalog of the report tree: 10 categories with their 36 reports, 46 nodes in display
+// The catalog of the report tree: the categories, each followed by its reports, in display
 // order. A node's position (categories included) is its ReportIndex, by which the main
 // window's query tree, the report window, the builders and the exports all name a report.
 // Everything that differs from one report to the next is a field of its node: texts, list
@@ -18,7 +18,6 @@
 
 namespace kovra {
 
-inline constexpr int kReportNodeCount = 46;
 inline constexpr int kSummaryReport = 1;     // 概要分析
 inline constexpr int kIndicatorReport = 2;   // 指标分析
 inline constexpr int kRawRecordReport = 4;   // 原始访问纪录
@@ -127,9 +126,12 @@ struct ReportNode {
   std::optional<ReportMeasure> measure{};
 };
 
-// The 46 nodes in display order.
+// The nodes in display order.
 const std::vector<ReportNode>& ReportCatalog();
-// The node at the index; null outside 0..45.
+// How many nodes the catalog holds: every walk over the reports stops here, so a new row is
+// walked without raising a count by hand.
+int ReportNodeCount();
+// The node at the index; null outside 0..ReportNodeCount() - 1.
 const ReportNode* ReportNodeAt(int index);
 bool IsReportCategory(int index);
 bool IsReportIndex(int index);  // a report node, not a category

@@ -1,5 +1,5 @@
 // The extension reports against a two-day database of the shipped schema: one table over the
-// seventeen (parent, dimension) rows with the builder chosen, the rows of a day and of both
+// drills of the catalog, (parent, dimension) with the builder chosen, the rows of a day and of both
 // days, and the chart; then the decisions each builder shares.
 #include <gtest/gtest.h>
 
@@ -7,11 +7,13 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/ProgramDatabase.h"
 #include "platform/Database.h"
 #include "reports/SchemaDatabaseTest.h"
+#include "reports/ReportCatalog.h"
 #include "reports/ReportPeriod.h"
 #include "reports/RowActions.h"
 #include "reports/extension/ExtensionReports.h"
@@ -26,8 +28,10 @@ constexpr const char* kDay2 = "2007/09/02";
 constexpr const char* kDay3 = "2007/09/03";  // detail rows without any total
 
 // Detail rows of one item. Every table gets, for its item, the names A and B on day 1 with
-// 2 and 1 page views, and A and C on day 2 with 1 each; visitors equal page views and the view
-// time is 3725 seconds per page view. The reference totals are 3 on day 1 and 5 on day 2.
+// 2 and 1 page views, and A and C on day 2 with 1 each. Visitors differ from page views and run
+// the other way (A 1 and B 5 on day 1, A 4 and C 3 on day 2), so a list that reads or orders by
+// the wrong column shows it; the view time is 3725 seconds per page view. The reference totals
+// are 3 on day 1 and 5 on day 2.
 struct Detail {
   const char* table;
   const char* keyColumn;
@@ -76,19 +80,19 @@ class ExtensionReportsTest : public SchemaDatabaseTest {
                               "daylldr(CENTERID,RIQI,PAGEVIEW)", "daysearch(CENTERID,RIQI,SSCS)"})
       db.Run(std::string("insert into ") + total + " values (7,?,3),(7,?,5),(8,?,100)", kDay1, kDay2, kDay1);
     for (const Detail& d : Details()) {
-      Put(d, 7, kDay1, d.a, 2);
-      Put(d, 7, kDay1, d.b, 1);
-      Put(d, 7, kDay2, d.a, 1);
-      Put(d, 7, kDay2, d.c, 1);
-      Put(d, 7, kDay3, d.a, 4);
-      Put(d, 8, kDay1, d.c, 50);  // another site
+      Put(d, 7, kDay1, d.a, 2, 1);
+      Put(d, 7, kDay1, d.b, 1, 5);
+      Put(d, 7, kDay2, d.a, 1, 4);
+      Put(d, 7, kDay2, d.c, 1, 3);
+      Put(d, 7, kDay3, d.a, 4, 6);
+      Put(d, 8, kDay1, d.c, 50, 51);  // another site
       Detail other = d;
       other.key = "1";  // another item of the site
-      Put(other, 7, kDay1, d.c, 60);
+      Put(other, 7, kDay1, d.c, 60, 61);
     }
   }
 
-  void Put(const Detail& d, int site, const char* day, const Cells& names, int pageViews) {
+  void Put(const Detail& d, int site, const char* day, const Cells& names, int pageViews, int visitors) {
     std::string columns = std::string("CENTERID,RIQI,") + d.keyColumn + "," + d.nameColumns + ",PAGEVIEW";
     if (std::string(d.table) == "daysearchdetail") columns = std::string("CENTERID,RIQI,") + d.keyColumn + "," +
                                                              d.nameColumns + ",SSCS";
@@ -104,7 +108,7 @@ class ExtensionReportsTest : public SchemaDatabaseTest {
     st.Bind(++n, d.key);
     for (const std::string& name : names) st.Bind(++n, name);
     st.Bind(++n, pageViews);
-    if (d.extras >= 1) st.Bind(++n, pageViews);
+    if (d.extras >= 1) st.Bind(++n, visitors);
     if (d.extras >= 2) st.Bind(++n, pageViews * 3725.0);
     st.Run();
   }
@@ -124,15 +128,15 @@ Rows Without(const Rows& rows, std::size_t column) {
 }
 
 // The shapes of the lists, by what follows the name: page views, visitors, percent or time.
-const Rows kRegionsDay = {{"甲", "2", "2", "66.67"}, {"乙", "1", "1", "33.33"}};
-const Rows kRegionsRange = {{"甲", "3", "3", "37.50"}, {"丙", "1", "1", "12.50"}, {"乙", "1", "1", "12.50"}};
-const Rows kHoursDay = {{"0--1", "2", "2", "66.67"}, {"23--24", "1", "1", "33.33"}};
-const Rows kHoursRange = {{"0--1", "3", "3", "37.50"}, {"5--6", "1", "1", "12.50"}, {"23--24", "1", "1", "12.50"}};
-const Rows kTimedRegionsDay = {{"甲", "2", "2", "2:04:10"}, {"乙", "1", "1", "1:02:05"}};
-const Rows kTimedRegionsRange = {{"甲", "3", "3", "3:06:15"}, {"丙", "1", "1", "1:02:05"}, {"乙", "1", "1", "1:02:05"}};
-const Rows kTimedHoursDay = {{"0--1", "2", "2", "2:04:10"}, {"23--24", "1", "1", "1:02:05"}};
+const Rows kRegionsDay = {{"甲", "2", "1", "66.67"}, {"乙", "1", "5", "33.33"}};
+const Rows kRegionsRange = {{"甲", "3", "5", "37.50"}, {"丙", "1", "3", "12.50"}, {"乙", "1", "5", "12.50"}};
+const Rows kHoursDay = {{"0--1", "2", "1", "66.67"}, {"23--24", "1", "5", "33.33"}};
+const Rows kHoursRange = {{"0--1", "3", "5", "37.50"}, {"5--6", "1", "3", "12.50"}, {"23--24", "1", "5", "12.50"}};
+const Rows kTimedRegionsDay = {{"甲", "2", "1", "2:04:10"}, {"乙", "1", "5", "1:02:05"}};
+const Rows kTimedRegionsRange = {{"甲", "3", "5", "3:06:15"}, {"丙", "1", "3", "1:02:05"}, {"乙", "1", "5", "1:02:05"}};
+const Rows kTimedHoursDay = {{"0--1", "2", "1", "2:04:10"}, {"23--24", "1", "5", "1:02:05"}};
 const Rows kTimedHoursRange = {
-    {"0--1", "3", "3", "3:06:15"}, {"5--6", "1", "1", "1:02:05"}, {"23--24", "1", "1", "1:02:05"}};
+    {"0--1", "3", "5", "3:06:15"}, {"5--6", "1", "3", "1:02:05"}, {"23--24", "1", "5", "1:02:05"}};
 
 struct ExtCase {
   int parent;
@@ -144,8 +148,9 @@ struct ExtCase {
   std::vector<std::string> dayLabels;  // the bars of the day's ranked chart; empty for hours
 };
 
-TEST_F(ExtensionReportsTest, SeventeenBuildersOverADayAndARange) {
-  const std::vector<ExtCase> cases = {
+// One case for every drill of the catalog that opens an extension report.
+const std::vector<ExtCase>& ExtCases() {
+  static const std::vector<ExtCase> cases = {
       {3, "地区", "新闻", "BuildExtChannelRegions", kRegionsDay, kRegionsRange, "daycolumnregion", {"甲", "乙"}},
       {3, "时段", "新闻", "BuildExtChannelHours", kHoursDay, kHoursRange, "daycolumntime", {}},
       {3, "页面", "新闻", "BuildExtChannelPages", {{"/a.asp", "-", "2", "66.67"}, {"/b.asp", "产品", "1", "33.33"}},
@@ -190,7 +195,11 @@ TEST_F(ExtensionReportsTest, SeventeenBuildersOverADayAndARange) {
        {"甲", "乙"}},
       {40, "时段", "电信", "BuildExtProviderHours", kTimedHoursDay, kTimedHoursRange, "dayprovidertime", {}},
   };
-  for (const ExtCase& c : cases) {
+  return cases;
+}
+
+TEST_F(ExtensionReportsTest, EveryBuilderOverADayAndARange) {
+  for (const ExtCase& c : ExtCases()) {
     SCOPED_TRACE(c.builder);
     EXPECT_EQ(ExtBuilderName(c.parent, c.dimension), c.builder);
     // The list the drill-down lays out has a cell for every value the builder gives.
@@ -243,6 +252,22 @@ TEST_F(ExtensionReportsTest, SeventeenBuildersOverADayAndARange) {
   }
 }
 
+// A drill added to the catalog without a case above, or a case left for a drill that is gone,
+// fails here.
+TEST(ExtensionCases, EveryDrillOfTheCatalogHasACase) {
+  std::set<std::pair<int, std::string>> covered;
+  for (const ExtCase& c : ExtCases()) covered.insert({c.parent, c.builder});
+  std::set<std::pair<int, std::string>> drills;
+  for (int i = 0; i < ReportNodeCount(); ++i)
+    for (const ReportDrill& d : ReportNodeAt(i)->drills)
+      if (d.query) drills.insert({i, d.query->name});
+  for (const auto& [parent, name] : drills)
+    EXPECT_TRUE(covered.count({parent, name})) << "the drill " << name << " of report " << parent
+                                                << " has no case in ExtensionReportsTest";
+  for (const auto& [parent, name] : covered)
+    EXPECT_TRUE(drills.count({parent, name})) << "case for " << name << " of report " << parent << ", no such drill";
+}
+
 TEST_F(ExtensionReportsTest, DispatchKnowsNoOtherReportOrDimension) {
   for (const auto& [parent, dimension] : std::vector<std::pair<int, std::string>>{
            {3, "其它"}, {3, ""}, {8, "地区"}, {0, "地区"}, {-1, "时段"}, {46, "地区"}, {33, "地区"}}) {
@@ -260,7 +285,7 @@ TEST_F(ExtensionReportsTest, PercentCellsAreEmptyWithoutATotal) {
   EXPECT_EQ(errors.rows[0].subItems, (Cells{"甲", "4", ""}));
   const ReportTable hours = Build(3, "时段", "新闻", DayPeriod(kDay3));
   ASSERT_EQ(hours.rows.size(), 1u);
-  EXPECT_EQ(hours.rows[0].subItems, (Cells{"0--1", "4", "4", ""}));
+  EXPECT_EQ(hours.rows[0].subItems, (Cells{"0--1", "4", "6", ""}));
 }
 
 TEST_F(ExtensionReportsTest, TenBarsOfFifteenRows) {
@@ -391,7 +416,7 @@ TEST(ExtensionAddresses, OnlyWebAddressesOpen) {
 // A double click opens a row's address in the extension lists of the parents that have one.
 TEST(ExtensionAddresses, DoubleClickOpensWhereSomeDrillListsAddresses) {
   const std::set<int> opening = {3, 16, 35, 36, 37};
-  for (int parent = -1; parent <= kReportNodeCount; ++parent)
+  for (int parent = -1; parent <= ReportNodeCount(); ++parent)
     EXPECT_EQ(ExtOpensRowAddress(parent), opening.count(parent) == 1) << parent;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "reports/HtmlExport.h"
+#include "reports/ReportCatalog.h"
 #include "reports/ReportFiles.h"
 
 namespace kovra {
@@ -66,11 +67,34 @@ TEST(HtmlFill, AReplacementIsNeverSearchedAgain) {
   EXPECT_EQ(HtmlEscape("a&b<c>\"d'"), "a&amp;b&lt;c&gt;&quot;d&#39;");
 }
 
+// The page of every list report heads and fills a cell for each of its list columns; the
+// summary, the indicators and the categories have pages of fixed places, and no index outside
+// the catalog has a page.
 TEST(HtmlFill, ColumnCountsFollowTheReports) {
-  const std::vector<std::pair<int, int>> cases = {{3, 6},  {31, 6},  {44, 6}, {5, 5},  {33, 5}, {45, 5},
-                                                  {8, 4},  {18, 4},  {42, 4}, {4, 8},  {1, 0},  {2, 0},
-                                                  {0, 0},  {43, 0},  {46, 0}, {-1, 0}};
-  for (auto [index, n] : cases) EXPECT_EQ(HtmlColumnCount(index), n) << index;
+  const auto cells = [](const std::string& text) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find("<td"); at != std::string::npos; at = text.find("<td", at + 1)) ++n;
+    return n;
+  };
+  for (int i = 0; i < ReportNodeCount(); ++i) {
+    const ReportNode& node = *ReportNodeAt(i);
+    SCOPED_TRACE(std::to_string(i) + " " + node.text);
+    if (node.category || node.page == ReportPage::Summary || node.page == ReportPage::Indicator) {
+      EXPECT_EQ(HtmlColumnCount(i), 0);
+      continue;
+    }
+    ShownReport r;
+    r.index = i;
+    ReportRow row{"1", {}};
+    for (const ReportColumn& c : node.columns) {
+      r.columns.push_back(c.caption);
+      if (r.columns.size() > 1) row.subItems.push_back("x");
+    }
+    r.rows = {row};
+    EXPECT_EQ(cells(FillReportPage(r, "[项目列表]").text), node.columns.size());
+    EXPECT_EQ(cells(FillReportPage(r, "[数据列表]").text), node.columns.size());
+  }
+  for (int index : {-1, ReportNodeCount()}) EXPECT_EQ(HtmlColumnCount(index), 0) << index;
 }
 
 TEST(HtmlFill, PathStepsOfTheVisitPathReport) {

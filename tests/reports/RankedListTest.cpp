@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 #include <cctype>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,14 +28,20 @@ class RankedListTest : public SchemaDatabaseTest {
   void SetUp() override {
     SchemaDatabaseTest::SetUp();
     if (HasFatalFailure()) return;
-    // Day 1: twelve regions, a total of 100 page views; day 2: no day total.
-    db.Run("insert into daytotal(CENTERID,RIQI,PAGEVIEW,VISITORTIME,FSBYTES,JSBYTES) values (7,?,100,7200,?,?)", kDay,
-           4 * 1048576.0, 4 * 1048576.0);
+    // Every column a report reads holds values of its own, so a query that reads the wrong
+    // column gives other figures. Day 1: twelve regions, a day total of 100 page views, 200
+    // visits and 80 visitors; day 2: no day total.
+    db.Run("insert into daytotal(CENTERID,RIQI,PAGEVIEW,SESSION1,VISITOR,VISITORTIME,FSBYTES,JSBYTES) "
+           "values (7,?,100,200,80,7200,?,?)",
+           kDay, 4 * 1048576.0, 4 * 1048576.0);
+    // Region i: 13 - i page views, 2i visits, (5i mod 13) visitors: three different orders.
     for (int i = 1; i <= 12; ++i)
       db.Run("insert into dayregion(CENTERID,RIQI,REGION,PAGEVIEW,SESSION1,VISITOR,FSBYTES,JSBYTES) "
-             "values (7,?,?,?,1,1,?,?)",
-             kDay, "地区" + std::to_string(i), 13 - i, i == 1 ? 1048576.0 : 0.0, i == 1 ? 3 * 1048576.0 : 5000.0);
-    db.Run("insert into dayregion(CENTERID,RIQI,REGION,PAGEVIEW) values (7,?,'地区12',20)", kNextDay);
+             "values (7,?,?,?,?,?,?,?)",
+             kDay, "地区" + std::to_string(i), 13 - i, 2 * i, 5 * i % 13, i == 1 ? 1048576.0 : 0.0,
+             i == 1 ? 3 * 1048576.0 : 5000.0);
+    db.Run("insert into dayregion(CENTERID,RIQI,REGION,PAGEVIEW,SESSION1,VISITOR) values (7,?,'地区12',20,30,9)",
+           kNextDay);
     db.Run("insert into dayregion(CENTERID,RIQI,REGION,PAGEVIEW) values (8,?,'别的站点',99)", kDay);
     // Paths: one path in three spellings over two days, its most frequent row on the later
     // day; another whose two rows tie; an empty path.
@@ -61,8 +68,42 @@ class RankedListTest : public SchemaDatabaseTest {
            kDay, kDay, kDay);
     // All thirteen visit-length classes, written out of order.
     for (int c = 12; c >= 0; --c)
-      db.Run("insert into dayfwsc(CENTERID,RIQI,FWSC,VISITOR,PAGEVIEW,VIEWTIME) values (7,?,?,1,?,3600)", kDay, c,
-             c + 1);
+      db.Run("insert into dayfwsc(CENTERID,RIQI,FWSC,VISITOR,PAGEVIEW,VIEWTIME) values (7,?,?,?,?,?)", kDay, c,
+             2 * c + 3, c + 1, 60.0 * (c + 1) + 7);
+    // Two items in each of the other ranked tables. Pages and referrers stand on day 2, where the
+    // tests below that write their own rows of these tables do not look.
+    db.Run("insert into daycolumntotal(CENTERID,RIQI,COLUMNID,COLUMNNAME,PAGEVIEW,VISITOR,VIEWTIMES) "
+           "values (7,?,5,'新闻',30,12,4000),(7,?,6,'体育',25,40,100),(7,?,6,'体育',10,1,50)",
+           kDay, kDay, kNextDay);
+    db.Run("insert into dayip(CENTERID,RIQI,IP,REGION,PAGEVIEW,VIEWTIME) "
+           "values (7,?,'10.0.0.2','上海',5,30),(7,?,'10.0.0.1','北京',7,9000)",
+           kDay, kDay);
+    db.Run("insert into daypage(CENTERID,RIQI,PAGE,PAGEFUNC,PAGEVIEW,VIEWTIME) "
+           "values (7,?,'/a.asp?id=2','甲页',9,60),(7,?,'/b.asp','乙页',4,5000)",
+           kNextDay, kNextDay);
+    db.Run("insert into daypagefl(CENTERID,RIQI,PAGE,PAGEVIEW) values (7,?,'asp',3),(7,?,'html',14)", kDay, kDay);
+    db.Run("insert into dayfirstpage(CENTERID,RIQI,PAGE,PAGEFUNC,PAGEVIEW) values (7,?,'/x.htm','X',2),"
+           "(7,?,'/in.htm','入口',6)",
+           kDay, kDay);
+    db.Run("insert into dayleftpage(CENTERID,RIQI,PAGE,PAGEFUNC,PAGEVIEW) values (7,?,'/in.htm','入口',1),"
+           "(7,?,'/out.htm','出口',3)",
+           kDay, kDay);
+    db.Run("insert into dayfwcs(CENTERID,RIQI,FWCS,VISITOR,PAGEVIEW,VIEWTIME) values (7,?,3,2,20,3000),"
+           "(7,?,1,4,9,600)",
+           kDay, kDay);
+    db.Run("insert into daylldr(CENTERID,RIQI,DRWZ,PAGEVIEW) values (7,?,'http://r1/',7),(7,?,'http://r2/',11)",
+           kNextDay, kNextDay);
+    db.Run("insert into dayjrfs(CENTERID,RIQI,JRFS,VISITOR,PAGEVIEW,VIEWTIME) values (7,?,'拨号',10,5,7000),"
+           "(7,?,'ADSL',3,8,100)",
+           kDay, kDay);
+    db.Run("insert into dayprovider(CENTERID,RIQI,PROVIDER,VISITOR,PAGEVIEW,VIEWTIME) values (7,?,'电信',6,4,42),"
+           "(7,?,'网通',1,13,3700)",
+           kDay, kDay);
+    db.Run("insert into dayuseragent(CENTERID,RIQI,USERAGENT,PAGEVIEW) values (7,?,'Firefox',5),(7,?,'MSIE 6.0',12)",
+           kDay, kDay);
+    db.Run("insert into dayusersystem(CENTERID,RIQI,USERSYSTEM,PAGEVIEW) values (7,?,'Windows XP',2),"
+           "(7,?,'Linux',9)",
+           kDay, kDay);
   }
 
   ReportTable Build(const ReportPeriod& period, int index) {
@@ -82,8 +123,8 @@ struct RankedCase {
   std::string stem, title;
 };
 
-TEST_F(RankedListTest, RowsCountsAndCharts) {
-  const std::vector<RankedCase> cases = {
+const std::vector<RankedCase>& RankedCases() {
+  static const std::vector<RankedCase> cases = {
       {"regions of a day, top ten", 8, false,
        {{"1", {"地区1", "12", "12.00"}}, {"2", {"地区2", "11", "11.00"}}},
        "12", {"地区1", "地区2"}, {12, 11}, 10, "dayregion", "浏览数地区前十名"},
@@ -108,13 +149,17 @@ TEST_F(RankedListTest, RowsCountsAndCharts) {
        {{"1", {"200", "成功", "6", "60.00"}}, {"2", {"404", "未找到", "2", "20.00"}}},
        "2", {"200", "404"}, {6, 2}, 2, "dayhttptype", "访问状态发生次数前十名"},
       {"visit lengths in class order with their texts", 32, false,
-       {{"1", {"访问少于一分钟", "1", "1", "1:00:00", "1.00"}}, {"2", {"访问一到两分钟", "2", "1", "1:00:00", "2.00"}}},
+       {{"1", {"访问少于一分钟", "1", "3", "0:01:07", "1.00"}}, {"2", {"访问一到两分钟", "2", "5", "0:02:07", "2.00"}}},
        "13", {"访问少于一分钟", "访问一到两分钟"}, {1, 2}, 10, "daycolumn", "访问时长浏览数趋势图"},
       {"region traffic in megabytes, received before sent", 44, false,
        {{"1", {"地区1", "3.00", "1.00", "4.00", "50.00"}}, {"2", {"地区10", "0.00", "0.00", "0.00", "0.06"}}},
        "12", {"地区1", "地区10"}, {4, 5000 / 1048576.0}, 10, "dayregionll", "流量地区前十名"},
   };
-  for (const RankedCase& c : cases) {
+  return cases;
+}
+
+TEST_F(RankedListTest, RowsCountsAndCharts) {
+  for (const RankedCase& c : RankedCases()) {
     SCOPED_TRACE(c.name);
     const ReportTable t = Build(c.range ? RangePeriod(kDay, kNextDay) : DayPeriod(kDay), c.index);
     ASSERT_GE(t.rows.size(), c.firstRows.size());
@@ -135,6 +180,68 @@ TEST_F(RankedListTest, RowsCountsAndCharts) {
     EXPECT_EQ(t.chart->stem, c.stem);
     EXPECT_EQ(t.chart->title, c.title);
   }
+}
+
+// The first rows of each ranked row not charted above, on the same database; one case per
+// figure that a wrong column, table or total would change.
+struct TopRowsCase {
+  int index;
+  bool range;  // day 1 or days 1..2
+  std::vector<Cells> rows;  // the sub-items of rows 1, 2, ...
+};
+
+const std::vector<TopRowsCase>& TopRowsCases() {
+  static const std::vector<TopRowsCase> cases = {
+      {3, false, {{"新闻", "30", "12", "1:06:40", "30.00"}, {"体育", "25", "40", "0:01:40", "25.00"}}},
+      {3, true, {{"体育", "35", "41", "0:02:30", "35.00"}, {"新闻", "30", "12", "1:06:40", "30.00"}}},
+      // Visits and visitors of a region, each a share of its own day total.
+      {11, false, {{"地区12", "24", "12.00"}, {"地区11", "22", "11.00"}}},
+      {11, true, {{"地区12", "54", "27.00"}, {"地区11", "22", "11.00"}}},
+      {14, false, {{"地区5", "12", "15.00"}, {"地区10", "11", "13.75"}, {"地区2", "10", "12.50"}}},
+      {16, false, {{"10.0.0.1", "北京", "7", "2:30:00"}, {"10.0.0.2", "上海", "5", "0:00:30"}}},
+      {25, true, {{"/a.asp?id=2", "甲页", "9", "9.00"}, {"/b.asp", "乙页", "4", "4.00"}}},
+      // The time of a page against the day's time of all visits.
+      {26, true, {{"/b.asp", "乙页", "1:23:20", "69.44"}, {"/a.asp?id=2", "甲页", "0:01:00", "0.83"}}},
+      {27, false, {{"html", "14", "14.00"}, {"asp", "3", "3.00"}}},
+      {29, false, {{"/in.htm", "入口", "6", "75.00"}, {"/x.htm", "X", "2", "25.00"}}},
+      {30, false, {{"/out.htm", "出口", "3", "75.00"}, {"/in.htm", "入口", "1", "25.00"}}},
+      // Visit counts in class order, whatever their page views.
+      {31, false, {{"访问一次", "9", "4", "0:10:00", "9.00"}, {"访问三次", "20", "2", "0:50:00", "20.00"}}},
+      {35, true, {{"http://r2/", "11", "61.11"}, {"http://r1/", "7", "38.89"}}},
+      {36, false, {{"百度", "6", "60.00"}, {"谷歌", "4", "40.00"}}},
+      {39, false, {{"ADSL", "8", "3", "0:01:40"}, {"拨号", "5", "10", "1:56:40"}}},
+      {40, false, {{"网通", "13", "1", "1:01:40"}, {"电信", "4", "6", "0:00:42"}}},
+      {41, false, {{"MSIE 6.0", "12", "70.59"}, {"Firefox", "5", "29.41"}}},
+      {42, false, {{"Linux", "9", "81.82"}, {"Windows XP", "2", "18.18"}}},
+  };
+  return cases;
+}
+
+TEST_F(RankedListTest, TopRowsOfEveryRankedRow) {
+  for (const TopRowsCase& c : TopRowsCases()) {
+    SCOPED_TRACE(std::to_string(c.index) + (c.range ? " range" : " day"));
+    const ReportTable t = Build(c.range ? RangePeriod(kDay, kNextDay) : DayPeriod(kDay), c.index);
+    EXPECT_EQ(t.status, "");
+    ASSERT_GE(t.rows.size(), c.rows.size());
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      EXPECT_EQ(t.rows[i].caption, std::to_string(i + 1));
+      EXPECT_EQ(t.rows[i].subItems, c.rows[i]);
+    }
+  }
+}
+
+// A ranked row added to the catalog without a case above, or a case left for a row that is
+// gone, fails here.
+TEST(RankedListCases, EveryRankedRowOfTheCatalogHasACase) {
+  std::set<int> covered;
+  for (const RankedCase& c : RankedCases()) covered.insert(c.index);
+  for (const TopRowsCase& c : TopRowsCases()) covered.insert(c.index);
+  for (int i = 0; i < ReportNodeCount(); ++i) {
+    if (!RankedQueryOf(i)) continue;
+    EXPECT_TRUE(covered.count(i)) << "ranked report " << i << " " << ReportNodeAt(i)->text
+                                  << " has no case in RankedListTest";
+  }
+  for (int index : covered) EXPECT_NE(RankedQueryOf(index), nullptr) << "case for report " << index << ", no ranked row";
 }
 
 TEST_F(RankedListTest, EqualCountsListByTheirKeyAndKeysLoseTheirBlanks) {
@@ -221,7 +328,7 @@ TEST_F(RankedListTest, ADatabaseErrorKeepsWhatWasReadAndSaysWhy) {
 // and charts under its own stem and title: a query naming a missing table or column fails here.
 TEST_F(RankedListTest, EveryRankedRowReadsItsTables) {
   int ranked = 0;
-  for (int i = 0; i < kReportNodeCount; ++i) {
+  for (int i = 0; i < ReportNodeCount(); ++i) {
     const RankedQuery* query = RankedQueryOf(i);
     if (!query) continue;
     ++ranked;

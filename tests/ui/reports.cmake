@@ -6,6 +6,6 @@ set(KOVRA_UI_REPORTS_TESTS ${CMAKE_CURRENT_LIST_DIR}/reports)
 kovra_add_test(report_window_tests SOURCES ${KOVRA_UI_REPORTS_TESTS}/ReportWindowTest.cpp LIBS kovra_ui_main Qt6::Test)
 kovra_add_test(extension_window_tests SOURCES ${KOVRA_UI_REPORTS_TESTS}/ExtensionReportWindowTest.cpp
                LIBS kovra_ui_main Qt6::Test)
-kovra_add_test(excel_window_tests SOURCES ${KOVRA_UI_REPORTS_TESTS}/ExcelWindowTest.cpp LIBS kovra_ui_main)
+kovra_add_test(excel_window_tests SOURCES ${KOVRA_UI_REPORTS_TESTS}/ExcelWindowTest.cpp LIBS kovra_ui_main Qt6::Test)
 kovra_add_test(report_look_tests SOURCES ${KOVRA_UI_REPORTS_TESTS}/ReportWindowLookTest.cpp LIBS kovra_ui_main)
 kovra_add_test(report_list_tests SOURCES ${KOVRA_UI_REPORTS_TESTS}/ReportListTest.cpp LIBS kovra_ui_reports Qt6::Test)

@@ -151,35 +151,45 @@ TEST(RowHeight, ARowGrowsWithTheLinesItsWrappedTextsNeed) {
   EXPECT_EQ(plain.FittedRowHeight(1), one);
 }
 
+// The sheet of each kind a catalog row can name: its builder and the file it writes. Which
+// report gets which kind is the row's; the choice of the windows follows it for every row.
 TEST(SheetChoice, EveryReportOfTheTreeAndOfTheExtensionWindow) {
-  struct Expect {
+  struct KindCase {
+    ReportSheet kind;
     SheetBuilder builder;
-    std::vector<int> indices;
+    const char* file;
   };
-  const std::vector<Expect> report = {
-      {ExportSummaryXls, {1}},
-      {ExportIndicatorXls, {2}},
-      {ExportListXls6, {3, 31, 32, 44}},
-      {ExportListXls8, {4}},
-      {ExportListXls5, {5, 6, 16, 25, 26, 29, 30, 33, 39, 40, 45}},
-      {ExportListXls4, {8, 9, 11, 12, 14, 15, 18, 19, 20, 21, 22, 23, 27, 35, 36, 37, 41, 42}},
-      {nullptr, {-1, 0, 7, 10, 13, 17, 24, 28, 34, 38, 43, 46, 100}},
+  const std::vector<KindCase> kinds = {
+      {ReportSheet::Summary, ExportSummaryXls, "daytotal.xlsx"},
+      {ReportSheet::Indicator, ExportIndicatorXls, "dayzbfx.xlsx"},
+      {ReportSheet::List4, ExportListXls4, "dayexcel4.xlsx"},
+      {ReportSheet::List5, ExportListXls5, "dayexcel5.xlsx"},
+      {ReportSheet::List6, ExportListXls6, "dayexcel6.xlsx"},
+      {ReportSheet::List8, ExportListXls8, "dayexcel8.xlsx"},
+      {ReportSheet::ExtensionList4, ExportExtListXls4, "dayexcel41.xlsx"},
+      {ReportSheet::ExtensionList5, ExportExtListXls5, "dayexcel51.xlsx"},
+      {ReportSheet::None, nullptr, ""},
   };
-  for (const Expect& e : report)
-    for (int index : e.indices) EXPECT_EQ(ReportSheetBuilder(index), e.builder) << "report " << index;
-  const std::vector<Expect> extension = {
-      {ExportExtListXls4, {5, 16, 25, 35}},
-      {ExportExtListXls5, {3, 31, 32, 36, 37, 39, 40}},
-      {nullptr, {-1, 0, 1, 2, 4, 8, 33, 45}},
-  };
-  for (const Expect& e : extension)
-    for (int index : e.indices) EXPECT_EQ(ExtensionSheetBuilder(index), e.builder) << "extension of " << index;
+  for (const KindCase& k : kinds) {
+    EXPECT_EQ(SheetBuilderOf(k.kind), k.builder) << k.file;
+    if (!k.builder) continue;
+    EXPECT_EQ(SheetFileName(k.builder), k.file);
+  }
+  for (int i = 0; i < ReportNodeCount(); ++i) {
+    const ReportNode& n = *ReportNodeAt(i);
+    EXPECT_EQ(ReportSheetBuilder(i), SheetBuilderOf(n.sheet)) << "report " << i;
+    EXPECT_EQ(ExtensionSheetBuilder(i), SheetBuilderOf(n.drillSheet)) << "extension of " << i;
+  }
+  for (int index : {-1, ReportNodeCount(), 100}) {
+    EXPECT_EQ(ReportSheetBuilder(index), nullptr) << index;
+    EXPECT_EQ(ExtensionSheetBuilder(index), nullptr) << index;
+  }
 }
 
 // The sheet a report's node names writes exactly the report's list columns, and that of its
 // extension reports exactly theirs.
 TEST(SheetChoice, EverySheetFitsTheListOfItsReport) {
-  for (int i = 0; i < kReportNodeCount; ++i) {
+  for (int i = 0; i < ReportNodeCount(); ++i) {
     const ReportNode& n = *ReportNodeAt(i);
     if (n.category) continue;
     ASSERT_NE(ReportSheetBuilder(i), nullptr) << i << " " << n.text;

@@ -1,6 +1,7 @@
 // Writes the workbook of every sheet kind from the fixture lists of a JSON file, through the
 // export sequence the Excel buttons run, into OUTDIR/Report/<trimmed site>_Report/; the
-// checkers read them back with openpyxl and LibreOffice. Prints each path written.
+// checkers read them back with openpyxl and LibreOffice. Prints a line for each fixture: the
+// kind of sheet its report's catalog row names, a tab, the path written (empty when none).
 //
 //   excel_fixture_sheets FIXTURES.json OUTDIR
 #include <QFile>
@@ -18,6 +19,22 @@ using namespace kovra;
 namespace {
 
 std::string S(const QJsonValue& value) { return value.toString().toStdString(); }
+
+// The name check_sheets.py knows a kind of sheet by.
+const char* KindName(ReportSheet sheet) {
+  switch (sheet) {
+    case ReportSheet::Summary: return "Summary";
+    case ReportSheet::Indicator: return "Indicator";
+    case ReportSheet::List4: return "List4";
+    case ReportSheet::List5: return "List5";
+    case ReportSheet::List6: return "List6";
+    case ReportSheet::List8: return "List8";
+    case ReportSheet::ExtensionList4: return "ExtensionList4";
+    case ReportSheet::ExtensionList5: return "ExtensionList5";
+    case ReportSheet::None: break;
+  }
+  return "None";
+}
 
 }  // namespace
 
@@ -54,15 +71,16 @@ int main(int argc, char** argv) {
     }
     source.reportFolder = folder;
     const int index = sheet["index"].toInt();
-    const SheetBuilder builder =
-        S(sheet["window"]) == "extension" ? ExtensionSheetBuilder(index) : ReportSheetBuilder(index);
+    const bool extension = S(sheet["window"]) == "extension";
+    const ReportNode* node = ReportNodeAt(index);
+    const ReportSheet kind = !node ? ReportSheet::None : extension ? node->drillSheet : node->sheet;
+    const SheetBuilder builder = extension ? ExtensionSheetBuilder(index) : ReportSheetBuilder(index);
     const ExcelExportOutcome outcome = RunExcelExport(source, builder);
     if (!outcome.message.empty()) {
       std::fprintf(stderr, "index %d: %s\n", index, outcome.message.c_str());
       ++failures;
-      continue;
     }
-    std::printf("%s\n", outcome.openPath.c_str());
+    std::printf("%s\t%s\n", KindName(kind), outcome.openPath.c_str());
   }
   return failures ? 1 : 0;
 }

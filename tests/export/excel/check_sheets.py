@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Reads back the workbooks of every sheet kind, written from tests/export/excel/fixtures.json
-by excel_fixture_sheets, and checks them against the sheets' layout as this file states it.
+by excel_fixture_sheets, and checks them against the sheets' layout as this file states it. The
+writer names the kind of sheet each fixture's report row names in the catalog; this file states
+what each kind writes, never which report has which.
 
   check_sheets.py openpyxl    WRITER FIXTURES WORKDIR   cells, merges, fonts, fills, widths, types
   check_sheets.py libreoffice WRITER FIXTURES WORKDIR   every workbook converts to CSV with
@@ -22,20 +24,18 @@ import sys
 import tempfile
 import time
 
-# file, columns, width factors (A..), subject row, layout ("list", "summary", "indicator")
-REPORT_SHEETS = [
-    ({1}, "daytotal.xlsx", 5, [2, 2, 2, 2, 2], False, "summary"),
-    ({2}, "dayzbfx.xlsx", 3, [3, 8, 2], False, "indicator"),
-    ({3, 31, 32, 44}, "dayexcel6.xlsx", 6, [1, 4, 4, 4, 2, 2], False, "list"),
-    ({4}, "dayexcel8.xlsx", 8, [2, 2, 2, 2, 4, 4, 4, 4], False, "list"),
-    ({5, 6, 16, 25, 26, 29, 30, 33, 39, 40, 45}, "dayexcel5.xlsx", 5, [1, 4, 4, 2, 2], False, "list"),
-    ({8, 9, 11, 12, 14, 15, 18, 19, 20, 21, 22, 23, 27, 35, 36, 37, 41, 42}, "dayexcel4.xlsx", 4,
-     [1.5, 4, 2, 2], False, "list"),
-]
-EXTENSION_SHEETS = [
-    ({5, 16, 25, 35}, "dayexcel41.xlsx", 4, [1, 4, 3, 2], True, "list"),
-    ({3, 31, 32, 36, 37, 39, 40}, "dayexcel51.xlsx", 5, [1, 4, 3, 2, 2], True, "list"),
-]
+# Sheet kind (as the writer names it): file, columns, width factors (A..), subject row, layout
+# ("list", "summary", "indicator").
+SHEETS = {
+    "Summary": ("daytotal.xlsx", 5, [2, 2, 2, 2, 2], False, "summary"),
+    "Indicator": ("dayzbfx.xlsx", 3, [3, 8, 2], False, "indicator"),
+    "List6": ("dayexcel6.xlsx", 6, [1, 4, 4, 4, 2, 2], False, "list"),
+    "List8": ("dayexcel8.xlsx", 8, [2, 2, 2, 2, 4, 4, 4, 4], False, "list"),
+    "List5": ("dayexcel5.xlsx", 5, [1, 4, 4, 2, 2], False, "list"),
+    "List4": ("dayexcel4.xlsx", 4, [1.5, 4, 2, 2], False, "list"),
+    "ExtensionList4": ("dayexcel41.xlsx", 4, [1, 4, 3, 2], True, "list"),
+    "ExtensionList5": ("dayexcel51.xlsx", 5, [1, 4, 3, 2, 2], True, "list"),
+}
 STANDARD_WIDTH = 8.43
 GREY, ORANGE = "C0C0C0", "FFC000"
 # Fixed bodies: (section text or the list item whose caption it takes, first item, last item).
@@ -52,11 +52,9 @@ def check(condition, what):
 
 
 def sheet_kind(sheet):
-    table = EXTENSION_SHEETS if sheet["window"] == "extension" else REPORT_SHEETS
-    for indices, name, n, widths, subject, layout in table:
-        if sheet["index"] in indices:
-            return name, n, widths, subject, layout
-    raise SystemExit("fixture index without a sheet: %r" % sheet["index"])
+    if sheet.get("kind") not in SHEETS:
+        raise SystemExit("fixture %s %r without a sheet: %r" % (sheet["window"], sheet["index"], sheet.get("kind")))
+    return SHEETS[sheet["kind"]]
 
 
 def expected_rows(doc, sheet):
@@ -83,9 +81,10 @@ def grid(rows, n):
 
 
 def run_writer(writer, fixtures, out):
+    """Each fixture's sheet kind and the path written, in the fixtures' order ("" when none)."""
     result = subprocess.run([writer, fixtures, out], capture_output=True, text=True, timeout=120)
     check(result.returncode == 0, "writer failed: %s" % result.stderr)
-    return [line for line in result.stdout.splitlines() if line]
+    return [tuple(line.split("\t", 1)) for line in result.stdout.splitlines() if line]
 
 
 def folder_of(doc, out):
@@ -148,7 +147,10 @@ def check_openpyxl(doc, out):
                     elif text == "":
                         check(cell.value in (None, ""), "%s is %r, expected empty" % (label, cell.value))
                     else:
-                        check(cell.value == text, "%s is %r, expected the text %r" % (label, cell.value, text))
+                        # Stored as a string: a text that begins like a formula ("=", "@", "+",
+                        # "-") is never a formula a spreadsheet would run.
+                        check(cell.value == text and cell.data_type == "s",
+                              "%s is %r (type %s), expected the text %r" % (label, cell.value, cell.data_type, text))
             if kind == "header":
                 for c in range(1, n + 1):
                     cell = ws.cell(r, c)
@@ -338,7 +340,12 @@ def check_demo(build, workdir):
             check(False, "report %d: no workbook (%s)" % (index, run.stderr.strip()))
             continue
         end = next(i for i, line in enumerate(lines) if line[0] == "jlzs")
-        sheet = {"window": "report", "index": index, "title": None, "columns": lines[0], "rows": lines[1:end]}
+        kinds = [kind for kind, layout in SHEETS.items() if layout[0] == os.path.basename(books[0])]
+        if len(kinds) != 1:
+            check(False, "report %d: %s is no sheet's file" % (index, books[0]))
+            continue
+        sheet = {"window": "report", "index": index, "kind": kinds[0], "title": None, "columns": lines[0],
+                 "rows": lines[1:end]}
         name, n = sheet_kind(sheet)[0], sheet_kind(sheet)[1]
         check(books[0] == os.path.join(home, "Report", "Demo网站_Report", name), "report %d: %s" % (index, books[0]))
         ws = openpyxl.load_workbook(books[0]).active
@@ -362,9 +369,14 @@ def main():
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     written = run_writer(writer, fixtures, out)
-    check(len(written) == len(doc["sheets"]), "the writer saved %d of %d workbooks" % (len(written), len(doc["sheets"])))
-    check(sorted(os.path.basename(p) for p in written) == sorted(sheet_kind(s)[0] for s in doc["sheets"]),
-          "workbook names: %r" % written)
+    if len(written) != len(doc["sheets"]):
+        print("FAIL the writer named %d of %d sheets" % (len(written), len(doc["sheets"])))
+        return 1
+    for sheet, (kind, path) in zip(doc["sheets"], written):
+        sheet["kind"] = kind
+        check(path != "", "%s %d: no workbook written" % (sheet["window"], sheet["index"]))
+        check(os.path.basename(path) == sheet_kind(sheet)[0],
+              "%s %d: wrote %r for a sheet of kind %s" % (sheet["window"], sheet["index"], path, kind))
     if mode == "openpyxl":
         check_openpyxl(doc, out)
     elif mode == "rowfit":

@@ -3,6 +3,7 @@
 // cannot open is named in a box.
 #include <QComboBox>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTreeWidget>
@@ -19,6 +20,7 @@
 #include "ui/UiFixture.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/MainWindow.h"
+#include "ui/reports/ListHeader.h"
 
 namespace kovra::test {
 namespace {
@@ -113,6 +115,43 @@ TEST_F(ExcelWindowTest, ReportWindowWritesTheWorkbookOfTheShownListAndOpensIt) {
   EXPECT_EQ(Boxes(), std::vector<std::string>{kExcelFailed});
   EXPECT_EQ(RecordedServices().boxes.back().caption, kExcelCaption);
   EXPECT_TRUE(RecordedServices().opened.empty());
+}
+
+// The first worksheet's rows as openpyxl reads them back, each cell's text joined by tabs.
+std::vector<std::string> WorkbookRows(const std::string& path) {
+  QProcess python;
+  python.start("/usr/bin/python3",
+               {"-c",
+                "import openpyxl, sys\n"
+                "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                "for row in ws.iter_rows(values_only=True):\n"
+                "    print('\\t'.join('' if v is None else str(v) for v in row))\n",
+                Q(path)});
+  if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+    ADD_FAILURE() << "openpyxl could not read " << path << ": " << python.readAllStandardError().toStdString();
+    return {};
+  }
+  std::vector<std::string> rows;
+  for (const QString& line : QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+    rows.push_back(line.toStdString());
+  return rows;
+}
+
+// The workbook lists the rows as the list shows them after a click on a column's header.
+TEST_F(ExcelWindowTest, AWorkbookAfterAHeaderSortListsTheSortedRows) {
+  table.AddRow("3", {"广州", "20", "100.00"});
+  Open(8);
+  ClickHeader(reportWindow->ListView1, 2);  // page views, largest first
+  ASSERT_EQ(ColumnCells(reportWindow->ListView1, 1), (std::vector<std::string>{"广州", "北京", "上海"}));
+  RecordedServices().boxes.clear();
+  reportWindow->BitBtn2->click();
+  EXPECT_TRUE(Boxes().empty());
+  const std::string workbook = Folder() + "/dayexcel4.xlsx";
+  ASSERT_EQ(RecordedServices().opened, std::vector<std::string>{workbook});
+  const std::vector<std::string> rows = WorkbookRows(workbook);
+  ASSERT_EQ(rows.size(), 7u);  // title, site, date, header, then the list
+  EXPECT_EQ(std::vector<std::string>(rows.begin() + 4, rows.end()),
+            (std::vector<std::string>{"3\t广州\t20\t100", "1\t北京\t12\t60", "2\t上海\t8\t40"}));
 }
 
 TEST_F(ExcelWindowTest, ReportWindowRefusesAnEmptyListAndAReportWithoutASheet) {

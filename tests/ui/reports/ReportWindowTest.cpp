@@ -609,7 +609,7 @@ TEST_F(ReportWindowTest, BothTreesGiveTheSameIndexForTheSameReport) {
     EXPECT_EQ(ReportIndexOf(*mine), count);
     EXPECT_EQ((*mine)->parent() == nullptr, IsReportCategory(count));
   }
-  EXPECT_EQ(count, kReportNodeCount);
+  EXPECT_EQ(count, ReportNodeCount());
   EXPECT_EQ(*mine, nullptr);
   EXPECT_EQ(*main, nullptr);
 }
