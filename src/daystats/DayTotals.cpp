@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/HitClassifier.h"
 #include "engine/LogReader.h"
 
 namespace kovra {
 
 namespace {
-
-constexpr const char* kHomePageFunc = "首页";
 
 std::string Cut(const std::string& text, std::size_t from, std::size_t count) {
   return from < text.size() ? text.substr(from, count) : std::string();

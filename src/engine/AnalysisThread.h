@@ -23,7 +23,6 @@ class WorkerThread : public AnalysisWorker {
 
   bool Running() const override { return running_.load(); }
   void Wait() override;
-  void Stop() { stopFlag_ = true; }
 
   // A numbered record (the numbering continues from log_log's largest msgid, once per
   // process). Never throws: a record that cannot be built or posted is dropped.
@@ -46,7 +45,6 @@ class WorkerThread : public AnalysisWorker {
 
   QObject* mainWnd_;
   std::atomic<bool> running_{false};
-  std::atomic<bool> stopFlag_{false};
 
  private:
   void Execute();

@@ -151,6 +151,8 @@ void WebColumn::LoadPages(Database& db) {
   }
 }
 
+long long RecordId(std::string_view text) { return ToInt64(Trim(text), -1); }
+
 void WebColumn::FreePages() { pages.clear(); }
 
 TreeNode::~TreeNode() {

@@ -93,6 +93,10 @@ struct TreeNode {
   short kind;
 };
 
+// A record's id (CENTERID, COLUMNID, SERVICEID ...), kept as text, as the number its table
+// stores: blanks off both ends; -1 for a text that is no number, so that it matches no id.
+long long RecordId(std::string_view text);
+
 // A site address in the form its own addresses are compared in: trimmed, '/' at the end,
 // "http://" in front when there is no "//", upper case.
 std::string NormalizeDomain(std::string_view text);

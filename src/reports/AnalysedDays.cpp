@@ -1,12 +1,11 @@
 #include "reports/AnalysedDays.h"
 
+#include "engine/SiteRecords.h"
 #include "platform/Database.h"
 #include "platform/Text.h"
 
 namespace kovra {
 namespace {
-
-long long Id(const std::string& text) { return ToInt64(Trim(text), -1); }
 
 std::vector<std::string> Column(Statement q) {
   std::vector<std::string> values;
@@ -19,7 +18,7 @@ std::vector<std::string> Column(Statement q) {
 std::vector<std::string> AnalysedYears(Database& db, const std::string& centerId) {
   Statement q = db.Prepare(
       "select distinct trim(cyear) as y from daytotal where centerid=? and pageview>0 order by y");
-  q.Bind(1, Id(centerId));
+  q.Bind(1, RecordId(centerId));
   return Column(std::move(q));
 }
 
@@ -27,7 +26,7 @@ std::vector<std::string> AnalysedMonths(Database& db, const std::string& centerI
   Statement q = db.Prepare(
       "select distinct trim(cmonth) as m from daytotal where centerid=? and pageview>0 and trim(cyear)=? "
       "order by m");
-  q.BindAll(Id(centerId), year);
+  q.BindAll(RecordId(centerId), year);
   return Column(std::move(q));
 }
 
@@ -36,28 +35,28 @@ std::vector<std::string> AnalysedDays(Database& db, const std::string& centerId,
   Statement q = db.Prepare(
       "select distinct trim(cday) as d from daytotal where centerid=? and pageview>0 and trim(cyear)=? "
       "and trim(cmonth)=? order by d");
-  q.BindAll(Id(centerId), year, month);
+  q.BindAll(RecordId(centerId), year, month);
   return Column(std::move(q));
 }
 
 bool HasAnalysedDays(Database& db, const std::string& centerId) {
-  return db.ScalarInt("select 1 from daytotal where centerid=? and pageview>0 limit 1", 0, Id(centerId)) == 1;
+  return db.ScalarInt("select 1 from daytotal where centerid=? and pageview>0 limit 1", 0, RecordId(centerId)) == 1;
 }
 
 bool HasAnalysedDaysIn(Database& db, const std::string& centerId, const std::string& start, const std::string& end) {
   return db.ScalarInt("select 1 from daytotal where centerid=? and riqi>=? and riqi<=? and pageview>0 limit 1", 0,
-                      Id(centerId), start, end) == 1;
+                      RecordId(centerId), start, end) == 1;
 }
 
 std::string LatestAnalysedDay(Database& db, const std::string& centerId) {
   Statement q = db.Prepare("select max(riqi) from daytotal where centerid=? and pageview>0");
-  q.Bind(1, Id(centerId));
+  q.Bind(1, RecordId(centerId));
   return q.Step() ? Trim(q.Text(0)) : std::string();
 }
 
 std::string SiteNameOf(Database& db, const std::string& centerId) {
   Statement q = db.Prepare("select notes from webservice where centerid=?");
-  q.Bind(1, Id(centerId));
+  q.Bind(1, RecordId(centerId));
   return q.Step() ? q.Text(0) : std::string();
 }
 

@@ -4,16 +4,15 @@
 
 #include <optional>
 
+#include "engine/DayTables.h"
+#include "engine/SiteRecords.h"
 #include "platform/Database.h"
 #include "platform/DiskSpace.h"
-#include "platform/Text.h"
 
 namespace kovra {
 namespace {
 
-long long Id(const std::string& text) { return ToInt64(Trim(text), -1); }
-
-// Table names are the constants above, never user text.
+// Table names are kDayTables' constants, never user text.
 void DeleteFromDayTables(Database& db, const std::string& where, long long centerId, const std::string* start,
                          const std::string* end) {
   for (const char* table : kDayTables) {
@@ -54,14 +53,14 @@ class BusyWait {
 void DeleteAnalysedRange(Database& db, const std::string& centerId, const std::string& start,
                          const std::string& end) {
   Transaction tx(db);
-  DeleteFromDayTables(db, "centerid=? and riqi>=? and riqi<=?", Id(centerId), &start, &end);
-  db.Run("delete from reportlog where centerid=? and log_date>=? and log_date<=?", Id(centerId), start, end);
+  DeleteFromDayTables(db, "centerid=? and riqi>=? and riqi<=?", RecordId(centerId), &start, &end);
+  db.Run("delete from reportlog where centerid=? and log_date>=? and log_date<=?", RecordId(centerId), start, end);
   tx.Commit();
 }
 
 bool DeleteSiteRows(Database& db, const std::string& centerId) {
   Transaction tx(db);
-  long long id = Id(centerId);
+  long long id = RecordId(centerId);
   DeleteFromDayTables(db, "centerid=?", id, nullptr, nullptr);
   db.Run("delete from reportlog where centerid=?", id);
   db.Run("delete from webcolumn where centerid=?", id);

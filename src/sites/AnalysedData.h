@@ -3,26 +3,15 @@
 // room back to the disk. (The days a site has data for are read in reports/AnalysedDays.h.)
 // Dates are "yyyy/mm/dd" texts and ranges compare as texts, so a month runs from "/01" to
 // "/31". Every function throws DbError on failure; a deletion then leaves every row as it was.
-#include <array>
 #include <string>
 
 namespace kovra {
 
 class Database;
 
-// The day tables, in the order in which the deletions visit them.
-inline constexpr std::array<const char*, 39> kDayTables = {
-    "daycolumnpage", "daycolumnregion", "daycolumntime", "daycolumntotal", "dayerror", "dayerrorregion",
-    "dayerrortime", "dayfirstaction", "dayfirstpage", "dayfwcs", "dayfwcsregion", "dayfwsc", "dayfwscregion",
-    "dayhttptype", "dayip", "dayippage", "dayjrfs", "dayjrfsregion", "dayjrfstime", "daylastaction",
-    "dayleftpage", "daylldr", "daylldrpage", "daypage", "daypagefl", "daypageregion", "daypagetime",
-    "dayprovider", "dayproviderregion", "dayprovidertime", "dayregion", "daysearch", "daysearchdetail",
-    "daytime", "daytotal", "dayuseragent", "dayusersystem", "dayvisitorrcd", "dayaction",
-};
-
-// Deletes the site's rows of the day tables with RIQI in [start, end] and its reportlog rows
-// with log_date in the range, in one transaction. A day table missing from the database
-// holds nothing to delete and is passed over.
+// Deletes the site's rows of the day tables (engine/DayTables.h) with RIQI in [start, end]
+// and its reportlog rows with log_date in the range, in one transaction. A day table missing
+// from the database holds nothing to delete and is passed over.
 void DeleteAnalysedRange(Database& db, const std::string& centerId, const std::string& start,
                          const std::string& end);
 

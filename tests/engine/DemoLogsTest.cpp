@@ -19,6 +19,7 @@
 #include "CaseName.h"
 #include "daystats/DayReports.h"
 #include "engine/AnalysisRun.h"
+#include "engine/DayTables.h"
 #include "engine/ProgramDatabase.h"
 #include "engine/RefreshMsg.h"
 #include "platform/Database.h"
@@ -28,16 +29,6 @@ using namespace kovra;
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* const kDayTables[] = {
-    "dayaction",     "daycolumnpage",  "daycolumnregion", "daycolumntime",  "daycolumntotal",    "dayerror",
-    "dayerrorregion", "dayerrortime",  "dayfirstaction",  "dayfirstpage",   "dayfwcs",           "dayfwcsregion",
-    "dayfwsc",       "dayfwscregion",  "dayhttptype",     "dayip",          "dayippage",         "dayjrfs",
-    "dayjrfsregion", "dayjrfstime",    "daylastaction",   "dayleftpage",    "daylldr",           "daylldrpage",
-    "daypage",       "daypagefl",      "daypageregion",   "daypagetime",    "dayprovider",       "dayproviderregion",
-    "dayprovidertime", "dayregion",    "daysearch",       "daysearchdetail", "daytime",          "daytotal",
-    "dayuseragent",  "dayusersystem",  "dayvisitorrcd",
-};
 
 // A W3C log of several days with what makes counting in shares hard: addresses of one
 // provider spread over the shares, URL queries, referrers and user agents that differ only

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/DayTables.h"
+#include "engine/ProgramDatabase.h"
 #include "platform/Database.h"
 
 using namespace kovra;
@@ -92,7 +94,6 @@ const std::map<std::string, std::vector<std::string>> kTableColumns = {
     {"dayvisitorrcd", {"CENTERID", "RIQI", "FWSJ", "IP", "PAGE", "PAGEFUNC", "REGION", "DRYM", "CODE"}},
 };
 
-bool IsDayTable(const std::string& name) { return name.rfind("day", 0) == 0; }
 bool IsChannelDayTable(const std::string& name) { return name.rfind("daycolumn", 0) == 0; }
 
 class SchemaTest : public ::testing::Test {
@@ -147,8 +148,32 @@ TEST_F(SchemaTest, CreatesExactlyTheProgramTables) {
   std::vector<std::string> got = Names(
       "select name from sqlite_master where type='table' and name not like 'sqlite%' order by name");
   EXPECT_EQ(std::set<std::string>(got.begin(), got.end()), expected);
-  EXPECT_EQ(got.size(), 49u);  // ten site and bookkeeping tables, 39 day tables
-  EXPECT_EQ(db_.ScalarInt("select count(*) from sqlite_master where type='table' and name like 'day%'", 0), 39);
+  EXPECT_EQ(got.size(), 10 + kDayTables.size());  // ten site and bookkeeping tables and the day tables
+}
+
+// The list that deleting a site's days walks is the schema's day tables, no more, no fewer:
+// a day table added to schema.sql alone would keep the rows of a deleted day.
+TEST_F(SchemaTest, TheDayTableListIsEveryTableOfASiteAndADay) {
+  const fs::path made = dir_ / "made.db";
+  CreateDatabaseFromSchema(made.string(), (fs::path(KOVRA_DATA_SOURCE) / "schema.sql").string());
+  Database db;
+  db.Open(made.string(), true);
+  auto tables = [&db](const std::string& where) {
+    std::set<std::string> names;
+    Statement q = db.Prepare("select name from sqlite_master m where type='table' and " + where);
+    while (q.Step()) names.insert(q.Text(0));
+    return names;
+  };
+  const std::set<std::string> ofSiteAndDay =
+      tables("exists (select 1 from pragma_table_info(m.name) where upper(name)='CENTERID') and "
+             "exists (select 1 from pragma_table_info(m.name) where upper(name)='RIQI')");
+  const std::set<std::string> listed(kDayTables.begin(), kDayTables.end());
+  EXPECT_EQ(listed.size(), kDayTables.size()) << "a table listed twice";
+  for (const std::string& table : ofSiteAndDay) EXPECT_TRUE(listed.count(table)) << table << " is not listed";
+  for (const std::string& table : listed) EXPECT_TRUE(ofSiteAndDay.count(table)) << table << " is no day table of the schema";
+  // The day tables, and only they, are named "day...".
+  EXPECT_EQ(tables("name like 'day%'"), ofSiteAndDay);
+  db.Close();
 }
 
 TEST_F(SchemaTest, EveryTableHasTheColumnsItsStatementsName) {
@@ -165,8 +190,7 @@ TEST_F(SchemaTest, EveryTableHasTheColumnsItsStatementsName) {
 }
 
 TEST_F(SchemaTest, DayTablesKeySiteAsNumberAndDayAsText) {
-  for (const auto& [table, columns] : kTableColumns) {
-    if (!IsDayTable(table)) continue;
+  for (const std::string table : kDayTables) {
     EXPECT_EQ(DeclaredType(table, "CENTERID"), "INTEGER") << table;
     EXPECT_EQ(DeclaredType(table, "RIQI"), "TEXT") << table;
   }
@@ -205,8 +229,7 @@ TEST_F(SchemaTest, DigitTextsKeepTheirFormAndCountersStayNumbers) {
 }
 
 TEST_F(SchemaTest, DayTablesAreIndexedBySiteAndDayWithoutUniqueKeys) {
-  for (const auto& [table, columns] : kTableColumns) {
-    if (!IsDayTable(table)) continue;
+  for (const std::string table : kDayTables) {
     auto indexes = Indexes(table);
     std::set<std::vector<std::string>> shapes;
     for (const auto& [cols, unique] : indexes) {

@@ -112,3 +112,13 @@ TEST(SiteRecords, NormalizeDomain) {
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(NormalizeDomain(in), out) << in;
 }
+
+// The records keep their ids as text; a blank around one still finds its row,
+// and what is no number finds none (no site or channel has the id -1).
+TEST(SiteRecords, RecordIdAsTheTableStoresIt) {
+  const std::pair<const char*, long long> cases[] = {
+      {"7", 7},   {" 7 ", 7},  {"\t12\r\n", 12}, {"0", 0},     {"-1", -1},
+      {"", -1},   {"   ", -1}, {"abc", -1},      {"7a", -1},   {"1 2", -1},
+  };
+  for (const auto& [text, id] : cases) EXPECT_EQ(RecordId(text), id) << '"' << text << '"';
+}

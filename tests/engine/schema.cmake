@@ -1,3 +1,3 @@
 kovra_add_test(schema_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/SchemaTest.cpp
-  LIBS kovra_platform)
+  LIBS kovra_engine)

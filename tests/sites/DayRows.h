@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "engine/DayTables.h"
 #include "platform/Database.h"
-#include "sites/AnalysedData.h"
 
 namespace kovra::test {
 

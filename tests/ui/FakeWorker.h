@@ -32,12 +32,14 @@ class FakeWorker : public AnalysisWorker {
       emit finished();
     });
   }
+  // As the real worker: the stop flag, and no wait for an answer any more.
   void RequestStop() override {
     {
       std::lock_guard lock(mutex_);
       stop_ = true;
     }
     changed_.notify_all();
+    answers_.Abandon();
   }
   bool Running() const override { return running_; }
   void Wait() override {

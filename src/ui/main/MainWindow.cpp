@@ -122,7 +122,6 @@ MainWindow::~MainWindow() {
   ipQuery_.reset();  // stops the IP query and waits: its calls must not outlive the window
   if (worker_) {
     worker_->RequestStop();
-    worker_->Answers().Abandon();
     worker_->Wait();
   }
   if (mainWindow == this) mainWindow = nullptr;
@@ -237,7 +236,6 @@ void MainWindow::closeEvent(QCloseEvent* e) {
       BitBtn_Stop->setEnabled(false);
       if (worker_) {
         worker_->RequestStop();
-        worker_->Answers().Abandon();
       }
       PostRefreshMsg(this, MakeRefreshMsg("系统忙,请等待系统停止分析...", RM_STATUS));
     }

@@ -200,7 +200,6 @@ void MainWindow::BitBtn_StopClick() {
   stopRequested_ = true;
   if (worker_) {
     worker_->RequestStop();
-    worker_->Answers().Abandon();
   }
   PostRefreshMsg(this, MakeRefreshMsg("系统忙,请等待系统停止分析...", RM_STATUS));
 }
