@@ -126,9 +126,9 @@ int main(int argc, char** argv) {
     if (need == niOverwrite) value = QString::fromLatin1(kAnswerOverwrite);
   };
   bool failed = false;
-  ftp.OnFtpError = [&](FtpClient*, FtpError error, const QString& text) {
+  ftp.OnFtpError = [&](FtpClient*, FtpError error, const FtpFailureReport& failure) {
     failed = true;
-    std::fprintf(stderr, "ftp_get: %s %s\n", FtpErrorName(error), text.toLocal8Bit().constData());
+    std::fprintf(stderr, "ftp_get: %s %s\n", FtpErrorName(error), failure.Text().toLocal8Bit().constData());
   };
   int status = 1;
   auto finish = [&](int code) {

@@ -14,25 +14,25 @@ struct SocketErrorRow {
   int FirstCode;
   int LastCode;
   FtpError Kind;
-  const char* Text;
+  FtpFailure Failure;
 };
 
 // WinSock codes of the control connection and what the client reports for them.
 constexpr SocketErrorRow kSocketErrors[] = {
-    {10013, 10013, ftpInvalidAddress, msgInvalidAddress},
-    {10022, 10022, ftpInternalError, ""},
-    {10024, 10024, ftpOutofSockets, msgOutOfSocket},
-    {10049, 10049, ftpAddressNotAvailable, msgNotAvail},
-    {10050, 10050, ftpNetworkDown, msgNetworkDown},
-    {10051, 10051, ftpNetworkUnreachable, msgNetworkUR},
-    {10052, 10052, ftpGeneralWinsockError, msgGeneralE},
-    {10055, 10055, ftpGeneralWinsockError, msgGeneralE},
-    {10053, 10053, ftpConnAborted, msgAborted},
-    {10054, 10054, ftpConnReset, msgReset},
-    {10060, 10060, ftpConnectTimeOut, msgTimeOut},
-    {10061, 10061, ftpConnectionRefused, msgRefuse},
-    {10065, 10065, ftpHostUnreachable, msgHostUR},
-    {11001, 11004, ftpAddressResolutionError, msgARE},
+    {10013, 10013, ftpInvalidAddress, FtpFailure::InvalidAddress},
+    {10022, 10022, ftpInternalError, FtpFailure::SocketError},
+    {10024, 10024, ftpOutofSockets, FtpFailure::OutOfSockets},
+    {10049, 10049, ftpAddressNotAvailable, FtpFailure::AddressNotAvailable},
+    {10050, 10050, ftpNetworkDown, FtpFailure::NetworkDown},
+    {10051, 10051, ftpNetworkUnreachable, FtpFailure::NetworkUnreachable},
+    {10052, 10052, ftpGeneralWinsockError, FtpFailure::GeneralSocketError},
+    {10055, 10055, ftpGeneralWinsockError, FtpFailure::GeneralSocketError},
+    {10053, 10053, ftpConnAborted, FtpFailure::ConnectionAborted},
+    {10054, 10054, ftpConnReset, FtpFailure::ConnectionReset},
+    {10060, 10060, ftpConnectTimeOut, FtpFailure::ConnectTimeOut},
+    {10061, 10061, ftpConnectionRefused, FtpFailure::ConnectionRefused},
+    {10065, 10065, ftpHostUnreachable, FtpFailure::HostUnreachable},
+    {11001, 11004, ftpAddressResolutionError, FtpFailure::AddressResolution},
 };
 
 QString Decoded(const QByteArray& bytes) {
@@ -75,7 +75,7 @@ FtpClient::~FtpClient() {
 bool FtpClient::Proceed(const QByteArray& command, FtpStep step) {
   if (command.contains('\r') || command.contains('\n') || command.contains('\0')) {
     // A line break inside a command would smuggle a second command to the server.
-    ErrorText = QString::fromLatin1(msgBadCommand);
+    PendingFailure = {FtpFailure::BadCommand};
     if (LoggedIn_) {
       DoFtpError(ftpProtocolError);
       Ready();
@@ -130,12 +130,11 @@ bool FtpClient::CheckError() {
     return false;
   }
   LastFtpError_ = ftpInternalError;
-  ErrorText = WithSocketCode(QString::number(code));
+  PendingFailure = {.failure = FtpFailure::SocketError, .socketCode = code};
   for (const SocketErrorRow& row : kSocketErrors) {
     if (code >= row.FirstCode && code <= row.LastCode) {
       LastFtpError_ = row.Kind;
-      // A row without a text of its own keeps the one that names the code.
-      if (*row.Text != '\0') ErrorText = QString::fromLatin1(row.Text);
+      PendingFailure.failure = row.Failure;
       break;
     }
   }
@@ -192,39 +191,43 @@ void FtpClient::DoFtpError(FtpError kind) {
   OperationOk = false;
   ItemFailed = true;
   LastFtpError_ = kind;
-  const QString text = ErrorText.isEmpty() ? DefaultErrorText(kind) : ErrorText;
-  ErrorText.clear();
-  LastErrorText_ = text;
+  const FtpFailureReport failure = PendingFailure.Empty() ? DefaultFailure(kind) : PendingFailure;
+  PendingFailure = {};
+  LastFailure_ = failure;
+  LastErrorText_ = failure.Text();
   if (OnFtpError) {
     const FtpErrorEvent handler = OnFtpError;
-    handler(this, kind, text);
+    handler(this, kind, failure);
   }
   for (const FtpErrorEvent& listener : ErrorListeners) {
     if (!listener) continue;
     const FtpErrorEvent handler = listener;
-    handler(this, kind, text);
+    handler(this, kind, failure);
   }
 }
 
-QString FtpClient::WithReply(const char* message) const {
-  return WithServerReply(message, DisplayText(LastReply_));
+FtpFailureReport FtpClient::ReplyFailure(FtpFailure failure) const {
+  return {.failure = failure, .reply = DisplayText(LastReply_)};
 }
 
-QString FtpClient::DefaultErrorText(FtpError kind) const {
+FtpFailureReport FtpClient::DefaultFailure(FtpError kind) const {
   // Failures of the local side name their reason; every other one the server's last reply.
   switch (kind) {
-    case ftpFileNotFound: return QString::fromLatin1(msgNoRemoteName);
-    case ftpFileOpen: return QString::fromLatin1(msgLocalOpen);
-    case ftpFileRead: return QString::fromLatin1(msgLocalRead);
-    case ftpFileWrite: return QString::fromLatin1(msgLocalWrite);
-    case ftpNoServer: return QString::fromLatin1(msgNoServerGiven);
-    case ftpDataError: return QString::fromLatin1(msgDataTimeOut);
+    case ftpFileNotFound: return {FtpFailure::NoRemoteName};
+    case ftpFileOpen: return {FtpFailure::LocalOpen};
+    case ftpFileRead: return {FtpFailure::LocalRead};
+    case ftpFileWrite: return {FtpFailure::LocalWrite};
+    case ftpNoServer: return {FtpFailure::NoServerGiven};
+    case ftpDataError: return {FtpFailure::DataTimeOut};
     default: break;
   }
-  if (LastReply_.isEmpty()) return QString::fromLatin1(msgNoReply);
-  if (LastCommand_.isEmpty()) return WithReply(msgWelcomeRefused);
-  const char* form = LastReply_.startsWith('4') || LastReply_.startsWith('5') ? msgRefusedCommand : msgOddReply;
-  return QString::fromLatin1(form).arg(QString::fromLatin1(LastCommand_), DisplayText(LastReply_));
+  if (LastReply_.isEmpty()) return {FtpFailure::NoReply};
+  if (LastCommand_.isEmpty()) return ReplyFailure(FtpFailure::WelcomeRefused);
+  FtpFailureReport failure = ReplyFailure(LastReply_.startsWith('4') || LastReply_.startsWith('5')
+                                              ? FtpFailure::RefusedCommand
+                                              : FtpFailure::OddReply);
+  failure.command = QString::fromLatin1(LastCommand_);
+  return failure;
 }
 
 void FtpClient::AskFor(FtpInfoNeeded need, QString& value) {
@@ -266,13 +269,13 @@ void FtpClient::WatchReply() {
 }
 
 void FtpClient::TimedOut(FtpSocket*) {
-  ErrorText = QString::fromLatin1(msgTimeOut);
+  PendingFailure = {FtpFailure::ConnectTimeOut};
   FatalError(ftpConnectTimeOut);
 }
 
 void FtpClient::ReplyTimedOut() {
   if (!IsConnected || !ReplyAwaited || ReplyTimeOutHeld) return;
-  ErrorText = QString::fromLatin1(msgReplyTimeOut).arg(TimeOut);
+  PendingFailure = {.failure = FtpFailure::ReplyTimeOut, .seconds = TimeOut};
   FatalError(ftpConnectTimeOut);
 }
 
@@ -291,7 +294,7 @@ void FtpClient::DoRead(FtpSocket*) {
       const FtpReplyReader::Take taken = Reader.TakeLine(line);
       if (taken == FtpReplyReader::Take::None) break;
       if (taken == FtpReplyReader::Take::TooLong) {
-        ErrorText = QString::fromLatin1(msgLongReply);
+        PendingFailure = {FtpFailure::LongReply};
         FatalError(ftpProtocolError);
         return;
       }
@@ -483,7 +486,7 @@ void FtpClient::DoDisconnect(FtpSocket*) {
   const bool quitting = NextStep.Fn == &FtpClient::fpQuit;
   if (ReplyAwaited && LastFtpError_ == ftpNone && !quitting) {
     const int attempt = Attempt;
-    ErrorText = QString::fromLatin1(msgLostConnection);
+    PendingFailure = {FtpFailure::LostConnection};
     DoFtpError(ftpPrematureDisconnect);
     if (attempt != Attempt) return;
   }
@@ -549,7 +552,7 @@ void FtpClient::IssueCommand(const QByteArray& command, FtpStep step) {
 
 void FtpClient::fpProcessGeneral(const QByteArray& reply) {
   if (!reply.startsWith('2')) {
-    ErrorText = WithReply(msgDenied);
+    PendingFailure = ReplyFailure(FtpFailure::Denied);
     DoFtpError(ftpPermissionDenied);
   }
   Ready();

@@ -216,8 +216,12 @@ class FtpClient : public FtpSocket {
   bool Retrying() const { return Retrying_; }
   // Whether the last completed operation did what was asked (valid from its OnFtpReady on).
   bool Succeeded() const { return Succeeded_; }
-  // The text of the last error reported.
+  // The last error's failure and its English text.
+  const FtpFailureReport& LastFailure() const { return LastFailure_; }
   const QString& LastErrorText() const { return LastErrorText_; }
+  // The running download started again from its first byte, as the data sent from the
+  // resume point did not continue the part (told as ftpNotSupportResume).
+  bool ResumeRestarted() const { return ResumeRestarted_; }
   // Whether the last listing or transfer failed in its data connection (not agreed, not
   // made, broken, or refused by the server with 425 or 426) rather than over the file: a
   // failure that the other data mode may not meet.
@@ -249,10 +253,10 @@ class FtpClient : public FtpSocket {
   void FatalError(FtpError kind);
   void DoFtpInfo(FtpInfo info, const QString& text);
   void DoFtpError(FtpError kind);
-  // A message followed by the server's last reply ("message: 550 No such file").
-  QString WithReply(const char* message) const;
-  // The text of an error reported without one: the local reason, or the last reply.
-  QString DefaultErrorText(FtpError kind) const;
+  // A failure carrying the server's last reply ("message: 550 No such file").
+  FtpFailureReport ReplyFailure(FtpFailure failure) const;
+  // The failure of an error reported without one: the local reason, or the last reply.
+  FtpFailureReport DefaultFailure(FtpError kind) const;
   // Asks the application for a missing value when a handler is there.
   void AskFor(FtpInfoNeeded need, QString& value);
   void SetTransferMode(const QByteArray& letter, FtpStep step);
@@ -340,7 +344,7 @@ class FtpClient : public FtpSocket {
   void DataAccepted(FtpSocket* sender);
   void DataClosedByPeer(FtpSocket* sender);
   void DataTimedOut(FtpSocket* sender);
-  void DataFailed(const QString& text);
+  void DataFailed(FtpFailure failure);
   // Closes both data sockets without any event.
   void CloseData();
   // The data connection has closed and the final reply has come: the operation's end.
@@ -387,8 +391,8 @@ class FtpClient : public FtpSocket {
   // try.
   void CloseLocalFiles();
   // A transfer's command was refused: the data connection and the local file close, the
-  // error is reported with its text, and the client is ready again.
-  void FailTransferStep(const char* message, FtpError kind);
+  // error is reported with the server's reply, and the client is ready again.
+  void FailTransferStep(FtpFailure failure, FtpError kind);
   // The reply to the transfer's PORT or PASV was not a success: the operation ends failed.
   void FailTransferSetup();
   void fpAbortDrain(const QByteArray& reply);
@@ -455,10 +459,12 @@ class FtpClient : public FtpSocket {
   int Attempt = 0;
   FtpLastAction LastAction_ = ftplaNone;
   FtpError LastFtpError_ = ftpNone;
-  QString ErrorText;
+  // The failure the next DoFtpError reports; it empties it.
+  FtpFailureReport PendingFailure;
   QByteArray CurrentType;
   bool Succeeded_ = false;
   QString LastErrorText_;
+  FtpFailureReport LastFailure_;
   qint64 TransferDone = 0;
   qint64 TransferSize = -1;
 
@@ -521,6 +527,7 @@ class FtpClient : public FtpSocket {
   QByteArray ResumeOverlap;
   qsizetype OverlapMatched = 0;
   bool ResumeMismatched = false;
+  bool ResumeRestarted_ = false;
   bool UploadResume = false;
   bool WriteFailed = false;
   // An error was reported since the running item (of a batch, or the single command) began.

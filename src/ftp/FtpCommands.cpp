@@ -88,7 +88,7 @@ void FtpClient::ChangeToParentDirectory() {
 void FtpClient::fpCWD(const QByteArray& reply) {
   if (!reply.startsWith('2')) {
     Directory_.clear();
-    ErrorText = WithReply(msgDenied);
+    PendingFailure = ReplyFailure(FtpFailure::Denied);
     DoFtpError(ftpPermissionDenied);
     Ready();
     return;
@@ -149,7 +149,7 @@ void FtpClient::fpDeleteDirectory(const QByteArray& reply) {
           Server().toStdString(), Username.toStdString(), path.toStdString(), Port, folderList)));
     }
   } else {
-    ErrorText = WithReply(msgDenied);
+    PendingFailure = ReplyFailure(FtpFailure::Denied);
     DoFtpError(ftpPermissionDenied);
   }
   Ready();
@@ -186,7 +186,7 @@ void FtpClient::fpRename(const QByteArray& reply) {
     Proceed("RNTO " + RenameTarget, Step(&FtpClient::fpRename2));
     return;
   }
-  ErrorText = WithReply(msgDenied);
+  PendingFailure = ReplyFailure(FtpFailure::Denied);
   DoFtpError(ftpPermissionDenied);
   Ready();
 }
@@ -256,7 +256,7 @@ void FtpClient::fpResolveLinksBack(const QByteArray& reply) {
   if (reply.startsWith('2')) {
     Directory_ = LinkBase.size() > 1 ? LinkBase.chopped(1) : LinkBase;
   } else {
-    ErrorText = WithReply(msgDenied);
+    PendingFailure = ReplyFailure(FtpFailure::Denied);
     DoFtpError(ftpPermissionDenied);
   }
   Ready();

@@ -35,7 +35,7 @@ void FtpClient::PrepareData(FtpStep dataStep) {
   const QByteArray port = SetupDataPort();
   if (port.isEmpty()) {
     DataConnectionFailed_ = true;
-    ErrorText = QString::fromLatin1(msgDataTimeOut);
+    PendingFailure = {FtpFailure::DataTimeOut};
     DoFtpError(ftpDataError);
     EndDataOperation(false);
     return;
@@ -117,7 +117,7 @@ void FtpClient::fpPreparePassive(const QByteArray& reply) {
   }
   if (!SetupDataPortPassive(reply)) {
     DataConnectionFailed_ = true;
-    ErrorText = QString::fromLatin1(msgBadPasv);
+    PendingFailure = {FtpFailure::BadPasv};
     DoFtpError(ftpProtocolError);
     CloseData();
     EndDataOperation(false);
@@ -176,7 +176,7 @@ void FtpClient::DataAccepted(FtpSocket*) {
 
 void FtpClient::DataOpened(FtpSocket*) {
   if (DataSocket->LastError != 0) {
-    if (!TransferStopping) DataFailed(QString::fromLatin1(msgDataTimeOut));
+    if (!TransferStopping) DataFailed(FtpFailure::DataTimeOut);
     return;
   }
   PartialListing.clear();
@@ -187,14 +187,14 @@ void FtpClient::DataOpened(FtpSocket*) {
 
 void FtpClient::DataTimedOut(FtpSocket*) {
   if (Data == DataKind::None) return;
-  DataFailed(QString::fromLatin1(msgDataTimeOut));
+  DataFailed(FtpFailure::DataTimeOut);
 }
 
-void FtpClient::DataFailed(const QString& text) {
+void FtpClient::DataFailed(FtpFailure failure) {
   DataConnectionFailed_ = true;
   if (!DataError && !TransferStopping) {
     DataError = true;
-    ErrorText = text;
+    PendingFailure = {failure};
     DoFtpError(ftpDataError);
   }
   DataError = true;
@@ -212,7 +212,7 @@ void FtpClient::DataClosedByPeer(FtpSocket*) {
   if (error != 0 && error != wsa::NotSocket && !TransferStopping) {
     DataError = true;
     DataConnectionFailed_ = true;
-    ErrorText = QString::fromLatin1(msgReset);
+    PendingFailure = {FtpFailure::ConnectionReset};
     DoFtpError(ftpDataError);
   }
   DataClosed = true;
@@ -330,7 +330,7 @@ void FtpClient::fpList3(const QByteArray& reply) {
   if (IsDataConnectionReply(reply)) DataConnectionFailed_ = true;
   CloseData();
   Data = DataKind::None;
-  ErrorText = WithReply(TransferBegun ? msgServerAborted : msgDenied);
+  PendingFailure = ReplyFailure(TransferBegun ? FtpFailure::ServerAborted : FtpFailure::Denied);
   DoFtpError(ftpPermissionDenied);
   EndDataOperation(false);
 }
@@ -406,7 +406,7 @@ void FtpClient::SearchNext() {
 
 void FtpClient::fpSearchCwd(const QByteArray& reply) {
   if (!reply.startsWith('2')) {
-    ErrorText = WithReply(msgDenied);
+    PendingFailure = ReplyFailure(FtpFailure::Denied);
     DoFtpError(ftpPermissionDenied);
     // The start folder that cannot be entered ends the search; a sub-folder is skipped.
     if (SearchCurrent.Depth == 0) SearchQueue.clear();

@@ -279,7 +279,7 @@ void FtpClient::fpLogin5(const QByteArray& reply) {
       Directory_ = QByteArray::fromStdString(DOSName2UnixName(Directory_.toStdString()));
     }
   } else if (!reply.startsWith('2')) {
-    ErrorText = WithReply(msgDenied);
+    PendingFailure = ReplyFailure(FtpFailure::Denied);
     DoFtpError(ftpPermissionDenied);
   }
   DoFtpInfo(ftpLoggedIn, QString());

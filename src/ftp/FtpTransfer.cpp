@@ -111,6 +111,7 @@ void FtpClient::StartGet(const QByteArray& remote, const QString& local) {
   ResumeOverlap.clear();
   OverlapMatched = 0;
   ResumeMismatched = false;
+  ResumeRestarted_ = false;
   WriteFailed = false;
   ItemFailed = false;
   DataError = false;
@@ -135,7 +136,7 @@ void FtpClient::StartGet(const QByteArray& remote, const QString& local) {
   } else if (LocalSize >= 0 || PartSize > 0) {
     if (!OnFtpNeedInfo) {
       // Nobody can say whether the file may go: it stays.
-      ErrorText = QString::fromLatin1(msgLocalExists);
+      PendingFailure = {FtpFailure::LocalExists};
       DoFtpError(ftpFileOpen);
       EndSkipped(false);
       return;
@@ -161,7 +162,7 @@ void FtpClient::StartGet(const QByteArray& remote, const QString& local) {
   QString why;
   if (!Download->Open(local, ResumeFromPart, &why)) {
     Download.reset();
-    ErrorText = why;
+    PendingFailure = {.reason = why};
     DoFtpError(ftpFileOpen);
     Ready();
     return;
@@ -206,7 +207,7 @@ void FtpClient::DecideDownloadStart() {
       DoFtpInfo(ftpNothing, QString::fromLatin1(msgNothing));
       // A whole file in the part file only needs its name.
       if (ResumeFromPart && !Download->Commit()) {
-        ErrorText = QString::fromLatin1(msgLocalWrite);
+        PendingFailure = {FtpFailure::LocalWrite};
         DoFtpError(ftpFileWrite);
         EndSkipped(false);
         return;
@@ -216,7 +217,7 @@ void FtpClient::DecideDownloadStart() {
     }
     if (sizesKnown && have > 0 && have < ExpectedSize) {
       if (!ResumeFromPart && !Download->CopyTargetPrefix(LocalSize)) {
-        ErrorText = QString::fromLatin1(msgLocalWrite);
+        PendingFailure = {FtpFailure::LocalWrite};
         DoFtpError(ftpFileWrite);
         CloseLocalFiles();
         Ready();
@@ -226,7 +227,7 @@ void FtpClient::DecideDownloadStart() {
       // sends from elsewhere is caught before anything is appended.
       const qint64 overlap = std::min(have, kResumeOverlap);
       if (!Download->ReadTail(overlap, &ResumeOverlap)) {
-        ErrorText = QString::fromLatin1(msgLocalRead);
+        PendingFailure = {FtpFailure::LocalRead};
         DoFtpError(ftpFileRead);
         CloseLocalFiles();
         Ready();
@@ -237,7 +238,7 @@ void FtpClient::DecideDownloadStart() {
     } else {
       DoFtpInfo(ftpNotSupportResume, QString::fromLatin1(msgAOverwrite));
       if (ResumeFromPart && !Download->Restart()) {
-        ErrorText = QString::fromLatin1(msgLocalWrite);
+        PendingFailure = {FtpFailure::LocalWrite};
         DoFtpError(ftpFileWrite);
         CloseLocalFiles();
         Ready();
@@ -268,7 +269,7 @@ void FtpClient::fpDownload5a(const QByteArray& reply) {
     SendDataCommand("RETR " + RemoteFile, Step(&FtpClient::fpDownload5b));
     return;
   }
-  FailTransferStep(msgFResumeD, ftpResumeFailed);
+  FailTransferStep(FtpFailure::ResumeDownloadFailed, ftpResumeFailed);
 }
 
 void FtpClient::fpDownload5b(const QByteArray& reply) {
@@ -295,7 +296,7 @@ void FtpClient::fpDownload5b(const QByteArray& reply) {
     if (DataClosed) DataDone();
     return;
   }
-  FailTransferStep(msgDenied, ftpPermissionDenied);
+  FailTransferStep(FtpFailure::Denied, ftpPermissionDenied);
 }
 
 void FtpClient::DataRetrFile(FtpSocket*) {
@@ -327,7 +328,7 @@ void FtpClient::DataRetrFile(FtpSocket*) {
     if (!Download->Write(data, length)) {
       // The rest is still taken from the connection, so the server finishes normally.
       WriteFailed = true;
-      ErrorText = QString::fromLatin1(msgLocalWrite);
+      PendingFailure = {FtpFailure::LocalWrite};
       DoFtpError(ftpFileWrite);
     }
   }
@@ -353,7 +354,7 @@ void FtpClient::RestartDownload() {
   Data = DataKind::None;
   if (StopRequested()) return;
   if (!Download || !Download->Restart()) {
-    ErrorText = QString::fromLatin1(msgLocalWrite);
+    PendingFailure = {FtpFailure::LocalWrite};
     DoFtpError(ftpFileWrite);
     EndDataOperation(false);
     return;
@@ -362,6 +363,7 @@ void FtpClient::RestartDownload() {
   TransferDone = 0;
   TransferSize = ExpectedSize;
   DataConnectionFailed_ = false;
+  ResumeRestarted_ = true;
   DoFtpInfo(ftpNotSupportResume, QString::fromLatin1(msgResumeMismatch));
   Progress();
   PrepareData(Step(&FtpClient::fpDownload4));
@@ -373,12 +375,12 @@ void FtpClient::FinishDownload() {
   // transfer.
   if (ok && TransferMode == BinaryTransfer && ExpectedSize >= 0 && Download->Size() < ExpectedSize) {
     DataConnectionFailed_ = true;
-    ErrorText = WithByteCounts(msgShortData, QString::number(Download->Size()), QString::number(ExpectedSize));
+    PendingFailure = {.failure = FtpFailure::ShortData, .received = Download->Size(), .announced = ExpectedSize};
     DoFtpError(ftpDataError);
     ok = false;
   }
   if (ok && !Download->Commit()) {
-    ErrorText = QString::fromLatin1(msgLocalWrite);
+    PendingFailure = {FtpFailure::LocalWrite};
     DoFtpError(ftpFileWrite);
     ok = false;
   }
@@ -491,7 +493,7 @@ void FtpClient::fpUpload5a(const QByteArray& reply) {
     SendDataCommand("STOR " + RemoteFile, Step(&FtpClient::fpUpload5b));
     return;
   }
-  FailTransferStep(msgFResumeU, ftpResumeFailed);
+  FailTransferStep(FtpFailure::ResumeUploadFailed, ftpResumeFailed);
 }
 
 void FtpClient::fpUpload5b(const QByteArray& reply) {
@@ -506,7 +508,7 @@ void FtpClient::fpUpload5b(const QByteArray& reply) {
     if (DataClosed) DataDone();
     return;
   }
-  FailTransferStep(msgDenied, ftpPermissionDenied);
+  FailTransferStep(FtpFailure::Denied, ftpPermissionDenied);
 }
 
 void FtpClient::DataStorFile(FtpSocket*) {
@@ -520,7 +522,7 @@ void FtpClient::DataStorFile(FtpSocket*) {
       } while (got < 0 && errno == EINTR);
       if (got < 0) {
         DoFtpError(ftpFileRead);
-        DataFailed(QString());
+        DataFailed(FtpFailure::None);
         return;
       }
       if (got == 0) {
@@ -542,7 +544,7 @@ void FtpClient::DataStorFile(FtpSocket*) {
     }
     const qint64 sent = DataSocket->SendBuf(SendBuffer.constData() + SendOffset, SendBuffer.size() - SendOffset);
     if (DataSocket->LastError != 0) {
-      DataFailed(QString::fromLatin1(msgReset));
+      DataFailed(FtpFailure::ConnectionReset);
       return;
     }
     if (sent == 0) break;  // the socket is full: its write event goes on
@@ -632,12 +634,12 @@ void FtpClient::Abort() {
   }
 }
 
-void FtpClient::FailTransferStep(const char* message, FtpError kind) {
+void FtpClient::FailTransferStep(FtpFailure failure, FtpError kind) {
   if (IsDataConnectionReply(LastReply_)) DataConnectionFailed_ = true;
   CloseData();
   Data = DataKind::None;
   // Once the transfer had begun, a refusal is the server breaking it off.
-  ErrorText = WithReply(TransferBegun ? msgServerAborted : message);
+  PendingFailure = ReplyFailure(TransferBegun ? FtpFailure::ServerAborted : failure);
   DoFtpError(kind);
   CloseLocalFiles();
   Ready();

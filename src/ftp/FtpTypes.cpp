@@ -1,8 +1,6 @@
 #include "ftp/FtpTypes.h"
 
-#include <QRegularExpression>
 #include <iterator>
-#include <vector>
 
 namespace kovra {
 
@@ -81,7 +79,7 @@ constexpr const char* kErrorNames[] = {
 };
 
 // What a failure's text adds to its message.
-enum class Carries { Nothing, Reply, ItsArguments, ByteCounts, SocketCode };
+enum class Carries { Nothing, Seconds, CommandAndReply, Reply, ByteCounts, SocketCode };
 
 struct FailureForm {
   FtpFailure failure;
@@ -92,9 +90,9 @@ struct FailureForm {
 // One row per failure, in the enumeration's order.
 constexpr FailureForm kFailureForms[] = {
     {FtpFailure::None, "", Carries::Nothing},
-    {FtpFailure::ReplyTimeOut, msgReplyTimeOut, Carries::ItsArguments},
-    {FtpFailure::RefusedCommand, msgRefusedCommand, Carries::ItsArguments},
-    {FtpFailure::OddReply, msgOddReply, Carries::ItsArguments},
+    {FtpFailure::ReplyTimeOut, msgReplyTimeOut, Carries::Seconds},
+    {FtpFailure::RefusedCommand, msgRefusedCommand, Carries::CommandAndReply},
+    {FtpFailure::OddReply, msgOddReply, Carries::CommandAndReply},
     {FtpFailure::WelcomeRefused, msgWelcomeRefused, Carries::Reply},
     {FtpFailure::ServerAborted, msgServerAborted, Carries::Reply},
     {FtpFailure::Denied, msgDenied, Carries::Reply},
@@ -139,62 +137,42 @@ constexpr bool FormsInEnumOrder() {
 }
 static_assert(FormsInEnumOrder(), "one form per failure, in the enumeration's order");
 
-// A failure's text with "%1" and "%2" for what it carries, as a pattern that takes them.
-QRegularExpression PatternOf(FtpFailure failure) {
-  static const QRegularExpression placeholder(QStringLiteral("%[12]"));
-  const QString text = FtpFailureText(failure, QStringLiteral("%1"), QStringLiteral("%2"));
-  QString pattern;
-  qsizetype from = 0;
-  for (const QRegularExpressionMatch& m : placeholder.globalMatch(text)) {
-    pattern += QRegularExpression::escape(text.mid(from, m.capturedStart() - from));
-    pattern += m.captured() == QStringLiteral("%1") ? QStringLiteral("(.*?)") : QStringLiteral("(.*)");
-    from = m.capturedEnd();
-  }
-  pattern += QRegularExpression::escape(text.mid(from));
-  return QRegularExpression(QRegularExpression::anchoredPattern(pattern),
-                            QRegularExpression::DotMatchesEverythingOption);
+const FailureForm* FormOf(FtpFailure failure) {
+  const auto i = static_cast<std::size_t>(failure);
+  return i < std::size(kFailureForms) ? &kFailureForms[i] : nullptr;
 }
 
 }  // namespace
 
-QString WithServerReply(const char* message, const QString& reply) {
-  return QString::fromLatin1(message) + QStringLiteral(": ") + reply;
-}
-
-QString WithByteCounts(const char* message, const QString& received, const QString& announced) {
-  return QString::fromLatin1(message) + QStringLiteral(" (%1 of %2 bytes)").arg(received, announced);
-}
-
-QString WithSocketCode(const QString& code) { return QString::fromLatin1(msgUnexpected) + code + QLatin1Char(')'); }
-
-QString FtpFailureText(FtpFailure failure, const QString& first, const QString& second) {
-  const auto i = static_cast<std::size_t>(failure);
-  if (i >= std::size(kFailureForms)) return QString();
-  const FailureForm& form = kFailureForms[i];
-  const QString message = QString::fromLatin1(form.message);
-  switch (form.carries) {
-    case Carries::Nothing: return message;
-    case Carries::Reply: return WithServerReply(form.message, first);
-    // One pass, so that a reply holding "%2" is not filled in again.
-    case Carries::ItsArguments: return message.contains(QStringLiteral("%2")) ? message.arg(first, second) : message.arg(first);
-    case Carries::ByteCounts: return WithByteCounts(form.message, first, second);
-    case Carries::SocketCode: return WithSocketCode(first);
-  }
-  return message;
-}
-
-FtpFailureRead FtpFailureOf(const QString& text) {
-  static const std::vector<QRegularExpression> patterns = [] {
-    std::vector<QRegularExpression> made;
-    for (int i = 1; i < kFtpFailureKinds; ++i) made.push_back(PatternOf(static_cast<FtpFailure>(i)));
-    return made;
-  }();
-  for (std::size_t i = 0; i < patterns.size(); ++i) {
-    const QRegularExpressionMatch match = patterns[i].match(text);
-    if (!match.hasMatch()) continue;
-    return {static_cast<FtpFailure>(i + 1), match.captured(1), match.captured(2)};
+QStringList FtpFailureArguments(const FtpFailureReport& report) {
+  const FailureForm* form = FormOf(report.failure);
+  if (!form) return {};
+  switch (form->carries) {
+    case Carries::Nothing: return {};
+    case Carries::Seconds: return {QString::number(report.seconds)};
+    case Carries::CommandAndReply: return {report.command, report.reply};
+    case Carries::Reply: return {report.reply};
+    case Carries::ByteCounts: return {QString::number(report.received), QString::number(report.announced)};
+    case Carries::SocketCode: return {QString::number(report.socketCode)};
   }
   return {};
+}
+
+QString FtpFailureReport::Text() const {
+  const FailureForm* form = FormOf(failure);
+  if (!form || failure == FtpFailure::None) return reason;
+  const QString message = QString::fromLatin1(form->message);
+  const QStringList arguments = FtpFailureArguments(*this);
+  switch (form->carries) {
+    case Carries::Nothing: return message;
+    case Carries::Seconds: return message.arg(arguments[0]);
+    // One pass, so that a reply holding "%2" is not filled in again.
+    case Carries::CommandAndReply: return message.arg(arguments[0], arguments[1]);
+    case Carries::Reply: return message + QStringLiteral(": ") + arguments[0];
+    case Carries::ByteCounts: return message + QStringLiteral(" (%1 of %2 bytes)").arg(arguments[0], arguments[1]);
+    case Carries::SocketCode: return message + arguments[0] + QLatin1Char(')');
+  }
+  return message;
 }
 
 const char* FtpInfoName(FtpInfo info) {

@@ -2,6 +2,7 @@
 // The FTP client's enumerations, event types and message texts, shared by the client and
 // the controls that follow it.
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <functional>
 
@@ -122,9 +123,76 @@ enum FtpError {
 const char* FtpInfoName(FtpInfo info);
 const char* FtpErrorName(FtpError error);
 
+// The failures the client reports in a text of its own, by what failed. A window tells them
+// by this kind, never by the wording, so a changed message keeps its translation.
+enum class FtpFailure {
+  None,  // no text of the client's own: a system's reason, shown as it stands
+  ReplyTimeOut,          // carries the seconds
+  RefusedCommand,        // carries the command and the reply
+  OddReply,              // carries the command and the reply
+  WelcomeRefused,        // carries the reply
+  ServerAborted,         // carries the reply
+  Denied,                // carries the reply
+  ResumeDownloadFailed,  // carries the reply
+  ResumeUploadFailed,    // carries the reply
+  ResumeMismatch,
+  ShortData,             // carries the bytes received and announced
+  SocketError,           // carries the socket's code
+  NoReply,
+  NoRemoteName,
+  LocalOpen,
+  LocalRead,
+  LocalWrite,
+  LocalExists,
+  NoServerGiven,
+  DataTimeOut,
+  LostConnection,
+  BadPasv,
+  LongReply,
+  BadCommand,
+  ConnectTimeOut,
+  ConnectionRefused,
+  AddressResolution,
+  ConnectionReset,
+  ConnectionAborted,
+  NetworkDown,
+  NetworkUnreachable,
+  HostUnreachable,
+  AddressNotAvailable,
+  InvalidAddress,
+  OutOfSockets,
+  GeneralSocketError,
+  UnsupportedProtocol,
+  BadUrlSyntax,
+  BadUrl,
+};
+inline constexpr int kFtpFailureKinds = static_cast<int>(FtpFailure::BadUrl) + 1;
+
+// A failure as the client reports it, made where it happens: its kind and what it carries.
+// The English text of traces and the windows' Chinese are both made from it, so no window
+// reads a kind back from a text. Fields a kind does not carry stay empty.
+struct FtpFailureReport {
+  FtpFailure failure = FtpFailure::None;
+  QString command{};      // the verb refused or answered oddly
+  QString reply{};        // the server's reply, as a person reads it
+  qint64 received = 0;    // bytes of the file that arrived
+  qint64 announced = 0;   // bytes SIZE named
+  int seconds = 0;        // the reply's time-out
+  int socketCode = 0;     // the socket's error code
+  QString reason{};       // None: a system's reason, shown as it stands
+
+  bool Empty() const { return failure == FtpFailure::None && reason.isEmpty(); }
+  // The client's English text.
+  QString Text() const;
+};
+
+// What the failure's text carries, in the order of its "%1" and "%2".
+QStringList FtpFailureArguments(const FtpFailureReport& report);
+
 using FtpNotifyEvent = std::function<void(FtpClient* Sender)>;
 using FtpInfoEvent = std::function<void(FtpClient* Sender, FtpInfo info, const QString& addinfo)>;
-using FtpErrorEvent = std::function<void(FtpClient* Sender, FtpError error, const QString& addinfo)>;
+// The error's coarse kind and the failure it reports (its English text: failure.Text()).
+using FtpErrorEvent = std::function<void(FtpClient* Sender, FtpError error, const FtpFailureReport& failure)>;
 // The handler writes the missing value into Value. For niOverwrite the answers are
 // kAnswerResume, kAnswerOverwrite, empty (overwrite) or anything else (skip the file).
 using FtpInfoNeededEvent = std::function<void(FtpClient* Sender, FtpInfoNeeded need, QString& Value)>;
@@ -231,68 +299,5 @@ inline constexpr char msgLocalRead[] = "The local file could not be read";
 inline constexpr char msgNoServerGiven[] = "No server was given";
 inline constexpr char msgReplyTimeOut[] = "The server did not complete its reply within %1 seconds";
 inline constexpr char msgTransferAborted[] = "The transfer was aborted";
-
-// How the client adds what a failure carries to its message: "message: reply",
-// "message (received of announced bytes)", and the socket code in msgUnexpected's parenthesis.
-QString WithServerReply(const char* message, const QString& reply);
-QString WithByteCounts(const char* message, const QString& received, const QString& announced);
-QString WithSocketCode(const QString& code);
-
-// The failures the client reports in a text of its own, by what failed. A window tells them
-// by this kind, never by the wording, so a changed message keeps its translation.
-enum class FtpFailure {
-  None,  // no text of the client's own: a server's reply on its own, a system's reason
-  ReplyTimeOut,          // carries the seconds
-  RefusedCommand,        // carries the command and the reply
-  OddReply,              // carries the command and the reply
-  WelcomeRefused,        // carries the reply
-  ServerAborted,         // carries the reply
-  Denied,                // carries the reply
-  ResumeDownloadFailed,  // carries the reply
-  ResumeUploadFailed,    // carries the reply
-  ResumeMismatch,
-  ShortData,             // carries the bytes received and announced
-  SocketError,           // carries the socket's code
-  NoReply,
-  NoRemoteName,
-  LocalOpen,
-  LocalRead,
-  LocalWrite,
-  LocalExists,
-  NoServerGiven,
-  DataTimeOut,
-  LostConnection,
-  BadPasv,
-  LongReply,
-  BadCommand,
-  ConnectTimeOut,
-  ConnectionRefused,
-  AddressResolution,
-  ConnectionReset,
-  ConnectionAborted,
-  NetworkDown,
-  NetworkUnreachable,
-  HostUnreachable,
-  AddressNotAvailable,
-  InvalidAddress,
-  OutOfSockets,
-  GeneralSocketError,
-  UnsupportedProtocol,
-  BadUrlSyntax,
-  BadUrl,
-};
-inline constexpr int kFtpFailureKinds = static_cast<int>(FtpFailure::BadUrl) + 1;
-
-// The client's text of the failure, with what it carries (unused parts are ignored).
-QString FtpFailureText(FtpFailure failure, const QString& first = {}, const QString& second = {});
-
-// A text of the client's read back: its failure and what it carries; None with the text left
-// unread when it is no failure text of the client's.
-struct FtpFailureRead {
-  FtpFailure failure = FtpFailure::None;
-  QString first;
-  QString second;
-};
-FtpFailureRead FtpFailureOf(const QString& text);
 
 }  // namespace kovra

@@ -22,10 +22,10 @@ int PortOf(std::string_view text) {
 
 }  // namespace
 
-std::string ParseFtpUrl(std::string_view text, FtpUrlParts& parts) {
+FtpFailure ParseFtpUrl(std::string_view text, FtpUrlParts& parts) {
   parts = FtpUrlParts();
   std::string_view url = TrimView(text);
-  if (!StartsWithNoCase(url, "ftp://")) return msgNSProtocol;
+  if (!StartsWithNoCase(url, "ftp://")) return FtpFailure::UnsupportedProtocol;
   url.remove_prefix(6);
   const std::size_t slash = url.find('/');
   std::string_view authority = url.substr(0, slash);
@@ -34,7 +34,7 @@ std::string ParseFtpUrl(std::string_view text, FtpUrlParts& parts) {
   if (at != std::string_view::npos) {
     const std::string_view user = authority.substr(0, at);
     const std::size_t colon = user.find(':');
-    if (colon == std::string_view::npos) return msgISytax;
+    if (colon == std::string_view::npos) return FtpFailure::BadUrlSyntax;
     parts.HasUser = true;
     parts.User = PrepareURL(user.substr(0, colon));
     parts.Password = PrepareURL(user.substr(colon + 1));
@@ -43,12 +43,12 @@ std::string ParseFtpUrl(std::string_view text, FtpUrlParts& parts) {
   const std::size_t colon = authority.find(':');
   if (colon != std::string_view::npos) {
     parts.Port = PortOf(authority.substr(colon + 1));
-    if (parts.Port == 0) return msgUEParse;
+    if (parts.Port == 0) return FtpFailure::BadUrl;
     authority = authority.substr(0, colon);
   }
   parts.Host = PrepareURL(authority);
-  if (parts.Host.empty()) return msgUEParse;
-  return "";
+  if (parts.Host.empty()) return FtpFailure::BadUrl;
+  return FtpFailure::None;
 }
 
 void FtpClient::SetUrl(const QString& text) {
@@ -57,9 +57,9 @@ void FtpClient::SetUrl(const QString& text) {
     return;
   }
   FtpUrlParts url;
-  const std::string refusal = ParseFtpUrl(text.toStdString(), url);
-  if (!refusal.empty()) {
-    ErrorText = QString::fromLatin1(refusal.c_str());
+  const FtpFailure refusal = ParseFtpUrl(text.toStdString(), url);
+  if (refusal != FtpFailure::None) {
+    PendingFailure = {refusal};
     DoFtpError(ftpBadURL);
     return;
   }

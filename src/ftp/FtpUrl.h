@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "ftp/FtpTypes.h"
+
 namespace kovra {
 
 struct FtpUrlParts {
@@ -17,9 +19,9 @@ struct FtpUrlParts {
   std::string Path;      // decoded, from the first "/" on; empty when there is none
 };
 
-// "" and the parts when the address is usable, else the refusal text: msgNSProtocol for
-// another scheme, msgISytax for user information without ":", msgUEParse for a port that is
+// None and the parts when the address is usable, else the refusal: UnsupportedProtocol for
+// another scheme, BadUrlSyntax for user information without ":", BadUrl for a port that is
 // no integer from 1 to 65535 or an empty host.
-std::string ParseFtpUrl(std::string_view text, FtpUrlParts& parts);
+FtpFailure ParseFtpUrl(std::string_view text, FtpUrlParts& parts);
 
 }  // namespace kovra

@@ -191,7 +191,7 @@ TEST(FtpClientTest, LoginStartedFromAnErrorHandlerIsNotUndoneByTheFailedAttempt)
   FtpProbe probe(ftp);
   ftp.Retries = 0;
   bool again = true;
-  ftp.RegisterErrorEvent([&](FtpClient* sender, FtpError, const QString&) {
+  ftp.RegisterErrorEvent([&](FtpClient* sender, FtpError, const FtpFailureReport&) {
     if (!again) return;
     again = false;
     sender->Login();
@@ -599,7 +599,7 @@ TEST(FtpClientTest, ListenersFireAfterThePublishedHandlerInSlotOrder) {
               if (sender == &ftp && info == ftpLoggedIn) infos << text;
             }),
             1);
-  EXPECT_EQ(ftp.RegisterErrorEvent([&](FtpClient*, FtpError, const QString& text) { errors << text; }), 1);
+  EXPECT_EQ(ftp.RegisterErrorEvent([&](FtpClient*, FtpError, const FtpFailureReport& failure) { errors << failure.Text(); }), 1);
   EXPECT_EQ(ftp.RegisterInfoEvent(nullptr), -1);
 
   AimAt(ftp, server.Port());
@@ -614,6 +614,7 @@ struct SocketErrorCase {
   const char* Name;
   int Code;
   FtpError Kind;  // ftpNone: no error raised
+  FtpFailure Failure;
   QString Text;
 };
 
@@ -630,6 +631,9 @@ TEST_P(SocketErrorTest, WinSockCodesBecomeErrorsWithTheirTexts) {
     EXPECT_TRUE(probe.Errors().empty());
   } else {
     EXPECT_EQ(probe.Lines(), QStringList{QStringLiteral("error %1 %2").arg(FtpErrorName(GetParam().Kind), GetParam().Text)});
+    // The kind travels as a value, the code with it where the text names it.
+    EXPECT_EQ(ftp.LastFailure().failure, GetParam().Failure);
+    if (GetParam().Failure == FtpFailure::SocketError) EXPECT_EQ(ftp.LastFailure().socketCode, GetParam().Code);
   }
   EXPECT_EQ(ftp.LastFtpError(), GetParam().Kind);
 }
@@ -637,16 +641,19 @@ TEST_P(SocketErrorTest, WinSockCodesBecomeErrorsWithTheirTexts) {
 INSTANTIATE_TEST_SUITE_P(
     Codes, SocketErrorTest,
     ::testing::Values(
-        SocketErrorCase{"None", 0, ftpNone, ""},
-        SocketErrorCase{"NotASocketIsNoError", wsa::NotSocket, ftpNone, ""},
-        SocketErrorCase{"NotConnectedIsNoError", wsa::NotConnected, ftpNone, ""},
-        SocketErrorCase{"TimedOut", 10060, ftpConnectTimeOut, "Connection timed out"},
-        SocketErrorCase{"Refused", 10061, ftpConnectionRefused, "Connection Refused"},
-        SocketErrorCase{"Reset", 10054, ftpConnReset, "Connection reset by remote side"},
-        SocketErrorCase{"NoBuffers", 10055, ftpGeneralWinsockError, "General Winsock Error"},
-        SocketErrorCase{"InvalidArgument", 10022, ftpInternalError, "Unexpected internal error in component (WinSock Error Code: 10022)"},
-        SocketErrorCase{"LookupTryAgain", 11002, ftpAddressResolutionError, "Address resolution error"},
-        SocketErrorCase{"OutsideTheTable", 10047, ftpInternalError,
+        SocketErrorCase{"None", 0, ftpNone, FtpFailure::None, ""},
+        SocketErrorCase{"NotASocketIsNoError", wsa::NotSocket, ftpNone, FtpFailure::None, ""},
+        SocketErrorCase{"NotConnectedIsNoError", wsa::NotConnected, ftpNone, FtpFailure::None, ""},
+        SocketErrorCase{"TimedOut", 10060, ftpConnectTimeOut, FtpFailure::ConnectTimeOut, "Connection timed out"},
+        SocketErrorCase{"Refused", 10061, ftpConnectionRefused, FtpFailure::ConnectionRefused, "Connection Refused"},
+        SocketErrorCase{"Reset", 10054, ftpConnReset, FtpFailure::ConnectionReset, "Connection reset by remote side"},
+        SocketErrorCase{"NoBuffers", 10055, ftpGeneralWinsockError, FtpFailure::GeneralSocketError,
+                        "General Winsock Error"},
+        SocketErrorCase{"InvalidArgument", 10022, ftpInternalError, FtpFailure::SocketError,
+                        "Unexpected internal error in component (WinSock Error Code: 10022)"},
+        SocketErrorCase{"LookupTryAgain", 11002, ftpAddressResolutionError, FtpFailure::AddressResolution,
+                        "Address resolution error"},
+        SocketErrorCase{"OutsideTheTable", 10047, ftpInternalError, FtpFailure::SocketError,
                         "Unexpected internal error in component (WinSock Error Code: 10047)"}),
     [](const ::testing::TestParamInfo<SocketErrorCase>& info) { return test::CaseName(info.param.Name); });
 

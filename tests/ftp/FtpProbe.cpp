@@ -42,8 +42,8 @@ FtpProbe::FtpProbe(FtpClient& ftp) {
   ftp.OnFtpInfo = [this](FtpClient*, FtpInfo info, const QString& text) {
     Events.push_back({FtpEvent::Info, info, text});
   };
-  ftp.OnFtpError = [this](FtpClient*, FtpError error, const QString& text) {
-    Events.push_back({FtpEvent::Error, error, text});
+  ftp.OnFtpError = [this](FtpClient*, FtpError error, const FtpFailureReport& failure) {
+    Events.push_back({FtpEvent::Error, error, failure.Text()});
   };
   ftp.OnFtpNeedInfo = [this](FtpClient*, FtpInfoNeeded need, QString& value) {
     Asked.push_back(need);

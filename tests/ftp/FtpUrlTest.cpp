@@ -34,7 +34,7 @@ TEST(FtpUrlTest, SplitsTheAuthorityFirstThenDecodesEachPart) {
   };
   for (const Case& c : cases) {
     FtpUrlParts parts;
-    ASSERT_EQ(ParseFtpUrl(c.url, parts), "") << c.url;
+    ASSERT_EQ(ParseFtpUrl(c.url, parts), FtpFailure::None) << c.url;
     EXPECT_EQ(parts.HasUser, c.hasUser) << c.url;
     EXPECT_EQ(parts.User, c.user) << c.url;
     EXPECT_EQ(parts.Password, c.password) << c.url;
@@ -47,17 +47,24 @@ TEST(FtpUrlTest, SplitsTheAuthorityFirstThenDecodesEachPart) {
 TEST(FtpUrlTest, RefusesOtherSchemesUserPartsWithoutColonAndBadPorts) {
   struct Case {
     const char* url;
-    const char* refusal;
+    FtpFailure refusal;
+    const char* text;
   };
+  constexpr FtpFailure kScheme = FtpFailure::UnsupportedProtocol, kUser = FtpFailure::BadUrlSyntax,
+                       kAddress = FtpFailure::BadUrl;
   const Case cases[] = {
-      {"http://h/", msgNSProtocol}, {"ftp:/h/", msgNSProtocol},     {"h/logs", msgNSProtocol},
-      {"ftp://u@h/", msgISytax},    {"ftp://h:0/", msgUEParse},     {"ftp://h:65536/", msgUEParse},
-      {"ftp://h:x/", msgUEParse},   {"ftp://h:-21/", msgUEParse},   {"ftp://h:/", msgUEParse},
-      {"ftp:///logs", msgUEParse},  {"ftp://u:p@/logs", msgUEParse},
+      {"http://h/", kScheme, msgNSProtocol},     {"ftp:/h/", kScheme, msgNSProtocol},
+      {"h/logs", kScheme, msgNSProtocol},        {"ftp://u@h/", kUser, msgISytax},
+      {"ftp://h:0/", kAddress, msgUEParse},      {"ftp://h:65536/", kAddress, msgUEParse},
+      {"ftp://h:x/", kAddress, msgUEParse},      {"ftp://h:-21/", kAddress, msgUEParse},
+      {"ftp://h:/", kAddress, msgUEParse},       {"ftp:///logs", kAddress, msgUEParse},
+      {"ftp://u:p@/logs", kAddress, msgUEParse},
   };
   for (const Case& c : cases) {
     FtpUrlParts parts;
-    EXPECT_EQ(ParseFtpUrl(c.url, parts), c.refusal) << c.url;
+    const FtpFailure refusal = ParseFtpUrl(c.url, parts);
+    EXPECT_EQ(refusal, c.refusal) << c.url;
+    EXPECT_EQ(FtpFailureReport{refusal}.Text(), QString::fromLatin1(c.text)) << c.url;
   }
 }
 

@@ -17,7 +17,7 @@ const char* ChineseFailureForm(FtpFailure failure) {
     case FtpFailure::ResumeUploadFailed: return "无法续传上传：%1";
     case FtpFailure::ResumeMismatch: return "续传位置的数据与未完成的文件不符，已删除未完成的文件并从头下载";
     case FtpFailure::ShortData: return "数据连接在整个文件到达之前结束（收到 %1 字节，共 %2 字节）";
-    case FtpFailure::SocketError: return "意外的内部错误（WinSock 错误代码：%1）";
+    case FtpFailure::SocketError: return "意外的网络错误（错误代码：%1）";
     case FtpFailure::NoReply: return "服务器没有应答";
     case FtpFailure::NoRemoteName: return "没有给出远程文件名";
     case FtpFailure::LocalOpen: return "无法打开本地文件";
@@ -49,14 +49,14 @@ const char* ChineseFailureForm(FtpFailure failure) {
   return nullptr;
 }
 
-QString ChineseFailureText(const QString& clientText) {
-  const FtpFailureRead read = FtpFailureOf(clientText);
-  const char* form = ChineseFailureForm(read.failure);
-  if (!form) return clientText;
+QString ChineseFailureText(const FtpFailureReport& failure) {
+  const char* form = ChineseFailureForm(failure.failure);
+  if (!form) return failure.reason;
   const QString text = QString::fromUtf8(form);
+  const QStringList arguments = FtpFailureArguments(failure);
   // One pass, so that a reply holding "%2" is not filled in again.
-  if (text.contains(QStringLiteral("%2"))) return text.arg(read.first, read.second);
-  if (text.contains(QStringLiteral("%1"))) return text.arg(read.first);
+  if (arguments.size() == 2) return text.arg(arguments[0], arguments[1]);
+  if (arguments.size() == 1) return text.arg(arguments[0]);
   return text;
 }
 

@@ -60,7 +60,7 @@ void FtpMessageLog::SetClient(FtpClient* value) {
   infoSlot_ = client_->RegisterInfoEvent(
       [this](FtpClient* sender, FtpInfo info, const QString& text) { NewOnFtpInfo(sender, info, text); });
   errorSlot_ = client_->RegisterErrorEvent(
-      [this](FtpClient* sender, FtpError error, const QString& text) { NewOnFtpError(sender, error, text); });
+      [this](FtpClient* sender, FtpError error, const FtpFailureReport& failure) { NewOnFtpError(sender, error, failure); });
 }
 
 void FtpMessageLog::SetStyle(TMessengerStyle value) {
@@ -152,13 +152,13 @@ void FtpMessageLog::NewOnFtpInfo(FtpClient*, FtpInfo info, const QString& text) 
   }
 }
 
-void FtpMessageLog::NewOnFtpError(FtpClient*, FtpError error, const QString& text) {
+void FtpMessageLog::NewOnFtpError(FtpClient*, FtpError error, const FtpFailureReport& failure) {
   if (OnErrorShow) {
     bool show = true;
     OnErrorShow(this, error, show);
     if (!show) return;
   }
-  AddMessage(ChineseFailureText(text) + kCrLf, msgError);
+  AddMessage(ChineseFailureText(failure) + kCrLf, msgError);
 }
 
 QStringList FtpMessageLog::Lines() const {

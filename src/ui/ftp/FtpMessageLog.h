@@ -53,7 +53,7 @@ class FtpMessageLog : public QTextEdit {
 
  private:
   void NewOnFtpInfo(FtpClient* sender, FtpInfo info, const QString& text);
-  void NewOnFtpError(FtpClient* sender, FtpError error, const QString& text);
+  void NewOnFtpError(FtpClient* sender, FtpError error, const FtpFailureReport& failure);
   void Unregister();
 
   QPointer<FtpClient> client_;

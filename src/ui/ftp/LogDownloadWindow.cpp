@@ -85,16 +85,16 @@ LogDownloadWindow::LogDownloadWindow(QWidget* parent) : QDialog(parent) {
   NMFTP1.OnDirectoryChanged = [this](FtpClient*) { OnDirectoryChanged(); };
   NMFTP1.OnTransferProgress = [this](FtpClient*, qint64 done, qint64 total) { OnProgress(done, total); };
   NMFTP1.OnCompleted = [this](FtpClient*, FtpLastAction action, bool success) { OnCompleted(action, success); };
-  NMFTP1.OnFtpError = [this](FtpClient*, FtpError error, const QString& text) {
+  NMFTP1.OnFtpError = [this](FtpClient*, FtpError error, const FtpFailureReport& failure) {
     // The first failure is the cause; what follows it is its consequence.
-    if (failure_.isEmpty()) failure_ = text;
+    if (!failure_) failure_ = failure;
     OnError(error);
   };
   // A resume whose data did not continue the part: the client starts the file again from its
   // first byte, and the user is told why it takes longer than the part promised.
-  NMFTP1.OnFtpInfo = [this](FtpClient*, FtpInfo info, const QString& text) {
-    if (finished_ || info != ftpNotSupportResume) return;
-    if (FtpFailureOf(text).failure == FtpFailure::ResumeMismatch) StatusBar1->showMessage(ChineseFailureText(text));
+  NMFTP1.OnFtpInfo = [this](FtpClient*, FtpInfo info, const QString&) {
+    if (finished_ || info != ftpNotSupportResume || !NMFTP1.ResumeRestarted()) return;
+    StatusBar1->showMessage(ChineseFailureText({FtpFailure::ResumeMismatch}));
   };
   NMFTP1.OnFtpQuit = [this](FtpClient*) {
     if (Running && !finished_) Fail();
@@ -147,7 +147,7 @@ void LogDownloadWindow::FormShow() {
   resumeAsked_ = false;
   resumeChosen_ = false;
   loggedIn_ = false;
-  failure_.clear();
+  failure_.reset();
   total_ = -1;
   Button_Cancel->setEnabled(true);
   Button_Cancel->setVisible(true);
@@ -231,7 +231,7 @@ void LogDownloadWindow::OnCompleted(FtpLastAction action, bool success) {
     if (!stopping_ && NMFTP1.Passive && !triedActive_ && NMFTP1.LoggedIn() && NMFTP1.DataConnectionFailed()) {
       triedActive_ = true;
       NMFTP1.Passive = false;
-      failure_.clear();
+      failure_.reset();
       if (!resumeChosen_) RemovePartial();
       StartGet();
       return;
@@ -308,7 +308,7 @@ void LogDownloadWindow::Finish(int result) {
         if (result != QDialog::Accepted) {
           if (!resumeChosen_) RemovePartial();
           std::string message = "下载失败或已经强制停止...";
-          if (!failure_.isEmpty() && !stopping_) message += "\n原因：" + ChineseFailureText(failure_).toStdString();
+          if (failure_ && !stopping_) message += "\n原因：" + ChineseFailureText(*failure_).toStdString();
           if (Running) ShowMessageBox(message, "下载...", BoxIcon::Information, kBoxOk, this);
         }
         done(result);

@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QTimer>
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -97,8 +98,8 @@ class LogDownloadWindow : public QDialog {
   bool resumeChosen_ = false;
   bool loggedIn_ = false;
   qint64 total_ = -1;
-  // The client's text of the failure that ended the download, for the failure message.
-  QString failure_;
+  // The failure that ended the download, as the client reported it, for the failure message.
+  std::optional<FtpFailureReport> failure_;
   QTimer abortGuard_;
 };
 

@@ -189,7 +189,7 @@ void RemoteLogBrowser::BindClient() {
     SetBusyCursor(Qt::ArrowCursor);
     MFtpListView1->SetAccept(true);
   };
-  MFtp1.OnFtpError = [this](FtpClient*, FtpError, const QString&) {
+  MFtp1.OnFtpError = [this](FtpClient*, FtpError, const FtpFailureReport&) {
     SetToolBarEnabled(true);
     SetBusyCursor(Qt::ArrowCursor);
     Label1->setText(QString::fromUtf8(kTestFailed));
@@ -236,7 +236,7 @@ void RemoteLogBrowser::BindClient() {
         },
         Qt::QueuedConnection);
   };
-  MFtp1.RegisterErrorEvent([this](FtpClient*, FtpError, const QString&) {
+  MFtp1.RegisterErrorEvent([this](FtpClient*, FtpError, const FtpFailureReport&) {
     if (deleting_) ++deleteFailures_;
   });
 }

@@ -17,8 +17,8 @@ using test::WaitUntil;
 class ReportingFtp : public FtpClient {
  public:
   void Info(FtpInfo info, const QString& text) { DoFtpInfo(info, text); }
-  void Error(FtpError error, const QString& text) {
-    ErrorText = text;
+  void Error(FtpError error, const FtpFailureReport& failure) {
+    PendingFailure = failure;
     DoFtpError(error);
   }
 };
@@ -103,10 +103,10 @@ TEST(FtpMessageLogTest, InformationsWriteTheirLinesAndTheOwnerMayHoldSomeBack) {
   ftp.Info(ftpNotSupportResume, QString::fromLatin1(msgNResume));
   ftp.Info(ftpServerDisconnected, "Disconnected");
   ftp.Info(ftpServerDisconnected, "Disconnected");
-  ftp.Error(ftpAccessDenied, "530 Login incorrect.");
+  ftp.Error(ftpAccessDenied, {.reason = "530 Login incorrect."});
   log.OnErrorShow = [](FtpMessageLog*, FtpError error, bool& show) { show = error != ftpPermissionDenied; };
   log.OnMessageShow = [](FtpMessageLog*, FtpInfo info, bool& show) { show = info != ftpTraceOut; };
-  ftp.Error(ftpPermissionDenied, "550 hidden");
+  ftp.Error(ftpPermissionDenied, {.reason = "550 hidden"});
   ftp.Info(ftpTraceOut, "LIST");
   EXPECT_EQ(log.Lines(), (QStringList{
                              "Connected to specified server, waiting for welcome message",
@@ -122,26 +122,39 @@ TEST(FtpMessageLogTest, InformationsWriteTheirLinesAndTheOwnerMayHoldSomeBack) {
 }
 
 TEST(FtpMessageLogTest, ErrorsAreWrittenInChineseKeepingWhatTheServerSaid) {
-  const std::pair<QString, QString> cases[] = {
-      {"The server did not complete its reply within 20 seconds", "服务器在20秒内没有完成应答"},
-      {"The server refused PASV: 502 No: not here", "服务器拒绝了 PASV 命令：502 No: not here"},
-      {"Unexpected reply to USER: 999 %1 what?", "服务器对 USER 命令的应答不合常规：999 %1 what?"},
-      {"The server aborted the transfer: 426 Connection closed; transfer aborted",
-       "服务器中止了传输：426 Connection closed; transfer aborted"},
-      {"The data connection ended before the whole file had arrived (5 of 10 bytes)",
-       "数据连接在整个文件到达之前结束（收到 5 字节，共 10 字节）"},
-      {"Access denied or file not found: 550 No such file", "拒绝访问或文件不存在：550 No such file"},
-      {"Connection Refused", "服务器拒绝连接"},
-      {"Address resolution error", "无法解析服务器地址"},
-      {"530 Login incorrect.", "530 Login incorrect."},
+  struct Case {
+    FtpFailureReport failure;
+    QString english;
+    QString chinese;
   };
-  for (const auto& [english, chinese] : cases) {
+  const Case cases[] = {
+      {{.failure = FtpFailure::ReplyTimeOut, .seconds = 20}, "The server did not complete its reply within 20 seconds",
+       "服务器在20秒内没有完成应答"},
+      {{.failure = FtpFailure::RefusedCommand, .command = "PASV", .reply = "502 No: not here"},
+       "The server refused PASV: 502 No: not here", "服务器拒绝了 PASV 命令：502 No: not here"},
+      {{.failure = FtpFailure::OddReply, .command = "USER", .reply = "999 %1 what?"},
+       "Unexpected reply to USER: 999 %1 what?", "服务器对 USER 命令的应答不合常规：999 %1 what?"},
+      {{.failure = FtpFailure::ServerAborted, .reply = "426 Connection closed; transfer aborted"},
+       "The server aborted the transfer: 426 Connection closed; transfer aborted",
+       "服务器中止了传输：426 Connection closed; transfer aborted"},
+      {{.failure = FtpFailure::ShortData, .received = 5, .announced = 10},
+       "The data connection ended before the whole file had arrived (5 of 10 bytes)",
+       "数据连接在整个文件到达之前结束（收到 5 字节，共 10 字节）"},
+      {{.failure = FtpFailure::Denied, .reply = "550 No such file"}, "Access denied or file not found: 550 No such file",
+       "拒绝访问或文件不存在：550 No such file"},
+      {{FtpFailure::ConnectionRefused}, "Connection Refused", "服务器拒绝连接"},
+      {{FtpFailure::AddressResolution}, "Address resolution error", "无法解析服务器地址"},
+      {{.reason = "530 Login incorrect."}, "530 Login incorrect.", "530 Login incorrect."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.english.toStdString());
     ReportingFtp ftp;
     FtpMessageLog log;
     log.SetStyle(msgMFtp);
     log.SetClient(&ftp);
-    ftp.Error(ftpProtocolError, english);
-    EXPECT_EQ(log.Lines(), QStringList{chinese}) << english.toStdString();
+    ftp.Error(ftpProtocolError, c.failure);
+    EXPECT_EQ(ftp.LastErrorText(), c.english);
+    EXPECT_EQ(log.Lines(), QStringList{c.chinese});
     log.SetClient(nullptr);
   }
 }
@@ -165,7 +178,7 @@ TEST(FtpMessageLogTest, AnotherClientFreesTheSlotsOfTheFirst) {
     log.SetClient(&second);
     for (int i = 0; i < kListenerSlots; ++i) {
       EXPECT_GT(first.RegisterInfoEvent([](FtpClient*, FtpInfo, const QString&) {}), 0);
-      EXPECT_GT(first.RegisterErrorEvent([](FtpClient*, FtpError, const QString&) {}), 0);
+      EXPECT_GT(first.RegisterErrorEvent([](FtpClient*, FtpError, const FtpFailureReport&) {}), 0);
     }
     second.Info(ftpTraceIn, "220 second");
     EXPECT_EQ(log.Lines(), QStringList{"            220 second"});

@@ -244,7 +244,7 @@ TEST(LogBrowserCursors, BusyShowsTheHourglassUntilReadyOrAnError) {
   b.MFtp1.OnFtpReady(&b.MFtp1);
   EXPECT_EQ(shapes(), idle);
   b.MFtp1.OnFtpBusy(&b.MFtp1);
-  b.MFtp1.OnFtpError(&b.MFtp1, ftpProtocolError, QString());
+  b.MFtp1.OnFtpError(&b.MFtp1, ftpProtocolError, FtpFailureReport{});
   EXPECT_EQ(shapes(), idle);
 }
 
