@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "reports/ListSorting.h"
-#include "ui/main/IpQueryList.h"
+#include "ui/ipquery/IpQueryList.h"
 #include "ui/reports/ReportList.h"
 
 namespace {

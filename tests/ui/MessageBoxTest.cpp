@@ -13,7 +13,7 @@
 #include "ui/FakeOpener.h"
 #include "ui/UiFixture.h"
 #include "ui/main/StartUp.h"
-#include "ui/main/WebAddress.h"
+#include "ui/pages/WebAddress.h"
 
 namespace kovra::test {
 namespace {

@@ -7,11 +7,11 @@
 
 #include "reports/RowActions.h"
 #include "ui/UiFixture.h"
+#include "ui/analysis/LogSourceDialog.h"
 #include "ui/ftp/DownloadBox.h"
 #include "ui/ftp/RemoteLogBrowser.h"
-#include "ui/main/BrowserAddressPicker.h"
-#include "ui/main/LogSourceDialog.h"
 #include "ui/main/MainWindow.h"
+#include "ui/pages/BrowserAddressPicker.h"
 #include "ui/reports/ExtensionReportWindow.h"
 #include "ui/reports/PathView.h"
 #include "ui/reports/ReportWindow.h"

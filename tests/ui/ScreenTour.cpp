@@ -44,7 +44,7 @@
 #include "platform/Services.h"
 #include "ui/main/StartUp.h"
 #include "ui/main/MainWindow.h"
-#include "ui/main/LogSourceDialog.h"
+#include "ui/analysis/LogSourceDialog.h"
 #include "ui/reports/ReportTreeView.h"
 #include "ui/reports/ReportWindow.h"
 

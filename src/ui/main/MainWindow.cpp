@@ -23,7 +23,7 @@
 #include "platform/Services.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/LinkLabel.h"
-#include "ui/main/IpQueryThread.h"
+#include "ui/ipquery/IpQueryThread.h"
 #include "ui/main/AboutBox.h"
 #include "ui/main/VersionBox.h"
 #include "ui/main/SupportBox.h"

@@ -27,7 +27,7 @@
 #include "ui/ftp/RemoteLogBrowser.h"
 #include "ui/ftp/LogDownloadWindow.h"
 #include "ui/main/MainWindow.h"
-#include "ui/main/LogSourceDialog.h"
+#include "ui/analysis/LogSourceDialog.h"
 
 namespace kovra::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "ui/main/PageDialogSave.h"
+#include "ui/pages/PageDialogSave.h"
 
 class QComboBox;
 class QPushButton;

@@ -1,4 +1,4 @@
-#include "ui/main/ChannelDialog.h"
+#include "ui/pages/ChannelDialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

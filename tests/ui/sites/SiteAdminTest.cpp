@@ -10,13 +10,13 @@
 #include "platform/Text.h"
 #include "ui/UiFixture.h"
 #include "ui/main/CurrentSite.h"
-#include "ui/main/SiteFtpFields.h"
+#include "ui/sites/SiteFtpFields.h"
 #include "sites/SiteTable.h"
 #include "ui/ftp/RemoteLogBrowser.h"
-#include "ui/main/PageExtensionsDialog.h"
+#include "ui/sites/PageExtensionsDialog.h"
 #include "ui/main/MainWindow.h"
-#include "ui/main/LogSourceDialog.h"
-#include "ui/main/SiteDialog.h"
+#include "ui/analysis/LogSourceDialog.h"
+#include "ui/sites/SiteDialog.h"
 
 namespace kovra::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/main/PageDialog.h"
+#include "ui/pages/PageDialog.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -11,9 +11,9 @@
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "ui/main/CurrentSite.h"
-#include "ui/main/BrowserAddressPicker.h"
+#include "ui/pages/BrowserAddressPicker.h"
 #include "ui/main/MainWindow.h"
-#include "ui/main/WebAddress.h"
+#include "ui/pages/WebAddress.h"
 #include "ui/services/PlainLabels.h"
 
 namespace kovra {

@@ -1,4 +1,4 @@
-#include "ui/main/LogSourceDialog.h"
+#include "ui/analysis/LogSourceDialog.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -19,7 +19,7 @@
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "ui/main/CurrentSite.h"
-#include "ui/main/SiteFtpFields.h"
+#include "ui/sites/SiteFtpFields.h"
 #include "ui/ftp/RemoteLogBrowser.h"
 #include "ui/main/MainWindow.h"
 #include "ui/services/PlainLabels.h"

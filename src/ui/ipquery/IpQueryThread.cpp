@@ -1,4 +1,4 @@
-#include "ui/main/IpQueryThread.h"
+#include "ui/ipquery/IpQueryThread.h"
 
 #include <QMetaObject>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "ui/main/SiteFtpFields.h"
+#include "ui/sites/SiteFtpFields.h"
 
 #include <algorithm>
 #include <string_view>

@@ -3,7 +3,7 @@
 // description). Non-modal, on top.
 #include <QDialog>
 
-#include "ui/main/PageDialogSave.h"
+#include "ui/pages/PageDialogSave.h"
 
 class QLineEdit;
 class QPushButton;

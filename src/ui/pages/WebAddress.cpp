@@ -1,4 +1,4 @@
-#include "ui/main/WebAddress.h"
+#include "ui/pages/WebAddress.h"
 
 #include "platform/Services.h"
 #include "platform/Text.h"

@@ -14,7 +14,7 @@
 #include "engine/IpTableWriter.h"
 #include "ui/UiFixture.h"
 #include "ui/reports/ListHeader.h"
-#include "ui/main/IpQueryThread.h"
+#include "ui/ipquery/IpQueryThread.h"
 #include "ui/main/MainWindow.h"
 
 namespace kovra::test {

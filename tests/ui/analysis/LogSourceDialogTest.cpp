@@ -10,7 +10,7 @@
 #include "ui/main/CurrentSite.h"
 #include "ui/ftp/RemoteLogBrowser.h"
 #include "ui/main/MainWindow.h"
-#include "ui/main/LogSourceDialog.h"
+#include "ui/analysis/LogSourceDialog.h"
 
 namespace kovra::test {
 namespace {

@@ -23,9 +23,9 @@
 #include "ui/UiFixture.h"
 #include "ui/main/CurrentSite.h"
 #include "sites/DatabaseSpace.h"
-#include "ui/main/AppendOrReplaceQuestion.h"
+#include "ui/analysis/AppendOrReplaceQuestion.h"
 #include "ui/main/MainWindow.h"
-#include "ui/main/LogSourceDialog.h"
+#include "ui/analysis/LogSourceDialog.h"
 
 namespace kovra::test {
 namespace {

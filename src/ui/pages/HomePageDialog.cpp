@@ -1,4 +1,4 @@
-#include "ui/main/HomePageDialog.h"
+#include "ui/pages/HomePageDialog.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -12,7 +12,7 @@
 #include "platform/Text.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/MainWindow.h"
-#include "ui/main/WebAddress.h"
+#include "ui/pages/WebAddress.h"
 #include "ui/services/PlainLabels.h"
 
 namespace kovra {

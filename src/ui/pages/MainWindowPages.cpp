@@ -21,13 +21,13 @@
 #include "platform/Text.h"
 #include "ui/QtText.h"
 #include "ui/main/CurrentSite.h"
-#include "ui/main/PageNodes.h"
+#include "ui/pages/PageNodes.h"
 #include "sites/PageTable.h"
-#include "ui/main/ChannelDialog.h"
-#include "ui/main/PageDialog.h"
-#include "ui/main/HomePageDialog.h"
+#include "ui/pages/ChannelDialog.h"
+#include "ui/pages/PageDialog.h"
+#include "ui/pages/HomePageDialog.h"
 #include "ui/main/MainWindow.h"
-#include "ui/main/WebAddress.h"
+#include "ui/pages/WebAddress.h"
 
 namespace kovra {
 

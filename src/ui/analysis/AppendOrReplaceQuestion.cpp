@@ -1,4 +1,4 @@
-#include "ui/main/AppendOrReplaceQuestion.h"
+#include "ui/analysis/AppendOrReplaceQuestion.h"
 #include "ui/services/PlainLabels.h"
 
 #include <QGroupBox>

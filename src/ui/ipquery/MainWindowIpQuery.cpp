@@ -18,8 +18,8 @@
 #include "platform/Text.h"
 #include "ui/QtText.h"
 #include "ui/main/LinkLabel.h"
-#include "ui/main/IpQueryList.h"
-#include "ui/main/IpQueryThread.h"
+#include "ui/ipquery/IpQueryList.h"
+#include "ui/ipquery/IpQueryThread.h"
 #include "ui/main/MainWindow.h"
 
 namespace kovra {

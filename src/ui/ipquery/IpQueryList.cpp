@@ -1,4 +1,4 @@
-#include "ui/main/IpQueryList.h"
+#include "ui/ipquery/IpQueryList.h"
 
 #include <QTreeWidget>
 #include <algorithm>

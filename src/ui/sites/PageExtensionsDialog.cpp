@@ -1,4 +1,4 @@
-#include "ui/main/PageExtensionsDialog.h"
+#include "ui/sites/PageExtensionsDialog.h"
 
 #include <QGridLayout>
 #include <QLabel>

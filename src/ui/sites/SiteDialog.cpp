@@ -1,4 +1,4 @@
-#include "ui/main/SiteDialog.h"
+#include "ui/sites/SiteDialog.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
@@ -16,10 +16,10 @@
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "ui/main/CurrentSite.h"
-#include "ui/main/SiteFtpFields.h"
+#include "ui/sites/SiteFtpFields.h"
 #include "sites/SiteTable.h"
 #include "ui/ftp/RemoteLogBrowser.h"
-#include "ui/main/PageExtensionsDialog.h"
+#include "ui/sites/PageExtensionsDialog.h"
 #include "ui/main/MainWindow.h"
 #include "ui/services/PlainLabels.h"
 

@@ -17,15 +17,15 @@
 
 #include "ui/UiFixture.h"
 #include "ui/main/CurrentSite.h"
-#include "ui/main/PageDialogSave.h"
-#include "ui/main/PageNodes.h"
-#include "ui/main/ChannelDialog.h"
-#include "ui/main/PageDialog.h"
-#include "ui/main/PageDefinitionDialog.h"
-#include "ui/main/BrowserAddressPicker.h"
-#include "ui/main/HomePageDialog.h"
+#include "ui/pages/PageDialogSave.h"
+#include "ui/pages/PageNodes.h"
+#include "ui/pages/ChannelDialog.h"
+#include "ui/pages/PageDialog.h"
+#include "ui/pages/PageDefinitionDialog.h"
+#include "ui/pages/BrowserAddressPicker.h"
+#include "ui/pages/HomePageDialog.h"
 #include "ui/main/MainWindow.h"
-#include "ui/main/WebAddress.h"
+#include "ui/pages/WebAddress.h"
 
 namespace kovra::test {
 namespace {

@@ -23,9 +23,9 @@
 #include "sites/DatabaseSpace.h"
 #include "sites/SiteTable.h"
 #include "ui/ftp/RemoteLogBrowser.h"
-#include "ui/main/AppendOrReplaceQuestion.h"
+#include "ui/analysis/AppendOrReplaceQuestion.h"
 #include "ui/main/MainWindow.h"
-#include "ui/main/LogSourceDialog.h"
+#include "ui/analysis/LogSourceDialog.h"
 
 namespace kovra {
 namespace {

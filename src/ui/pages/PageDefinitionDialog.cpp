@@ -1,4 +1,4 @@
-#include "ui/main/PageDefinitionDialog.h"
+#include "ui/pages/PageDefinitionDialog.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -13,9 +13,9 @@
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "ui/main/CurrentSite.h"
-#include "ui/main/PageDialogSave.h"
+#include "ui/pages/PageDialogSave.h"
 #include "sites/PageTable.h"
-#include "ui/main/WebAddress.h"
+#include "ui/pages/WebAddress.h"
 #include "ui/services/PlainLabels.h"
 
 namespace kovra {

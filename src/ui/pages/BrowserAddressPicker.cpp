@@ -1,4 +1,4 @@
-#include "ui/main/BrowserAddressPicker.h"
+#include "ui/pages/BrowserAddressPicker.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -10,8 +10,8 @@
 #include <QWindow>
 
 #include "platform/Services.h"
-#include "ui/main/PageDialog.h"
-#include "ui/main/WebAddress.h"
+#include "ui/pages/PageDialog.h"
+#include "ui/pages/WebAddress.h"
 #include "ui/services/PlainLabels.h"
 
 namespace kovra {

@@ -1,11 +1,11 @@
-#include "ui/main/PageDialogSave.h"
+#include "ui/pages/PageDialogSave.h"
 
 #include <QAction>
 #include <QTreeWidget>
 
 #include "engine/ProgramDatabase.h"
 #include "platform/Services.h"
-#include "ui/main/PageNodes.h"
+#include "ui/pages/PageNodes.h"
 #include "ui/main/MainWindow.h"
 
 namespace kovra {

@@ -21,11 +21,11 @@
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "ui/main/CurrentSite.h"
-#include "ui/main/SiteFtpFields.h"
+#include "ui/sites/SiteFtpFields.h"
 #include "ui/main/LinkLabel.h"
 #include "sites/SiteTable.h"
 #include "ui/main/MainWindow.h"
-#include "ui/main/SiteDialog.h"
+#include "ui/sites/SiteDialog.h"
 
 namespace kovra {
 namespace {
