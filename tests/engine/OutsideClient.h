@@ -15,14 +15,10 @@ struct OutsideOutcome {
   std::string output;
 };
 
-// Runs the script (written to outside.py in the folder) with python3 and the arguments, which
-// the caller quotes for the shell; its output and whether it ended with status 0.
-inline OutsideOutcome RunPython(const std::filesystem::path& folder, const std::string& script,
-                                const std::string& arguments) {
-  const std::filesystem::path file = folder / "outside.py";
-  std::ofstream(file) << script;
+// Runs the shell command; its output (standard error too) and whether it ended with status 0.
+inline OutsideOutcome RunCommand(const std::string& command) {
   OutsideOutcome out;
-  FILE* pipe = ::popen(("python3 '" + file.string() + "' " + arguments + " 2>&1").c_str(), "r");
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
   if (!pipe) return out;
   char buffer[4096];
   std::size_t n = 0;
@@ -31,5 +27,21 @@ inline OutsideOutcome RunPython(const std::filesystem::path& folder, const std::
   out.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return out;
 }
+
+// Runs the script (written to outside.py in the folder) with python3 and the arguments, which
+// the caller quotes for the shell.
+inline OutsideOutcome RunPython(const std::filesystem::path& folder, const std::string& script,
+                                const std::string& arguments) {
+  const std::filesystem::path file = folder / "outside.py";
+  std::ofstream(file) << script;
+  return RunCommand("python3 '" + file.string() + "' " + arguments);
+}
+
+// Another program that opens the database named by its first argument, reads and closes it.
+inline constexpr const char* kReadAndClose =
+    "import sqlite3, sys\n"
+    "c = sqlite3.connect(sys.argv[1])\n"
+    "print(c.execute('select count(*) from webservice').fetchone()[0])\n"
+    "c.close()\n";
 
 }  // namespace kovra

@@ -553,12 +553,7 @@ TEST_F(ProgramDatabaseTest, OthersClosingTheDatabaseLeaveTheProgramsConnectionWo
   } cases[] = {
       {"python3's sqlite3 reads and closes",
        [&] {
-         return RunPython(home_,
-                          "import sqlite3, sys\n"
-                          "c = sqlite3.connect(sys.argv[1])\n"
-                          "print(c.execute('select count(*) from webservice').fetchone()[0])\n"
-                          "c.close()\n",
-                          quoted);
+         return RunPython(home_, kReadAndClose, quoted);
        }},
       {"a second start of the program, which then ends",
        [&] {

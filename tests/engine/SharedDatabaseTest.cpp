@@ -135,27 +135,12 @@ TEST_F(SharedDatabaseTest, AnAnalysisGoesThroughAfterAnotherProgramClosedTheData
   } cases[] = {
       {"python3's sqlite3 reads and closes",
        [&] {
-         return RunPython(home_,
-                          "import sqlite3, sys\n"
-                          "c = sqlite3.connect(sys.argv[1])\n"
-                          "print(c.execute('select count(*) from webservice').fetchone()[0])\n"
-                          "c.close()\n",
-                          quoted);
+         return RunPython(home_, kReadAndClose, quoted);
        }},
       {"analyse_log analyses into it and ends",
        [&] {
-         OutsideOutcome out;
-         FILE* pipe = ::popen(("timeout -s KILL 60 '" + std::string(KOVRA_BENCH_DIR) + "/analyse_log' --home '" +
-                               home_.string() + "' --answer overwrite '" + log_ + "' 2>&1")
-                                  .c_str(),
-                              "r");
-         if (!pipe) return out;
-         char buffer[4096];
-         std::size_t n = 0;
-         while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.output.append(buffer, n);
-         const int status = ::pclose(pipe);
-         out.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-         return out;
+         return RunCommand("timeout -s KILL 60 '" + std::string(KOVRA_BENCH_DIR) + "/analyse_log' --home '" +
+                           home_.string() + "' --answer overwrite '" + log_ + "'");
        }},
   };
   for (const auto& c : cases) {
