@@ -239,9 +239,7 @@ TEST_F(IpQueryTest, HeaderClicksOnALargeListKeepTheClickedRow) {
     for (std::uint32_t i = 0; i < kRanges; ++i)
       if (std::find(group.begin(), group.end(), int(i % 5)) != group.end()) expected.push_back(std::to_string(i + 1));
   EXPECT_TRUE(SameCells(ColumnCells(list, 0), expected));
-  EXPECT_EQ(list->currentItem(), clicked);
-  EXPECT_EQ(list->selectedItems(), QList<QTreeWidgetItem*>{clicked});
-  EXPECT_TRUE(RowInView(list, clicked)) << "row at " << list->indexOfTopLevelItem(clicked);
+  EXPECT_TRUE(KeptRow(list, clicked));
 
   ClickHeader(list, 0);
   expected.clear();

@@ -35,6 +35,16 @@ inline bool RowInView(const QTreeWidget* list, QTreeWidgetItem* item) {
   return rect.isValid() && rect.top() >= 0 && rect.bottom() < list->viewport()->height();
 }
 
+// The row is the list's current and only selected row, and lies in view.
+inline ::testing::AssertionResult KeptRow(const QTreeWidget* list, QTreeWidgetItem* item) {
+  if (list->currentItem() != item) return ::testing::AssertionFailure() << "another row is current";
+  if (list->selectedItems() != QList<QTreeWidgetItem*>{item})
+    return ::testing::AssertionFailure() << list->selectedItems().size() << " rows selected, not the row alone";
+  if (!RowInView(list, item))
+    return ::testing::AssertionFailure() << "row at " << list->indexOfTopLevelItem(item) << " out of view";
+  return ::testing::AssertionSuccess();
+}
+
 inline std::vector<std::string> ColumnCells(const QTreeWidget* list, int column) {
   std::vector<std::string> cells;
   for (int i = 0; i < list->topLevelItemCount(); ++i) cells.push_back(list->topLevelItem(i)->text(column).toStdString());

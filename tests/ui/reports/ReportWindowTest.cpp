@@ -729,9 +729,7 @@ TEST_F(ReportWindowTest, HeaderClicksOnALargeListKeepTheClickedRow) {
     for (int i = 0; i < kRows; ++i)
       if (steps(i) == count) expected.push_back(std::to_string(i + 1));
   EXPECT_TRUE(SameCells(ColumnCells(list, 0), expected));
-  EXPECT_EQ(list->currentItem(), clicked);
-  EXPECT_EQ(list->selectedItems(), QList<QTreeWidgetItem*>{clicked});
-  EXPECT_TRUE(RowInView(list, clicked)) << "row at " << list->indexOfTopLevelItem(clicked);
+  EXPECT_TRUE(KeptRow(list, clicked));
 
   ClickHeader(list, 0);
   expected.clear();
