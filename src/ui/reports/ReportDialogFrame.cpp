@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QShowEvent>
 
 #include "engine/ProgramDatabase.h"
@@ -84,7 +85,12 @@ void ReportDialogFrame::done(int result) {
 }
 
 bool ReportDialogFrame::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) SetLinkColour(watched == helpLink_);
+  if (event->type() == QEvent::Enter) SetLinkColour(watched == helpLink_);
+  // The label leaves a move to its parents, which are watched too: the mouse's place decides.
+  if (event->type() == QEvent::MouseMove) {
+    const QPoint at = helpLink_->mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+    SetLinkColour(helpLink_->rect().contains(at));
+  }
   if (watched == helpLink_ && event->type() == QEvent::MouseButtonRelease) OpenHelpPage();
   return QDialog::eventFilter(watched, event);
 }
