@@ -1,10 +1,8 @@
 #include "ui/reports/ExtensionReportWindow.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <filesystem>
@@ -29,7 +27,6 @@ ExtensionReportWindow* extensionReportWindow = nullptr;
 namespace {
 
 constexpr const char* kPickARow = "请首先从上面的列表中单击选择一条记录...";
-constexpr const char* kHelpAnchor = "reportitems";
 
 std::string TextOf(const QLabel* label) { return S(label->text()); }
 
@@ -51,40 +48,11 @@ QPushButton* NewButton(const char* name, const char* caption, QWidget* parent, i
 
 }  // namespace
 
-ExtensionReportWindow::ExtensionReportWindow(QWidget* parent) : QDialog(parent) {
-  setObjectName("ExtensionReportWindow");
-  setWindowTitle("Kovra 分析报表");
-  setFixedSize(536, 551);
+ExtensionReportWindow::ExtensionReportWindow(QWidget* parent)
+    : ReportDialogFrame("ExtensionReportWindow", 536, 551, parent) {
   setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  bbnr = NewHiddenLabel("bbnr");
 
-  auto* hidden = new QWidget(this);
-  hidden->hide();
-  auto hiddenLabel = [hidden](const char* name) {
-    auto* label = new QLabel(hidden);
-    label->setObjectName(name);
-    return label;
-  };
-  bblx = hiddenLabel("bblx");
-  bbmc = hiddenLabel("bbmc");
-  ksrq = hiddenLabel("ksrq");
-  jsrq = hiddenLabel("jsrq");
-  bbindex = hiddenLabel("bbindex");
-  bbnr = hiddenLabel("bbnr");
-  wzym = hiddenLabel("wzym");
-
-  Panel3 = NewLabel("Panel3", "报表", this, 0, 0, 536, 32);
-  Panel3->setAlignment(Qt::AlignCenter);
-  Panel3->setAutoFillBackground(true);
-  {
-    QPalette p = Panel3->palette();
-    p.setColor(QPalette::Window, QColor(128, 128, 128));
-    p.setColor(QPalette::WindowText, Qt::white);
-    Panel3->setPalette(p);
-    QFont f("SimHei");
-    f.setPixelSize(19);
-    f.setBold(true);
-    Panel3->setFont(f);
-  }
   wz1 = NewLabel("wz1", "网站：", this, 6, 36, 40, 18);
   wz = NewLabel("wz", "xxxx", this, 46, 36, 220, 18);
   for (QLabel* l : {wz1, wz}) l->setStyleSheet("color: #0000ff; font-weight: bold;");
@@ -108,8 +76,9 @@ ExtensionReportWindow::ExtensionReportWindow(QWidget* parent) : QDialog(parent) 
   Panel6 = new QWidget(this);
   Panel6->setObjectName("Panel6");
   Panel6->setGeometry(4, 476, 260, 20);
-  Label1 = NewLabel("Label1", "点击这里查看报表数据项说明", Panel6, 2, 0, 200, 20);
-  Label1->setCursor(Qt::PointingHandCursor);
+  Label1 = NewHelpLink(Panel6);
+  Label1->setObjectName("Label1");
+  Label1->setGeometry(2, 0, 200, 20);
 
   BitBtn5 = NewButton("BitBtn5", "显示URL", this, 160);
   BitBtn5->setCursor(Qt::PointingHandCursor);
@@ -121,7 +90,6 @@ ExtensionReportWindow::ExtensionReportWindow(QWidget* parent) : QDialog(parent) 
   StatusBar1->setObjectName("StatusBar1");
   StatusBar1->setSizeGripEnabled(false);
   StatusBar1->setGeometry(0, 530, 536, 21);
-  SetLinkColour(false);
 
   connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
   connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
@@ -131,10 +99,7 @@ ExtensionReportWindow::ExtensionReportWindow(QWidget* parent) : QDialog(parent) 
 
   // The link turns red under the mouse, blue again over the background, its panel, the chart
   // or the list.
-  for (QWidget* w : std::initializer_list<QWidget*>{this, Label1, Panel6, Image1, ListView1->viewport()}) {
-    w->setMouseTracking(true);
-    w->installEventFilter(this);
-  }
+  WatchHelpLink({Panel6, Image1, ListView1->viewport()});
   ShowLabelsAsPlainText(this);
 }
 
@@ -162,24 +127,6 @@ void ExtensionReportWindow::Open(const DrillDown& drill, const ReportRequest& re
   Prepare(drill, request, dateLine, caption);
   RunModal(*this);
 }
-
-void ExtensionReportWindow::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (!event->spontaneous()) FormShow();
-}
-
-void ExtensionReportWindow::done(int result) {
-  FormClose();
-  QDialog::done(result);
-}
-
-bool ExtensionReportWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) SetLinkColour(watched == Label1);
-  if (watched == Label1 && event->type() == QEvent::MouseButtonRelease) Label1Click();
-  return QDialog::eventFilter(watched, event);
-}
-
-void ExtensionReportWindow::SetLinkColour(bool hover) { kovra::SetLinkColour(Label1, hover); }
 
 std::string ExtensionReportWindow::StatusText() const { return S(StatusBar1->currentMessage()); }
 
@@ -301,6 +248,6 @@ void ExtensionReportWindow::BitBtn1Click() { reject(); }
 
 void ExtensionReportWindow::FormClose() { ClearReportList(ListView1); }
 
-void ExtensionReportWindow::Label1Click() { OpenOrTell(HelpPageUrl(kHelpAnchor), this); }
+void ExtensionReportWindow::Label1Click() { OpenHelpPage(); }
 
 }  // namespace kovra

@@ -4,7 +4,6 @@
 // columns (Open) and shows it modally; showing builds the report (BuildExtReport) from the
 // table its report source gives, saves and shows the chart. From here the user opens a listed
 // address, sorts by a header, exports the HTML page or the workbook. It holds no SQL.
-#include <QDialog>
 #include <functional>
 #include <string>
 
@@ -12,6 +11,7 @@
 #include "reports/ReportTable.h"
 #include "reports/extension/ExtensionPage.h"
 #include "reports/extension/ExtensionReports.h"
+#include "ui/reports/ReportDialogFrame.h"
 
 class QLabel;
 class QPushButton;
@@ -21,7 +21,7 @@ class QWidget;
 
 namespace kovra {
 
-class ExtensionReportWindow : public QDialog {
+class ExtensionReportWindow : public ReportDialogFrame {
   Q_OBJECT
 
  public:
@@ -45,8 +45,8 @@ class ExtensionReportWindow : public QDialog {
   std::function<void()> exportExcel;
 
   // Handlers, by the names of the form.
-  void FormShow();
-  void FormClose();
+  void FormShow() override;
+  void FormClose() override;
   void BitBtn1Click();
   void BitBtn2Click();
   void BitBtn3Click();
@@ -71,7 +71,8 @@ class ExtensionReportWindow : public QDialog {
   int extSortColumn = 0;
   int extSortFlag = 0;
 
-  QLabel* Panel3;
+  // Panel3, the title bar, and the hidden labels bblx, bbmc, ksrq, jsrq, bbindex and wzym are
+  // the frame's (ReportDialogFrame.h).
   QLabel* wz1;
   QLabel* wz;
   QLabel* Label7;
@@ -88,24 +89,9 @@ class ExtensionReportWindow : public QDialog {
   QPushButton* BitBtn2;
   QPushButton* BitBtn1;
   QStatusBar* StatusBar1;
-  // Hidden parameter labels.
-  QLabel* bblx;
-  QLabel* bbmc;
-  QLabel* ksrq;
-  QLabel* jsrq;
-  QLabel* bbindex;
-  QLabel* bbnr;
-  QLabel* wzym;
-
- public:
-  void done(int result) override;
-
- protected:
-  void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  QLabel* bbnr;  // hidden: the picked item
 
  private:
-  void SetLinkColour(bool hover);
   std::vector<ReportRow> ShownRows() const;
 
   ExtReportSource reportSource_;

@@ -1,14 +1,12 @@
 #include "ui/reports/ReportWindow.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTextCursor>
@@ -34,7 +32,6 @@ ReportWindow* reportWindow = nullptr;
 namespace {
 
 constexpr const char* kStatusHint = "操作提示：选择报表名称查看对应的分析数据...";
-constexpr const char* kHelpAnchor = "reportitems";
 const QColor kIntroRed(255, 0, 0), kHeadingBlue(0, 0, 255);
 
 QTextEdit* NewRedBox(QWidget* parent) {
@@ -50,42 +47,8 @@ QTextEdit* NewRedBox(QWidget* parent) {
 
 }  // namespace
 
-ReportWindow::ReportWindow(QWidget* parent) : QDialog(parent) {
-  setObjectName("ReportWindow");
-  setWindowTitle("Kovra 分析报表");
-  setFixedSize(850, 582);
-
-  // Hidden input labels, each named after its component so the window can be addressed by name.
-  auto* hidden = new QWidget(this);
-  hidden->hide();
-  auto hiddenLabel = [hidden](const char* name) {
-    auto* label = new QLabel(hidden);
-    label->setObjectName(name);
-    return label;
-  };
-  bblx = hiddenLabel("bblx");
-  bbmc = hiddenLabel("bbmc");
-  ksrq = hiddenLabel("ksrq");
-  jsrq = hiddenLabel("jsrq");
-  bbindex = hiddenLabel("bbindex");
-  wzym = hiddenLabel("wzym");
-  wz = hiddenLabel("wz");
-
-  Panel3 = new QLabel("报表", this);
-  Panel3->setObjectName("Panel3");
-  Panel3->setGeometry(0, 0, 850, 32);
-  Panel3->setAlignment(Qt::AlignCenter);
-  Panel3->setAutoFillBackground(true);
-  {
-    QPalette p = Panel3->palette();
-    p.setColor(QPalette::Window, QColor(128, 128, 128));
-    p.setColor(QPalette::WindowText, Qt::white);
-    Panel3->setPalette(p);
-    QFont f("SimHei");
-    f.setPixelSize(19);
-    f.setBold(true);
-    Panel3->setFont(f);
-  }
+ReportWindow::ReportWindow(QWidget* parent) : ReportDialogFrame("ReportWindow", 850, 582, parent) {
+  wz = NewHiddenLabel("wz");
 
   // Left column: the tree, the period, the introduction.
   auto* GroupBox8 = new QGroupBox("选择报表", this);
@@ -167,7 +130,6 @@ ReportWindow::ReportWindow(QWidget* parent) : QDialog(parent) {
   GroupBox4->hide();
   GroupBox5->hide();
   Panel6->hide();
-  SetLinkColour(false);
 
   // Only the user's choices run the handlers; the window's own changes do not.
   connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { TreeView1Change(); });
@@ -211,30 +173,9 @@ ReportWindow::ReportWindow(QWidget* parent) : QDialog(parent) {
 
   // The link turns red under the mouse, blue again over the background, the button bar, the
   // chart or the list.
-  for (QWidget* w : std::initializer_list<QWidget*>{this, Label6, GroupBox2, Panel5, Image1, ListView1->viewport()}) {
-    w->setMouseTracking(true);
-    w->installEventFilter(this);
-  }
+  WatchHelpLink({GroupBox2, Panel5, Image1, ListView1->viewport()});
   ShowLabelsAsPlainText(this);
 }
-
-void ReportWindow::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (!event->spontaneous()) FormShow();
-}
-
-void ReportWindow::done(int result) {
-  FormClose();
-  QDialog::done(result);
-}
-
-bool ReportWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) SetLinkColour(watched == Label6);
-  if (watched == Label6 && event->type() == QEvent::MouseButtonRelease) Label6Click();
-  return QDialog::eventFilter(watched, event);
-}
-
-void ReportWindow::SetLinkColour(bool hover) { kovra::SetLinkColour(Label6, hover); }
 
 std::string ReportWindow::StatusText() const { return S(StatusBar1->currentMessage()); }
 
@@ -307,6 +248,6 @@ void ReportWindow::BitBtn1Click() { reject(); }
 
 void ReportWindow::FormClose() { ClearReportList(ListView1); }
 
-void ReportWindow::Label6Click() { OpenOrTell(HelpPageUrl(kHelpAnchor), this); }
+void ReportWindow::Label6Click() { OpenHelpPage(); }
 
 }  // namespace kovra

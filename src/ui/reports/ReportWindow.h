@@ -9,7 +9,6 @@
 // ReportWindowLayout.cpp (the layout of a catalog node), ReportWindowPeriod.cpp (period, site
 // and the request), ReportWindowRawRecords.cpp, ReportWindowRows.cpp (row actions, sorting) and
 // ReportWindowExports.cpp (HTML page and workbook).
-#include <QDialog>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +18,7 @@
 #include "reports/ListSorting.h"
 #include "reports/RowActions.h"
 #include "reports/ReportTable.h"
+#include "ui/reports/ReportDialogFrame.h"
 
 class QAction;
 class QComboBox;
@@ -35,7 +35,7 @@ class QWidget;
 
 namespace kovra {
 
-class ReportWindow : public QDialog {
+class ReportWindow : public ReportDialogFrame {
   Q_OBJECT
 
  public:
@@ -57,7 +57,7 @@ class ReportWindow : public QDialog {
   void SetReportSource(ReportSource source) { reportSource_ = std::move(source); }
 
   // Handlers, by the names of the form.
-  void FormShow();
+  void FormShow() override;
   void TreeView1Change();
   void ComboBox1Click();
   void ComboBox2Change();
@@ -97,7 +97,7 @@ class ReportWindow : public QDialog {
   // A header click: sorts the rows shown by the column (never reports 1 and 2).
   void ListView1ColumnClick(int column);
   SortState sort;
-  void FormClose();
+  void FormClose() override;
   void Label6Click();
   // Lays the window out for reportIndex and builds the report; a trend report as a day
   // report is refused with a message and changes nothing.
@@ -122,14 +122,9 @@ class ReportWindow : public QDialog {
   std::string reportCenterId;
   std::string reportJpegPath;
 
-  // Hidden input labels.
-  QLabel* bblx;     // period kind: "日", "月" or "任意时间段"
-  QLabel* bbmc;     // report name as the main window's tree shows it
-  QLabel* ksrq;     // start day
-  QLabel* jsrq;     // end day
-  QLabel* bbindex;  // report index
-  QLabel* wzym;     // site id
-  QLabel* wz;       // site name
+  // Hidden input labels: bblx, bbmc, ksrq, jsrq, bbindex and wzym are the frame's
+  // (ReportDialogFrame.h), as is Panel3, the title bar.
+  QLabel* wz;  // site name
 
   // Report choice and texts.
   QTreeWidget* TreeView1;
@@ -139,7 +134,6 @@ class ReportWindow : public QDialog {
   QTextEdit* RichEdit1;
   QGroupBox* GroupBox4;
   QTextEdit* RichEdit2;
-  QLabel* Panel3;  // title bar
 
   // Raw-record filters and pager.
   QGroupBox* GroupBox5;
@@ -218,13 +212,6 @@ class ReportWindow : public QDialog {
 
   QStatusBar* StatusBar1;
 
- protected:
-  void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- public:
-  void done(int result) override;
-
  private:
   // The parts of the window built in their own files, in the order the constructor stacks them.
   void BuildPeriodChoice();
@@ -241,7 +228,6 @@ class ReportWindow : public QDialog {
   void SetPeriodControlsForKind(const std::string& kind);
   // Writes an introduction into the box: red, its heading blue.
   void ShowIntroduction(QTextEdit* box, const std::string& introduction);
-  void SetLinkColour(bool hover);
   // Makes the site at the main combo's position current on both windows again.
   void RestoreSite(int position);
   void MakeSiteReportFolder();

@@ -37,10 +37,8 @@ void ReportWindow::BuildButtonBar() {
   // The button bar: places are set per report from the catalog's bar layouts.
   GroupBox2 = new QGroupBox(this);
   GroupBox2->setGeometry(3, 468, 844, 88);
-  Label6 = new QLabel("点击这里查看报表数据项说明", GroupBox2);
+  Label6 = NewHelpLink(GroupBox2);
   Label6->setGeometry(6, 36, 158, 20);
-  Label6->setCursor(Qt::PointingHandCursor);
-  Label6->setMouseTracking(true);
   BitBtn11 = NewBarButton("网页定义", GroupBox2);
   BitBtn9 = NewBarButton(kUrlCaption, GroupBox2);
   BitBtn8 = NewBarButton(kUrlCaption, GroupBox2);
