@@ -5,6 +5,7 @@
 
 #include "platform/Database.h"
 #include "engine/DateText.h"
+#include "engine/SiteRecords.h"
 #include "platform/Text.h"
 
 namespace kovra {
@@ -66,7 +67,7 @@ DayRange PreviousPeriod(const ReportRequest& request) {
   return {ShiftDayText(request.start, -length - 1), ShiftDayText(request.start, -1)};
 }
 
-long long ReportRequest::CenterIdValue() const { return ToInt64(Trim(centerId), -1); }
+long long ReportRequest::CenterIdValue() const { return RecordId(centerId); }
 
 std::string RiqiCondition(const ReportRequest& request) {
   return request.IsDay() ? "riqi=?" : "riqi>=? and riqi<=?";

@@ -214,7 +214,7 @@ bool ExtOpensRowAddress(int parentIndex) {
 }
 
 std::string SiteRootOf(Database& db, const std::string& centerId) {
-  const long long id = ToInt64(Trim(centerId), -1);
+  const long long id = RecordId(centerId);
   try {
     Statement st = db.Prepare("select DOMAIN1 from webservice where CENTERID=?");
     st.Bind(1, id);

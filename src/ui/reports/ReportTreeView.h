@@ -6,7 +6,7 @@ class QTreeWidgetItem;
 
 namespace kovra {
 
-// Fills the tree with the 46 nodes, each carrying its ReportIndex: categories at the top
+// Fills the tree with the catalog's nodes, each carrying its ReportIndex: categories at the top
 // level, their reports under them; read-only, hand pointer, 19 pixels of indent.
 void FillReportTree(QTreeWidget* tree);
 // The ReportIndex of a node of such a tree; -1 for none.
