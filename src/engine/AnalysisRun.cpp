@@ -86,6 +86,20 @@ std::string OpenFailureText(const std::string& path, int error, unsigned refused
   return "无法读取日志文件：" + path + " (" + std::generic_category().message(error) + ")";
 }
 
+// Whether the path names the database file of the connection or one of its companions. Such a
+// file is never opened as a log: closing a descriptor of it would drop every lock this process
+// holds on it, and another connection would take the live files for unused. stat() opens nothing.
+bool IsDatabaseFile(const std::string& path, const Database* db) {
+  struct stat log {};
+  if (!db || db->Path().empty() || ::stat(path.c_str(), &log) != 0) return false;
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    struct stat file {};
+    if (::stat((db->Path() + suffix).c_str(), &file) == 0 && file.st_dev == log.st_dev && file.st_ino == log.st_ino)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void DayLedger::Committed(const std::string& day, const std::vector<std::string>& failedFamilies) {
@@ -475,6 +489,11 @@ int AnalysisRun::ProcessLogFile(const std::string& path) {
     if (services_.postProgress) services_.postProgress(text, value, kind);
   };
 
+  if (IsDatabaseFile(path, ctx_.db)) {
+    ctx_.Post(StatusPoster::RM_LOG, "所选文件是程序的数据库文件，不能作为日志分析：" + path);
+    failureReported_ = true;
+    return 0;
+  }
   // A log that cannot be opened says so before the gauge and the line count are reset.
   if (!reader_.Open(path, LogReader::kRunChunkSize, true) && !reader_.IsOpen()) {
     ctx_.Post(StatusPoster::RM_LOG, OpenFailureText(path, reader_.OpenError(), reader_.RefusedType()));

@@ -180,3 +180,24 @@ TEST_F(SharedDatabaseTest, ABackupDuringAnAnalysisIsWholeAndTheRunGoesThrough) {
   EXPECT_EQ(DaysOutside(), kDays);
   EXPECT_EQ(DaysInWindow(), kDays);
 }
+
+// The database file or its write-ahead log chosen as the log is refused before it is opened:
+// a descriptor of it closed by the run would drop the window's locks, and the next program to
+// close the database would remove the live log files. Afterwards the window's analyses go on.
+TEST_F(SharedDatabaseTest, TheDatabaseChosenAsTheLogIsRefusedAndLeavesTheWindowsLocks) {
+  ASSERT_EQ(Analyse(), "");
+  for (const std::string suffix : {"", "-wal"}) {
+    SCOPED_TRACE("kovra.db" + suffix);
+    const std::string log = log_;
+    log_ = paths_.database + suffix;
+    const std::string texts = Analyse();
+    log_ = log;
+    EXPECT_NE(texts.find("所选文件是程序的数据库文件，不能作为日志分析：" + paths_.database + suffix), std::string::npos)
+        << texts;
+    const OutsideOutcome read = RunPython(home_, kReadAndClose, "'" + paths_.database + "'");
+    EXPECT_TRUE(read.ok) << read.output;
+    ExpectLogFilesThere();
+    EXPECT_EQ(Analyse(), "");
+    EXPECT_EQ(DaysOutside(), kDays);
+  }
+}
