@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FuzzFile.h"
+#include "engine/LogFieldParsers.h"
 #include "engine/LogFormat.h"
 #include "engine/LogReader.h"
 #include "platform/Text.h"
