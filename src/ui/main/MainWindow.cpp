@@ -163,12 +163,7 @@ void MainWindow::PageControl1Change() {
     ToolBar1->setEnabled(true);
     TV_Web->setEnabled(true);
     ListView3->setEnabled(true);
-    ListView3->clear();
-    LoadColumnTree();
-    if (TV_Web->topLevelItemCount() > 0)
-      TV_Web->setCurrentItem(TV_Web->topLevelItem(0));
-    else
-      UpdatePageDefToolBar();
+    ReloadPageTab();
   } else if (tab == TabSheetRun) {
     SetStatusText("当前状态：等待分析状态...");
   } else if (tab == TabSheet3) {

@@ -95,6 +95,8 @@ class MainWindow : public QWidget {
   // Page management tab. LoadColumnTree rebuilds TV_Web for the current site and leaves
   // the selection, the kind, the toolbar and ListView3 alone.
   void LoadColumnTree();
+  // Empties the page list and loads the site's channel tree, its first channel current.
+  void ReloadPageTab();
   void UpdatePageDefToolBar();
   void ClearTree(QTreeWidget* tree);
   void TV_WebChange(QTreeWidgetItem* node);

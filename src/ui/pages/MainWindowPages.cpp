@@ -182,6 +182,15 @@ PageTreeItem* NewPageItem(WebPage* page, const QIcon& icon) {
 
 }  // namespace
 
+void MainWindow::ReloadPageTab() {
+  ListView3->clear();
+  LoadColumnTree();
+  if (TV_Web->topLevelItemCount() > 0)
+    TV_Web->setCurrentItem(TV_Web->topLevelItem(0));
+  else
+    UpdatePageDefToolBar();
+}
+
 void MainWindow::LoadColumnTree() {
   std::vector<std::unique_ptr<WebColumn>> columns;
   try {

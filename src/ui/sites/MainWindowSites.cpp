@@ -314,12 +314,7 @@ bool MainWindow::SwitchSite(int index) {
     TreeViewWebs->setCurrentItem(node);
   }
   TreeViewWebsChange(node);
-  ListView3->clear();
-  LoadColumnTree();
-  if (TV_Web->topLevelItemCount() > 0)
-    TV_Web->setCurrentItem(TV_Web->topLevelItem(0));
-  else
-    UpdatePageDefToolBar();
+  ReloadPageTab();
   return true;
 }
 
