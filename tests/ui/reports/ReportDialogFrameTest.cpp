@@ -9,6 +9,7 @@
 
 #include "reports/ReportPeriod.h"
 #include "reports/RowActions.h"
+#include "TwoRowReport.h"
 #include "ui/UiFixture.h"
 #include "ui/reports/ExtensionReportWindow.h"
 #include "ui/reports/OpenReportWindow.h"
@@ -16,15 +17,6 @@
 
 namespace kovra::test {
 namespace {
-
-ReportTable TwoRows() {
-  ReportTable t;
-  t.built = true;
-  t.AddRow("1", {"北京", "12", "60.00"});
-  t.AddRow("2", {"上海", "8", "40.00"});
-  t.jlzs = "2";
-  return t;
-}
 
 // One window of the frame as a test reaches it.
 struct FrameWindow {
@@ -77,8 +69,8 @@ class ReportDialogFrameTest : public UiFixture, public ::testing::WithParamInter
          " values (30,30,'新闻网','f','http://www.news.cn/','u','p',21,'htm');"
          "insert into daytotal(CENTERID,RIQI,PAGEVIEW,CYEAR,CMONTH,CDAY) values (30,'2007/09/07',5,'2007','09','07');");
     StartProgram();
-    reportWindow->SetReportSource([](const ReportRequest&) { return TwoRows(); });
-    extensionReportWindow->SetReportSource([](const ExtensionRequest&) { return TwoRows(); });
+    reportWindow->SetReportSource([](const ReportRequest&) { return TwoRowReport(); });
+    extensionReportWindow->SetReportSource([](const ExtensionRequest&) { return TwoRowReport(); });
     f = GetParam().reach();
   }
 

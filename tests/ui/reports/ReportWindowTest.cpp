@@ -16,6 +16,7 @@
 #include <QTreeWidgetItemIterator>
 #include <filesystem>
 
+#include "TwoRowReport.h"
 #include "reports/ReportCatalog.h"
 #include "reports/ReportFiles.h"
 #include "reports/ReportPeriod.h"
@@ -75,12 +76,7 @@ class ReportWindowTest : public UiFixture {
     w = reportWindow;
     w->SetReportSource([this](const ReportRequest& r) {
       requests.push_back(r);
-      ReportTable t;
-      t.built = true;
-      t.AddRow("1", {"北京", "12", "60.00"});
-      t.AddRow("2", {"上海", "8", "40.00"});
-      t.jlzs = "2";
-      return t;
+      return TwoRowReport();
     });
   }
 
