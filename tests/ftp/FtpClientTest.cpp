@@ -633,7 +633,9 @@ TEST_P(SocketErrorTest, WinSockCodesBecomeErrorsWithTheirTexts) {
     EXPECT_EQ(probe.Lines(), QStringList{QStringLiteral("error %1 %2").arg(FtpErrorName(GetParam().Kind), GetParam().Text)});
     // The kind travels as a value, the code with it where the text names it.
     EXPECT_EQ(ftp.LastFailure().failure, GetParam().Failure);
-    if (GetParam().Failure == FtpFailure::SocketError) EXPECT_EQ(ftp.LastFailure().socketCode, GetParam().Code);
+    if (GetParam().Failure == FtpFailure::SocketError) {
+      EXPECT_EQ(ftp.LastFailure().socketCode, GetParam().Code);
+    }
   }
   EXPECT_EQ(ftp.LastFtpError(), GetParam().Kind);
 }

@@ -131,7 +131,9 @@ TEST_F(MessageBoxTest, AnOpenerThatEndsInAFailureNamesItsTargetInABox) {
     EXPECT_TRUE(OpenOrTell(c.target));
     EXPECT_TRUE(RecordedServices().boxes.empty());  // the window goes on while the opener runs
     ASSERT_TRUE(FakeOpener::AllEnded());
-    if (std::string(c.interpreter) == "/bin/sh") EXPECT_EQ(opener.Arguments(), std::vector<std::string>{c.target});
+    if (std::string(c.interpreter) == "/bin/sh") {
+      EXPECT_EQ(opener.Arguments(), std::vector<std::string>{c.target});
+    }
     EXPECT_EQ(RecordedServices().opened, std::vector<std::string>{c.target});
     if (!c.lead) {
       EXPECT_TRUE(RecordedServices().boxes.empty());
