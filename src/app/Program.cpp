@@ -35,6 +35,11 @@ std::optional<int> AnswerCommandLine(int argc, char** argv, std::ostream& out, s
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--version" || arg == "--help" || arg == "-h") continue;
+    // The desktop's session manager restarts the program with Qt's session option and its id.
+    if (arg == "-session" && i + 1 < argc) {
+      ++i;
+      continue;
+    }
     err << "kovra: " << (arg.empty() || arg[0] != '-' ? "unexpected argument" : "unknown option") << " '" << arg
         << "'\n"
         << kUsage;

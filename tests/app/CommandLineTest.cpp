@@ -50,6 +50,8 @@ TEST(CommandLineTest, HelpAndVersionAreAnsweredWithoutADisplay) {
       {{"-h"}, usage},
       {{"--version"}, "Kovra " KOVRA_VERSION "\n"},
       {{"--version", "--help"}, "Kovra " KOVRA_VERSION "\n"},
+      // A desktop session restarts the program with Qt's "-session" and an id.
+      {{"-session", "10d3b2c6e1000173", "--version"}, "Kovra " KOVRA_VERSION "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -79,6 +81,7 @@ TEST(CommandLineTest, AnythingElseIsRefusedWithTheUsageWithoutADisplay) {
       {{"--version", "--bogus"}, "kovra: unknown option '--bogus'\n"},  // refused even after a question
       {{"--bogus", "--help"}, "kovra: unknown option '--bogus'\n"},
       {{"-style", "fusion"}, "kovra: unknown option '-style'\n"},  // Qt's own options too
+      {{"-session"}, "kovra: unknown option '-session'\n"},        // without a session's id
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.join(' ').toStdString());
