@@ -28,7 +28,23 @@ std::string ExecutableFolder(const char* argv0) {
 
 }  // namespace
 
-std::optional<int> AnswerCommandLine(int argc, char** argv, std::ostream& out) {
+std::optional<int> AnswerCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  static constexpr char kUsage[] = "Usage: kovra [--help | --version]\n";
+  // Anything else is refused before the application exists: it would be ignored with a
+  // display and end in Qt's abort without one.
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--version" || arg == "--help" || arg == "-h") continue;
+    // The desktop's session manager restarts the program with Qt's session option and its id.
+    if (arg == "-session" && i + 1 < argc) {
+      ++i;
+      continue;
+    }
+    err << "kovra: " << (arg.empty() || arg[0] != '-' ? "unexpected argument" : "unknown option") << " '" << arg
+        << "'\n"
+        << kUsage;
+    return 2;
+  }
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--version") {
@@ -36,7 +52,7 @@ std::optional<int> AnswerCommandLine(int argc, char** argv, std::ostream& out) {
       return 0;
     }
     if (arg == "--help" || arg == "-h") {
-      out << "Usage: kovra [--help | --version]\n"
+      out << kUsage
           << "Kovra " KOVRA_VERSION ", a web server access log analyser with a Chinese interface; it needs a "
              "graphical display.\n"
           << "Data folder (kovra.db, LogFiles/, Report/): "

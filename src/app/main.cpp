@@ -10,7 +10,7 @@
 
 int main(int argc, char** argv) {
   // Answered before the application exists, which needs a display.
-  if (const auto answered = kovra::AnswerCommandLine(argc, argv, std::cout)) return *answered;
+  if (const auto answered = kovra::AnswerCommandLine(argc, argv, std::cout, std::cerr)) return *answered;
   QApplication app(argc, argv);
   app.setApplicationName("Kovra");
   kovra::SetUpApplication(app);

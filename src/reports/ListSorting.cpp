@@ -64,13 +64,6 @@ std::optional<double> ValueOf(SortKind kind, const std::string& cell) {
   }
 }
 
-// The GBK bytes of the text with a-z folded, compared as unsigned bytes.
-std::string TextKey(const std::string& text) {
-  std::string key = Utf8ToGbk(text);
-  for (char& c : key) c = AsciiUpper(c);
-  return key;
-}
-
 const std::string& CellOf(const ReportRow& row, int column) {
   static const std::string empty;
   if (column == 0) return row.caption;
@@ -79,6 +72,12 @@ const std::string& CellOf(const ReportRow& row, int column) {
 }
 
 }  // namespace
+
+std::string TextSortKey(const std::string& text) {
+  std::string key = Utf8ToGbk(text);
+  for (char& c : key) c = AsciiUpper(c);
+  return key;
+}
 
 bool IsSortable(int index) {
   const ReportNode* node = ReportNodeAt(index);
@@ -122,7 +121,7 @@ std::vector<std::size_t> SortedOrderAs(const std::vector<ReportRow>& rows, SortK
   } else {
     std::vector<std::string> keys;
     keys.reserve(rows.size());
-    for (const ReportRow& row : rows) keys.push_back(TextKey(CellOf(row, column)));
+    for (const ReportRow& row : rows) keys.push_back(TextSortKey(CellOf(row, column)));
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
       const int c = keys[a].compare(keys[b]) < 0 ? -1 : (keys[a] == keys[b] ? 0 : 1);
       return flip ? c > 0 : c < 0;

@@ -1,5 +1,6 @@
 // The program asked for its usage or version in a terminal without any display: it answers
-// on standard output and ends, without making the application that needs one.
+// on standard output and ends, without making the application that needs one. Anything else
+// on its command line is refused the same way, on standard error.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -49,6 +50,8 @@ TEST(CommandLineTest, HelpAndVersionAreAnsweredWithoutADisplay) {
       {{"-h"}, usage},
       {{"--version"}, "Kovra " KOVRA_VERSION "\n"},
       {{"--version", "--help"}, "Kovra " KOVRA_VERSION "\n"},
+      // A desktop session restarts the program with Qt's "-session" and an id.
+      {{"-session", "10d3b2c6e1000173", "--version"}, "Kovra " KOVRA_VERSION "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -61,6 +64,32 @@ TEST(CommandLineTest, HelpAndVersionAreAnsweredWithoutADisplay) {
       EXPECT_NE(answer.out.find("Kovra " KOVRA_VERSION), std::string::npos) << answer.out;
       EXPECT_NE(answer.out.find(": " + folder + "\n"), std::string::npos) << answer.out;
     }
+  }
+}
+
+TEST(CommandLineTest, AnythingElseIsRefusedWithTheUsageWithoutADisplay) {
+  struct Case {
+    QStringList arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "kovra: unknown option '--bogus'\n"},
+      {{"-x"}, "kovra: unknown option '-x'\n"},
+      {{"access.log"}, "kovra: unexpected argument 'access.log'\n"},
+      {{""}, "kovra: unexpected argument ''\n"},
+      {{"--help=all"}, "kovra: unknown option '--help=all'\n"},
+      {{"--version", "--bogus"}, "kovra: unknown option '--bogus'\n"},  // refused even after a question
+      {{"--bogus", "--help"}, "kovra: unknown option '--bogus'\n"},
+      {{"-style", "fusion"}, "kovra: unknown option '-style'\n"},  // Qt's own options too
+      {{"-session"}, "kovra: unknown option '-session'\n"},        // without a session's id
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    const Answer answer = RunWithoutDisplay(c.arguments);
+    EXPECT_TRUE(answer.normalExit);
+    EXPECT_EQ(answer.exitCode, 2);
+    EXPECT_EQ(answer.out, "");
+    EXPECT_EQ(answer.err, c.err + "Usage: kovra [--help | --version]\n");
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Text.h"
+#include "reports/ListSorting.h"
 #include "ui/reports/ReportList.h"
 
 namespace kovra {
@@ -22,12 +23,12 @@ void SortIpQueryList(QTreeWidget* list, int column, bool descending) {
       for (const QTreeWidgetItem* item : items) numbers.push_back(ToInt64(item->text(0).toStdString()));
     } else {
       texts.reserve(count);
-      for (const QTreeWidgetItem* item : items) texts.push_back(item->text(column).toStdString());
+      for (const QTreeWidgetItem* item : items) texts.push_back(TextSortKey(item->text(column).toStdString()));
     }
     std::vector<std::size_t> order(count);
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      const int c = column == 0 ? (numbers[a] > numbers[b]) - (numbers[a] < numbers[b]) : CompareNoCase(texts[a], texts[b]);
+      const int c = column == 0 ? (numbers[a] > numbers[b]) - (numbers[a] < numbers[b]) : texts[a].compare(texts[b]);
       return descending ? c > 0 : c < 0;
     });
     QList<QTreeWidgetItem*> sorted;

@@ -223,7 +223,12 @@ void MainWindow::closeEvent(QCloseEvent* e) {
     // The run must not outlive its window: stop it, wait for its end, then close.
     e->ignore();
     if (closeAfterRun_) return;
-    if (!AskStopQuestion("分析程序正在运行，确认停止分析并退出系统吗？")) return;
+    if (!AskStopQuestion("分析程序正在运行，确认停止分析并退出系统吗？")) {
+      // A run that ended while the question was open closed it unanswered: its days are
+      // written, and the user asked to leave. (After a No the run goes on.)
+      if (!runInProgress_) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+      return;
+    }
     closeAfterRun_ = true;
     if (!stopRequested_) {
       stopRequested_ = true;

@@ -123,6 +123,14 @@ void SiteDialog::BitBtnSAVEClick() {
   if (ShowMessageBox("确认保存参数设置吗......？", "存盘确认", BoxIcon::Question, kBoxYes | kBoxNo, this) != kBoxYes)
     return;
   if (!main.ValidateSiteFields()) return;
+  // The name names the site's folders: a name they cannot take would be saved, and every
+  // analysis and export of the site would then fail.
+  if (const std::size_t longest = LongestSiteName(); Trim(TextOf(webname)).size() > longest) {
+    ShowMessageBox("保存失败：网站名称太长，不能用作网站文件夹的名称。网站名称最多" + std::to_string(longest) +
+                       "字节（一个汉字占3字节）。",
+                   "数据保存...", BoxIcon::Critical, kBoxOk, this);
+    return;
+  }
   bool saved = main.SiteEditMode == 'i' ? SaveNewSite() : SaveEditedSite();
   if (!saved) return;
   main.ym->setText(ym->text());
@@ -172,14 +180,19 @@ bool SiteDialog::SaveNewSite() {
   main.BitBtnDelFun->setEnabled(true);
   main.ComboBox7->addItem(QString::fromStdString(s.NOTES));
   main.ComboBox7->setCurrentIndex(main.ComboBox7->count() - 1);
-  MakeFolders(SiteReportFolder(s.NOTES));
-  MakeFolders(SiteLogFolder(s.CENTERID, s.NOTES));
+  std::string unmade;
+  for (const std::string& folder : {SiteReportFolder(s.NOTES), SiteLogFolder(s.CENTERID, s.NOTES)})
+    if (!MakeFolders(folder) && unmade.empty()) unmade = folder;
   // The site stands without its home channel when this fails; the channel can be added later.
   try {
     InsertHomeChannel(db, GetNextId(db), s.CENTERID);
   } catch (const std::exception&) {
   }
-  ShowMessageBox("网站添加成功...", "Kovra提示信息", BoxIcon::Information, kBoxOk, this);
+  if (unmade.empty())
+    ShowMessageBox("网站添加成功...", "Kovra提示信息", BoxIcon::Information, kBoxOk, this);
+  else
+    ShowMessageBox("网站已添加，但不能创建文件夹 " + unmade + "，该网站的日志和报表不能保存。", "Kovra提示信息",
+                   BoxIcon::Warning, kBoxOk, this);
   return true;
 }
 

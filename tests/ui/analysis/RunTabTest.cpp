@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -472,6 +473,40 @@ TEST_F(RunTabTest, ClosingDuringARunAsksStopsWaitsAndThenCloses) {
   EXPECT_EQ(Boxes().at(0).caption, "警告...");
   ASSERT_TRUE(WaitFor([] { return !mainWindow->isVisible(); }));
   EXPECT_FALSE(mainWindow->RunInProgress());
+  EXPECT_EQ(mainWindow->Worker(), nullptr);
+}
+
+// The window is closed near the end of a run, and the run ends while the close question is
+// open: the end closes the question unanswered (a dismissed box answers No) and shows its box;
+// then the program ends, as the user asked.
+TEST_F(RunTabTest, ARunThatEndsWhileTheCloseQuestionIsOpenStillEndsTheProgram) {
+  const std::string question = "分析程序正在运行，确认停止分析并退出系统吗？";
+  // Shared with the worker, which may outlive a failed test's body.
+  auto questionOpen = std::make_shared<std::atomic<bool>>(false);
+  struct Release {  // a failure before the question must not leave the worker waiting
+    std::shared_ptr<std::atomic<bool>> flag;
+    ~Release() { *flag = true; }
+  } release{questionOpen};
+  script = [questionOpen](FakeWorker& w) {
+    while (!*questionOpen) std::this_thread::yield();
+    w.Post("访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02", RM_LOG);
+    return std::string("访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02");
+  };
+  boxAnswer = [&](const BoxRequest& r) {
+    if (r.text != question) return int(kBoxOk);
+    *questionOpen = true;
+    WaitFor([] { return !mainWindow->RunInProgress(); });
+    return int(kBoxNo);
+  };
+  QTest::mouseClick(mainWindow->BitBtnAssignAnaly, Qt::LeftButton);
+  ASSERT_TRUE(mainWindow->RunInProgress());
+  mainWindow->close();
+  ASSERT_TRUE(WaitFor([] { return !mainWindow->isVisible(); }));
+  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_EQ(Boxes()[0].text, question);
+  EXPECT_EQ(Boxes()[1].caption, "分析结束");
+  EXPECT_EQ(RecordedServices().dismissed, std::vector<std::string>{question});
+  EXPECT_FALSE(HasBox("分析程序已经人工停止运行！"));
   EXPECT_EQ(mainWindow->Worker(), nullptr);
 }
 

@@ -209,6 +209,34 @@ TEST_F(IpQueryTest, AColumnClickSortsAscendingThenDescending) {
   EXPECT_EQ(ColumnCells(list, 0), (std::vector<std::string>{"6", "5", "4", "3", "2", "1"}));
 }
 
+// Names sort as in the report lists, by their GBK bytes: 福 (B8A3) before 甘 (B8CA), though
+// their character codes (and UTF-8 bytes) put 甘 first; 兰 (C0BC) after both, though its code is
+// below 北's.
+TEST_F(IpQueryTest, ChineseSortsInTheReportListsOrder) {
+  WriteTable({
+      Range("001.000.000.000", "001.000.000.255", "中国", "甘肃省", "兰州市"),
+      Range("002.000.000.000", "002.000.000.255", "中国", "福建省", "福州市"),
+      Range("003.000.000.000", "003.000.000.255", "中国", "北京市", "北京市"),
+      Range("004.000.000.000", "004.000.000.255", "局域网", "", "intranet"),
+  });
+  Query(IpQueryThread::kByAddress, "");
+  ShowTab();
+  QTreeWidget* list = mainWindow->ListView1;
+  struct Case {
+    int column;
+    std::vector<std::string> cells;  // the first click ascends, the second descends
+  };
+  const Case cases[] = {
+      {3, {"", "北京市", "福建省", "甘肃省"}},
+      {5, {"兰州市", "福州市", "北京市", "intranet"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.column);
+    ClickHeader(list, c.column);
+    EXPECT_EQ(ColumnCells(list, c.column), c.cells);
+  }
+}
+
 // Every one of 200,000 ranges listed, a row in the middle clicked, then "城市": the cities
 // ascend with ASCII letters folded, equal ones in record order; then "序号" descending. The
 // clicked row stays selected, current and in view.

@@ -1,11 +1,14 @@
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <fstream>
+#include <unistd.h>
 
 #include "platform/Text.h"
 #include "ui/UiFixture.h"
@@ -58,6 +61,13 @@ class SiteAdminTest : public UiFixture {
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(field, Qt::Key_Delete);
     QTest::keyClicks(field, text);
+  }
+
+  // Types Chinese as an input method does: the composed text committed into the field.
+  static void Compose(QLineEdit* field, const std::string& text) {
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromStdString(text));
+    QApplication::sendEvent(field, &commit);
   }
 
   static std::vector<std::string> TreeTexts() {
@@ -312,6 +322,90 @@ TEST_F(SiteAdminTest, ANameOfBlanksIsRefusedWhenAddingAndWhenEditing) {
     EXPECT_FALSE(fs::exists(Home() + "LogFiles/_LogFiles"));
     EXPECT_FALSE(fs::exists(Home() + "Report/_Report"));
   }
+}
+
+static std::string Repeat(const std::string& text, int times) {
+  std::string repeated;
+  for (int i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
+// The log folder adds "_LogFiles" (9 bytes) to the name, and a folder's name takes at most 255
+// bytes on the usual file systems: 82 Chinese characters (246 bytes) fit, one letter more does
+// not. A refused name saves nothing, when adding and when editing.
+TEST_F(SiteAdminTest, ANameItsFoldersCannotTakeIsRefusedWhenAddingAndWhenEditing) {
+  if (::pathconf(Home().c_str(), _PC_NAME_MAX) != 255) GTEST_SKIP() << "a file system with another name limit";
+  StartWithSites();
+  mainWindow->show();
+  const std::string longest = Repeat("站", 82);
+  struct Case {
+    QPushButton* command;
+    std::string name;
+    bool saved;
+  };
+  const Case cases[] = {
+      {mainWindow->SpeedButton2, Repeat("站", 300), false},
+      {mainWindow->SpeedButton2, longest + "a", false},
+      {mainWindow->editinfo, Repeat("站", 300), false},
+      {mainWindow->SpeedButton2, longest, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command->text().toStdString() + " " + std::to_string(c.name.size()) + " bytes");
+    Boxes().clear();
+    bool keptOpen = false;
+    modals["SiteDialog"] = [&](QDialog& d) {
+      d.show();
+      if (c.command == mainWindow->SpeedButton2) {
+        Retype(siteDialog->ym, ("www.s" + std::to_string(c.name.size()) + ".cn").c_str());
+        Retype(siteDialog->ftpserver, "ftp.s.cn");
+        Retype(siteDialog->ftpuser, "u");
+        Retype(siteDialog->ftppwd, "p");
+      }
+      Retype(siteDialog->webname, "");
+      Compose(siteDialog->webname, c.name);
+      QTest::mouseClick(siteDialog->BitBtnSAVE, Qt::LeftButton);
+      keptOpen = d.isVisible();
+      if (d.isVisible()) QTest::mouseClick(siteDialog->BitBtn1, Qt::LeftButton);  // "返回"
+      return d.result();
+    };
+    QTreeWidget* sites = mainWindow->TreeViewWebs;
+    QTest::mouseClick(sites->viewport(), Qt::LeftButton, {}, sites->visualItemRect(sites->topLevelItem(2)).center());
+    QTest::mouseClick(c.command, Qt::LeftButton);
+
+    ASSERT_EQ(RecordedServices().modals.back(), "SiteDialog");
+    ASSERT_EQ(Boxes().size(), 2u);
+    if (c.saved) {
+      EXPECT_FALSE(keptOpen);
+      EXPECT_EQ(Boxes()[1].text, "网站添加成功...");
+      EXPECT_TRUE(fs::is_directory(fs::u8path(Home() + "LogFiles/" + c.name + "_LogFiles")));
+      EXPECT_TRUE(fs::is_directory(fs::u8path(Home() + "Report/" + c.name + "_Report")));
+      EXPECT_EQ(ComboTexts().back(), c.name);
+      continue;
+    }
+    EXPECT_TRUE(keptOpen);
+    EXPECT_EQ(Boxes()[1].text, "保存失败：网站名称太长，不能用作网站文件夹的名称。网站名称最多246字节（一个汉字占3字节）。");
+    EXPECT_EQ(Boxes()[1].caption, "数据保存...");
+    EXPECT_EQ(Boxes()[1].icon, BoxIcon::Critical);
+    EXPECT_EQ(Scalar("select count(*) from webservice"), 3);
+    EXPECT_EQ(Scalar("select count(*) from webservice where CENTERID=7 and NOTES='商城'"), 1);
+    EXPECT_EQ(ComboTexts(), (std::vector<std::string>{"Demo网站", "新闻网", "商城"}));
+  }
+}
+
+// The site is stored, but its folders cannot be made: the user is told so, not that all went well.
+TEST_F(SiteAdminTest, ANewSiteWhoseFoldersCannotBeMadeSaysSo) {
+  StartWithSites();
+  fs::remove_all(Home() + "LogFiles");
+  std::ofstream(Home() + "LogFiles") << "not a folder";
+  AddSite("www.new.cn", "新站");
+  EXPECT_FALSE(HasBox("网站添加成功..."));
+  ASSERT_FALSE(Boxes().empty());
+  EXPECT_EQ(Boxes().back().text, "网站已添加，但不能创建文件夹 " + Home() + "LogFiles/新站_LogFiles，该网站的日志和报表不能保存。");
+  EXPECT_EQ(Boxes().back().icon, BoxIcon::Warning);
+  // The row stands: the site is there, as the box says.
+  EXPECT_EQ(Scalar("select count(*) from webservice where NOTES='新站'"), 1);
+  EXPECT_EQ(ComboTexts().back(), "新站");
+  EXPECT_EQ(siteDialog->result(), QDialog::Accepted);
 }
 
 TEST_F(SiteAdminTest, ANameWhoseGbkTrailByteIsAForbiddenCharacterIsRefused) {
