@@ -108,8 +108,8 @@ ReportTable BuildTrendReport(Database& db, const ReportRequest& request) {
       } else {
         const long long mean = static_cast<long long>(sum) / daysWithData;  // the remainder is dropped
         cells.push_back(std::to_string(value - mean));
-        cells.push_back(mean > 0 ? SignedFixed2(value < mean, static_cast<double>(value - mean) * 100 / static_cast<double>(mean))
-                                 : "0.00");
+        const double share = static_cast<double>(value - mean) * 100 / static_cast<double>(mean);
+        cells.push_back(mean > 0 ? SignedFixed2(value < mean, share) : "0.00");
       }
     }
     table.AddRow(days[k], std::move(cells));
