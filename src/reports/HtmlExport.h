@@ -28,6 +28,7 @@ struct ShownReport {
   std::string reportFolder;   // no trailing '/'
 };
 
+// The text for a page: & < > " ' escaped, and the direction marks of a log's text shown.
 std::string HtmlEscape(std::string_view text);
 
 using Placeholders = std::vector<std::pair<std::string, std::string>>;

@@ -175,7 +175,7 @@ std::optional<CellNumberValue> CellNumber(std::string_view text) {
 }
 
 std::string CellString(std::string_view text) {
-  std::string utf8 = IsValidUtf8(text) ? std::string(text) : ToUtf8Lenient(text);
+  std::string utf8 = ShowDirectionMarks(IsValidUtf8(text) ? std::string(text) : ToUtf8Lenient(text));
   std::size_t characters = 0;
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;  // inside a character

@@ -52,8 +52,9 @@ struct CellNumberValue {
 };
 std::optional<CellNumberValue> CellNumber(std::string_view text);
 
-// A text as a cell can hold it: bytes that are not UTF-8 read as GB18030, and cut after the
-// 32767 characters a cell takes, so that one long address does not cost the whole workbook.
+// A text as a cell can hold it: bytes that are not UTF-8 read as GB18030, the direction marks of
+// a log's text shown, and cut after the 32767 characters a cell takes, so that one long address
+// does not cost the whole workbook.
 inline constexpr std::size_t kCellCharacters = 32767;
 std::string CellString(std::string_view text);
 

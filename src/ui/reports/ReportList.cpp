@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/Text.h"
 #include "ui/QtText.h"
 
 namespace kovra {
@@ -19,12 +20,13 @@ class SharedRowItem : public QTreeWidgetItem {
   SharedRowItem(std::shared_ptr<const std::vector<ReportRow>> rows, std::size_t index)
       : QTreeWidgetItem(QTreeWidgetItem::Type), rows_(std::move(rows)), index_(index) {}
 
+  // What is drawn shows the direction marks of a log's texts; the row itself keeps them.
   QVariant data(int column, int role) const override {
     if (!rows_ || (role != Qt::DisplayRole && role != Qt::EditRole)) return QTreeWidgetItem::data(column, role);
     const ReportRow& row = (*rows_)[index_];
-    if (column == 0) return Q(row.caption);
+    if (column == 0) return Q(ShowDirectionMarks(row.caption));
     if (column > 0 && static_cast<std::size_t>(column) <= row.subItems.size())
-      return Q(row.subItems[static_cast<std::size_t>(column - 1)]);
+      return Q(ShowDirectionMarks(row.subItems[static_cast<std::size_t>(column - 1)]));
     return QVariant();
   }
 
@@ -50,8 +52,8 @@ class SharedRowItem : public QTreeWidgetItem {
   std::size_t index_;
 };
 
-// A cell as the item's text() reads back: an ASCII text as it is, any other through Qt's text
-// (bytes that are no UTF-8 come back replaced, as they are shown).
+// A cell as the item's text() reads back, but for the direction marks it shows: an ASCII text as
+// it is, any other through Qt's text (bytes that are no UTF-8 come back replaced, as they are shown).
 std::string ShownText(const std::string& text) {
   for (const char c : text)
     if (static_cast<unsigned char>(c) >= 0x80) return S(Q(text));

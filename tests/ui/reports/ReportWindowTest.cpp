@@ -647,6 +647,49 @@ TEST_F(ReportWindowTest, HtmlWritesThePageOfTheShownListAndOpensIt) {
 }
 
 
+// A keyword whose right-to-left override would show "evil" as "live" shows the override as a
+// mark in the list, on the page and in the chart's labels; the row itself keeps it.
+TEST_F(ReportWindowTest, ATextThatTurnsItsDirectionShowsTheTurnAsAMark) {
+  std::filesystem::copy(std::filesystem::path(KOVRA_DATA_SOURCE) / "reportmodels", Home() + "reportmodels");
+  const std::string keyword = "good \xE2\x80\xAE" "evil", marked = "good <U+202E>evil";
+  const auto drawnChart = [this](const std::string& label) {
+    w->SetReportSource([label](const ReportRequest&) {
+      ReportTable t;
+      t.built = true;
+      t.AddRow("1", {label, "3", "100.00"});
+      t.jlzs = "1";
+      ChartRequest chart;
+      chart.kind = 2;  // green bars: every drawing alike but for its label
+      chart.labels = {label};
+      chart.values = {3};
+      chart.title = "搜索关键字前十名";
+      chart.stem = "daylldr";
+      t.chart = chart;
+      return t;
+    });
+    Open(1, DayPeriod("2007/09/07"), 37);
+    return QImage(QString::fromStdString(w->reportJpegPath));
+  };
+  const QImage drawn = drawnChart(keyword);
+  QTreeWidgetItem* item = w->ListView1->topLevelItem(0);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->text(1).toStdString(), marked);
+  EXPECT_EQ(RowOfItem(w->ListView1, item).subItems[0], keyword);  // what a drill-down asks for
+
+  RecordedServices().opened.clear();
+  QTest::mouseClick(w->BitBtn3, Qt::LeftButton);
+  ASSERT_EQ(RecordedServices().opened.size(), 1u);
+  std::ifstream in(RecordedServices().opened[0]);
+  const std::string page((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(page.find("good &lt;U+202E&gt;evil"), std::string::npos);
+  EXPECT_EQ(page.find("\xE2\x80\xAE"), std::string::npos);
+
+  // The chart draws the label as it draws the mark written out, not as the override turns it.
+  ASSERT_FALSE(drawn.isNull());
+  EXPECT_TRUE(drawn == drawnChart(marked));
+  EXPECT_FALSE(drawn == drawnChart("good evil"));
+}
+
 TEST_F(ReportWindowTest, RawRecordsPageThroughTheSelectionOfTheLastQuery) {
   for (int i = 0; i < 250; ++i)
     Exec("insert into dayvisitorrcd(CENTERID,RIQI,FWSJ,IP,PAGE,CODE) values (30,'2007/09/07','10:" +
