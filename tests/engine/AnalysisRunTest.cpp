@@ -643,12 +643,15 @@ TEST_F(AnalysisRunTest, AStopEndsTheWaitForAnotherProgramsLock) {
     QTimer stop;
     stop.setSingleShot(true);
     auto records = Run(log, [&](AnalysisThread& w, const tag_REFRESHMSG& m) {
-      QObject::disconnect(&stop, nullptr, nullptr, nullptr);
-      QObject::connect(&stop, &QTimer::timeout, [&w] { w.RequestStop(); });
+      // The user's stop, a moment after the run met the lock.
+      auto stopSoon = [&] {
+        QObject::connect(&stop, &QTimer::timeout, [&w] { w.RequestStop(); });
+        stop.start(300);
+      };
       if (!c.betweenDays && m.text == "正在分析访问数据...") {
         db_.Exec("BEGIN IMMEDIATE");
         locked = true;
-        stop.start(300);
+        stopSoon();
       }
       if (c.betweenDays && m.kind == RM_ASKAPPEND) {
         // The lock is taken once the second day is committed (the writer may not have begun it).
@@ -661,7 +664,7 @@ TEST_F(AnalysisRunTest, AStopEndsTheWaitForAnotherProgramsLock) {
           }
         }
         w.Answers().Answer(true);
-        stop.start(300);
+        stopSoon();
       }
     });
     if (locked) db_.Exec("ROLLBACK");  // held until the run had ended
