@@ -21,6 +21,7 @@
 #include "engine/Visitors.h"
 #include "engine/WalCheckpointer.h"
 #include "platform/Database.h"
+#include "platform/DatabaseFiles.h"
 #include "platform/FreedMemory.h"
 #include "platform/Text.h"
 
@@ -86,19 +87,9 @@ std::string OpenFailureText(const std::string& path, int error, unsigned refused
   return "无法读取日志文件：" + path + " (" + std::generic_category().message(error) + ")";
 }
 
-// Whether the path names the database file of the connection or one of its companions. Such a
-// file is never opened as a log: closing a descriptor of it would drop every lock this process
-// holds on it, and another connection would take the live files for unused. stat() opens nothing.
-bool IsDatabaseFile(const std::string& path, const Database* db) {
-  struct stat log {};
-  if (!db || db->Path().empty() || ::stat(path.c_str(), &log) != 0) return false;
-  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-    struct stat file {};
-    if (::stat((db->Path() + suffix).c_str(), &file) == 0 && file.st_dev == log.st_dev && file.st_ino == log.st_ino)
-      return true;
-  }
-  return false;
-}
+// Such a file is never opened as a log: closing a descriptor of it would drop every lock this
+// process holds on it, and another connection would take the live files for unused.
+bool IsDatabaseFile(const std::string& path, const Database* db) { return db && IsFileOfDatabase(path, db->Path()); }
 
 }  // namespace
 

@@ -27,6 +27,7 @@
 #include <fstream>
 #include <sys/resource.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 namespace kovra {
 namespace {
@@ -958,9 +959,63 @@ TEST(FtpData, PartFileThatAnotherDownloadWritesIsLeftAlone) {
   ASSERT_TRUE(s.WaitDone());
   EXPECT_FALSE(s.lastSuccess);
   EXPECT_EQ(s.probe.Errors(), std::vector<FtpError>{ftpFileOpen});
-  EXPECT_EQ(s.ftp.LastErrorText(), "the file is being downloaded already");
+  EXPECT_EQ(s.ftp.LastErrorText(), "The file is being downloaded already");
   EXPECT_EQ(DownloadFile::PartSize(target), 3);
   EXPECT_TRUE(running.Commit());
+}
+
+// A part file that cannot be taken says why, as a kind the windows put in Chinese; a link in
+// its place is not followed.
+TEST(FtpData, APartFileThatCannotBeTakenSaysWhy) {
+  QTemporaryDir dir;
+  DownloadFile running;
+  ASSERT_TRUE(running.Open(dir.filePath("busy.log"), false, nullptr));
+  ASSERT_TRUE(QDir(dir.path()).mkdir("folder.log.part"));
+  ASSERT_TRUE(QFile::link(dir.filePath("elsewhere"), dir.filePath("link.log.part")));
+  // A folder that refuses new files; the superuser is refused by the kernel's own folders.
+  QString closed = dir.filePath("closed");
+  ASSERT_TRUE(QDir(dir.path()).mkdir("closed"));
+  ASSERT_TRUE(QFile::setPermissions(closed, QFile::ReadOwner | QFile::ExeOwner));
+  if (::geteuid() == 0) closed = QStringLiteral("/sys");
+  struct Case {
+    const char* Name;
+    QString Target;
+    FtpFailure Failure;
+  };
+  const Case cases[] = {
+      {"another download writes it", dir.filePath("busy.log"), FtpFailure::LocalBusy},
+      {"a folder in its place", dir.filePath("folder.log"), FtpFailure::LocalNotPlainFile},
+      {"a link in its place", dir.filePath("link.log"), FtpFailure::LocalNotPlainFile},
+      {"a folder that takes no new file", closed + "/x.log", FtpFailure::LocalDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DownloadFile file;
+    FtpFailure failure = FtpFailure::None;
+    EXPECT_FALSE(file.Open(c.Target, false, &failure));
+    EXPECT_EQ(int(failure), int(c.Failure));
+  }
+  EXPECT_FALSE(QFile::exists(dir.filePath("elsewhere")));
+  QFile::setPermissions(dir.filePath("closed"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// What a failed download cleans up: the part an ended run left, never one a download holds.
+TEST(FtpData, OnlyAPartNoDownloadHoldsIsRemoved) {
+  QTemporaryDir dir;
+  const QString held = dir.filePath("held.log");
+  const QString ended = dir.filePath("ended.log");
+  DownloadFile running;
+  ASSERT_TRUE(running.Open(held, false, nullptr));
+  ASSERT_TRUE(running.Write("abc", 3));
+  std::ofstream(QFile::encodeName(ended + ".part").constData()) << "left";
+  DownloadFile::RemoveUnheldPart(held);
+  DownloadFile::RemoveUnheldPart(ended);
+  EXPECT_EQ(DownloadFile::PartSize(held), 3);
+  EXPECT_EQ(DownloadFile::PartSize(ended), -1);
+  EXPECT_TRUE(running.Commit());
+  QFile file(held);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), QByteArray("abc"));
 }
 
 TEST(FtpData, BatchAbortEndsAfterTheRunningItem) {

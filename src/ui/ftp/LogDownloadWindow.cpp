@@ -289,7 +289,8 @@ void LogDownloadWindow::reject() {
 
 void LogDownloadWindow::RemovePartial() {
   if (currentFtpLog.localFile.empty()) return;
-  QFile::remove(QString::fromStdString(currentFtpLog.localFile) + ".part");
+  // Only a part no download holds: one that another download writes would be lost to it.
+  DownloadFile::RemoveUnheldPart(QString::fromStdString(currentFtpLog.localFile));
 }
 
 void LogDownloadWindow::Fail() { Finish(QDialog::Rejected); }

@@ -1,6 +1,8 @@
 #include "ui/ftp/RemoteLogBrowser.h"
 
+#include "engine/ProgramDatabase.h"
 #include "ftp/RemoteText.h"
+#include "platform/DatabaseFiles.h"
 #include "ui/ftp/FtpFileList.h"
 #include "ui/ftp/FtpMessageLog.h"
 #include "ui/ftp/FtpFolderTree.h"
@@ -14,6 +16,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QMimeDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,6 +38,27 @@ namespace {
 constexpr QSize kPanelSize(429, 136);
 constexpr QSize kBrowserSize(613, 440);
 constexpr QPoint kPlace(94, 122);
+
+// A download never lands on the program's database or its companions: the rename would put a
+// log in place of every analysed day, and opening the file would drop the connection's locks.
+bool IsProgramDatabaseFile(const std::string& path) {
+  if (!programDatabase) return false;
+  return IsFileOfDatabase(path, programDatabase->DatabasePath()) ||
+         IsFileOfDatabase(path, programDatabase->DatabaseKovra.Path());
+}
+
+// Tells a file's type and icon from its name alone. The save dialog's own provider reads the
+// first bytes of the files it shows, and a descriptor of the database closed so drops every
+// lock the window's connection holds on it.
+class NameOnlyIconProvider : public QFileIconProvider {
+ public:
+  using QFileIconProvider::icon;
+  QIcon icon(const QFileInfo& info) const override { return icon(info.isDir() ? Folder : File); }
+  QString type(const QFileInfo& info) const override {
+    if (info.isDir()) return QFileIconProvider::type(info);
+    return QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension).comment();
+  }
+};
 
 QWidget* Captioned(const char* caption, QWidget* content, QWidget* parent) {
   auto* box = new QGroupBox(QString::fromUtf8(caption), parent);
@@ -380,9 +405,18 @@ void RemoteLogBrowser::ToolButton4Click() {
   save.setAcceptMode(QFileDialog::AcceptSave);
   save.setFileMode(QFileDialog::AnyFile);
   save.setOption(QFileDialog::DontUseNativeDialog);
+  NameOnlyIconProvider icons;
+  save.setIconProvider(&icons);
   save.selectFile(name);
   if (RunModal(save) != QDialog::Accepted || save.selectedFiles().isEmpty()) return;
   const std::string local = save.selectedFiles().front().toStdString();
+  if (IsProgramDatabaseFile(local)) {
+    ShowMessageBox("所选文件是程序的数据库文件，不能用来保存下载的日志：" + local, "日志文件下载...", BoxIcon::Warning,
+                   kBoxOk, this);
+    DownloadedFile.clear();
+    saveFileName_.clear();
+    return;
+  }
 
   SetToolBarEnabled(false);
   SetBusyCursor(Qt::WaitCursor);

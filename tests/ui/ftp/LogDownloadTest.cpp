@@ -5,18 +5,23 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTcpServer>
+#include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <algorithm>
 #include <memory>
+#include <unistd.h>
 
 #include "daystats/DayReports.h"
 #include "engine/AnalysisThread.h"
+#include "engine/OutsideClient.h"
 #include "ftp/FtpLiveServer.h"
 #include "ui/ftp/FtpFileList.h"
 #include "ui/ftp/FtpMessageLog.h"
@@ -28,6 +33,7 @@
 #include "ui/ftp/LogDownloadWindow.h"
 #include "ui/main/MainWindow.h"
 #include "ui/analysis/LogSourceDialog.h"
+#include "platform/DatabaseFiles.h"
 
 namespace kovra::test {
 namespace {
@@ -58,6 +64,9 @@ QByteArray LogLines(int size) {
   log.truncate(size);
   return log;
 }
+
+// Clicks the toolbar's button for the action, as the user does.
+void ClickTool(QToolBar* bar, QAction* action) { QTest::mouseClick(bar->widgetForAction(action), Qt::LeftButton); }
 
 class LogDownloadTest : public UiFixture {
  protected:
@@ -678,6 +687,133 @@ TEST_F(LogDownloadTest, AResumeTheServerDoesNotHonourEndsWithTheWholeLogAndSaysW
     }
     EXPECT_EQ(QDir(QString::fromStdString(logFolder)).entryList(QDir::Files), QStringList{"big.log"});
   }
+}
+
+// "下载文件" saved under a name of the program's database is refused before anything is opened
+// or written: the download window never opens, the data stay, the window's connection keeps
+// its locks (another program that reads and closes the database leaves the live log files
+// there), and the box names the file.
+TEST_F(LogDownloadTest, ADownloadIsNeverSavedOverAFileOfTheProgramsDatabase) {
+  AimBrowser(server_.Password);
+  WriteFile(server_.Root() + "/logs/ex1.log", LogLines(20000));
+  const std::string db = programDatabase->DatabaseKovra.Path();
+  ASSERT_FALSE(db.empty());
+  const std::string link = logFolder + "/kovra-copy.db";
+  ASSERT_EQ(::symlink(db.c_str(), link.c_str()), 0);
+  const std::string workFile = Home() + std::string(kDatabaseWorkPrefix) + "Ab12Cd";
+  struct Case {
+    const char* Name;
+    std::string Path;
+  };
+  const Case cases[] = {
+      {"the database", db},
+      {"its write-ahead log", db + "-wal"},
+      {"its shared memory", db + "-shm"},
+      {"a rollback journal it does not have", db + "-journal"},
+      {"a work file of the program", workFile},
+      {"a link to it in the log folder", link},
+  };
+  const long long sites = programDatabase->DatabaseKovra.ScalarInt("select count(*) from webservice", -1);
+  ASSERT_GT(sites, 0);
+  bool downloadShown = false;
+  modals["LogDownloadWindow"] = [&](QDialog& d) {
+    downloadShown = true;
+    d.show();
+    WaitFor([&] { return !d.isVisible(); }, 30000);
+    return d.result();
+  };
+  modals["RemoteLogBrowser"] = [&](QDialog& d) {
+    if (!OpenOn(d, "ex1.log")) return int(QDialog::Rejected);
+    remoteLogBrowser->MFtpListView1->SelectRow(RowOf("ex1.log"));
+    ClickTool(remoteLogBrowser->ToolBar1, remoteLogBrowser->ToolButton4);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(remoteLogBrowser->DownloadedFile.empty());
+    EXPECT_TRUE(remoteLogBrowser->ToolBar1->isEnabled());
+    ClickTool(remoteLogBrowser->ToolBar1, remoteLogBrowser->ToolButton5);
+    return d.result();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Boxes().clear();
+    downloadShown = false;
+    AnswerSaveWith(c.Path);
+    EXPECT_EQ(RunModal(*remoteLogBrowser), int(QDialog::Rejected));
+    EXPECT_FALSE(downloadShown);
+    EXPECT_TRUE(HasBox("所选文件是程序的数据库文件，不能用来保存下载的日志：" + c.Path))
+        << (Boxes().empty() ? std::string("no box") : Boxes().back().text);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(c.Path + ".part")));
+    EXPECT_EQ(programDatabase->DatabaseKovra.ScalarInt("select count(*) from webservice", -1), sites);
+    const OutsideOutcome read = RunPython(Home(), kReadAndClose, "'" + db + "'");
+    EXPECT_TRUE(read.ok) << read.output;
+    for (const char* log : {"-wal", "-shm"})
+      EXPECT_TRUE(QFile::exists(QString::fromStdString(db + log))) << log << " removed under the window's connection";
+  }
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(db + "-journal")));
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(workFile)));
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(link)).isSymLink());
+}
+
+// Another download of the same file: a process that holds the part file's lock, as every
+// download does, writes half of the file and the rest when told, then renames its part.
+constexpr const char* kOtherDownload = R"(
+import fcntl, os, sys
+target, content = sys.argv[1], open(sys.argv[2], 'rb').read()
+fd = os.open(target + '.part', os.O_RDWR | os.O_CREAT, 0o644)
+fcntl.flock(fd, fcntl.LOCK_EX)
+os.ftruncate(fd, 0)
+os.write(fd, content[:len(content) // 2])
+print('holding', flush=True)
+sys.stdin.readline()
+os.write(fd, content[len(content) // 2:])
+os.rename(target + '.part', target)
+os.close(fd)
+)";
+
+class ResumingServerTest : public LogDownloadTest {
+ protected:
+  ResumingServerTest() { restAnyType = true; }
+};
+
+// While another download writes ex1.log.part, the user downloads the same file again and
+// starts it afresh ("否" to continuing): the window cannot take the part, says why, and leaves
+// it to the other download, which ends with the whole file.
+TEST_F(ResumingServerTest, AFailedDownloadLeavesThePartAnotherDownloadWrites) {
+  AimBrowser(server_.Password);
+  const QByteArray content = LogLines(50000);
+  WriteFile(server_.Root() + "/logs/ex1.log", content);
+  const QString received = QString::fromStdString(Home() + "received");
+  WriteFile(received, content);
+  const std::string saved = logFolder + "/ex1.log";
+  QProcess other;
+  other.start("python3", {"-c", kOtherDownload, QString::fromStdString(saved), received});
+  ASSERT_TRUE(other.waitForReadyRead(20000)) << other.readAllStandardError().toStdString();
+  ASSERT_EQ(other.readLine(), "holding\n");
+
+  AnswerSaveWith(saved);
+  LetTheDownloadRun();
+  Boxes().clear();
+  boxAnswer = [](const BoxRequest& b) { return b.text == LogDownloadWindow::kResumeQuestion ? int(kBoxNo) : int(kBoxOk); };
+  modals["RemoteLogBrowser"] = [&](QDialog& d) {
+    if (!OpenOn(d, "ex1.log")) return int(QDialog::Rejected);
+    remoteLogBrowser->MFtpListView1->SelectRow(RowOf("ex1.log"));
+    ClickTool(remoteLogBrowser->ToolBar1, remoteLogBrowser->ToolButton4);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(remoteLogBrowser->DownloadedFile.empty());
+    ClickTool(remoteLogBrowser->ToolBar1, remoteLogBrowser->ToolButton5);
+    return d.result();
+  };
+  EXPECT_EQ(RunModal(*remoteLogBrowser), int(QDialog::Rejected));
+  EXPECT_EQ(logDownloadWindow->result(), int(QDialog::Rejected));
+  EXPECT_TRUE(HasBox(LogDownloadWindow::kResumeQuestion));
+  EXPECT_TRUE(HasBox("下载失败或已经强制停止...\n原因：该文件正在被另一个下载写入"))
+      << (Boxes().empty() ? std::string("no box") : Boxes().back().text);
+
+  other.write("\n");
+  other.closeWriteChannel();
+  ASSERT_TRUE(other.waitForFinished(20000));
+  EXPECT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+  EXPECT_TRUE(ReadAll(QString::fromStdString(saved)) == content);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(saved + ".part")));
 }
 
 }  // namespace
