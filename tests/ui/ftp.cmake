@@ -12,7 +12,7 @@ kovra_add_test(ftp_views_tests
 kovra_add_test(log_download_tests
   SOURCES ${CMAKE_SOURCE_DIR}/tests/ftp/FtpProbe.cpp ${CMAKE_SOURCE_DIR}/tests/ftp/FtpLiveServer.cpp
           ${KOVRA_UI_FTP_TESTS}/LogDownloadTest.cpp
-  LIBS kovra_ui_main kovra_daystats
+  LIBS kovra_ui_main kovra_daystats Qt6::Test
   LABELS ftp-live)
 foreach(t ftp_views_tests log_download_tests)
   if(TARGET ${t})
