@@ -39,7 +39,7 @@ void RemoteFileList::CheckIndex(int i) const {
 }
 
 const std::string& RemoteFileList::Part(int part, int i) const {
-  const std::vector<std::string>& texts = parts_.at(part + 1);
+  const std::deque<std::string>& texts = parts_.at(part + 1);
   if (texts.empty()) {
     CheckIndex(i);
     return NoText();
@@ -47,8 +47,8 @@ const std::string& RemoteFileList::Part(int part, int i) const {
   return texts.at(i);
 }
 
-std::vector<std::string>& RemoteFileList::Filled(int part) {
-  std::vector<std::string>& texts = parts_[part + 1];
+std::deque<std::string>& RemoteFileList::Filled(int part) {
+  std::deque<std::string>& texts = parts_[part + 1];
   if (texts.size() != static_cast<std::size_t>(Count())) texts.resize(Count());
   return texts;
 }
@@ -58,7 +58,7 @@ void RemoteFileList::Add(std::string name, std::string attrib, std::string dateT
                             std::string group, std::string description) {
   const std::size_t count = parts_[kPartName + 1].size();
   auto append = [&](int part, std::string text) {
-    std::vector<std::string>& texts = parts_[part + 1];
+    std::deque<std::string>& texts = parts_[part + 1];
     if (texts.empty() && Sparse(part)) {
       if (text.empty()) return;
       texts.resize(count);
@@ -121,7 +121,7 @@ void RemoteFileList::PutData(int i, int part, std::string text) {
 void RemoteFileList::ClearPart(int part) {
   if (part < kPartDateValue || part > kPartGroup) return;
   if (Sparse(part)) {
-    std::vector<std::string>().swap(parts_[part + 1]);
+    std::deque<std::string>().swap(parts_[part + 1]);
     return;
   }
   for (std::string& s : parts_[part + 1]) s.clear();
@@ -215,8 +215,8 @@ void RemoteFileList::Sort(int part, bool ascending) {
 
   for (auto& p : parts_) {
     if (p.empty()) continue;
-    std::vector<std::string> sorted(n);
-    for (int i = 0; i < n; ++i) sorted[i] = std::move(p[order[i]]);
+    std::deque<std::string> sorted;
+    for (int i = 0; i < n; ++i) sorted.push_back(std::move(p[order[i]]));
     p = std::move(sorted);
   }
 }

@@ -5,6 +5,7 @@
 // written without touching the others; entry i is index i in every part. The FTP client keeps
 // its folders and its files in two of these; the listing views show and sort them.
 #include <array>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,9 +98,11 @@ class RemoteFileList {
   const std::string& Part(int part, int i) const;
   void CheckIndex(int i) const;
   // The part's texts, made as long as the list when the part was empty so far.
-  std::vector<std::string>& Filled(int part);
+  std::deque<std::string>& Filled(int part);
 
-  std::array<std::vector<std::string>, 9> parts_;  // by part index + 1
+  // By part index + 1. Deques grow block by block: a long listing neither moves its texts nor
+  // leaves the memory of outgrown arrays behind.
+  std::array<std::deque<std::string>, 9> parts_;
 };
 
 }  // namespace kovra
