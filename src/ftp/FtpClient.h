@@ -107,8 +107,8 @@ class FtpClient : public FtpSocket {
   QByteArray ListingLines;
   int ListingLineCount = 0;
   // Bounds of what one listing keeps, well above any real log folder, so that a server that
-  // lists without end cannot exhaust the memory: entries, and bytes of text (its lines and
-  // its entries' parts). Entries that come after a bound is reached are counted, not kept.
+  // lists without end cannot exhaust the memory: entries, and bytes of text (of its lines, and
+  // of its entries' parts). Entries that come after a bound is reached are counted, not kept.
   int ListingMaxEntries = 200000;
   qsizetype ListingMaxBytes = qsizetype(64) << 20;
   // Entries of the running or last listing that were not kept for its bounds.
@@ -503,6 +503,7 @@ class FtpClient : public FtpSocket {
   bool TransferBegun = false;
   QByteArray PartialListing;
   QByteArray ReceiveBuffer;
+  // Bytes of the parts of the entries kept in the running listing.
   qsizetype ListingKeptBytes = 0;
   int ListingCut_ = 0;
   ListingParser Parser;

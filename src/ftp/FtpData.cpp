@@ -365,10 +365,9 @@ void FtpClient::TakeListingLine(const QByteArray& line) {
   DoFtpInfo(ftpDataTrace, DisplayText(line));
   if (ListingLineCount < std::numeric_limits<int>::max()) ++ListingLineCount;
   // Lines are kept while the listing is whole; past a bound they would only tell the same.
-  if (ListingCut_ == 0 && ListingKeptBytes + line.size() + 2 <= ListingMaxBytes) {
+  if (ListingCut_ == 0 && ListingLines.size() + line.size() + 2 <= ListingMaxBytes) {
     ListingLines += line;
     ListingLines += "\r\n";
-    ListingKeptBytes += line.size() + 2;
   }
   ListingEntry entry;
   if (!Parser.ParseListingLine(ServerType, std::string_view(line.constData(), static_cast<std::size_t>(line.size())),

@@ -273,7 +273,7 @@ TEST(FtpData, AListingBeyondItsBoundsKeepsItsFirstEntriesAndCountsTheRest) {
   const Case cases[] = {
       {"within both bounds", 10, qsizetype(64) << 20, LogFolderListing(9), 10, 0},
       {"more entries than kept", 5, qsizetype(64) << 20, LogFolderListing(9), 5, 5},
-      {"more text than kept", 100, 2000, LogFolderListing(9, longLink), 2, 8},
+      {"more text than kept", 100, 2000, LogFolderListing(9, longLink), 4, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
