@@ -3,7 +3,8 @@
 // search built on listings. A data operation ends once both its data connection has closed
 // (everything buffered read first) and the final reply to its command has come, in either
 // order; a data connection that fails marks the operation failed and the final reply still
-// ends it, so the control connection stays in step.
+// ends it, so the control connection stays in step. A listing keeps its first entries up to
+// the client's bounds and only counts the others, whatever a server sends.
 #include "ftp/FtpClient.h"
 
 #include "ftp/DownloadFile.h"
