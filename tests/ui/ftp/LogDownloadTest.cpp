@@ -1,7 +1,8 @@
 // Fetching a log by FTP from start to end: the login test growing into the browser, the
 // download into the site's log folder, its use as the log of an analysis, a stopped and a
 // stalled download, a log still being written, a resume the server does not honour, a refused
-// login and the deletion of several files, against pyftpdlib.
+// login, a listing cut at the client's bound and the deletion of several files, against
+// pyftpdlib.
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
