@@ -35,6 +35,7 @@ constexpr const char* kInfoNames[] = {
     "ftpTransferGetStart",
     "ftpTransferGetFinish",
     "ftpEntriesLeftOut",
+    "ftpListingCut",
 };
 
 constexpr const char* kErrorNames[] = {

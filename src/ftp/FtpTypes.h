@@ -76,6 +76,8 @@ enum FtpInfo {
   ftpTransferGetFinish,
   // Entries of a listing left out because their names cannot be files; the text is their number.
   ftpEntriesLeftOut,
+  // A listing had more entries than the client keeps; the text is the number not kept.
+  ftpListingCut,
 };
 
 enum FtpError {

@@ -251,6 +251,65 @@ TEST(FtpData, NamesThatCannotBeFilesStayOutOfTheListsAndAreCounted) {
   EXPECT_EQ(s.probe.Infos(ftpEntriesLeftOut), QStringList{"6"});
 }
 
+// A listing of the given number of log files (links to files when a link text is given),
+// after the folder's "." and one sub-folder.
+QByteArray LogFolderListing(int files, const QByteArray& link = {}) {
+  QByteArray text = "drwxr-xr-x 2 u g 4096 Jan 01 2024 .\r\ndrwxr-xr-x 2 u g 4096 Jan 01 2024 logs\r\n";
+  for (int i = 0; i < files; ++i)
+    text += (link.isEmpty() ? "-rw-r--r--" : "lrwxrwxrwx") + QByteArray(" 1 u g 120 Jan 01 2024 ex") +
+            QByteArray::number(i).rightJustified(6, '0') + ".log" + link + "\r\n";
+  return text;
+}
+
+TEST(FtpData, AListingBeyondItsBoundsKeepsItsFirstEntriesAndCountsTheRest) {
+  struct Case {
+    const char* what;
+    int maxEntries;
+    qsizetype maxBytes;
+    QByteArray listing;
+    int kept;  // the folder "logs" and the first files
+    int cut;
+  };
+  const QByteArray longLink = " -> " + QByteArray(500, 'x') + ".log";
+  const Case cases[] = {
+      {"within both bounds", 10, qsizetype(64) << 20, LogFolderListing(9), 10, 0},
+      {"more entries than kept", 5, qsizetype(64) << 20, LogFolderListing(9), 5, 5},
+      {"more text than kept", 100, 2000, LogFolderListing(9, longLink), 4, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataPeer peer;
+    Session s({On("TYPE A", "200 ok\r\n"), On("PASV", peer.PasvReply()),
+               DataRow("LIST", peer, c.listing, FinalReply::AfterClose)});
+    s.ftp.ListingMaxEntries = c.maxEntries;
+    s.ftp.ListingMaxBytes = c.maxBytes;
+    ASSERT_TRUE(s.LogIn());
+    s.ftp.Refresh();
+    ASSERT_TRUE(s.WaitDone()) << s.Mismatches().toStdString();
+    EXPECT_TRUE(s.lastSuccess);
+    EXPECT_EQ(s.ftp.Folders.Count() + s.ftp.Files.Count(), c.kept);
+    EXPECT_EQ(Names(s.ftp.Folders), QStringList{"logs"});
+    EXPECT_EQ(Names(s.ftp.Files).value(0), "ex000000.log");
+    EXPECT_EQ(s.ftp.ListingCut(), c.cut);
+    EXPECT_EQ(s.probe.Infos(ftpListingCut), c.cut ? QStringList{QString::number(c.cut)} : QStringList{});
+    EXPECT_EQ(s.ftp.ListingLineCount, 11);
+    EXPECT_LE(s.ftp.ListingLines.size(), c.maxBytes);
+    EXPECT_TRUE(c.listing.startsWith(s.ftp.ListingLines));
+  }
+}
+
+TEST(FtpData, AListingOfMoreThanTwoHundredThousandEntriesKeepsTwoHundredThousand) {
+  DataPeer peer;
+  Session s({On("TYPE A", "200 ok\r\n"), On("PASV", peer.PasvReply()),
+             DataRow("LIST", peer, LogFolderListing(200'004), FinalReply::AfterClose)});
+  ASSERT_TRUE(s.LogIn());
+  s.ftp.Refresh();
+  ASSERT_TRUE(s.WaitDone()) << s.Mismatches().toStdString();
+  EXPECT_EQ(s.ftp.Folders.Count() + s.ftp.Files.Count(), 200'000);
+  EXPECT_EQ(s.ftp.ListingCut(), 5);
+  EXPECT_EQ(s.probe.Infos(ftpListingCut), QStringList{"5"});
+}
+
 TEST(FtpData, PassiveConnectionGoesToTheControlPeerWhateverAddressIsAnnounced) {
   DataPeer peer;
   Session s({On("TYPE A", "200 ok\r\n"), On("PASV", peer.PasvReply("10,0,0,7")),

@@ -133,6 +133,11 @@ RemoteLogBrowser::RemoteLogBrowser(QWidget* parent) : QDialog(parent) {
       "如果日志文件列表中没有当前日期的文件，可能是目录中文件过多的原因，请删除一些以前日期的文件后再试。", Browser);
   StaticText4->setStyleSheet("color: red;");
   StaticText4->setWordWrap(true);
+  ListingCutNotice = new QLabel(Browser);
+  ListingCutNotice->setStyleSheet("color: red;");
+  ListingCutNotice->setWordWrap(true);
+  ListingCutNotice->hide();
+  browser->addWidget(ListingCutNotice);
   browser->addWidget(StaticText4);
   top->addWidget(Browser);
   Browser->hide();
@@ -232,12 +237,14 @@ void RemoteLogBrowser::BindClient() {
     MFtpTreeView1->SiteInfo.Clear();
     MFtpTreeView1->clear();
     MFtpListView1->Clear();
+    ListingCutNotice->hide();
   };
   MFtp1.OnDirectoryChanged = [this](FtpClient*) { MFtp1.Refresh(); };
   for (FtpNotifyEvent FtpClient::*changed : {&FtpClient::OnAborted, &FtpClient::OnDirectoryCreated, &FtpClient::OnDirectoryDeleted,
                                            &FtpClient::OnFileDeleted, &FtpClient::OnFileRenamed, &FtpClient::OnFileStored})
     MFtp1.*changed = [this](FtpClient*) { RefreshAfterChange(); };
   MFtp1.OnCompleted = [this](FtpClient*, FtpLastAction action, bool success) {
+    if (action == ftplaLIST) ShowListingCut();
     // A listing refused in passive mode is tried once more over an active connection.
     if (action == ftplaLIST && !success && MFtp1.Passive && MFtp1.LoggedIn()) {
       MFtp1.Passive = false;
@@ -371,6 +378,18 @@ void RemoteLogBrowser::RefreshAfterChange() {
   QMetaObject::invokeMethod(this, [this] { MFtp1.Refresh(); }, Qt::QueuedConnection);
 }
 
+void RemoteLogBrowser::ShowListingCut() {
+  const int cut = MFtp1.ListingCut();
+  if (cut == 0) {
+    ListingCutNotice->hide();
+    return;
+  }
+  const int kept = MFtp1.Files.Count() + MFtp1.Folders.Count();
+  ListingCutNotice->setText(
+      QStringLiteral("该目录的条目过多，列表只显示了服务器列出的前 %1 个，另有 %2 个未显示。").arg(kept).arg(cut));
+  ListingCutNotice->show();
+}
+
 void RemoteLogBrowser::MFtpListView1DblClick() {
   const std::vector<std::string>& folders = MFtpListView1->GetSelD();
   if (!folders.empty()) {
@@ -467,6 +486,7 @@ void RemoteLogBrowser::done(int result) {
   MFtpTreeView1->SiteInfo.Clear();
   MFtpTreeView1->clear();
   MFtpListView1->Clear();
+  ListingCutNotice->hide();
   ShowPanel();
   BitBtn1->setText("返回");
   QDialog::done(result);

@@ -1,7 +1,8 @@
 // Fetching a log by FTP from start to end: the login test growing into the browser, the
 // download into the site's log folder, its use as the log of an analysis, a stopped and a
 // stalled download, a log still being written, a resume the server does not honour, a refused
-// login and the deletion of several files, against pyftpdlib.
+// login, a listing cut at the client's bound and the deletion of several files, against
+// pyftpdlib.
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -255,6 +256,33 @@ TEST(LogBrowserCursors, BusyShowsTheHourglassUntilReadyOrAnError) {
   b.MFtp1.OnFtpBusy(&b.MFtp1);
   b.MFtp1.OnFtpError(&b.MFtp1, ftpProtocolError, FtpFailureReport{});
   EXPECT_EQ(shapes(), idle);
+}
+
+TEST_F(LogDownloadTest, AListingCutAtTheClientsBoundIsSaidUnderTheListUntilAWholeOne) {
+  AimBrowser(server_.Password);
+  const auto logName = [this](int day) { return server_.Root() + QStringLiteral("/logs/ex2611%1.log").arg(day, 2, 10, QChar('0')); };
+  for (int day = 1; day <= 12; ++day) WriteFile(logName(day), "x\n");
+  remoteLogBrowser->MFtp1.ListingMaxEntries = 10;
+  bool checked = false;
+  modals["RemoteLogBrowser"] = [&](QDialog& d) {
+    RemoteLogBrowser& b = *remoteLogBrowser;
+    d.show();
+    if (!WaitFor([&] { return Browsing() && b.MFtpListView1->RowCount() > 0 && !b.MFtp1.Busy(); }, 20000))
+      return int(QDialog::Rejected);
+    // The folder w3svc1 and twelve logs: ten are kept.
+    EXPECT_EQ(b.MFtpListView1->RowCount(), 10);
+    EXPECT_TRUE(b.ListingCutNotice->isVisible());
+    EXPECT_EQ(b.ListingCutNotice->text(), "该目录的条目过多，列表只显示了服务器列出的前 10 个，另有 3 个未显示。");
+    for (int day = 1; day <= 6; ++day) QFile::remove(logName(day));
+    QTest::mouseClick(b.ToolBar1->widgetForAction(b.ToolButton13), Qt::LeftButton);
+    EXPECT_TRUE(WaitFor([&] { return b.MFtpListView1->RowCount() == 7 && !b.MFtp1.Busy(); }, 20000));
+    EXPECT_FALSE(b.ListingCutNotice->isVisible());
+    checked = true;
+    QTest::mouseClick(b.ToolBar1->widgetForAction(b.ToolButton5), Qt::LeftButton);
+    return d.result();
+  };
+  EXPECT_EQ(RunModal(*remoteLogBrowser), int(QDialog::Rejected));
+  EXPECT_TRUE(checked);
 }
 
 TEST_F(LogDownloadTest, AWrongPasswordLeavesTheFailedPanelWhoseButtonCancels) {
