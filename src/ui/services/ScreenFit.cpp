@@ -52,7 +52,7 @@ class ScreenFit : public QObject {
       if (area_ && Fixed()) window_->resize(design_);
       return;
     }
-    const QSize least = Fixed() ? design_ : window_->minimumSizeHint();
+    const QSize least = Fixed() ? design_ : window_->minimumSize().expandedTo(window_->minimumSizeHint());
     if (!area_ && (least.width() > room.width() || least.height() > room.height())) Wrap();
     // Room for the scroll bars, so that what is narrower than the screen needs no scrolling.
     const int bar = area_ ? window_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area_) : 0;
@@ -76,7 +76,8 @@ class ScreenFit : public QObject {
     area_->setObjectName("ScreenFitArea");
     area_->setFrameShape(QFrame::NoFrame);
     if (QLayout* layout = window_->layout()) {
-      // Takes the layout over with the widgets it manages.
+      // Takes the layout over with the widgets it manages, and the least size the window had.
+      content->setMinimumSize(window_->minimumSize());
       content->setLayout(layout);
       area_->setWidgetResizable(true);
     } else {
@@ -96,8 +97,8 @@ class ScreenFit : public QObject {
     auto* fill = new QVBoxLayout(window_);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(area_);
+    window_->setMinimumSize(0, 0);
     if (Fixed()) {
-      window_->setMinimumSize(0, 0);
       const int bar = window_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area_);
       window_->setMaximumSize(design_.grownBy(QMargins(0, 0, bar, bar)));
     }

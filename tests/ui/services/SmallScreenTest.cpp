@@ -1,6 +1,6 @@
-// The windows of a fixed size on a screen smaller than they are (a 1600 by 1000 screen at 200%):
-// each lies inside the screen's free area, and the user scrolls to every control of it and
-// clicks the one that closes the window.
+// The windows on a laptop's screen at 200%, smaller than the windows are made for: each lies
+// inside the screen's free area, and the user scrolls to every control of it and clicks the
+// one that closes the window.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -10,17 +10,23 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QTreeWidget>
 
 #include "reports/ReportPeriod.h"
 #include "reports/RowActions.h"
+#include "sites/SiteFolders.h"
 #include "ui/ShownText.h"
 #include "ui/UiFixture.h"
+#include "ui/analysis/LogSourceDialog.h"
+#include "ui/main/CurrentSite.h"
+#include "ui/main/MainWindow.h"
 #include "ui/reports/ExtensionReportWindow.h"
 #include "ui/reports/OpenReportWindow.h"
 #include "ui/reports/ReportWindow.h"
+#include "ui/reports/SummaryWindow.h"
 #include "ui/reports/TwoRowReport.h"
 
 namespace kovra::test {
@@ -28,17 +34,16 @@ namespace {
 
 struct SmallScreenCase {
   const char* name;
-  QDialog* (*show)();  // as its opener shows it
-  const char* close;   // the button that closes it
-  std::vector<const char*> buttons;  // named buttons the window must show
+  QWidget* (*show)();              // as its opener shows it
+  QAbstractButton* (*close)();     // the button that closes it
 };
 
-QDialog* ShowReportWindow() {
+QWidget* ShowReportWindow() {
   EXPECT_TRUE(OpenReportWindow(1, DayPeriod("2007/09/07"), 8));
   return reportWindow;
 }
 
-QDialog* ShowExtensionWindow() {
+QWidget* ShowExtensionWindow() {
   const ReportRow page{"1", {"/a.asp"}};
   ReportRequest request;
   request.kind = "日";
@@ -50,11 +55,35 @@ QDialog* ShowExtensionWindow() {
   return extensionReportWindow;
 }
 
+QWidget* ShowSummaryWindow() {
+  summaryWindow->bbindex->setText("1");
+  summaryWindow->show();
+  return summaryWindow;
+}
+
+QWidget* ShowLogSourceDialog() {
+  QStringList sites;
+  for (int i = 0; i < mainWindow->ComboBox7->count(); ++i) sites << mainWindow->ComboBox7->itemText(i);
+  const std::string folder = SiteLogFolder(currentCenterId, currentSiteName);
+  MakeFolders(folder);
+  logSourceDialog->Prepare(folder, sites, mainWindow->ComboBox7->currentIndex());
+  logSourceDialog->show();
+  return logSourceDialog;
+}
+
+QWidget* ShowMainWindow() {
+  mainWindow->show();
+  return mainWindow;
+}
+
 void PrintTo(const SmallScreenCase& c, std::ostream* os) { *os << c.name; }
 
 const SmallScreenCase kWindows[] = {
-    {"ReportWindow", ShowReportWindow, "BitBtn1", {"BitBtn3", "BitBtn2", "BitBtn1"}},
-    {"ExtensionWindow", ShowExtensionWindow, "BitBtn1", {"BitBtn3", "BitBtn2", "BitBtn1"}},
+    {"MainWindow", ShowMainWindow, []() -> QAbstractButton* { return mainWindow->Btn_Exit; }},
+    {"ReportWindow", ShowReportWindow, []() -> QAbstractButton* { return reportWindow->BitBtn1; }},
+    {"ExtensionWindow", ShowExtensionWindow, []() -> QAbstractButton* { return extensionReportWindow->BitBtn1; }},
+    {"SummaryWindow", ShowSummaryWindow, []() -> QAbstractButton* { return summaryWindow->BitBtn1; }},
+    {"LogSourceDialog", ShowLogSourceDialog, []() -> QAbstractButton* { return logSourceDialog->BitBtn1; }},
 };
 
 // A control the user works with, not a part of another one.
@@ -71,13 +100,18 @@ bool IsControl(const QWidget* w) {
 // Scrolls the control into view as the user would, where the window scrolls.
 void Reach(QWidget* w) {
   for (QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
-    if (auto* area = qobject_cast<QScrollArea*>(p)) area->ensureWidgetVisible(w, 0, 0);
+    if (auto* area = qobject_cast<QScrollArea*>(p)) {
+      // The whole control, not only its text cursor as the area's own call would.
+      const QPoint centre = w->mapTo(area->widget(), w->rect().center());
+      area->ensureVisible(centre.x(), centre.y(), w->width() / 2 + 1, w->height() / 2 + 1);
+    }
   QApplication::processEvents();
 }
 
 QString Where(const QWidget* w) {
   const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
-  return QString("%1 at %2,%3 %4x%5").arg(w->objectName()).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+  const QString name = w->objectName().isEmpty() ? QString(w->metaObject()->className()) : w->objectName();
+  return QString("%1 at %2,%3 %4x%5").arg(name).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
 class SmallScreenTest : public UiFixture, public ::testing::WithParamInterface<SmallScreenCase> {
@@ -98,35 +132,43 @@ class SmallScreenTest : public UiFixture, public ::testing::WithParamInterface<S
     UiFixture::TearDown();
   }
 
-  QDialog* window_ = nullptr;
+  QWidget* window_ = nullptr;
 };
 
 TEST_P(SmallScreenTest, TheWindowFitsTheScreenAndEveryControlIsReachable) {
   const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
-  ASSERT_EQ(free.size(), QSize(800, 500));
+  ASSERT_LE(free.width(), 800);
+  ASSERT_LE(free.height(), 500);
   window_ = GetParam().show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
   EXPECT_TRUE(free.contains(window_->frameGeometry())) << window_->frameGeometry().width() << "x"
                                                        << window_->frameGeometry().height();
 
-  for (const char* name : GetParam().buttons) {
-    auto* button = window_->findChild<QAbstractButton*>(name);
-    ASSERT_NE(button, nullptr) << name;
-    EXPECT_TRUE(button->isVisibleTo(window_)) << name;
-  }
+  // Every page of every tab as the user opens it by its tab.
+  std::vector<std::pair<QTabBar*, int>> pages{{nullptr, 0}};
+  for (QTabBar* bar : window_->findChildren<QTabBar*>())
+    for (int i = 0; i < bar->count(); ++i) pages.emplace_back(bar, i);
   int controls = 0;
-  for (QWidget* w : window_->findChildren<QWidget*>()) {
-    if (!w->isVisibleTo(window_) || !IsControl(w)) continue;
-    ++controls;
-    Reach(w);
-    const QRect onScreen(w->mapToGlobal(QPoint(0, 0)), w->size());
-    EXPECT_TRUE(free.contains(onScreen)) << Where(w).toStdString();
-    EXPECT_EQ(VisiblePart(w), w->rect()) << Where(w).toStdString();
+  for (const auto& [bar, index] : pages) {
+    if (bar) {
+      Reach(bar);
+      QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+      ASSERT_EQ(bar->currentIndex(), index) << bar->tabText(index).toStdString();
+    }
+    for (QWidget* w : window_->findChildren<QWidget*>()) {
+      if (!w->isVisibleTo(window_) || !IsControl(w)) continue;
+      ++controls;
+      Reach(w);
+      const QRect onScreen(w->mapToGlobal(QPoint(0, 0)), w->size());
+      EXPECT_TRUE(free.contains(onScreen)) << Where(w).toStdString();
+      EXPECT_EQ(VisiblePart(w), w->rect()) << Where(w).toStdString();
+    }
   }
   EXPECT_GE(controls, 4);
 
-  auto* close = window_->findChild<QAbstractButton*>(GetParam().close);
+  QAbstractButton* close = GetParam().close();
   Reach(close);
+  boxAnswer = [](const BoxRequest&) { return int(kBoxYes); };  // the main window asks first
   QTest::mouseClick(close, Qt::LeftButton);
   EXPECT_FALSE(window_->isVisible());
 }
