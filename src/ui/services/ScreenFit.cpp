@@ -94,6 +94,10 @@ class ScreenFit : public QObject {
       content->resize(design_);
     }
     area_->setWidget(content);
+    // A window that follows the mouse over its background still sees it there.
+    if (window_->hasMouseTracking())
+      for (QWidget* w : {static_cast<QWidget*>(content), area_->viewport(), static_cast<QWidget*>(area_)})
+        w->setMouseTracking(true);
     auto* fill = new QVBoxLayout(window_);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(area_);

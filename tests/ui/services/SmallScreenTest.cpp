@@ -173,6 +173,21 @@ TEST_P(SmallScreenTest, TheWindowFitsTheScreenAndEveryControlIsReachable) {
   EXPECT_FALSE(window_->isVisible());
 }
 
+// The help link of a scrolled report window still turns red under the mouse and blue again
+// over the window's background, here the strip left of the button bar.
+TEST_F(SmallScreenTest, TheHelpLinkTurnsBlueAgainOverTheScrolledBackground) {
+  window_ = ShowReportWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
+  QLabel* link = reportWindow->Label6;
+  Reach(link);
+  QTest::mouseMove(link, link->rect().center());
+  EXPECT_EQ(link->styleSheet().left(14).toStdString(), "color: #ff0000");
+  const QPoint background = link->mapTo(window_, QPoint(-link->x() - 2, link->height() / 2));
+  ASSERT_TRUE(window_->rect().contains(background));
+  QTest::mouseMove(window_, background);
+  EXPECT_EQ(link->styleSheet().left(14).toStdString(), "color: #0000ff");
+}
+
 INSTANTIATE_TEST_SUITE_P(Windows, SmallScreenTest, ::testing::ValuesIn(kWindows),
                          [](const ::testing::TestParamInfo<SmallScreenCase>& info) { return std::string(info.param.name); });
 
