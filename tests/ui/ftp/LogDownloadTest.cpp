@@ -721,7 +721,8 @@ TEST_F(LogDownloadTest, EveryTextOfTheWindowIsShownWhole) {
   // The server stops sending before the end: the window stays open with its texts until the
   // user stops it.
   RestartServer({{"KOVRA_FTP_REST_ANY_TYPE", "1"}, {"KOVRA_FTP_IGNORE_REST", "always"}, {"KOVRA_FTP_STALL_AFTER", "250000"}});
-  QTemporaryDir shortFolder(QDir::tempPath() + "/k-XXXXXX");
+  // Under /tmp itself: a temporary folder named by TMPDIR may be of any length.
+  QTemporaryDir shortFolder("/tmp/k-XXXXXX");
   ASSERT_TRUE(shortFolder.isValid());
   struct Case {
     const char* name;
