@@ -15,9 +15,9 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
-#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QVBoxLayout>
@@ -43,7 +43,8 @@ int WidthForText(const QLineEdit* edit) {
   const QMargins margins = edit->textMargins();
   // The edit keeps two pixels each side of its text, and one for the cursor.
   const int text = edit->fontMetrics().horizontalAdvance(edit->text()) + 2 * 2 + 1 + margins.left() + margins.right();
-  return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(text, edit->fontMetrics().height()), edit).width();
+  const QSize contents(text, edit->fontMetrics().height());
+  return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, contents, edit).width();
 }
 
 }  // namespace

@@ -720,7 +720,8 @@ TEST_F(LogDownloadTest, EveryTextOfTheWindowIsShownWhole) {
   const QString saysWhy = "续传位置的数据与未完成的文件不符，已删除未完成的文件并从头下载";
   // The server stops sending before the end: the window stays open with its texts until the
   // user stops it.
-  RestartServer({{"KOVRA_FTP_REST_ANY_TYPE", "1"}, {"KOVRA_FTP_IGNORE_REST", "always"}, {"KOVRA_FTP_STALL_AFTER", "250000"}});
+  RestartServer(
+      {{"KOVRA_FTP_REST_ANY_TYPE", "1"}, {"KOVRA_FTP_IGNORE_REST", "always"}, {"KOVRA_FTP_STALL_AFTER", "250000"}});
   // Under /tmp itself: a temporary folder named by TMPDIR may be of any length.
   QTemporaryDir shortFolder("/tmp/k-XXXXXX");
   ASSERT_TRUE(shortFolder.isValid());

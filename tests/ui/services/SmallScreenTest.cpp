@@ -34,8 +34,8 @@ namespace {
 
 struct SmallScreenCase {
   const char* name;
-  QWidget* (*show)();              // as its opener shows it
-  QAbstractButton* (*close)();     // the button that closes it
+  QWidget* (*show)();           // as its opener shows it
+  QAbstractButton* (*close)();  // the button that closes it
 };
 
 QWidget* ShowReportWindow() {
@@ -189,7 +189,9 @@ TEST_F(SmallScreenTest, TheHelpLinkTurnsBlueAgainOverTheScrolledBackground) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, SmallScreenTest, ::testing::ValuesIn(kWindows),
-                         [](const ::testing::TestParamInfo<SmallScreenCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<SmallScreenCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace kovra::test
