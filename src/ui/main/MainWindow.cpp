@@ -28,6 +28,7 @@
 #include "ui/main/VersionBox.h"
 #include "ui/main/SupportBox.h"
 #include "ui/services/PlainLabels.h"
+#include "ui/services/ScreenFit.h"
 
 namespace kovra {
 
@@ -115,6 +116,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
 
   setMinimumSize(770, 383);
   resize(770, 383);
+  FitToScreen(this);
   ShowLabelsAsPlainText(this);
 }
 

@@ -10,9 +10,12 @@
 #include <QHostAddress>
 #include <QLabel>
 #include <QProcess>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyleOptionFrame>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -27,6 +30,7 @@
 #include "ui/ftp/FtpFileList.h"
 #include "ui/ftp/FtpMessageLog.h"
 #include "ui/ftp/FtpFolderTree.h"
+#include "ui/ShownText.h"
 #include "ui/UiFixture.h"
 #include "engine/ProgramDatabase.h"
 #include "ui/main/CurrentSite.h"
@@ -68,6 +72,34 @@ QByteArray LogLines(int size) {
 
 // Clicks the toolbar's button for the action, as the user does.
 void ClickTool(QToolBar* bar, QAction* action) { QTest::mouseClick(bar->widgetForAction(action), Qt::LeftButton); }
+
+// Whether the status bar shows the text whole: as the bar's own message, on one line, or in a
+// label inside it, on as many lines as the text needs; why not, when not.
+std::string CutStatus(const QStatusBar* bar, const QString& text) {
+  const int needs = bar->fontMetrics().horizontalAdvance(text);
+  if (bar->currentMessage() == text) {
+    // The bar paints its message between six pixels on the left and twelve on the right.
+    const int has = bar->width() - 18;
+    return needs <= has ? "" : "message needs " + std::to_string(needs) + ", has " + std::to_string(has);
+  }
+  for (const QLabel* label : bar->findChildren<QLabel*>()) {
+    if (label->text() != text || !label->isVisibleTo(bar->window())) continue;
+    if (VisiblePart(label) != label->rect()) return "label cut by the bar";
+    if (!label->wordWrap()) return needs <= label->contentsRect().width() ? "" : "label too narrow";
+    return label->height() >= label->heightForWidth(label->width()) ? "" : "label too low";
+  }
+  return "not shown";
+}
+
+// The part of a line edit its text is drawn in.
+int TextRoomOf(const QLineEdit* edit) {
+  QStyleOptionFrame opt;
+  opt.initFrom(edit);
+  opt.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit);
+  const QMargins margins = edit->textMargins();
+  return edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit).width() - 2 * 2 - margins.left() -
+         margins.right();
+}
 
 class LogDownloadTest : public UiFixture {
  protected:
@@ -842,6 +874,61 @@ TEST_F(ResumingServerTest, AFailedDownloadLeavesThePartAnotherDownloadWrites) {
   EXPECT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
   EXPECT_TRUE(ReadAll(QString::fromStdString(saved)) == content);
   EXPECT_FALSE(QFile::exists(QString::fromStdString(saved + ".part")));
+}
+
+// Every text the window shows is readable whole: the long reason of a resume begun again in
+// the window of 359 pixels, wrapped; the path the file goes to, in a window as wide as it needs.
+TEST_F(LogDownloadTest, EveryTextOfTheWindowIsShownWhole) {
+  const QByteArray content = LogLines(300000);
+  const QString saysWhy = "续传位置的数据与未完成的文件不符，已删除未完成的文件并从头下载";
+  // The server stops sending before the end: the window stays open with its texts until the
+  // user stops it.
+  RestartServer(
+      {{"KOVRA_FTP_REST_ANY_TYPE", "1"}, {"KOVRA_FTP_IGNORE_REST", "always"}, {"KOVRA_FTP_STALL_AFTER", "250000"}});
+  // Under /tmp itself: a temporary folder named by TMPDIR may be of any length.
+  QTemporaryDir shortFolder("/tmp/k-XXXXXX");
+  ASSERT_TRUE(shortFolder.isValid());
+  struct Case {
+    const char* name;
+    std::string local;
+    bool designWidth;  // whether the window keeps its 359 pixels
+  };
+  const Case cases[] = {
+      {"a short path", shortFolder.path().toStdString() + "/ex.log", true},
+      {"a long path", logFolder + "/ex261102-www.blog.cn-access-log-of-the-whole-month.log", false},
+  };
+  WriteFile(server_.Root() + "/logs/ex.log", content);
+  MakeFolders(logFolder);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    currentFtpLog = OrderFor("ex.log", c.local);
+    LeavePartAndAnswer(QString::fromStdString(c.local + ".part"), content.left(200000), kBoxYes);
+    std::vector<std::string> cut;
+    std::string statusCut = "never said";
+    bool pathWhole = false;
+    int width = 0;
+    modals["LogDownloadWindow"] = [&](QDialog& d) {
+      d.show();
+      WaitFor([&] { return !d.isVisible() || logDownloadWindow->StatusText() == saysWhy.toStdString(); }, 30000);
+      QApplication::processEvents();
+      if (d.isVisible()) {
+        statusCut = CutStatus(logDownloadWindow->StatusBar1, saysWhy);
+        cut = CutTexts(&d);
+        const QLineEdit* path = logDownloadWindow->localdir;
+        pathWhole = path->fontMetrics().horizontalAdvance(path->text()) <= TextRoomOf(path) &&
+                    VisiblePart(path) == path->rect();
+        width = d.width();
+      }
+      QTest::mouseClick(logDownloadWindow->stop, Qt::LeftButton);
+      WaitFor([&] { return !d.isVisible(); }, 30000);
+      return d.result();
+    };
+    EXPECT_EQ(RunModal(*logDownloadWindow), int(QDialog::Rejected));
+    EXPECT_EQ(statusCut, "");
+    EXPECT_EQ(cut, std::vector<std::string>{});
+    EXPECT_TRUE(pathWhole) << c.local;
+    EXPECT_EQ(width == 359, c.designWidth) << width;
+  }
 }
 
 }  // namespace
