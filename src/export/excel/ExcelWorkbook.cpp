@@ -294,16 +294,21 @@ bool ExcelWorkbook::SaveAs(const std::string& path) const {
       check(worksheet_set_column(sheet, lxw_col_t(c - 1), lxw_col_t(c - 1), ColumnWidth(c),
                                  look == columnLooks_.end() ? nullptr : formats.Get(look->second)));
     }
-    std::vector<int> rows;
-    for (const auto& [row, height] : rowHeights_) rows.push_back(row);
-    for (const auto& [row, look] : rowLooks_) rows.push_back(row);
-    for (const auto& [at, cell] : cells_)
-      if (FittedRowHeight(at.first) != RowHeight(at.first)) rows.push_back(at.first);
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    for (int r : rows) {
+    // Each row's height is fitted once: the rows set or styled, and the rows whose wrapped
+    // texts need more than the natural height.
+    std::map<int, double> heights;
+    for (const auto& [row, height] : rowHeights_) heights.emplace(row, FittedRowHeight(row));
+    for (const auto& [row, look] : rowLooks_)
+      if (!heights.count(row)) heights.emplace(row, FittedRowHeight(row));
+    for (auto it = cells_.begin(); it != cells_.end(); it = cells_.lower_bound({it->first.first + 1, 0})) {
+      const int row = it->first.first;
+      if (heights.count(row)) continue;
+      const double fitted = FittedRowHeight(row);
+      if (fitted != RowHeight(row)) heights.emplace(row, fitted);
+    }
+    for (const auto& [r, height] : heights) {
       auto look = rowLooks_.find(r);
-      check(worksheet_set_row(sheet, lxw_row_t(r - 1), FittedRowHeight(r),
+      check(worksheet_set_row(sheet, lxw_row_t(r - 1), height,
                               look == rowLooks_.end() ? nullptr : formats.Get(look->second)));
     }
     auto write = [&](int r, int c, const Cell& cell) {

@@ -3,11 +3,13 @@
 #include <QLabel>
 #include <QTreeWidget>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "engine/ProgramDatabase.h"
 #include "platform/Services.h"
 #include "reports/ReportPeriod.h"
+#include "ui/BusyCursor.h"
 #include "ui/QtText.h"
 #include "ui/reports/ExcelButton.h"
 #include "ui/reports/ReportList.h"
@@ -34,7 +36,9 @@ ShownReport ReportWindow::Snapshot() const {
 }
 
 void ReportWindow::BitBtn3Click() {
+  std::optional<BusyCursor> busy(std::in_place);
   const HtmlExportResult page = ExportReportHtml(Snapshot());
+  busy.reset();
   if (!page.ok) {
     ShowMessageBox(page.message, "Kovra 提示...", BoxIcon::Question, kBoxOk, this);
     return;
@@ -43,7 +47,10 @@ void ReportWindow::BitBtn3Click() {
 }
 
 void ReportWindow::BitBtn2Click() {
-  FinishExcelExport(RunExcelExport(SheetSourceOf(Snapshot()), ReportSheetBuilder(reportIndex)), this);
+  std::optional<BusyCursor> busy(std::in_place);
+  const ExcelExportOutcome outcome = RunExcelExport(SheetSourceOf(Snapshot()), ReportSheetBuilder(reportIndex));
+  busy.reset();
+  FinishExcelExport(outcome, this);
 }
 
 }  // namespace kovra

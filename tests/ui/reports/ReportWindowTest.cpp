@@ -1,7 +1,9 @@
 // The report window offscreen: opening, date lists, confirming a period, the site switch,
 // the layout from the catalog and the application of a built table. A fake report source
 // stands for the builders and records every request.
+#include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <fstream>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -538,6 +540,42 @@ TEST_F(ReportWindowTest, ABuiltTableReachesTheListTheLabelsAndTheChart) {
   EXPECT_TRUE(HasBox("当前时间段首页浏览数为0"));
   EXPECT_EQ(w->ShownTable().ShownColumns(),
             (std::vector<std::string>{"排行", "2007/09/07", "浏览数", "占总浏览数%"}));
+}
+
+// A year's report holds the window's thread for a while: the wait cursor shows while it is
+// built, and is gone again when the list is shown and before a box is.
+TEST_F(ReportWindowTest, TheWaitCursorShowsWhileTheReportIsBuiltAndNotOverItsBoxes) {
+  auto cursorNow = [] {
+    const QCursor* c = QApplication::overrideCursor();
+    return c ? c->shape() : Qt::ArrowCursor;
+  };
+  std::vector<Qt::CursorShape> whileBuilt, atBoxes;
+  w->SetReportSource([&](const ReportRequest&) {
+    whileBuilt.push_back(cursorNow());
+    ReportTable t = TwoRowReport();
+    t.notices = {{"当前时间段首页浏览数为0", "Kovra 提示...", BoxIcon::Information}};
+    return t;
+  });
+  boxAnswer = [&](const BoxRequest&) {
+    atBoxes.push_back(cursorNow());
+    return int(kBoxOk);
+  };
+  Open(1, DayPeriod("2007/09/07"), 8);
+  whileBuilt.clear();
+  atBoxes.clear();
+  QTest::mouseClick(w->SpeedButton1, Qt::LeftButton);
+  EXPECT_EQ(whileBuilt, std::vector<Qt::CursorShape>{Qt::WaitCursor});
+  EXPECT_EQ(atBoxes, std::vector<Qt::CursorShape>{Qt::ArrowCursor});
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(w->ListView1->topLevelItemCount(), 2);
+
+  // An export refused with its box leaves no wait cursor behind either.
+  w->ListView1->clear();
+  atBoxes.clear();
+  QTest::mouseClick(w->BitBtn2, Qt::LeftButton);
+  QTest::mouseClick(w->BitBtn3, Qt::LeftButton);
+  EXPECT_EQ(atBoxes, (std::vector<Qt::CursorShape>{Qt::ArrowCursor, Qt::ArrowCursor}));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(ReportWindowTest, TheLinkOpensTheShippedHelpPageAndTurnsRedUnderTheMouse) {
