@@ -33,12 +33,23 @@ constexpr CharacterClass kCharacterClasses[] = {
     {"mMW@", 1.8},
 };
 
-double CharacterUnits(unsigned char c) {
-  if (c >= 0x80) return 2.0;
-  for (const CharacterClass& k : kCharacterClasses)
-    if (k.characters.find(char(c)) != std::string_view::npos) return k.units;
-  return c >= 'A' && c <= 'Z' ? 1.3 : 1.05;
-}
+// The width of each ASCII character, looked up once: a year's list fits millions of them.
+struct AsciiUnits {
+  double units[128];
+  constexpr AsciiUnits() : units() {
+    for (int c = 0; c < 128; ++c) {
+      units[c] = c >= 'A' && c <= 'Z' ? 1.3 : 1.05;
+      for (const CharacterClass& k : kCharacterClasses)
+        if (k.characters.find(char(c)) != std::string_view::npos) {
+          units[c] = k.units;
+          break;
+        }
+    }
+  }
+};
+constexpr AsciiUnits kAsciiUnits;
+
+double CharacterUnits(unsigned char c) { return c >= 0x80 ? 2.0 : kAsciiUnits.units[c]; }
 
 // Where a line may end: after a blank or "-", and on either side of a character outside ASCII.
 bool BreaksAfter(unsigned char c) { return c == ' ' || c == '-' || c >= 0x80; }
