@@ -1,10 +1,11 @@
 // "HTML显示" on a year's largest list: a made-up paths report (report 33) of ROWS rows (216,000
 // unless given) shown in a report list as the report window fills it, then its page written as
 // the button does: the list read back in its shown order and the page filled from the shipped
-// template. Prints the wall and processor seconds of the export, the page's size, and the
-// process's resident peak before and after it; with --keep DIR the page stays in DIR.
+// template; with --xlsx its workbook instead, as "Excel格式" writes it. Prints the wall and
+// processor seconds of the export, the file's size, and the process's resident peak before and
+// after it; with --keep DIR the file stays in DIR.
 //
-//   year_page [ROWS] [--keep DIR]
+//   year_page [ROWS] [--xlsx] [--keep DIR]
 #include <QApplication>
 #include <QTreeWidget>
 #include <chrono>
@@ -17,8 +18,10 @@
 #include <random>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
+#include "export/excel/ExcelExport.h"
 #include "reports/HtmlExport.h"
 #include "ui/reports/ReportList.h"
 
@@ -46,15 +49,18 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   long rows = 216000;
   std::string keep;
+  bool xlsx = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--keep" && i + 1 < argc)
+    if (arg == "--xlsx")
+      xlsx = true;
+    else if (arg == "--keep" && i + 1 < argc)
       keep = argv[++i];
     else
       rows = std::atol(argv[i]);
   }
   if (rows <= 0) {
-    std::fprintf(stderr, "usage: year_page [ROWS] [--keep DIR]\n");
+    std::fprintf(stderr, "usage: year_page [ROWS] [--xlsx] [--keep DIR]\n");
     return 2;
   }
   namespace fs = std::filesystem;
@@ -97,7 +103,15 @@ int main(int argc, char** argv) {
     shown.chartPath = (folder / "daypath.jpg").string();
     shown.dataFolder = KOVRA_SHIPPED_DATA;
     shown.reportFolder = folder.string();
-    page = kovra::ExportReportHtml(shown);
+    if (xlsx) {
+      const kovra::ExcelExportOutcome outcome =
+          kovra::RunExcelExport(kovra::SheetSourceOf(std::move(shown)), kovra::ExportListXls5);
+      page.ok = outcome.message.empty();
+      page.message = outcome.message;
+      page.pagePath = outcome.openPath;
+    } else {
+      page = kovra::ExportReportHtml(shown);
+    }
   }
   const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
   const double processorSeconds = ProcessorSeconds() - processor;
@@ -105,8 +119,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", page.message.c_str());
     return 1;
   }
-  std::printf("%ld rows  page %.1f MB  wall %.2f s  processor %.2f s  peak before %.0f MiB  after %.0f MiB\n", rows,
-              double(fs::file_size(page.pagePath)) / 1048576.0, wallSeconds, processorSeconds, peakBefore, PeakMiB());
+  std::printf("%ld rows  %s %.1f MB  wall %.2f s  processor %.2f s  peak before %.0f MiB  after %.0f MiB\n", rows,
+              xlsx ? "workbook" : "page", double(fs::file_size(page.pagePath)) / 1048576.0, wallSeconds,
+              processorSeconds, peakBefore, PeakMiB());
   if (keep.empty()) fs::remove_all(folder);
   return 0;
 }

@@ -204,7 +204,10 @@ void ExcelWorkbook::Merge(int row, int firstColumn, int lastColumn) {
 
 void ExcelWorkbook::SetValue(int row, int column, std::string text) { cells_[{row, column}].text = std::move(text); }
 
-CellLook& ExcelWorkbook::LookOf(int row, int column) { return cells_[{row, column}].look; }
+CellLook& ExcelWorkbook::LookOf(int row, int column) {
+  cells_[{row, column}];
+  return cellLooks_[{row, column}];
+}
 
 void ExcelWorkbook::SetRangeLook(int row, int firstColumn, int lastColumn, const CellLook& patch) {
   for (int c = firstColumn; c <= lastColumn; ++c) {
@@ -275,7 +278,8 @@ CellLook ExcelWorkbook::EffectiveLook(int row, int column, const Cell* cell) con
   CellLook look;
   if (auto it = columnLooks_.find(column); it != columnLooks_.end()) look = look.Under(it->second);
   if (auto it = rowLooks_.find(row); it != rowLooks_.end()) look = look.Under(it->second);
-  if (cell) look = look.Under(cell->look);
+  if (cell)
+    if (auto it = cellLooks_.find({row, column}); it != cellLooks_.end()) look = look.Under(it->second);
   return look;
 }
 
