@@ -11,6 +11,7 @@
 #include "reports/ReportPeriod.h"
 #include "ui/BusyCursor.h"
 #include "ui/QtText.h"
+#include "ui/WorkAside.h"
 #include "ui/reports/ExcelButton.h"
 #include "ui/reports/ReportList.h"
 #include "ui/reports/ReportWindow.h"
@@ -36,9 +37,12 @@ ShownReport ReportWindow::Snapshot() const {
 }
 
 void ReportWindow::BitBtn3Click() {
-  std::optional<BusyCursor> busy(std::in_place);
-  const HtmlExportResult page = ExportReportHtml(Snapshot());
-  busy.reset();
+  std::optional<ShownReport> shown;
+  {
+    const BusyCursor busy;
+    shown = Snapshot();
+  }
+  const HtmlExportResult page = RunAside([&shown] { return ExportReportHtml(*shown); });
   if (!page.ok) {
     ShowMessageBox(page.message, "Kovra 提示...", BoxIcon::Question, kBoxOk, this);
     return;
@@ -47,10 +51,13 @@ void ReportWindow::BitBtn3Click() {
 }
 
 void ReportWindow::BitBtn2Click() {
-  std::optional<BusyCursor> busy(std::in_place);
-  const ExcelExportOutcome outcome = RunExcelExport(SheetSourceOf(Snapshot()), ReportSheetBuilder(reportIndex));
-  busy.reset();
-  FinishExcelExport(outcome, this);
+  std::optional<SheetSource> source;
+  {
+    const BusyCursor busy;
+    source = SheetSourceOf(Snapshot());
+  }
+  const SheetBuilder builder = ReportSheetBuilder(reportIndex);
+  FinishExcelExport(RunAside([&source, builder] { return RunExcelExport(*source, builder); }), this);
 }
 
 }  // namespace kovra

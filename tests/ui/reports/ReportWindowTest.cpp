@@ -3,6 +3,7 @@
 // stands for the builders and records every request.
 #include <QApplication>
 #include <QComboBox>
+#include <QMetaObject>
 #include <QCursor>
 #include <fstream>
 #include <QDateEdit>
@@ -16,7 +17,15 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "TwoRowReport.h"
 #include "reports/ReportCatalog.h"
@@ -575,6 +584,55 @@ TEST_F(ReportWindowTest, TheWaitCursorShowsWhileTheReportIsBuiltAndNotOverItsBox
   QTest::mouseClick(w->BitBtn2, Qt::LeftButton);
   QTest::mouseClick(w->BitBtn3, Qt::LeftButton);
   EXPECT_EQ(atBoxes, (std::vector<Qt::CursorShape>{Qt::ArrowCursor, Qt::ArrowCursor}));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A year's page takes seconds to write: meanwhile the window goes on with its events (it draws)
+// and drops the user's input. The page's template is a pipe here: the export, once it reads
+// it, waits until the window's thread has run a call the test posts, then gets its text.
+TEST_F(ReportWindowTest, TheWindowGoesOnWhileThePageIsWrittenAndDropsClicks) {
+  std::filesystem::copy(std::filesystem::path(KOVRA_DATA_SOURCE) / "reportmodels", Home() + "reportmodels");
+  Open(1, DayPeriod("2007/09/07"), 8);
+  const std::string pipe = Home() + "reportmodels/dayreport.htm";
+  std::filesystem::remove(pipe);
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::vector<std::string> order = ColumnCells(w->ListView1, 1);
+  const int flip = w->sort.sortFlip;
+  std::mutex m;
+  std::condition_variable ran;
+  bool windowRan = false, ranWhileWritten = false;
+  std::thread writer([&] {
+    const int fd = ::open(pipe.c_str(), O_WRONLY);  // returns once the export reads the template
+    QMetaObject::invokeMethod(
+        w,
+        [&] {
+          ClickHeader(w->ListView1, 2);  // dropped: the export is under way
+          const std::lock_guard<std::mutex> lock(m);
+          windowRan = true;
+          ran.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock<std::mutex> lock(m);
+    // The bound only ends the wait when the window's thread is held (the fault).
+    ranWhileWritten = ran.wait_for(lock, std::chrono::seconds(20), [&] { return windowRan; });
+    lock.unlock();
+    const std::string text = "<p>[数据列表]</p>";
+    EXPECT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size()));
+    ::close(fd);
+  });
+  RecordedServices().opened.clear();
+  QTest::mouseClick(w->BitBtn3, Qt::LeftButton);
+  const int release = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);  // a writer still waiting goes on
+  writer.join();
+  ::close(release);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(ranWhileWritten);
+  ASSERT_EQ(RecordedServices().opened.size(), 1u);
+  std::ifstream in(RecordedServices().opened[0]);
+  const std::string page((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(page.find("<td>北京</td>"), std::string::npos);
+  EXPECT_EQ(ColumnCells(w->ListView1, 1), order);
+  EXPECT_EQ(w->sort.sortFlip, flip);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
