@@ -62,9 +62,9 @@ class ExcelWorkbook {
  public:
   static constexpr double kStandardWidth = 8.43;  // a new sheet's column width
 
+  // A cell's text; its own look, when it has one, is kept beside (most cells of a list have none).
   struct Cell {
     std::string text;
-    CellLook look;
   };
   struct Range {
     int row, firstColumn, lastColumn;
@@ -110,6 +110,7 @@ class ExcelWorkbook {
   CellLook EffectiveLook(int row, int column, const Cell* cell) const;
 
   std::map<std::pair<int, int>, Cell> cells_;
+  std::map<std::pair<int, int>, CellLook> cellLooks_;
   std::vector<Range> merges_;
   std::map<int, CellLook> rowLooks_, columnLooks_;
   std::map<int, double> rowHeights_, columnWidths_;

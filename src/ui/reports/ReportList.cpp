@@ -5,6 +5,7 @@
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "platform/Text.h"
@@ -51,6 +52,14 @@ class SharedRowItem : public QTreeWidgetItem {
   std::shared_ptr<const std::vector<ReportRow>> rows_;
   std::size_t index_;
 };
+
+// The row's text in the column (0 the caption); nullptr past its sub-items.
+const std::string* CellOfRow(const ReportRow& row, int column) {
+  if (column == 0) return &row.caption;
+  if (column > 0 && static_cast<std::size_t>(column) <= row.subItems.size())
+    return &row.subItems[static_cast<std::size_t>(column - 1)];
+  return nullptr;
+}
 
 // A cell as the item's text() reads back, but for the direction marks it shows: an ASCII text as
 // it is, any other through Qt's text (bytes that are no UTF-8 come back replaced, as they are shown).
@@ -190,7 +199,30 @@ void ReorderListRows(QTreeWidget* list,
 }
 
 void SortListRows(QTreeWidget* list, int column, SortKind kind, int& flip) {
-  ReorderListRows(list, [&](const std::vector<ReportRow>& rows) { return SortedOrderAs(rows, kind, column, flip); });
+  ReorderTopLevelItems(list, [&](QList<QTreeWidgetItem*>& items) {
+    // Only the clicked column is read, and a shared row's cell where it lies: a copy of every
+    // row's texts doubled the memory of a year's list.
+    std::vector<std::string_view> cells(static_cast<std::size_t>(items.size()));
+    std::vector<std::string> own(cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const QTreeWidgetItem* item = items[static_cast<qsizetype>(i)];
+      const auto* shared = dynamic_cast<const SharedRowItem*>(item);
+      const std::string* cell = shared && shared->Row() ? CellOfRow(*shared->Row(), column) : nullptr;
+      if (cell && IsValidUtf8(*cell)) {
+        cells[i] = *cell;
+      } else if (cell) {
+        own[i] = ShownText(*cell);
+        cells[i] = own[i];
+      } else if (!shared || !shared->Row()) {
+        own[i] = S(item->text(column));
+        cells[i] = own[i];
+      }
+    }
+    QList<QTreeWidgetItem*> sorted;
+    sorted.reserve(items.size());
+    for (std::size_t i : SortedCellOrder(cells, kind, flip)) sorted.append(items[static_cast<qsizetype>(i)]);
+    items = std::move(sorted);
+  });
   flip = 1 - flip;
 }
 
