@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/WalCheckpointer.h"
+
 namespace kovra {
 
 ProgramDatabase* programDatabase = nullptr;
@@ -338,6 +340,12 @@ void ProgramDatabase::ConnectDatabase() {
     DatabaseKovra.Close();
     reporter_(ConnectFailureText(e.what()), kConnectFailureCaption);
   }
+}
+
+void ProgramDatabase::EmptyLogWhenFree() {
+  if (!Connected()) return;
+  if (!logKeeper_) logKeeper_ = std::make_unique<WalCheckpointer>(DatabasePath());
+  logKeeper_->EmptyLogWhenFree();
 }
 
 std::unique_ptr<Database> ProgramDatabase::OpenWorkerConnection() const {

@@ -4,6 +4,7 @@
 // help menu. It owns the current site and follows an analysis run through the records
 // that the worker posts to it.
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,8 @@ namespace kovra {
 
 class LinkLabel;
 class IpQueryThread;
+class CompactionThread;
+enum class Compaction;
 struct IpQueryRow;
 enum class IpQueryEnd;
 
@@ -155,6 +158,8 @@ class MainWindow : public QWidget {
   void SpeedButton9Click();
   void SpeedButton10Click();
   void DeleteAnalysedData(const std::string& centerId, const std::string& start, const std::string& end);
+  // A compaction of the database file runs after a deletion.
+  bool Compacting() const { return compaction_ != nullptr; }
 
   // IP query tab.
   void SpeedButton5Click();
@@ -309,6 +314,13 @@ class MainWindow : public QWidget {
   void StartIpQuery(int queryMode);
   void SetIpQueryState(bool running);
   void EndIpQuery(IpQueryEnd end, const std::string& message, int queryMode);
+  // Compacts the database file on a thread of its own, then calls `then` with what the
+  // completion box adds (CompactionNote).
+  void CompactThen(std::function<void(const std::string& note)> then);
+  void EndCompaction(Compaction result, const std::string& error);
+  // For the program's end: the rebuild stops, the file stays as it was, no box follows.
+  void StopCompaction();
+  void SetCompactionState(bool compacting);
 
   std::string ftpPassword_;
   bool siteListLoaded_ = false;
@@ -328,6 +340,9 @@ class MainWindow : public QWidget {
   QMenu* tvWebPopup_ = nullptr;
   QMenu* listView3Popup_ = nullptr;
   std::unique_ptr<IpQueryThread> ipQuery_;
+  std::unique_ptr<CompactionThread> compaction_;
+  std::function<void(const std::string& note)> afterCompaction_;
+  std::string compactionStatus_;  // the status text the compaction replaced
 };
 
 extern MainWindow* mainWindow;

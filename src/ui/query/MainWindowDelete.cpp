@@ -1,7 +1,9 @@
 // Deleting from the main window: a whole site with its data and folders (site tab), and the
 // analysed data of the current site for a day, a month or a period (query tab). Each
 // deletion is one transaction: it either happened completely or not at all, and the user is
-// told which. Afterwards the database file is compacted, so the room goes back to the disk.
+// told which. Afterwards the database file is compacted, so the room goes back to the disk:
+// on a thread of its own, the window drawing meanwhile with nothing that writes enabled; the
+// completion box follows it.
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -12,6 +14,7 @@
 #include "engine/ProgramDatabase.h"
 #include "platform/Services.h"
 #include "sites/AnalysedData.h"
+#include "sites/CompactionThread.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/DatePicker.h"
 #include "ui/main/MainWindow.h"
@@ -30,23 +33,11 @@ void RefuseDates(const char* text, QWidget* parent) {
   ShowMessageBox(text, "错误", BoxIcon::Information, kBoxOk, parent);
 }
 
-// After a deletion: the file gives the room back. Returns what the completion box adds.
-std::string Compact(MainWindow& window) {
-  const std::string status = window.StatusText();
-  window.SetStatusText("当前状态：正在压缩数据库文件，请稍候...");
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  std::string error;
-  const Compaction result = CompactDatabase(programDatabase->DatabaseKovra, &error);
-  QApplication::restoreOverrideCursor();
-  window.SetStatusText(status);
-  return CompactionNote(result, error);
-}
-
 }  // namespace
 
 void MainWindow::BitBtnDelFunClick() {
   WebService* site = SelectedSite();
-  if (!site || runInProgress_) return;
+  if (!site || runInProgress_ || compaction_) return;
   if (site->CENTERID == kDemoCenterId) {
     ShowMessageBox("Demo网站信息不能删除...", "Kovra提示", BoxIcon::Information, kBoxOk, this);
     return;
@@ -80,21 +71,21 @@ void MainWindow::BitBtnDelFunClick() {
   // The rows are gone; only now the files go.
   RemoveSiteFolder(reportFolder);
   RemoveSiteFolder(logFolder);
-  const std::string note = Compact(*this);
-  ShowMessageBox("网站正确删除！......" + note, "删除", BoxIcon::Information, kBoxOk, this);
-
-  if (SiteCount() == 0) {
-    BitBtnDelFun->setEnabled(false);
-    currentCenterId.clear();
-    currentSiteName.clear();
-    ClearSiteFields();
-    ClearTree(TV_Web);
-    ListView3->clear();
-    AddWebClick();
-    return;
-  }
-  SwitchSite(std::min(index, SiteCount() - 1));
-  LoadDateCombos();
+  CompactThen([this, index](const std::string& note) {
+    ShowMessageBox("网站正确删除！......" + note, "删除", BoxIcon::Information, kBoxOk, this);
+    if (SiteCount() == 0) {
+      BitBtnDelFun->setEnabled(false);
+      currentCenterId.clear();
+      currentSiteName.clear();
+      ClearSiteFields();
+      ClearTree(TV_Web);
+      ListView3->clear();
+      AddWebClick();
+      return;
+    }
+    SwitchSite(std::min(index, SiteCount() - 1));
+    LoadDateCombos();
+  });
 }
 
 void MainWindow::SpeedButton3Click() {
@@ -127,6 +118,7 @@ void MainWindow::SpeedButton10Click() {
 }
 
 void MainWindow::DeleteAnalysedData(const std::string& centerId, const std::string& start, const std::string& end) {
+  if (compaction_) return;
   bool deleted = false;
   try {
     if (programDatabase && programDatabase->Connected()) {
@@ -136,12 +128,67 @@ void MainWindow::DeleteAnalysedData(const std::string& centerId, const std::stri
   } catch (const std::exception&) {
     deleted = false;
   }
-  if (deleted)
-    ShowMessageBox("删除选定站点选定日期的报表数据完成！..." + Compact(*this), "删除完成", BoxIcon::Information,
-                   kBoxOk, this);
-  else
+  if (!deleted) {
     ShowMessageBox("删除选定站点选定日期的报表数据失败，数据未作改动！...", "错误", BoxIcon::Critical, kBoxOk, this);
-  LoadDateCombos();
+    LoadDateCombos();
+    return;
+  }
+  CompactThen([this](const std::string& note) {
+    ShowMessageBox("删除选定站点选定日期的报表数据完成！..." + note, "删除完成", BoxIcon::Information, kBoxOk, this);
+    LoadDateCombos();
+  });
+}
+
+void MainWindow::CompactThen(std::function<void(const std::string& note)> then) {
+  std::unique_ptr<Database> db;
+  try {
+    if (programDatabase) db = programDatabase->OpenWorkerConnection();
+  } catch (const std::exception& e) {
+    then(CompactionNote(Compaction::kFailed, e.what()));
+    return;
+  }
+  if (!db) {
+    then(CompactionNote(Compaction::kFailed, "数据库没有连接"));
+    return;
+  }
+  compactionStatus_ = StatusText();
+  SetStatusText("当前状态：正在压缩数据库文件，请稍候...");
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  SetCompactionState(true);
+  afterCompaction_ = std::move(then);
+  compaction_ = std::make_unique<CompactionThread>(std::move(db), [this](Compaction result, const std::string& error) {
+    QMetaObject::invokeMethod(this, [this, result, error] { EndCompaction(result, error); }, Qt::QueuedConnection);
+  });
+}
+
+void MainWindow::EndCompaction(Compaction result, const std::string& error) {
+  if (!compaction_) return;  // stopped by the close
+  compaction_.reset();       // its thread has ended or is ending
+  QApplication::restoreOverrideCursor();
+  SetStatusText(compactionStatus_);
+  SetCompactionState(false);
+  // The rebuilt copy waits in the log for the reader that began meanwhile.
+  if (result == Compaction::kDeferred && programDatabase) programDatabase->EmptyLogWhenFree();
+  auto then = std::move(afterCompaction_);
+  afterCompaction_ = nullptr;
+  then(CompactionNote(result, error));
+}
+
+void MainWindow::StopCompaction() {
+  if (!compaction_) return;
+  // The rebuild ends at its next step and leaves the file as it was; the deletion stands.
+  compaction_->Stop();
+  compaction_.reset();
+  afterCompaction_ = nullptr;
+  QApplication::restoreOverrideCursor();
+  SetCompactionState(false);
+}
+
+void MainWindow::SetCompactionState(bool compacting) {
+  // What writes to the database waits for the rebuild; the reports, which only read, stay.
+  for (QWidget* widget : std::initializer_list<QWidget*>{TabSheetCfg, TabSheetPageDef, SpeedButton3, SpeedButton9,
+                                                         SpeedButton10, BitBtnAssignAnaly})
+    widget->setEnabled(!compacting);
 }
 
 }  // namespace kovra

@@ -62,6 +62,13 @@ class DeleteDataTest : public UiFixture {
     test::ExpectDays(db, site, days);
   }
 
+  // Runs a deletion command and waits, as the user does, for the compaction that follows it.
+  static void Delete(void (MainWindow::*command)()) {
+    (mainWindow->*command)();
+    WaitForCompaction();
+  }
+  static void WaitForCompaction() { ASSERT_TRUE(WaitFor([] { return !mainWindow->Compacting(); }, 120000)); }
+
   static std::vector<std::string> Items(const QComboBox* combo) {
     std::vector<std::string> items;
     for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
@@ -74,7 +81,7 @@ TEST_F(DeleteDataTest, DeletingADayRemovesExactlyThatDaysRows) {
   mainWindow->ComboBox3->setCurrentIndex(1);
   emit mainWindow->ComboBox3->activated(1);
   mainWindow->ComboBox4->setCurrentText("07");
-  mainWindow->SpeedButton3Click();
+  Delete(&MainWindow::SpeedButton3Click);
 
   ASSERT_FALSE(Boxes().empty());
   EXPECT_EQ(Boxes()[0].text, "确认要删除新闻网2007/09/07的所有分析数据吗？");
@@ -90,12 +97,12 @@ TEST_F(DeleteDataTest, DeletingADayRemovesExactlyThatDaysRows) {
 TEST_F(DeleteDataTest, DeletingAMonthReachesItsLastDay) {
   mainWindow->ComboBox5->setCurrentText("2007");
   mainWindow->ComboBox6->setCurrentText("08");
-  mainWindow->SpeedButton9Click();
+  Delete(&MainWindow::SpeedButton9Click);
   EXPECT_EQ(Boxes()[0].text, "确认要删除新闻网2007年08月的所有分析数据吗？");
   ExpectDays(30, "2007/09/01 2007/09/07 2007/09/30");
 
   mainWindow->ComboBox6->setCurrentText("09");
-  mainWindow->SpeedButton9Click();
+  Delete(&MainWindow::SpeedButton9Click);
   ExpectDays(30, "");
   ExpectDays(70, "2007/09/07");
   EXPECT_EQ(mainWindow->ComboBox2->count(), 0);
@@ -104,7 +111,7 @@ TEST_F(DeleteDataTest, DeletingAMonthReachesItsLastDay) {
 TEST_F(DeleteDataTest, APeriodIsDeletedFromItsStartToItsEnd) {
   mainWindow->DateTimePicker4->setDate(QDate(2007, 9, 1));
   mainWindow->DateTimePicker5->setDate(QDate(2007, 9, 7));
-  mainWindow->SpeedButton10Click();
+  Delete(&MainWindow::SpeedButton10Click);
   EXPECT_EQ(Boxes()[0].text, "确认要删除新闻网2007/09/01--2007/09/07的所有分析数据吗？");
   ExpectDays(30, "2007/08/31 2007/09/30");
 
@@ -112,13 +119,13 @@ TEST_F(DeleteDataTest, APeriodIsDeletedFromItsStartToItsEnd) {
   Boxes().clear();
   mainWindow->DateTimePicker4->setDate(QDate(2001, 1, 1));
   mainWindow->DateTimePicker5->setDate(QDate(2001, 1, 1));
-  mainWindow->SpeedButton10Click();
+  Delete(&MainWindow::SpeedButton10Click);
   EXPECT_EQ(Boxes().back().text, "删除选定站点选定日期的报表数据完成！...");
 
   Boxes().clear();
   mainWindow->DateTimePicker4->setDate(QDate(2007, 9, 2));
   mainWindow->DateTimePicker5->setDate(QDate(2007, 9, 1));
-  mainWindow->SpeedButton10Click();
+  Delete(&MainWindow::SpeedButton10Click);
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].text, "结束日期不能早于开始日期！...");
 }
@@ -126,7 +133,7 @@ TEST_F(DeleteDataTest, APeriodIsDeletedFromItsStartToItsEnd) {
 TEST_F(DeleteDataTest, AFailedDeletionChangesNothingAndSaysSo) {
   // One table that refuses deletions, as a locked table would.
   Exec("create trigger keep before delete on dayvisitorrcd begin select raise(abort, 'locked'); end;");
-  mainWindow->SpeedButton3Click();  // the latest day, 2007/09/30
+  Delete(&MainWindow::SpeedButton3Click);  // the latest day, 2007/09/30
   EXPECT_FALSE(HasBox("删除选定站点选定日期的报表数据完成！..."));
   EXPECT_TRUE(HasBox("删除选定站点选定日期的报表数据失败，数据未作改动！..."));
   ExpectDays(30, "2007/08/31 2007/09/01 2007/09/07 2007/09/30");
@@ -134,22 +141,22 @@ TEST_F(DeleteDataTest, AFailedDeletionChangesNothingAndSaysSo) {
 
 TEST_F(DeleteDataTest, ATableMissingFromTheDatabaseIsPassedOver) {
   Exec("drop table dayfirstaction");
-  mainWindow->SpeedButton3Click();
+  Delete(&MainWindow::SpeedButton3Click);
   EXPECT_TRUE(HasBox("删除选定站点选定日期的报表数据完成！..."));
   EXPECT_EQ(DaysIn("daytotal", 30), "2007/08/31 2007/09/01 2007/09/07");
 }
 
 TEST_F(DeleteDataTest, NothingIsDeletedWithoutAYesOrADate) {
   boxAnswer = [](const BoxRequest&) { return int(kBoxNo); };
-  mainWindow->SpeedButton3Click();
-  mainWindow->SpeedButton9Click();
+  Delete(&MainWindow::SpeedButton3Click);
+  Delete(&MainWindow::SpeedButton9Click);
   ExpectDays(30, "2007/08/31 2007/09/01 2007/09/07 2007/09/30");
   boxAnswer = nullptr;
   ASSERT_TRUE(mainWindow->SwitchSite(0));
   mainWindow->LoadDateCombos();
   Boxes().clear();
-  mainWindow->SpeedButton3Click();
-  mainWindow->SpeedButton9Click();
+  Delete(&MainWindow::SpeedButton3Click);
+  Delete(&MainWindow::SpeedButton9Click);
   ASSERT_EQ(Boxes().size(), 2u);
   EXPECT_EQ(Boxes()[0].text, "删除日期不正确！...");
 }
@@ -184,7 +191,7 @@ class CompactionTest : public DeleteDataTest {
 };
 
 TEST_F(CompactionTest, DeletedDaysGiveTheirRoomBackToTheDisk) {
-  mainWindow->SpeedButton10Click();
+  Delete(&MainWindow::SpeedButton10Click);
   EXPECT_EQ(Boxes().back().text, "删除选定站点选定日期的报表数据完成！...");
   ExpectDays(30, "2007/08/31");
   EXPECT_LT(FileBytes(), sizeBefore / 4);
@@ -198,7 +205,7 @@ TEST_F(CompactionTest, WithoutRoomForTheRebuildTheDaysGoAndTheBoxSaysSo) {
     offered = 1'000'000;  // less than the data left
     return offered;
   });
-  mainWindow->SpeedButton10Click();
+  Delete(&MainWindow::SpeedButton10Click);
   EXPECT_GT(offered, 0);
   EXPECT_EQ(Boxes().back().text,
             "删除选定站点选定日期的报表数据完成！...\n数据库文件所在磁盘的剩余空间不足，数据库文件没有压缩；"
@@ -233,7 +240,7 @@ TEST_F(CompactionTest, ARebuildThatFailsOnAFullDiskKeepsTheDeletionAndAnIntactFi
       disk.Fill();
       return std::int64_t(1) << 40;
     });
-    mainWindow->SpeedButton10Click();
+    Delete(&MainWindow::SpeedButton10Click);
   }
 
   const std::string& box = Boxes().back().text;
@@ -293,6 +300,7 @@ TEST_F(CompactionTest, AnotherProgramReadingTheFileKeepsItAsItIsAndTheBoxSaysSo)
     mainWindow->DateTimePicker5->setDate(day);
     Boxes().clear();
     QTest::mouseClick(mainWindow->SpeedButton10, Qt::LeftButton);
+    WaitForCompaction();
 
     ASSERT_EQ(Boxes().size(), 2u);
     EXPECT_EQ(Boxes()[1].text, c.compacted ? done : notCompacted);
@@ -338,7 +346,7 @@ class DeleteSiteTest : public DeleteDataTest {
 TEST_F(DeleteSiteTest, ASiteGoesWithItsRowsAndThenItsFiles) {
   mainWindow->TreeViewWebs->setCurrentItem(mainWindow->TreeViewWebs->topLevelItem(1));
   ASSERT_EQ(currentCenterId, "30");
-  mainWindow->BitBtnDelFunClick();
+  Delete(&MainWindow::BitBtnDelFunClick);
 
   EXPECT_EQ(Boxes()[0].text, "确认要删除吗？");
   EXPECT_EQ(Boxes().back().text, "网站正确删除！......");
@@ -368,7 +376,7 @@ TEST_F(DeleteSiteTest, ASiteGoesWithItsRowsAndThenItsFiles) {
 TEST_F(DeleteSiteTest, AFailedDeletionKeepsTheSiteItsDataAndItsFiles) {
   Exec("create trigger keep before delete on webservice begin select raise(abort, 'locked'); end;");
   mainWindow->TreeViewWebs->setCurrentItem(mainWindow->TreeViewWebs->topLevelItem(1));
-  mainWindow->BitBtnDelFunClick();
+  Delete(&MainWindow::BitBtnDelFunClick);
   EXPECT_FALSE(HasBox("网站正确删除！......"));
   EXPECT_TRUE(HasBox("网站删除失败，网站及其数据未作改动！......"));
   ExpectDays(30, "2007/08/31 2007/09/01 2007/09/07 2007/09/30");
@@ -382,11 +390,11 @@ TEST_F(DeleteSiteTest, AFailedDeletionKeepsTheSiteItsDataAndItsFiles) {
 
 TEST_F(DeleteSiteTest, TheDemonstrationSiteAndANoStayListed) {
   mainWindow->TreeViewWebs->setCurrentItem(mainWindow->TreeViewWebs->topLevelItem(0));
-  mainWindow->BitBtnDelFunClick();
+  Delete(&MainWindow::BitBtnDelFunClick);
   EXPECT_TRUE(HasBox("Demo网站信息不能删除..."));
   mainWindow->TreeViewWebs->setCurrentItem(mainWindow->TreeViewWebs->topLevelItem(1));
   boxAnswer = [](const BoxRequest&) { return int(kBoxNo); };
-  mainWindow->BitBtnDelFunClick();
+  Delete(&MainWindow::BitBtnDelFunClick);
   EXPECT_EQ(mainWindow->SiteCount(), 3);
   EXPECT_EQ(Scalar("select count(*) from webservice"), 3);
   EXPECT_TRUE(Exists(reportFolder + "/a.jpg"));
