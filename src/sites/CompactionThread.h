@@ -1,8 +1,9 @@
 #pragma once
-// Compacts the database file (CompactDatabase) on a thread and connection of its own, so the
-// window that asked goes on drawing for the many seconds a large file takes. The connection
-// is handed in open; `done` is called on the thread with the result and the failure's text.
-// Stop() ends the rebuild early, leaving the file as it was, for a program that closes.
+// A deletion of analysed data and the compaction of the database file that follows it
+// (CompactDatabase), on a thread and connection of their own, so that the window that asked
+// goes on drawing for the many seconds a large file takes. The connection is handed in open;
+// `done` is called on the thread with the outcome. Stop() ends the work early at its next
+// step, leaving the file as it was, for a program that closes.
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -15,16 +16,25 @@ namespace kovra {
 
 class Database;
 
+struct CompactionOutcome {
+  bool deleted = false;  // the deletion was made (then the compaction was tried)
+  Compaction compaction = Compaction::kFailed;
+  std::string error;     // why the compaction failed
+};
+
 class CompactionThread {
  public:
-  using Done = std::function<void(Compaction, const std::string& error)>;
-  CompactionThread(std::unique_ptr<Database> db, Done done);
+  // The deletion throws (DbError) or returns false to make no change; no compaction follows.
+  using Deletion = std::function<bool(Database&)>;
+  using Done = std::function<void(const CompactionOutcome&)>;
+  CompactionThread(std::unique_ptr<Database> db, Deletion deletion, Done done);
   // Waits for the thread: call Stop() first not to wait for the whole rebuild.
   ~CompactionThread();
   CompactionThread(const CompactionThread&) = delete;
   CompactionThread& operator=(const CompactionThread&) = delete;
 
-  // Any statement of the compaction, running or to come, fails at once (kFailed).
+  // Any statement still to run, or running, fails at its next row: a deletion not yet made
+  // is not made, a rebuild is given up (kFailed).
   void Stop() { stop_ = true; }
 
  private:

@@ -34,7 +34,8 @@ namespace kovra {
 class LinkLabel;
 class IpQueryThread;
 class CompactionThread;
-enum class Compaction;
+struct CompactionOutcome;
+class Database;
 struct IpQueryRow;
 enum class IpQueryEnd;
 
@@ -158,7 +159,7 @@ class MainWindow : public QWidget {
   void SpeedButton9Click();
   void SpeedButton10Click();
   void DeleteAnalysedData(const std::string& centerId, const std::string& start, const std::string& end);
-  // A compaction of the database file runs after a deletion.
+  // A deletion and the compaction of the database file after it are under way.
   bool Compacting() const { return compaction_ != nullptr; }
 
   // IP query tab.
@@ -314,10 +315,13 @@ class MainWindow : public QWidget {
   void StartIpQuery(int queryMode);
   void SetIpQueryState(bool running);
   void EndIpQuery(IpQueryEnd end, const std::string& message, int queryMode);
-  // Compacts the database file on a thread of its own, then calls `then` with what the
-  // completion box adds (CompactionNote).
-  void CompactThen(std::function<void(const std::string& note)> then);
-  void EndCompaction(Compaction result, const std::string& error);
+  // Runs the deletion, then the compaction of the database file, on a thread of their own;
+  // then calls `then` with the outcome.
+  void DeleteThenCompact(std::function<bool(Database&)> deletion, std::function<void(const CompactionOutcome&)> then);
+  void EndCompaction(const CompactionOutcome& outcome);
+  // The window's part of a site deletion, once its rows are gone.
+  void SiteRowsDeleted(int index, const std::string& reportFolder, const std::string& logFolder,
+                       const std::string& note);
   // For the program's end: the rebuild stops, the file stays as it was, no box follows.
   void StopCompaction();
   void SetCompactionState(bool compacting);
@@ -341,7 +345,7 @@ class MainWindow : public QWidget {
   QMenu* listView3Popup_ = nullptr;
   std::unique_ptr<IpQueryThread> ipQuery_;
   std::unique_ptr<CompactionThread> compaction_;
-  std::function<void(const std::string& note)> afterCompaction_;
+  std::function<void(const CompactionOutcome&)> afterCompaction_;
   std::string compactionStatus_;  // the status text the compaction replaced
 };
 
