@@ -1,5 +1,9 @@
 // Deleting the analysed data of a day, a month or a period, and deleting a whole site.
 #include <QComboBox>
+#include <QCursor>
+#include <QLabel>
+#include <QThread>
+#include <QTimer>
 #include <QDateEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -7,11 +11,16 @@
 #include <QTest>
 #include <sys/resource.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <fstream>
+#include <future>
 #include <optional>
+#include <vector>
 
 #include "ui/UiFixture.h"
+#include "sites/AnalysedData.h"
 #include "sites/DayRows.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/MainWindow.h"
@@ -322,6 +331,115 @@ TEST_F(CompactionTest, AnotherProgramReadingTheFileKeepsItAsItIsAndTheBoxSaysSo)
     }
   }
   SetFreeDiskResponder({});
+}
+
+// The deletion and the compaction after it take seconds on a large file: the window goes on
+// meanwhile, says what it does, and lets nothing write until they end.
+TEST_F(CompactionTest, TheWindowGoesOnWhileTheFileIsRebuiltWithNothingThatWritesEnabled) {
+  const QThread* windowThread = QThread::currentThread();
+  std::atomic<bool> onTheWindowsThread{true};
+  std::promise<void> goOn;
+  std::shared_future<void> go = goOn.get_future().share();
+  // Held in the rebuild until the test has looked; a window that waits for it goes on after 20 s.
+  SetCompactionRebuiltHook([&] {
+    onTheWindowsThread = QThread::currentThread() == windowThread;
+    go.wait_for(std::chrono::seconds(20));
+  });
+  const QLabel* status = mainWindow->findChild<QLabel*>("StatusText");
+  ASSERT_NE(status, nullptr);
+  const QString statusBefore = status->text();
+  const std::vector<QWidget*> writers = {mainWindow->SpeedButton3,     mainWindow->SpeedButton9,
+                                         mainWindow->SpeedButton10,    mainWindow->BitBtnAssignAnaly,
+                                         mainWindow->TabSheetCfg,      mainWindow->TabSheetPageDef,
+                                         mainWindow->BitBtnDelFun,     mainWindow->ComboBox7};
+  for (QWidget* w : writers) ASSERT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+
+  Boxes().clear();
+  QTest::mouseClick(mainWindow->SpeedButton10, Qt::LeftButton);
+  // Back from the click with the file still being rebuilt: only the question was asked.
+  EXPECT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(status->text().toStdString(), "当前状态：正在删除数据并压缩数据库文件，请稍候...");
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+  for (QWidget* w : writers) EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+  // A second deletion asked for meanwhile is not taken.
+  QTest::mouseClick(mainWindow->SpeedButton9, Qt::LeftButton);
+  EXPECT_EQ(Boxes().size(), 1u);
+  // The window's thread still answers its events.
+  bool ticked = false;
+  QTimer::singleShot(0, mainWindow, [&] { ticked = true; });
+  EXPECT_TRUE(WaitFor([&] { return ticked; }));
+
+  goOn.set_value();
+  WaitForCompaction();
+  SetCompactionRebuiltHook({});
+  EXPECT_FALSE(onTheWindowsThread);
+  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_EQ(Boxes()[1].text, "删除选定站点选定日期的报表数据完成！...");
+  EXPECT_EQ(status->text(), statusBefore);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  for (QWidget* w : writers) EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+  ExpectDays(30, "2007/08/31");
+  EXPECT_LT(FileBytes(), sizeBefore / 4);
+}
+
+// Closing the program during the rebuild neither waits for it nor harms the file: the
+// deletion stands, the rebuild is given up, no box follows.
+TEST_F(CompactionTest, ClosingTheProgramDuringTheRebuildGivesItUpAndKeepsTheFileWhole) {
+  std::promise<void> reached, closing;
+  std::shared_future<void> closed = closing.get_future().share();
+  // Asked for after the deletion, just before the rebuild.
+  SetFreeDiskResponder([&](const std::string&) -> std::optional<std::int64_t> {
+    reached.set_value();
+    closed.wait_for(std::chrono::seconds(20));  // a window that waits for it goes on after 20 s
+    return std::nullopt;
+  });
+  std::future<void> rebuildBegins = reached.get_future();
+  Boxes().clear();
+  QTest::mouseClick(mainWindow->SpeedButton10, Qt::LeftButton);
+  ASSERT_EQ(rebuildBegins.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  closing.set_value();
+  EXPECT_TRUE(mainWindow->close());
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(mainWindow->isVisible());
+  EXPECT_FALSE(mainWindow->Compacting());
+  EXPECT_EQ(Boxes().size(), 1u);  // the question only
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+  ExpectDays(30, "2007/08/31");
+  ExpectDays(70, "2007/09/07");
+  Database db;
+  db.Open(DbPath());
+  Statement check = db.Prepare("PRAGMA integrity_check");
+  ASSERT_TRUE(check.Step());
+  EXPECT_EQ(check.Text(0), "ok");
+  EXPECT_EQ(db.ScalarInt("select count(*) from dayvisitorrcd where CENTERID=30", -1), 1);
+}
+
+// A reader of another program that begins while the file is rebuilt holds the rebuilt copy in
+// the log beside the file; once it lets go the log is emptied, and the box said so.
+TEST_F(CompactionTest, ARebuildAReaderHeldInTheLogLeavesItOnceTheReaderEnds) {
+  Database reader;  // another program's connection to the file
+  reader.Open(DbPath());
+  SetCompactionRebuiltHook([&] {
+    reader.Exec("BEGIN");
+    reader.ScalarInt("select count(*) from dayvisitorrcd", 0);
+  });
+  Boxes().clear();
+  QTest::mouseClick(mainWindow->SpeedButton10, Qt::LeftButton);
+  WaitForCompaction();
+  SetCompactionRebuiltHook({});
+  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_EQ(Boxes()[1].text,
+            "删除选定站点选定日期的报表数据完成！...\n数据库文件已压缩；其他程序正在读取数据库文件，"
+            "压缩释放的空间在它读完后还给磁盘。");
+  EXPECT_GT(fs::file_size(DbPath() + "-wal"), 0u);
+  reader.Exec("COMMIT");
+
+  EXPECT_TRUE(WaitFor([&] { return fs::file_size(DbPath() + "-wal") == 0; }, 30000));
+  EXPECT_LT(FileBytes(), sizeBefore / 4);
+  ExpectDays(30, "2007/08/31");
+  ExpectDays(70, "2007/09/07");
 }
 
 class DeleteSiteTest : public DeleteDataTest {
