@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -33,9 +34,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double ProcessorSeconds() {
+double ProcessorSeconds(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
   timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  clock_gettime(clock, &t);
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
@@ -98,9 +99,11 @@ int main(int argc, char** argv) {
 
   QApplication::setQuitOnLastWindowClosed(false);
   Clock::time_point boxShown{};
+  QEventLoop untilTheBox;
   SetBoxResponder([&](const BoxRequest& box) {
     if (box.caption == "删除完成") {
       boxShown = Clock::now();
+      QMetaObject::invokeMethod(&untilTheBox, &QEventLoop::quit, Qt::QueuedConnection);
       std::printf("box: %s\n", box.text.c_str());
     }
     return (box.buttons & kBoxYes) ? int(kBoxYes) : int(kBoxOk);
@@ -125,15 +128,17 @@ int main(int argc, char** argv) {
   const Clock::time_point click = Clock::now();
   lastTick = click;
   const double processor = ProcessorSeconds();
+  const double windowProcessor = ProcessorSeconds(CLOCK_THREAD_CPUTIME_ID);
   QTest::mouseClick(mainWindow->SpeedButton9, Qt::LeftButton);
-  while (boxShown == Clock::time_point{}) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  untilTheBox.exec();
   // The gap the box itself ended.
   const double gapAtBox = std::chrono::duration<double>(boxShown - lastTick).count();
   longestGap = std::max(longestGap, gapAtBox);
   const double wall = std::chrono::duration<double>(boxShown - click).count();
-  std::printf("database %.0f MB -> %.0f MB (-wal %.0f MB); click to box: wall %.2f s, processor %.2f s; "
-              "longest time away from the event loop: %.3f s\n",
-              before, Megabytes(db), Megabytes(db + "-wal"), wall, ProcessorSeconds() - processor, longestGap);
+  std::printf("database %.0f MB -> %.0f MB (-wal %.0f MB); click to box: wall %.2f s, processor %.2f s "
+              "(the window's thread %.2f s); longest time away from the event loop: %.3f s\n",
+              before, Megabytes(db), Megabytes(db + "-wal"), wall, ProcessorSeconds() - processor,
+              ProcessorSeconds(CLOCK_THREAD_CPUTIME_ID) - windowProcessor, longestGap);
   std::fflush(stdout);
   ticks.stop();
   DestroyProgramWindows();
