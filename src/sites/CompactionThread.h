@@ -5,8 +5,10 @@
 // `done` is called on the thread with the outcome. Stop() ends the work early at its next
 // step, leaving the file as it was, for a program that closes.
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -33,13 +35,20 @@ class CompactionThread {
   CompactionThread(const CompactionThread&) = delete;
   CompactionThread& operator=(const CompactionThread&) = delete;
 
-  // Any statement still to run, or running, fails at its next row: a deletion not yet made
-  // is not made, a rebuild is given up (kFailed).
-  void Stop() { stop_ = true; }
+  // Any statement still to run, or running, fails at its next row, and a wait for another
+  // program's lock ends: a deletion not yet made is not made, a rebuild is given up (kFailed).
+  void Stop();
 
  private:
+  // SQLite's busy handler: waits for another program's lock as long as the connection's busy
+  // time-out, unless stopped.
+  static int WaitForLock(void* self, int count);
+
   std::unique_ptr<Database> db_;
+  long long lockWaitMs_ = 0;
   std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::condition_variable stopped_;
   std::thread thread_;
 };
 

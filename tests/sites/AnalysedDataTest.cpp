@@ -1,6 +1,7 @@
 // Deleting analysed days and whole sites, and giving the room back to the disk.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -275,6 +276,41 @@ TEST_F(CompactionTest, OnAThreadOfTheirOwnTheyCanBeStoppedWithoutHarmToTheFile) 
     EXPECT_EQ(check.Text(0), "ok");
     ExpectDays(30, c.left);
   }
+}
+
+// Another program holds the write lock while the deletion waits for it: a stop ends the wait,
+// however long the connection would wait, and nothing is deleted.
+TEST_F(CompactionTest, AStopEndsTheDeletionsWaitForAnotherProgramsLock) {
+  Database other;
+  other.Open(db.Path());
+  other.Exec("BEGIN IMMEDIATE");
+  auto own = std::make_unique<Database>();
+  own->Open(db.Path());
+  own->SetBusyTimeout(24 * 3600 * 1000);
+  std::promise<void> waiting;
+  std::promise<CompactionOutcome> ended;
+  std::future<CompactionOutcome> end = ended.get_future();
+  {
+    CompactionThread thread(
+        std::move(own),
+        [&](Database& on) {
+          waiting.set_value();
+          on.Exec("BEGIN IMMEDIATE");  // waits for the lock, as the deletion's first change does
+          on.Exec("ROLLBACK");
+          DeleteAnalysedRange(on, "30", "2007/09/07", "2007/09/07");
+          return true;
+        },
+        [&](const CompactionOutcome& outcome) { ended.set_value(outcome); });
+    waiting.get_future().wait();
+    thread.Stop();
+    if (end.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+      ADD_FAILURE() << "the stop did not end the wait";
+      other.Exec("ROLLBACK");  // lets the thread end
+    }
+  }
+  EXPECT_FALSE(end.get().deleted);
+  if (other.InTransaction()) other.Exec("ROLLBACK");
+  ExpectDays(30, "2007/08/31 2007/09/07 2007/09/30");
 }
 
 TEST(CompactionNoteTest, SaysWhyTheFileWasNotCompacted) {
