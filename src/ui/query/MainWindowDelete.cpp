@@ -2,7 +2,7 @@
 // analysed data of the current site for a day, a month or a period (query tab). Each
 // deletion is one transaction: it either happened completely or not at all, and the user is
 // told which. Afterwards the database file is compacted, so the room goes back to the disk.
-// Both run on a thread of its own, the window drawing meanwhile with nothing that writes
+// Both run on a thread of their own, the window drawing meanwhile with nothing that writes
 // enabled; the completion box follows them.
 #include <QApplication>
 #include <QComboBox>
