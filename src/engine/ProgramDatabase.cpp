@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/WalCheckpointer.h"
 #include "platform/DatabaseFiles.h"
 
 namespace kovra {
@@ -340,6 +341,12 @@ void ProgramDatabase::ConnectDatabase() {
     DatabaseKovra.Close();
     reporter_(ConnectFailureText(e.what()), kConnectFailureCaption);
   }
+}
+
+void ProgramDatabase::EmptyLogWhenFree() {
+  if (!Connected()) return;
+  if (!logKeeper_) logKeeper_ = std::make_unique<WalCheckpointer>(DatabasePath());
+  logKeeper_->EmptyLogWhenFree();
 }
 
 std::unique_ptr<Database> ProgramDatabase::OpenWorkerConnection() const {

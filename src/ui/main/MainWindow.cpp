@@ -21,6 +21,7 @@
 
 #include "engine/ProgramDatabase.h"
 #include "platform/Services.h"
+#include "sites/CompactionThread.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/LinkLabel.h"
 #include "ui/ipquery/IpQueryThread.h"
@@ -122,6 +123,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
 
 MainWindow::~MainWindow() {
   ipQuery_.reset();  // stops the IP query and waits: its calls must not outlive the window
+  StopCompaction();
   if (worker_) {
     worker_->RequestStop();
     worker_->Wait();
@@ -243,6 +245,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
     }
     return;
   }
+  StopCompaction();  // closing does not wait for a rebuild of the database file
   // The program ends with this window: a page dialog left open alone would keep it running
   // and still write. The dialogs close first, while the trees they report to still stand.
   for (QWidget* window : QApplication::topLevelWidgets())
