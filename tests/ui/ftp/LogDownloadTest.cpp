@@ -846,7 +846,9 @@ TEST_F(ResumingServerTest, AFailedDownloadLeavesThePartAnotherDownloadWrites) {
   const std::string saved = logFolder + "/ex1.log";
   QProcess other;
   other.start("python3", {"-c", kOtherDownload, QString::fromStdString(saved), received});
-  ASSERT_TRUE(other.waitForReadyRead(20000)) << other.readAllStandardError().toStdString();
+  // The line may come in more than one read.
+  while (!other.canReadLine())
+    ASSERT_TRUE(other.waitForReadyRead(20000)) << other.readAllStandardError().toStdString();
   ASSERT_EQ(other.readLine(), "holding\n");
 
   AnswerSaveWith(saved);
