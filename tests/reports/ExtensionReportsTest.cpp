@@ -327,7 +327,12 @@ TEST_F(ExtensionReportsTest, UnknownClassOrChannelGivesAnEmptyList) {
   // Without the detail tables every statement on them fails: an empty status shows that none ran.
   db.Exec("drop table dayfwcsregion; drop table dayfwscregion; drop table daycolumnregion");
   for (const auto& [parent, item] : std::vector<std::pair<int, std::string>>{
-           {kVisitCountReport, "访问十二次"}, {kVisitCountReport, "访问少于一分钟"}, {kVisitLengthReport, "访问一次"}, {kVisitLengthReport, ""}, {kChannelReport, "体育"}, {kChannelReport, "没有"}}) {
+           {kVisitCountReport, "访问十二次"},
+           {kVisitCountReport, "访问少于一分钟"},
+           {kVisitLengthReport, "访问一次"},
+           {kVisitLengthReport, ""},
+           {kChannelReport, "体育"},
+           {kChannelReport, "没有"}}) {
     const ReportTable t = Build(parent, "地区", item, DayPeriod(kDay1));
     EXPECT_TRUE(t.built);
     EXPECT_TRUE(t.rows.empty()) << item;
@@ -368,10 +373,12 @@ TEST(ExtensionSorting, EveryParentHasColumnKinds) {
     std::string kinds;
   };
   const std::vector<KindCase> cases = {
-      {kChannelReport, "地区", "ntnnn"}, {kChannelReport, "时段", "nhnnn"}, {kChannelReport, "页面", "nttnn"}, {kErrorReport, "地区", "ntnn"},  {kErrorReport, "时段", "nhnn"},
-      {kUniqueIpReport, "地区", "nttn"}, {kPageViewReport, "地区", "ntnn"}, {kPageViewReport, "时段", "nhnn"}, {kVisitCountReport, "地区", "ntnnd"}, {kVisitLengthReport, "地区", "ntnnd"},
-      {kReferrerSiteReport, "地区", "ntnn"}, {kSearchEngineReport, "地区", "ntnnt"}, {kSearchKeywordReport, "地区", "ntnnt"}, {kAccessTypeReport, "地区", "ntnnd"}, {kAccessTypeReport, "时段", "nhnnd"},
-      {kCarrierReport, "地区", "ntnnd"}, {kCarrierReport, "时段", "nhnnd"},
+      {kChannelReport, "地区", "ntnnn"},       {kChannelReport, "时段", "nhnnn"},    {kChannelReport, "页面", "nttnn"},
+      {kErrorReport, "地区", "ntnn"},          {kErrorReport, "时段", "nhnn"},       {kUniqueIpReport, "地区", "nttn"},
+      {kPageViewReport, "地区", "ntnn"},       {kPageViewReport, "时段", "nhnn"},    {kVisitCountReport, "地区", "ntnnd"},
+      {kVisitLengthReport, "地区", "ntnnd"},   {kReferrerSiteReport, "地区", "ntnn"}, {kSearchEngineReport, "地区", "ntnnt"},
+      {kSearchKeywordReport, "地区", "ntnnt"}, {kAccessTypeReport, "地区", "ntnnd"}, {kAccessTypeReport, "时段", "nhnnd"},
+      {kCarrierReport, "地区", "ntnnd"},       {kCarrierReport, "时段", "nhnnd"},
   };
   const std::map<char, SortKind> kindOf = {
       {'n', SortKind::Number}, {'t', SortKind::Text}, {'d', SortKind::Duration}, {'h', SortKind::HourRange}};

@@ -23,12 +23,15 @@ TEST(ListSorting, ColumnKindsFollowWhatTheCellsHold) {
     SortKind kind;
   };
   const std::vector<Case> cases = {
-      {kRegionViewsReport, 0, SortKind::Number},   {kRegionViewsReport, 1, SortKind::Text},       {kRegionViewsReport, 2, SortKind::Number},
-      {kChannelReport, 4, SortKind::Duration}, {kViewTimeTrendReport, 1, SortKind::Duration},  {kViewTimeTrendReport, 2, SortKind::Duration},
-      {kViewTimeTrendReport, 3, SortKind::Number},  {kViewsTrendReport, 2, SortKind::Number},    {kHourTrafficReport, 0, SortKind::HourRange},
-      {kHourViewsReport, 1, SortKind::HourRange}, {kHourTrafficReport, 4, SortKind::Number},   {kRawRecordReport, 3, SortKind::Text},
-      {kPageTimeReport, 3, SortKind::Duration}, {kVisitCountReport, 1, SortKind::Text},     {kVisitLengthReport, 1, SortKind::Text},
-      {kVisitLengthReport, 4, SortKind::Duration}, {kUniqueIpReport, 4, SortKind::Duration}, {99, 0, SortKind::Text},
+      {kRegionViewsReport, 0, SortKind::Number},     {kRegionViewsReport, 1, SortKind::Text},
+      {kRegionViewsReport, 2, SortKind::Number},     {kChannelReport, 4, SortKind::Duration},
+      {kViewTimeTrendReport, 1, SortKind::Duration}, {kViewTimeTrendReport, 2, SortKind::Duration},
+      {kViewTimeTrendReport, 3, SortKind::Number},   {kViewsTrendReport, 2, SortKind::Number},
+      {kHourTrafficReport, 0, SortKind::HourRange},  {kHourViewsReport, 1, SortKind::HourRange},
+      {kHourTrafficReport, 4, SortKind::Number},     {kRawRecordReport, 3, SortKind::Text},
+      {kPageTimeReport, 3, SortKind::Duration},      {kVisitCountReport, 1, SortKind::Text},
+      {kVisitLengthReport, 1, SortKind::Text},       {kVisitLengthReport, 4, SortKind::Duration},
+      {kUniqueIpReport, 4, SortKind::Duration},      {99, 0, SortKind::Text},
   };
   for (const Case& c : cases) EXPECT_EQ(ColumnSortKind(c.index, c.column), c.kind) << c.index << "/" << c.column;
   EXPECT_FALSE(IsSortable(1));
@@ -73,7 +76,8 @@ TEST(ListSorting, HourRangesAndDurationsSortByTheirValues) {
        {"0:02:00", "0:00:00", "-0:01:00", "-9:00:00", "-10:00:00"}},
       {"visit length", kChannelReport, 4, {"1:00:00", "", "0:59:59", "x:00:00"},
        {"0:59:59", "1:00:00", "", "x:00:00"}, {"1:00:00", "0:59:59", "", "x:00:00"}},
-      {"hour range that is not one", kHourViewsReport, 1, {"1--2", "上午", "0--1"}, {"0--1", "1--2", "上午"}, {"1--2", "0--1", "上午"}},
+      {"hour range that is not one", kHourViewsReport, 1, {"1--2", "上午", "0--1"}, {"0--1", "1--2", "上午"},
+       {"1--2", "0--1", "上午"}},
   };
   for (const Case& c : cases) {
     std::vector<ReportRow> rows;

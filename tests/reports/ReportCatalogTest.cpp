@@ -57,7 +57,8 @@ TEST(ReportCatalog, IndicesOfNamedNodes) {
   EXPECT_EQ(ReportIndexOfText("原始访问纪录"), kRawRecordReport);
   EXPECT_EQ(ReportIndexOfText("网页浏览数分析"), kPageViewReport);
   EXPECT_EQ(ReportIndexOfText("不存在"), -1);
-  for (int i = 0; i < ReportNodeCount(); ++i) EXPECT_EQ(IsTrendReport(i), i >= kViewsTrendReport && i <= kHitsTrendReport) << i;
+  for (int i = 0; i < ReportNodeCount(); ++i)
+    EXPECT_EQ(IsTrendReport(i), i >= kViewsTrendReport && i <= kHitsTrendReport) << i;
 }
 
 // Each name stands for the node of its text, so a node placed in the middle is caught here.
@@ -125,7 +126,8 @@ struct Sample {
 
 TEST(ReportCatalog, SampleReportsAsTheWindowLaysThemOut) {
   const std::vector<Sample> samples = {
-      {kRegionViewsReport, "浏览数地区分析", "《浏览数地区分析》", {"排行 40", "地区 170", "浏览数 100", "占总浏览数% 100"}, {}, "", "", false, -1},
+      {kRegionViewsReport, "浏览数地区分析", "《浏览数地区分析》", {"排行 40", "地区 170", "浏览数 100", "占总浏览数% 100"},
+       {}, "", "", false, -1},
       {kHourTrafficReport, "时段流量分析", "《流量时段分析》",
        {"时段 100", "流入字节数（MB） 150", "流出字节数（MB） 150", "总字节数（MB） 150", "占总字节数% 150"}, {}, "", "", false, -1},
       {kRegionTrafficReport, "地区流量分析", "《流量地区分析》",
@@ -138,15 +140,16 @@ TEST(ReportCatalog, SampleReportsAsTheWindowLaysThemOut) {
        {"访问日期 70", "访问时间 60", "访问IP 100", "来源地区 60", "访问网页URL 150", "网页功能描述 90", "来源网页URL 150",
         "访问状态代码 90"},
        {}, "显示访问网页", "显示来源URL", false, 206},
-      {kPageViewReport, "网页浏览数分析", "《网页浏览数分析》", {"排行 40", "网页URL 200", "功能描述 150", "浏览数 100", "占总浏览数% 150"},
+      {kPageViewReport, "网页浏览数分析", "《网页浏览数分析》",
+       {"排行 40", "网页URL 200", "功能描述 150", "浏览数 100", "占总浏览数% 150"},
        {"网页地区", "网页时段", ""}, "", "", true, -1},
       {kChannelReport, "频道分析", "《频道分析》",
        {"排行 40", "频道名称 150", "浏览数 100", "访问数 100", "访问时长 150", "占总浏览数% 150"},
        {"频道地区", "频道时段", "频道网页"}, "", "", false, -1},
-      {kViewTimeTrendReport, "停留时间趋势分析", "《停留时间趋势分析》", {"日期 150", "停留时间 150", "与均值之差 150", "与均值之差% 150"}, {},
-       "", "", false, -1},
-      {kOperatingSystemReport, "用户操作系统类型分析", "《用户操作系统类型分析》", {"排行 40", "用户操作系统类型 200", "访问数 150", "占总访问数% 100"},
-       {}, "", "", false, -1},
+      {kViewTimeTrendReport, "停留时间趋势分析", "《停留时间趋势分析》",
+       {"日期 150", "停留时间 150", "与均值之差 150", "与均值之差% 150"}, {}, "", "", false, -1},
+      {kOperatingSystemReport, "用户操作系统类型分析", "《用户操作系统类型分析》",
+       {"排行 40", "用户操作系统类型 200", "访问数 150", "占总访问数% 100"}, {}, "", "", false, -1},
   };
   for (const Sample& s : samples) {
     SCOPED_TRACE(s.index);
@@ -178,8 +181,12 @@ TEST(ReportCatalog, ShownDrillButtonsAndTheirPopupItemsShareCaptions) {
 TEST(ReportCatalog, AreasAndButtonBar) {
   const std::vector<std::pair<int, std::vector<int>>> areas = {
       // index: explanation, chart, raw records, list top, list height
-      {kSummaryReport, {1, 0, 0, 134, 325}}, {kIndicatorReport, {0, 0, 0, 57, 402}}, {kRawRecordReport, {0, 0, 1, 130, 300}},
-      {kRegionViewsReport, {0, 1, 0, 57, 190}},  {kTrendCategory, {0, 1, 0, 57, 190}}, {kHourTrafficReport, {0, 1, 0, 57, 190}},
+      {kSummaryReport, {1, 0, 0, 134, 325}},
+      {kIndicatorReport, {0, 0, 0, 57, 402}},
+      {kRawRecordReport, {0, 0, 1, 130, 300}},
+      {kRegionViewsReport, {0, 1, 0, 57, 190}},
+      {kTrendCategory, {0, 1, 0, 57, 190}},
+      {kHourTrafficReport, {0, 1, 0, 57, 190}},
   };
   for (const auto& [index, want] : areas) {
     const AreaLayout& a = LayoutOf(ReportNodeAt(index)->area);
@@ -208,7 +215,9 @@ TEST(ReportCatalog, EveryHeadingRunsFromTheQuoteThroughTheColon) {
     EXPECT_FALSE(p.rest.empty()) << i;
   }
   const std::vector<std::pair<int, std::string>> headings = {
-      {kGeneralCategory, "“常规分析”："}, {kUniqueIpReport, "“唯一IP分析”："}, {kBehaviourCategory, "“访问行为分析”："}, {kRegionTrafficReport, "“地区流量分析”："}, {kErrorReport, "“错误类型分析”："}};
+      {kGeneralCategory, "“常规分析”："},       {kUniqueIpReport, "“唯一IP分析”："},
+      {kBehaviourCategory, "“访问行为分析”："},  {kRegionTrafficReport, "“地区流量分析”："},
+      {kErrorReport, "“错误类型分析”："}};
   for (const auto& [index, heading] : headings) EXPECT_EQ(SplitIntroduction(ReportNodeAt(index)->introduction).heading, heading);
   // A colon inside the quoted name does not end the heading; a text without the shape is all lead.
   EXPECT_EQ(SplitIntroduction("  “甲：乙”：说明").heading, "“甲：乙”：");

@@ -42,7 +42,9 @@ class ReportFixture : public SchemaDatabaseTest {
   }
 };
 
-ReportRequest RequestOf(const ReportPeriod& period) { return MakeReportRequest(period, "7", "站点", kSummaryReport, "/nowhere/"); }
+ReportRequest RequestOf(const ReportPeriod& period) {
+  return MakeReportRequest(period, "7", "站点", kSummaryReport, "/nowhere/");
+}
 
 TEST(PreviousPeriod, DayMonthAndRange) {
   struct Case {
@@ -274,7 +276,8 @@ TEST_F(ReportFixture, TrendDifferencesFromTheIntegerMean) {
   // Stay time: 100 s against a mean of 150.5 s; the difference is cut to 50 s for the percent.
   const ReportTable stay = Build(RangePeriod("2007/04/01", "2007/04/03"), kViewTimeTrendReport);
   EXPECT_EQ(stay.rows[0].subItems, (Cells{"0:01:40", "-0:00:50", "-33.22"}));
-  EXPECT_EQ(Build(RangePeriod("2007/05/01", "2007/05/02"), kViewTimeTrendReport).rows[0].subItems, (Cells{"0:00:00", "00:00:00", "0.00"}));
+  EXPECT_EQ(Build(RangePeriod("2007/05/01", "2007/05/02"), kViewTimeTrendReport).rows[0].subItems,
+            (Cells{"0:00:00", "00:00:00", "0.00"}));
 }
 
 // A day below the mean keeps its minus in both of its differences when the fall rounds to

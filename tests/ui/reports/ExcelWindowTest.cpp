@@ -232,7 +232,8 @@ TEST_F(ExcelWindowTest, AWorkbookTheDesktopCannotOpenIsNamedInABox) {
   const std::vector<Case> cases = {
       {[] { reportWindow->BitBtn2->click(); }, Folder() + "/dayexcel4.xlsx"},
       {[&] {
-         ext->Prepare(RegionButton(kPageViewReport, &page).drill, reportWindow->CurrentRequest(), "2007年09月07日", "Kovra 分析报表--日报表");
+         ext->Prepare(RegionButton(kPageViewReport, &page).drill, reportWindow->CurrentRequest(), "2007年09月07日",
+                      "Kovra 分析报表--日报表");
          ext->show();
          ext->BitBtn2->click();
          ext->done(0);

@@ -37,7 +37,8 @@ struct FrameCase {
 
 FrameWindow ReachReportWindow() {
   ReportWindow* w = reportWindow;
-  return {w, w->Panel3, w->Label6, w->ListView1, [] { ASSERT_TRUE(OpenReportWindow(1, DayPeriod("2007/09/07"), kRegionViewsReport)); }};
+  return {w, w->Panel3, w->Label6, w->ListView1,
+          [] { ASSERT_TRUE(OpenReportWindow(1, DayPeriod("2007/09/07"), kRegionViewsReport)); }};
 }
 
 FrameWindow ReachExtensionWindow() {
