@@ -966,7 +966,7 @@ TEST_F(ReportWindowTest, RowActionsOpenTheDrillDownThePathViewAndWebAddressesOnl
   w->SetReportSource([](const ReportRequest& r) {
     ReportTable t;
     t.built = true;
-    if (r.index == 33)
+    if (r.index == kPathReport)
       t.AddRow("1", {"http://a.cn/x->http://a.cn/y", "首页->新闻", "2", "7"});
     else
       t.AddRow("1", {"404", "未找到", "3", "75.00"});
