@@ -179,7 +179,6 @@ void MainWindow::BitBtnAssignAnalyClick() {
 void MainWindow::ShowRunStart(const std::string& text) {
   SetStatusText(NowText() + " " + text);
   auto msg = MakeRefreshMsg(text, RM_MEMO);
-  msg->value = 1;
   PostRefreshMsg(this, std::move(msg));
   SetBusy(true);
   BitBtn_Stop->setEnabled(true);
@@ -311,7 +310,7 @@ void MainWindow::WMRefreshMsg(std::unique_ptr<tag_REFRESHMSG> owned) {
       if (m.kind == RM_MEMO || m.kind == RM_RESETVIEW) {
         Memo1->appendPlainText(line);
       } else if (m.kind != RM_PROGRESS) {
-        SetStatusText("报表日期:" + m.reportDate + " " + m.text);
+        SetStatusText("报表日期: " + m.text);
         if (m.kind == RM_LOG) Memo1->appendPlainText(line);
       }
       lastStatusText_ = m.text;

@@ -122,25 +122,26 @@ TEST_F(ReportQueryTest, TheQueriesHandTheirLabelsToTheReportWindow) {
   w.DateTimePicker5->setDate(QDate(2007, 9, 7));
   const std::vector<std::string> sites{"Demo网站", "新闻网", "商城"};
 
-  ChooseReport(32);
+  ChooseReport(kVisitLengthReport);
   w.SpeedButton1Click();
-  ChooseReport(18);  // a trend report: a month and a period, but no day
+  ChooseReport(kViewsTrendReport);  // a trend report: a month and a period, but no day
   w.SpeedButton4Click();
-  ChooseReport(45);
+  ChooseReport(kHourTrafficReport);
   w.SpeedButton8Click();
 
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(shown[0], (Shown{"Kovra 分析报表--日报表", "日", "访问时长分析", "2007/09/07", "2007/09/07", "新闻网", "30",
-                             "2007/09/07", "32", "访问时长分析", sites, 1}));
+                             "2007/09/07", std::to_string(kVisitLengthReport), "访问时长分析", sites, 1}));
   EXPECT_EQ(shown[1], (Shown{"Kovra 分析报表--月报表", "月", "浏览数趋势分析", "2007/09/01", "2007/09/31", "新闻网",
-                             "30", "2007年09月", "18", "浏览数趋势分析", sites, 1}));
+                             "30", "2007年09月", std::to_string(kViewsTrendReport), "浏览数趋势分析", sites, 1}));
   EXPECT_EQ(shown[2], (Shown{"Kovra 分析报表--任意时间段报表", "任意时间段", "时段流量分析", "2007/09/01", "2007/09/07",
-                             "新闻网", "30", "2007/09/01--2007/09/07", "45", "时段流量分析", sites, 1}));
+                             "新闻网", "30", "2007/09/01--2007/09/07", std::to_string(kHourTrafficReport), "时段流量分析",
+                             sites, 1}));
   EXPECT_EQ(currentCenterId, "30");
 }
 
 TEST_F(ReportQueryTest, ADayQueryRefusesTheTrendReports) {
-  for (int index = 18; index <= 23; ++index) {
+  for (int index = kViewsTrendReport; index <= kHitsTrendReport; ++index) {
     ChooseReport(index);
     mainWindow->SpeedButton1Click();
   }
@@ -156,12 +157,12 @@ TEST_F(ReportQueryTest, ADayQueryRefusesTheTrendReports) {
 TEST_F(ReportQueryTest, NoReportOrACategoryQueriesTheSummary) {
   EXPECT_EQ(mainWindow->bb->text().toStdString(), "xxxxxx");
   mainWindow->SpeedButton1Click();
-  ChooseReport(17);  // the category 趋势分析
+  ChooseReport(kTrendCategory);
   EXPECT_EQ(mainWindow->bb->text().toStdString(), "");
   mainWindow->SpeedButton1Click();
   ASSERT_EQ(shown.size(), 2u);
   for (const Shown& s : shown) {
-    EXPECT_EQ(s.bbindex, "1");
+    EXPECT_EQ(s.bbindex, std::to_string(kSummaryReport));
     EXPECT_EQ(s.bbmc, "概要分析");
   }
   EXPECT_EQ(mainWindow->bb->text().toStdString(), "概要分析");
