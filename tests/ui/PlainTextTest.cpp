@@ -7,6 +7,7 @@
 
 #include "reports/RowActions.h"
 #include "ui/UiFixture.h"
+#include "ui/WindowPart.h"
 #include "ui/analysis/LogSourceDialog.h"
 #include "ui/ftp/DownloadBox.h"
 #include "ui/ftp/RemoteLogBrowser.h"
@@ -104,8 +105,8 @@ TEST_F(PlainTextTest, EveryWidgetShowingOutsideTextDrawsItAsPlainText) {
        [] { return mainWindow->Label_Lines2; }},
       {"main window status bar", [](const std::string& t) { mainWindow->SetStatusText(t); },
        [] { return mainWindow->findChild<QLabel*>("StatusText"); }},
-      {"main window address query count", [](const std::string& t) { mainWindow->jlzs->setText(Q(t)); },
-       [] { return mainWindow->jlzs; }},
+      {"main window address query count", [](const std::string& t) { Part<QLabel>("jlzs")->setText(Q(t)); },
+       [] { return Part<QLabel>("jlzs"); }},
       {"log source folder", [](const std::string& t) { logSourceDialog->FolderLabel->setText(Q(t)); },
        [] { return logSourceDialog->FolderLabel; }},
       {"browser address picker", [](const std::string& t) { browserAddressPicker->Label2->setText(Q(t)); },

@@ -22,12 +22,12 @@
 #include "engine/ProgramDatabase.h"
 #include "platform/Services.h"
 #include "sites/CompactionThread.h"
+#include "ui/ipquery/IpQueryTab.h"
+#include "ui/main/AboutBox.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/LinkLabel.h"
-#include "ui/ipquery/IpQueryThread.h"
-#include "ui/main/AboutBox.h"
-#include "ui/main/VersionBox.h"
 #include "ui/main/SupportBox.h"
+#include "ui/main/VersionBox.h"
 #include "ui/services/PlainLabels.h"
 #include "ui/services/ScreenFit.h"
 
@@ -51,7 +51,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   TabSheetCfg = BuildSiteTab();
   TabSheet3 = BuildQueryTab();
   TabSheetRun = BuildRunTab();
-  TabSheet5 = BuildIpTab();
+  TabSheet5 = ipQueryTab_ = new IpQueryTab(*this, this);
   TabSheetPageDef = BuildPageDefTab();
   PageControl1->addTab(TabSheetCfg, "网站管理");
   PageControl1->addTab(TabSheet3, "分析查询");
@@ -110,7 +110,6 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   connect(N5, &QAction::triggered, this, &MainWindow::N5Click);
   connect(Label19, &LinkLabel::clicked, this, &MainWindow::Label19Click);
   connect(Label4, &LinkLabel::clicked, this, &MainWindow::Label4Click);
-  connect(Label10, &LinkLabel::clicked, this, &MainWindow::Label10Click);
   connect(ComboBox7, &QComboBox::activated, this, [this] { ComboBox7Change(); });
   connect(BitBtnDelFun, &QPushButton::clicked, this, &MainWindow::BitBtnDelFunClick);
   connect(N14, &QAction::triggered, this, &MainWindow::BitBtnDelFunClick);
@@ -122,7 +121,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
 }
 
 MainWindow::~MainWindow() {
-  ipQuery_.reset();  // stops the IP query and waits: its calls must not outlive the window
+  ipQueryTab_->StopQuery();
   StopCompaction();
   if (worker_) {
     worker_->RequestStop();
@@ -188,6 +187,20 @@ std::string MainWindow::StatusText() const {
   return StatusBar1->findChild<QLabel*>("StatusText")->text().toStdString();
 }
 
+QStringList MainWindow::SiteNames() const {
+  QStringList names;
+  for (int i = 0; i < ComboBox7->count(); ++i) names << ComboBox7->itemText(i);
+  return names;
+}
+
+int MainWindow::SiteIndex() const { return ComboBox7->currentIndex(); }
+
+void MainWindow::KeepToTab(QWidget* tab, bool alone) {
+  for (QWidget* other : {TabSheetCfg, TabSheet3, TabSheetRun, TabSheet5, TabSheetPageDef})
+    if (other != tab) PageControl1->setTabVisible(PageControl1->indexOf(other), !alone);
+  Btn_Exit->setEnabled(!alone);
+}
+
 void MainWindow::Btn_ExitClick() {
   if (ShowMessageBox("确认退出系统吗？", "警告...", BoxIcon::Question, kBoxYes | kBoxNo, this) == kBoxYes) close();
 }
@@ -201,7 +214,6 @@ void MainWindow::N1Click() { OpenOrTell(HelpPageUrl("help"), this); }
 void MainWindow::N3Click() { OpenOrTell(HelpPageUrl("forum"), this); }
 void MainWindow::Label19Click() { OpenOrTell(HelpPageUrl("forum"), this); }
 void MainWindow::Label4Click() { OpenOrTell(HelpPageUrl("remote"), this); }
-void MainWindow::Label10Click() { OpenOrTell(HelpPageUrl("ipdata"), this); }
 void MainWindow::N2Click() {
   if (aboutBox) RunModal(*aboutBox);
 }

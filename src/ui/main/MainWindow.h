@@ -12,6 +12,8 @@
 #include "engine/AnalysisWorker.h"
 #include "engine/RefreshMsg.h"
 #include "engine/SiteRecords.h"
+#include "ui/ipquery/IpQueryTab.h"
+#include "ui/main/TabFrame.h"
 
 class QAction;
 class QComboBox;
@@ -32,17 +34,14 @@ class QTreeWidgetItem;
 namespace kovra {
 
 class LinkLabel;
-class IpQueryThread;
 class CompactionThread;
 struct CompactionOutcome;
 class Database;
-struct IpQueryRow;
-enum class IpQueryEnd;
 
 // 1 when the next channel or page dialog adds, 0 when it edits.
 extern int pageDefAddMode;
 
-class MainWindow : public QWidget {
+class MainWindow : public QWidget, public TabFrame {
   Q_OBJECT
 
  public:
@@ -64,11 +63,17 @@ class MainWindow : public QWidget {
   void BitBtn11Click();
   void Label19Click();
   void Label4Click();
-  void Label10Click();
 
-  // The status bar's one text.
-  void SetStatusText(const std::string& text);
-  std::string StatusText() const;
+  IpQueryTab& IpQuery() const { return *ipQueryTab_; }
+
+  // What the tabs may ask of the frame.
+  void SetStatusText(const std::string& text) override;
+  std::string StatusText() const override;
+  QStringList SiteNames() const override;
+  int SiteIndex() const override;
+  WebService* CurrentSite() const override { return SelectedSite(); }
+  void Reload() override { LoadDateCombos(); }
+  void KeepToTab(QWidget* tab, bool alone) override;
 
   // Site list and current site.
   void LoadSiteList();
@@ -90,7 +95,7 @@ class MainWindow : public QWidget {
   // The site switch sequence for combo entry i (this window's, the report window's and the
   // log source dialog's combos): select node i, reload the channel tree. False while an
   // analysis runs, when the current site must not change.
-  bool SwitchSite(int index);
+  bool SwitchSite(int index) override;
   // The record of the selected site node, or of node i; null when there is none.
   WebService* SelectedSite() const;
   WebService* SiteAt(int index) const;
@@ -160,17 +165,7 @@ class MainWindow : public QWidget {
   void SpeedButton10Click();
   void DeleteAnalysedData(const std::string& centerId, const std::string& start, const std::string& end);
   // A deletion and the compaction of the database file after it are under way.
-  bool Compacting() const { return compaction_ != nullptr; }
-
-  // IP query tab.
-  void SpeedButton5Click();
-  void SpeedButton6Click();
-  void cxdqKeyDown(int key);
-  void BitBtn1Click();
-  void ListView1ColumnClick(int column);
-  bool IpQueryRunning() const { return ipQuery_ != nullptr; }
-  int ipSortColumn = 0;
-  bool ipSortDescending = false;
+  bool Compacting() const override { return compaction_ != nullptr; }
 
   // Analysis run tab.
   void SetWorkerFactory(AnalysisWorkerFactory factory) { workerFactory_ = std::move(factory); }
@@ -179,7 +174,7 @@ class MainWindow : public QWidget {
   void BitBtn2Click();
   void ShowRunStart(const std::string& text);
   void WMRefreshMsg(std::unique_ptr<tag_REFRESHMSG> msg);
-  bool RunInProgress() const { return runInProgress_; }
+  bool RunInProgress() const override { return runInProgress_; }
   AnalysisWorker* Worker() const { return worker_.get(); }
   const std::string& LastStatusText() const { return lastStatusText_; }
 
@@ -205,7 +200,6 @@ class MainWindow : public QWidget {
   QComboBox* ComboBox7;
   LinkLabel* Label19;
   LinkLabel* Label4;
-  LinkLabel* Label10;
   QMenu* PopupMenu1;
   QAction* N1;
   QAction* N2;
@@ -269,17 +263,6 @@ class MainWindow : public QWidget {
   QPushButton* SpeedButton8;
   QPushButton* SpeedButton10;
 
-  // IP query tab.
-  QWidget* Panel2;
-  QTreeWidget* ListView1;
-  QLineEdit* cxip;
-  QLineEdit* cxdq;
-  QPushButton* SpeedButton5;
-  QPushButton* SpeedButton6;
-  QPushButton* BitBtn1;
-  QLabel* jlzs;
-  QPlainTextEdit* Memo5;
-
   // Analysis run tab.
   QProgressBar* ProgressBar1;
   QProgressBar* Animate1;  // busy indicator while a run is in progress
@@ -298,7 +281,6 @@ class MainWindow : public QWidget {
   QWidget* BuildSiteTab();
   QWidget* BuildRunTab();
   QWidget* BuildQueryTab();
-  QWidget* BuildIpTab();
   QWidget* BuildPageDefTab();
   void SetRunState(bool running);
   void SetBusy(bool busy);
@@ -312,12 +294,10 @@ class MainWindow : public QWidget {
   bool AskStopQuestion(const std::string& text);
   void FillDays(const std::string& year, const std::string& month);
   bool ChooseReport();
-  void StartIpQuery(int queryMode);
-  void SetIpQueryState(bool running);
-  void EndIpQuery(IpQueryEnd end, const std::string& message, int queryMode);
   // Runs the deletion, then the compaction of the database file, on a thread of their own;
   // then calls `then` with the outcome.
-  void DeleteThenCompact(std::function<bool(Database&)> deletion, std::function<void(const CompactionOutcome&)> then);
+  void DeleteThenCompact(std::function<bool(Database&)> deletion,
+                         std::function<void(const CompactionOutcome&)> then) override;
   void EndCompaction(const CompactionOutcome& outcome);
   // The window's part of a site deletion, once its rows are gone.
   void SiteRowsDeleted(int index, const std::string& reportFolder, const std::string& logFolder,
@@ -343,7 +323,7 @@ class MainWindow : public QWidget {
 
   QMenu* tvWebPopup_ = nullptr;
   QMenu* listView3Popup_ = nullptr;
-  std::unique_ptr<IpQueryThread> ipQuery_;
+  IpQueryTab* ipQueryTab_;
   std::unique_ptr<CompactionThread> compaction_;
   std::function<void(const CompactionOutcome&)> afterCompaction_;
   std::string compactionStatus_;  // the status text the compaction replaced

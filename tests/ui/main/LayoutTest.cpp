@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 
 #include "ui/UiFixture.h"
+#include "ui/WindowPart.h"
 #include "ui/main/MainWindow.h"
 
 namespace kovra::test {
@@ -43,7 +44,7 @@ class LayoutTest : public UiFixture {
 TEST_F(LayoutTest, ListCaptionsAreNotCutAtTheDesignSize) {
   ASSERT_EQ(mainWindow->size(), QSize(770, 383));
   Show(mainWindow->TabSheet5);
-  ExpectCaptionsInView(mainWindow->ListView1);
+  ExpectCaptionsInView(Part<QTreeWidget>("ListView1"));
   Show(mainWindow->TabSheetPageDef);
   ExpectCaptionsInView(mainWindow->ListView3);
 }
@@ -67,17 +68,17 @@ TEST_F(LayoutTest, WidthsStayWhileTheContentChanges) {
   EXPECT_EQ(mainWindow->TreeViewWebs->width(), tree);
 
   Show(mainWindow->TabSheet5);
-  const int list = mainWindow->ListView1->width();
-  const QPoint stop = mainWindow->BitBtn1->pos();
-  mainWindow->jlzs->setText("123456789");
+  const int list = Part<QTreeWidget>("ListView1")->width();
+  const QPoint stop = Part<QPushButton>("BitBtn1")->pos();
+  Part<QLabel>("jlzs")->setText("123456789");
   for (int i = 0; i < 50; ++i) {
-    auto* row = new QTreeWidgetItem(mainWindow->ListView1);
+    auto* row = new QTreeWidgetItem(Part<QTreeWidget>("ListView1"));
     row->setText(1, "010.000.000.001");
     row->setText(5, "一个名字很长很长的城市");
   }
   QApplication::processEvents();
-  EXPECT_EQ(mainWindow->ListView1->width(), list);
-  EXPECT_EQ(mainWindow->BitBtn1->pos(), stop);
+  EXPECT_EQ(Part<QTreeWidget>("ListView1")->width(), list);
+  EXPECT_EQ(Part<QPushButton>("BitBtn1")->pos(), stop);
 }
 
 TEST_F(LayoutTest, AMaximisedWindowStretchesItsTabs) {

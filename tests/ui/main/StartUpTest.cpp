@@ -98,7 +98,7 @@ TEST_F(StartUpTest, LinksOpenTheProgramsOwnHelpPage) {
   StartProgram();
   mainWindow->Label19Click();
   mainWindow->Label4Click();
-  mainWindow->Label10Click();
+  mainWindow->IpQuery().Label10Click();
   mainWindow->N1->trigger();
   mainWindow->N3->trigger();
   const std::string page = "file://" + Home() + "help/index.html#";
@@ -116,7 +116,7 @@ TEST_F(StartUpTest, AHelpPageTheDesktopCannotOpenIsNamedInABox) {
   mainWindow->N3->trigger();
   mainWindow->Label19Click();
   mainWindow->Label4Click();
-  mainWindow->Label10Click();
+  mainWindow->IpQuery().Label10Click();
   QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
                       Qt::NoModifier);
   QCoreApplication::sendEvent(aboutBox->link(), &release);
