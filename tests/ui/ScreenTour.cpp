@@ -51,6 +51,12 @@
 namespace kovra {
 namespace {
 
+// A widget of the main window's tabs, found by its name: the tabs keep their members.
+template <class T>
+T* Part(const char* name) {
+  return mainWindow->findChild<T*>(QLatin1String(name));
+}
+
 QString outFolder;
 int failures = 0;
 
@@ -260,7 +266,7 @@ std::vector<Tour::Step> Steps() {
        Settled([&] { return main.isVisible(); },
                [&] {
                  main.PageControl1->setCurrentWidget(main.TabSheetRun);
-                 QTimer::singleShot(0, &main, [&] { main.BitBtnAssignAnalyClick(); });
+                 QTimer::singleShot(0, &main, [&] { main.Run().BitBtnAssignAnalyClick(); });
                })},
       {"the analysis ends with its box",
        Settled([] {
@@ -279,7 +285,7 @@ std::vector<Tour::Step> Steps() {
                [&] {
                  const QImage screen = Screen();
                  Save(screen.copy(ScreenRect(&main)), "main.png");
-                 Check(main.Memo1->toPlainText().contains("生成如下日期的分析数据:2026/11/02"),
+                 Check(Part<QPlainTextEdit>("Memo1")->toPlainText().contains("生成如下日期的分析数据:2026/11/02"),
                        "the run's log names the analysed day");
                  QTimer::singleShot(0, &main, [&] { main.Btn_ExitClick(); });
                })},

@@ -50,7 +50,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   PageControl1 = new QTabWidget(this);
   TabSheetCfg = BuildSiteTab();
   TabSheet3 = BuildQueryTab();
-  TabSheetRun = BuildRunTab();
+  TabSheetRun = runTab_ = new RunTab(*this, this);
   TabSheet5 = ipQueryTab_ = new IpQueryTab(*this, this);
   TabSheetPageDef = BuildPageDefTab();
   PageControl1->addTab(TabSheetCfg, "网站管理");
@@ -123,17 +123,13 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
 MainWindow::~MainWindow() {
   ipQueryTab_->StopQuery();
   StopCompaction();
-  if (worker_) {
-    worker_->RequestStop();
-    worker_->Wait();
-  }
+  runTab_->StopWorker();
   if (mainWindow == this) mainWindow = nullptr;
 }
 
 bool MainWindow::FormCreate() {
   QDir::setCurrent(QString::fromStdString(UserDataFolder()));
   SetStatusText("当前状态：进入网站管理状态...");
-  Memo1->clear();
   LoadSiteList();
   if (!siteListLoaded_) return false;
   LoadDateCombos();
@@ -195,6 +191,17 @@ QStringList MainWindow::SiteNames() const {
 
 int MainWindow::SiteIndex() const { return ComboBox7->currentIndex(); }
 
+const WebService* MainWindow::SiteById(const std::string& centerId) const {
+  for (int i = 0; i < SiteCount(); ++i)
+    if (SiteAt(i)->CENTERID == centerId) return SiteAt(i);
+  return nullptr;
+}
+
+void MainWindow::HoldSite(bool hold) {
+  ComboBox7->setEnabled(!hold);
+  TreeViewWebs->setEnabled(!hold);
+}
+
 void MainWindow::KeepToTab(QWidget* tab, bool alone) {
   for (QWidget* other : {TabSheetCfg, TabSheet3, TabSheetRun, TabSheet5, TabSheetPageDef})
     if (other != tab) PageControl1->setTabVisible(PageControl1->indexOf(other), !alone);
@@ -226,35 +233,15 @@ void MainWindow::N5Click() {
 void MainWindow::BitBtn11Click() { N5Click(); }
 
 bool MainWindow::event(QEvent* e) {
-  if (e->type() == RefreshMsgEvent::kType) {
-    WMRefreshMsg(static_cast<RefreshMsgEvent*>(e)->Take());
-    return true;
-  }
   if (e->type() == static_cast<QEvent::Type>(WM_FTPLOGGEDIN)) return true;
   return QWidget::event(e);
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {
-  if (runInProgress_) {
+  if (runTab_->RunInProgress()) {
     // The run must not outlive its window: stop it, wait for its end, then close.
     e->ignore();
-    if (closeAfterRun_) return;
-    if (!AskStopQuestion("分析程序正在运行，确认停止分析并退出系统吗？")) {
-      // A run that ended while the question was open closed it unanswered: its days are
-      // written, and the user asked to leave. (After a No the run goes on.)
-      if (!runInProgress_) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-      return;
-    }
-    closeAfterRun_ = true;
-    if (!stopRequested_) {
-      stopRequested_ = true;
-      SetBusy(false);
-      BitBtn_Stop->setEnabled(false);
-      if (worker_) {
-        worker_->RequestStop();
-      }
-      PostRefreshMsg(this, MakeRefreshMsg("系统忙,请等待系统停止分析...", RM_STATUS));
-    }
+    runTab_->CloseDuringRun();
     return;
   }
   StopCompaction();  // closing does not wait for a rebuild of the database file

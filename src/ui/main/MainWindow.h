@@ -12,6 +12,7 @@
 #include "engine/AnalysisWorker.h"
 #include "engine/RefreshMsg.h"
 #include "engine/SiteRecords.h"
+#include "ui/analysis/RunTab.h"
 #include "ui/ipquery/IpQueryTab.h"
 #include "ui/main/TabFrame.h"
 
@@ -64,6 +65,7 @@ class MainWindow : public QWidget, public TabFrame {
   void Label19Click();
   void Label4Click();
 
+  RunTab& Run() const { return *runTab_; }
   IpQueryTab& IpQuery() const { return *ipQueryTab_; }
 
   // What the tabs may ask of the frame.
@@ -71,9 +73,10 @@ class MainWindow : public QWidget, public TabFrame {
   std::string StatusText() const override;
   QStringList SiteNames() const override;
   int SiteIndex() const override;
-  WebService* CurrentSite() const override { return SelectedSite(); }
+  const WebService* SiteById(const std::string& centerId) const override;
   void Reload() override { LoadDateCombos(); }
   void KeepToTab(QWidget* tab, bool alone) override;
+  void HoldSite(bool hold) override;
 
   // Site list and current site.
   void LoadSiteList();
@@ -167,16 +170,7 @@ class MainWindow : public QWidget, public TabFrame {
   // A deletion and the compaction of the database file after it are under way.
   bool Compacting() const override { return compaction_ != nullptr; }
 
-  // Analysis run tab.
-  void SetWorkerFactory(AnalysisWorkerFactory factory) { workerFactory_ = std::move(factory); }
-  void BitBtnAssignAnalyClick();
-  void BitBtn_StopClick();
-  void BitBtn2Click();
-  void ShowRunStart(const std::string& text);
-  void WMRefreshMsg(std::unique_ptr<tag_REFRESHMSG> msg);
-  bool RunInProgress() const override { return runInProgress_; }
-  AnalysisWorker* Worker() const { return worker_.get(); }
-  const std::string& LastStatusText() const { return lastStatusText_; }
+  bool RunInProgress() const override { return runTab_->RunInProgress(); }
 
   // Members several windows use.
   int SelectedNodeKind = 0;
@@ -263,15 +257,6 @@ class MainWindow : public QWidget, public TabFrame {
   QPushButton* SpeedButton8;
   QPushButton* SpeedButton10;
 
-  // Analysis run tab.
-  QProgressBar* ProgressBar1;
-  QProgressBar* Animate1;  // busy indicator while a run is in progress
-  QLabel* Label_Lines2;
-  QPlainTextEdit* Memo1;
-  QPushButton* BitBtn2;
-  QPushButton* BitBtnAssignAnaly;
-  QPushButton* BitBtn_Stop;
-
  protected:
   bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -279,19 +264,8 @@ class MainWindow : public QWidget, public TabFrame {
 
  private:
   QWidget* BuildSiteTab();
-  QWidget* BuildRunTab();
   QWidget* BuildQueryTab();
   QWidget* BuildPageDefTab();
-  void SetRunState(bool running);
-  void SetBusy(bool busy);
-  void EndRun(const std::string& text);
-  void FinishStop();
-  void OnWorkerFinished(unsigned serial);
-  void AnswerQuestion(const std::string& dayText);
-  // Asks whether to stop the run (the stop button's and the close's question). Yes counts
-  // only while the run that was asked about is still going; a question of the worker that
-  // arrives meanwhile waits until this one is answered.
-  bool AskStopQuestion(const std::string& text);
   void FillDays(const std::string& year, const std::string& month);
   bool ChooseReport();
   // Runs the deletion, then the compaction of the database file, on a thread of their own;
@@ -311,18 +285,9 @@ class MainWindow : public QWidget, public TabFrame {
   bool addSiteOnShow_ = false;
   bool loadingSites_ = false;
 
-  AnalysisWorkerFactory workerFactory_;
-  std::unique_ptr<AnalysisWorker> worker_;
-  unsigned runSerial_ = 0;
-  bool runInProgress_ = false;
-  bool stopRequested_ = false;
-  bool closeAfterRun_ = false;
-  std::string stopQuestion_;  // the stop question's text while it is open
-  std::optional<std::string> heldQuestion_;  // the worker's question held back meanwhile
-  std::string lastStatusText_;
-
   QMenu* tvWebPopup_ = nullptr;
   QMenu* listView3Popup_ = nullptr;
+  RunTab* runTab_;
   IpQueryTab* ipQueryTab_;
   std::unique_ptr<CompactionThread> compaction_;
   std::function<void(const CompactionOutcome&)> afterCompaction_;

@@ -23,8 +23,8 @@ class TabFrame {
   // The site box: its entries are the site tree's, in its order.
   virtual QStringList SiteNames() const = 0;
   virtual int SiteIndex() const = 0;
-  // The current site's record, null when there is none.
-  virtual WebService* CurrentSite() const = 0;
+  // The record of the site with this id, null when there is none.
+  virtual const WebService* SiteById(const std::string& centerId) const = 0;
   // The site switch sequence for entry i; false while an analysis runs.
   virtual bool SwitchSite(int index) = 0;
   // The current site's analysed days changed: the lists of them are read again.
@@ -33,6 +33,8 @@ class TabFrame {
   // While `tab` works alone the other tabs are hidden and the program cannot be left.
   virtual void KeepToTab(QWidget* tab, bool alone) = 0;
   virtual bool RunInProgress() const = 0;
+  // While an analysis runs the site stays: the site box and the site tree are disabled.
+  virtual void HoldSite(bool hold) = 0;
 
   // Runs a deletion and the compaction of the database file after it on a thread of their
   // own, what writes disabled meanwhile; then calls `then` with the outcome.

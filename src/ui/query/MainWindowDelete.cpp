@@ -37,7 +37,7 @@ void RefuseDates(const char* text, QWidget* parent) {
 
 void MainWindow::BitBtnDelFunClick() {
   WebService* site = SelectedSite();
-  if (!site || runInProgress_ || compaction_) return;
+  if (!site || RunInProgress() || compaction_) return;
   if (site->CENTERID == kDemoCenterId) {
     ShowMessageBox("Demo网站信息不能删除...", "Kovra提示", BoxIcon::Information, kBoxOk, this);
     return;
@@ -188,8 +188,9 @@ void MainWindow::SetCompactionState(bool compacting) {
   // What writes to the database waits for the work; the reports, which only read, stay. The
   // site stays the one the deletion was asked for.
   for (QWidget* widget : std::initializer_list<QWidget*>{TabSheetCfg, TabSheetPageDef, SpeedButton3, SpeedButton9,
-                                                         SpeedButton10, BitBtnAssignAnaly, ComboBox7})
+                                                         SpeedButton10, ComboBox7})
     widget->setEnabled(!compacting);
+  runTab_->SetStartEnabled(!compacting);
 }
 
 }  // namespace kovra

@@ -272,7 +272,7 @@ void MainWindow::RefillSiteCombo(QComboBox* combo) {
 }
 
 void MainWindow::AddWebClick() {
-  if (runInProgress_ || !siteDialog) return;
+  if (RunInProgress() || !siteDialog) return;
   SiteEditMode = 'i';
   ClearSiteFields();
   SiteDocviewExt = kDefaultDocviewExt;
@@ -286,7 +286,7 @@ void MainWindow::AddWebClick() {
 
 void MainWindow::editinfoClick() {
   WebService* site = SelectedSite();
-  if (!site || runInProgress_ || !siteDialog) return;
+  if (!site || RunInProgress() || !siteDialog) return;
   if (site->CENTERID == kDemoCenterId) {
     ShowMessageBox("Demo网站信息不能修改...", "Kovra提示", BoxIcon::Information, kBoxOk, this);
     return;
@@ -306,7 +306,7 @@ void MainWindow::ComboBox7Change() {
 }
 
 bool MainWindow::SwitchSite(int index) {
-  if (runInProgress_) return false;
+  if (RunInProgress()) return false;
   QTreeWidgetItem* node = TreeViewWebs->topLevelItem(index);
   if (!node) return false;
   {

@@ -12,14 +12,15 @@
 #include <QTreeWidget>
 #include <fstream>
 
-#include "engine/RefreshMsg.h"
 #include "engine/ProgramDatabase.h"
+#include "engine/RefreshMsg.h"
+#include "ui/FakeOpener.h"
+#include "ui/UiFixture.h"
+#include "ui/WindowPart.h"
 #include "ui/main/AboutBox.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/LinkLabel.h"
 #include "ui/main/MainWindow.h"
-#include "ui/FakeOpener.h"
-#include "ui/UiFixture.h"
 
 namespace kovra::test {
 namespace {
@@ -50,10 +51,10 @@ TEST_F(StartUpTest, StartsOnTheSiteTabOfTheDemonstrationSiteWithANewDatabase) {
   EXPECT_EQ(mainWindow->ComboBox7->currentText().toStdString(), "Demo网站");
   EXPECT_EQ(mainWindow->SiteEditMode, 'u');
   EXPECT_EQ(mainWindow->webname->text().toStdString(), "Demo网站");
-  EXPECT_FALSE(mainWindow->BitBtn_Stop->isEnabled());
-  EXPECT_TRUE(mainWindow->BitBtnAssignAnaly->isEnabled());
-  EXPECT_EQ(mainWindow->Label_Lines2->text().toStdString(), "0000");
-  EXPECT_TRUE(mainWindow->Memo1->toPlainText().isEmpty());
+  EXPECT_FALSE(Part<QPushButton>("BitBtn_Stop")->isEnabled());
+  EXPECT_TRUE(Part<QPushButton>("BitBtnAssignAnaly")->isEnabled());
+  EXPECT_EQ(Part<QLabel>("Label_Lines2")->text().toStdString(), "0000");
+  EXPECT_TRUE(Part<QPlainTextEdit>("Memo1")->toPlainText().isEmpty());
   EXPECT_EQ(mainWindow->windowTitle().toStdString().substr(0, 5), "Kovra");
   EXPECT_TRUE(Boxes().empty());
 }
@@ -217,7 +218,7 @@ TEST_F(StartUpTest, TheLogBrowsersLoggedInMessageIsAcceptedAndIgnored) {
   StartProgram();
   QEvent loggedIn(static_cast<QEvent::Type>(WM_FTPLOGGEDIN));
   EXPECT_TRUE(QCoreApplication::sendEvent(mainWindow, &loggedIn));
-  EXPECT_TRUE(mainWindow->Memo1->toPlainText().isEmpty());
+  EXPECT_TRUE(Part<QPlainTextEdit>("Memo1")->toPlainText().isEmpty());
 }
 
 TEST_F(StartUpTest, AnEmptySiteListAsksForANewSiteOnceTheWindowIsShown) {

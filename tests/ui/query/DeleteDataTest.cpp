@@ -1,16 +1,16 @@
 // Deleting the analysed data of a day, a month or a period, and deleting a whole site.
-#include <QComboBox>
-#include <QCursor>
-#include <QLabel>
-#include <QThread>
-#include <QTimer>
-#include <QDateEdit>
-#include <QPushButton>
-#include <QTabWidget>
-#include <QTreeWidget>
-#include <QTest>
 #include <sys/resource.h>
 
+#include <QComboBox>
+#include <QCursor>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QTreeWidget>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -19,9 +19,10 @@
 #include <optional>
 #include <vector>
 
-#include "ui/UiFixture.h"
 #include "sites/AnalysedData.h"
 #include "sites/DayRows.h"
+#include "ui/UiFixture.h"
+#include "ui/WindowPart.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/MainWindow.h"
 
@@ -348,10 +349,10 @@ TEST_F(CompactionTest, TheWindowGoesOnWhileTheFileIsRebuiltWithNothingThatWrites
   const QLabel* status = mainWindow->findChild<QLabel*>("StatusText");
   ASSERT_NE(status, nullptr);
   const QString statusBefore = status->text();
-  const std::vector<QWidget*> writers = {mainWindow->SpeedButton3,     mainWindow->SpeedButton9,
-                                         mainWindow->SpeedButton10,    mainWindow->BitBtnAssignAnaly,
-                                         mainWindow->TabSheetCfg,      mainWindow->TabSheetPageDef,
-                                         mainWindow->BitBtnDelFun,     mainWindow->ComboBox7};
+  const std::vector<QWidget*> writers = {mainWindow->SpeedButton3,  mainWindow->SpeedButton9,
+                                         mainWindow->SpeedButton10, Part<QPushButton>("BitBtnAssignAnaly"),
+                                         mainWindow->TabSheetCfg,   mainWindow->TabSheetPageDef,
+                                         mainWindow->BitBtnDelFun,  mainWindow->ComboBox7};
   for (QWidget* w : writers) ASSERT_TRUE(w->isEnabled()) << w->objectName().toStdString();
 
   Boxes().clear();
