@@ -49,7 +49,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
 
   PageControl1 = new QTabWidget(this);
   TabSheetCfg = BuildSiteTab();
-  TabSheet3 = BuildQueryTab();
+  TabSheet3 = queryTab_ = new QueryTab(*this, this);
   TabSheetRun = runTab_ = new RunTab(*this, this);
   TabSheet5 = ipQueryTab_ = new IpQueryTab(*this, this);
   TabSheetPageDef = BuildPageDefTab();
@@ -132,7 +132,7 @@ bool MainWindow::FormCreate() {
   SetStatusText("当前状态：进入网站管理状态...");
   LoadSiteList();
   if (!siteListLoaded_) return false;
-  LoadDateCombos();
+  Reload();
   return true;
 }
 
@@ -166,7 +166,7 @@ void MainWindow::PageControl1Change() {
   } else if (tab == TabSheetRun) {
     SetStatusText("当前状态：等待分析状态...");
   } else if (tab == TabSheet3) {
-    LoadDateCombos();
+    Reload();
     SetStatusText("当前状态：进入报表查询状态...");
   } else if (tab == TabSheet5) {
     SetStatusText("当前状态：进入IP查询状态...");

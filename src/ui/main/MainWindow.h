@@ -14,6 +14,7 @@
 #include "engine/SiteRecords.h"
 #include "ui/analysis/RunTab.h"
 #include "ui/ipquery/IpQueryTab.h"
+#include "ui/query/QueryTab.h"
 #include "ui/main/TabFrame.h"
 
 class QAction;
@@ -65,6 +66,7 @@ class MainWindow : public QWidget, public TabFrame {
   void Label19Click();
   void Label4Click();
 
+  QueryTab& Query() const { return *queryTab_; }
   RunTab& Run() const { return *runTab_; }
   IpQueryTab& IpQuery() const { return *ipQueryTab_; }
 
@@ -74,7 +76,7 @@ class MainWindow : public QWidget, public TabFrame {
   QStringList SiteNames() const override;
   int SiteIndex() const override;
   const WebService* SiteById(const std::string& centerId) const override;
-  void Reload() override { LoadDateCombos(); }
+  void Reload() override { queryTab_->LoadDateCombos(); }
   void KeepToTab(QWidget* tab, bool alone) override;
   void HoldSite(bool hold) override;
 
@@ -148,25 +150,8 @@ class MainWindow : public QWidget, public TabFrame {
   QMenu* TV_WebPopupMenu() const { return tvWebPopup_; }
   QMenu* ListView3PopupMenu() const { return listView3Popup_; }
 
-  // Report query tab.
-  void LoadDateCombos();
-  void TreeView1Change();
-  void SpeedButton1Click();
-  void SpeedButton4Click();
-  void SpeedButton8Click();
-  void ComboBox2Change();
-  void ComboBox3Change();
-  void ComboBox5Change();
-  void ShowReportView();
-  // The report index of TreeView1's selected node; -1 without one.
-  int SelectedReportIndex() const;
-
-  // Deleting a site and analysed data.
+  // Deleting a site.
   void BitBtnDelFunClick();
-  void SpeedButton3Click();
-  void SpeedButton9Click();
-  void SpeedButton10Click();
-  void DeleteAnalysedData(const std::string& centerId, const std::string& start, const std::string& end);
   // A deletion and the compaction of the database file after it are under way.
   bool Compacting() const override { return compaction_ != nullptr; }
 
@@ -240,23 +225,6 @@ class MainWindow : public QWidget, public TabFrame {
   QAction* Menu_DirEdit;
   QAction* MenuItem18;
 
-  // Report query tab.
-  QLabel* bb;
-  QTreeWidget* TreeView1;
-  QComboBox* ComboBox2;  // day group: year, month, day
-  QComboBox* ComboBox3;
-  QComboBox* ComboBox4;
-  QComboBox* ComboBox5;  // month group: year, month
-  QComboBox* ComboBox6;
-  QDateEdit* DateTimePicker4;
-  QDateEdit* DateTimePicker5;
-  QPushButton* SpeedButton1;
-  QPushButton* SpeedButton3;
-  QPushButton* SpeedButton4;
-  QPushButton* SpeedButton9;
-  QPushButton* SpeedButton8;
-  QPushButton* SpeedButton10;
-
  protected:
   bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -264,10 +232,7 @@ class MainWindow : public QWidget, public TabFrame {
 
  private:
   QWidget* BuildSiteTab();
-  QWidget* BuildQueryTab();
   QWidget* BuildPageDefTab();
-  void FillDays(const std::string& year, const std::string& month);
-  bool ChooseReport();
   // Runs the deletion, then the compaction of the database file, on a thread of their own;
   // then calls `then` with the outcome.
   void DeleteThenCompact(std::function<bool(Database&)> deletion,
@@ -287,6 +252,7 @@ class MainWindow : public QWidget, public TabFrame {
 
   QMenu* tvWebPopup_ = nullptr;
   QMenu* listView3Popup_ = nullptr;
+  QueryTab* queryTab_;
   RunTab* runTab_;
   IpQueryTab* ipQueryTab_;
   std::unique_ptr<CompactionThread> compaction_;

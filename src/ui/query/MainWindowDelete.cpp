@@ -20,20 +20,6 @@
 #include "ui/main/MainWindow.h"
 
 namespace kovra {
-namespace {
-
-std::string TextOf(const QComboBox* combo) { return combo->currentText().toStdString(); }
-
-bool AskDeleteAnalysed(const std::string& what, QWidget* parent) {
-  return ShowMessageBox("确认要删除" + currentSiteName + what + "的所有分析数据吗？", "删除分析结果...",
-                        BoxIcon::Question, kBoxYes | kBoxNo, parent) == kBoxYes;
-}
-
-void RefuseDates(const char* text, QWidget* parent) {
-  ShowMessageBox(text, "错误", BoxIcon::Information, kBoxOk, parent);
-}
-
-}  // namespace
 
 void MainWindow::BitBtnDelFunClick() {
   WebService* site = SelectedSite();
@@ -86,54 +72,7 @@ void MainWindow::SiteRowsDeleted(int index, const std::string& reportFolder, con
     return;
   }
   SwitchSite(std::min(index, SiteCount() - 1));
-  LoadDateCombos();
-}
-
-void MainWindow::SpeedButton3Click() {
-  std::string y = TextOf(ComboBox2), m = TextOf(ComboBox3), d = TextOf(ComboBox4);
-  if (y.empty() || m.empty() || d.empty()) {
-    RefuseDates("删除日期不正确！...", this);
-    return;
-  }
-  std::string date = y + "/" + m + "/" + d;
-  if (AskDeleteAnalysed(date, this)) DeleteAnalysedData(currentCenterId, date, date);
-}
-
-void MainWindow::SpeedButton9Click() {
-  std::string y = TextOf(ComboBox5), m = TextOf(ComboBox6);
-  if (y.empty() || m.empty()) {
-    RefuseDates("删除日期不正确！...", this);
-    return;
-  }
-  if (AskDeleteAnalysed(y + "年" + m + "月", this))
-    DeleteAnalysedData(currentCenterId, y + "/" + m + "/01", y + "/" + m + "/31");
-}
-
-void MainWindow::SpeedButton10Click() {
-  std::string s = PickerDate(DateTimePicker4), e = PickerDate(DateTimePicker5);
-  if (e < s) {
-    RefuseDates("结束日期不能早于开始日期！...", this);
-    return;
-  }
-  if (AskDeleteAnalysed(s + "--" + e, this)) DeleteAnalysedData(currentCenterId, s, e);
-}
-
-void MainWindow::DeleteAnalysedData(const std::string& centerId, const std::string& start, const std::string& end) {
-  if (compaction_) return;
-  DeleteThenCompact(
-      [centerId, start, end](Database& db) {
-        DeleteAnalysedRange(db, centerId, start, end);
-        return true;
-      },
-      [this](const CompactionOutcome& outcome) {
-        if (outcome.deleted)
-          ShowMessageBox("删除选定站点选定日期的报表数据完成！..." + CompactionNote(outcome.compaction, outcome.error),
-                         "删除完成", BoxIcon::Information, kBoxOk, this);
-        else
-          ShowMessageBox("删除选定站点选定日期的报表数据失败，数据未作改动！...", "错误", BoxIcon::Critical, kBoxOk,
-                         this);
-        LoadDateCombos();
-      });
+  Reload();
 }
 
 void MainWindow::DeleteThenCompact(std::function<bool(Database&)> deletion,
@@ -187,9 +126,9 @@ void MainWindow::StopCompaction() {
 void MainWindow::SetCompactionState(bool compacting) {
   // What writes to the database waits for the work; the reports, which only read, stay. The
   // site stays the one the deletion was asked for.
-  for (QWidget* widget : std::initializer_list<QWidget*>{TabSheetCfg, TabSheetPageDef, SpeedButton3, SpeedButton9,
-                                                         SpeedButton10, ComboBox7})
+  for (QWidget* widget : {TabSheetCfg, TabSheetPageDef, static_cast<QWidget*>(ComboBox7)})
     widget->setEnabled(!compacting);
+  queryTab_->SetDeletionEnabled(!compacting);
   runTab_->SetStartEnabled(!compacting);
 }
 

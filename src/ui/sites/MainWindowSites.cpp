@@ -302,7 +302,7 @@ void MainWindow::editinfoClick() {
 
 void MainWindow::ComboBox7Change() {
   if (!SwitchSite(ComboBox7->currentIndex())) return;
-  LoadDateCombos();
+  Reload();
 }
 
 bool MainWindow::SwitchSite(int index) {

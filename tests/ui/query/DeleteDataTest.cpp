@@ -73,6 +73,10 @@ class DeleteDataTest : public UiFixture {
   }
 
   // Runs a deletion command and waits, as the user does, for the compaction that follows it.
+  static void Delete(void (QueryTab::*command)()) {
+    (mainWindow->Query().*command)();
+    WaitForCompaction();
+  }
   static void Delete(void (MainWindow::*command)()) {
     (mainWindow->*command)();
     WaitForCompaction();
@@ -87,11 +91,11 @@ class DeleteDataTest : public UiFixture {
 };
 
 TEST_F(DeleteDataTest, DeletingADayRemovesExactlyThatDaysRows) {
-  ASSERT_EQ(mainWindow->ComboBox4->currentText().toStdString(), "30");
-  mainWindow->ComboBox3->setCurrentIndex(1);
-  emit mainWindow->ComboBox3->activated(1);
-  mainWindow->ComboBox4->setCurrentText("07");
-  Delete(&MainWindow::SpeedButton3Click);
+  ASSERT_EQ(Part<QComboBox>("ComboBox4")->currentText().toStdString(), "30");
+  Part<QComboBox>("ComboBox3")->setCurrentIndex(1);
+  emit Part<QComboBox>("ComboBox3")->activated(1);
+  Part<QComboBox>("ComboBox4")->setCurrentText("07");
+  Delete(&QueryTab::SpeedButton3Click);
 
   ASSERT_FALSE(Boxes().empty());
   EXPECT_EQ(Boxes()[0].text, "确认要删除新闻网2007/09/07的所有分析数据吗？");
@@ -101,41 +105,41 @@ TEST_F(DeleteDataTest, DeletingADayRemovesExactlyThatDaysRows) {
   ExpectDays(70, "2007/09/07");
   EXPECT_EQ(Scalar("select count(*) from log_file"), 1);
   // The lists were refilled without the day.
-  EXPECT_EQ(Items(mainWindow->ComboBox4), (std::vector<std::string>{"01", "30"}));
+  EXPECT_EQ(Items(Part<QComboBox>("ComboBox4")), (std::vector<std::string>{"01", "30"}));
 }
 
 TEST_F(DeleteDataTest, DeletingAMonthReachesItsLastDay) {
-  mainWindow->ComboBox5->setCurrentText("2007");
-  mainWindow->ComboBox6->setCurrentText("08");
-  Delete(&MainWindow::SpeedButton9Click);
+  Part<QComboBox>("ComboBox5")->setCurrentText("2007");
+  Part<QComboBox>("ComboBox6")->setCurrentText("08");
+  Delete(&QueryTab::SpeedButton9Click);
   EXPECT_EQ(Boxes()[0].text, "确认要删除新闻网2007年08月的所有分析数据吗？");
   ExpectDays(30, "2007/09/01 2007/09/07 2007/09/30");
 
-  mainWindow->ComboBox6->setCurrentText("09");
-  Delete(&MainWindow::SpeedButton9Click);
+  Part<QComboBox>("ComboBox6")->setCurrentText("09");
+  Delete(&QueryTab::SpeedButton9Click);
   ExpectDays(30, "");
   ExpectDays(70, "2007/09/07");
-  EXPECT_EQ(mainWindow->ComboBox2->count(), 0);
+  EXPECT_EQ(Part<QComboBox>("ComboBox2")->count(), 0);
 }
 
 TEST_F(DeleteDataTest, APeriodIsDeletedFromItsStartToItsEnd) {
-  mainWindow->DateTimePicker4->setDate(QDate(2007, 9, 1));
-  mainWindow->DateTimePicker5->setDate(QDate(2007, 9, 7));
-  Delete(&MainWindow::SpeedButton10Click);
+  Part<QDateEdit>("DateTimePicker4")->setDate(QDate(2007, 9, 1));
+  Part<QDateEdit>("DateTimePicker5")->setDate(QDate(2007, 9, 7));
+  Delete(&QueryTab::SpeedButton10Click);
   EXPECT_EQ(Boxes()[0].text, "确认要删除新闻网2007/09/01--2007/09/07的所有分析数据吗？");
   ExpectDays(30, "2007/08/31 2007/09/30");
 
   // A period without analysed data still completes.
   Boxes().clear();
-  mainWindow->DateTimePicker4->setDate(QDate(2001, 1, 1));
-  mainWindow->DateTimePicker5->setDate(QDate(2001, 1, 1));
-  Delete(&MainWindow::SpeedButton10Click);
+  Part<QDateEdit>("DateTimePicker4")->setDate(QDate(2001, 1, 1));
+  Part<QDateEdit>("DateTimePicker5")->setDate(QDate(2001, 1, 1));
+  Delete(&QueryTab::SpeedButton10Click);
   EXPECT_EQ(Boxes().back().text, "删除选定站点选定日期的报表数据完成！...");
 
   Boxes().clear();
-  mainWindow->DateTimePicker4->setDate(QDate(2007, 9, 2));
-  mainWindow->DateTimePicker5->setDate(QDate(2007, 9, 1));
-  Delete(&MainWindow::SpeedButton10Click);
+  Part<QDateEdit>("DateTimePicker4")->setDate(QDate(2007, 9, 2));
+  Part<QDateEdit>("DateTimePicker5")->setDate(QDate(2007, 9, 1));
+  Delete(&QueryTab::SpeedButton10Click);
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].text, "结束日期不能早于开始日期！...");
 }
@@ -143,7 +147,7 @@ TEST_F(DeleteDataTest, APeriodIsDeletedFromItsStartToItsEnd) {
 TEST_F(DeleteDataTest, AFailedDeletionChangesNothingAndSaysSo) {
   // One table that refuses deletions, as a locked table would.
   Exec("create trigger keep before delete on dayvisitorrcd begin select raise(abort, 'locked'); end;");
-  Delete(&MainWindow::SpeedButton3Click);  // the latest day, 2007/09/30
+  Delete(&QueryTab::SpeedButton3Click);  // the latest day, 2007/09/30
   EXPECT_FALSE(HasBox("删除选定站点选定日期的报表数据完成！..."));
   EXPECT_TRUE(HasBox("删除选定站点选定日期的报表数据失败，数据未作改动！..."));
   ExpectDays(30, "2007/08/31 2007/09/01 2007/09/07 2007/09/30");
@@ -151,22 +155,22 @@ TEST_F(DeleteDataTest, AFailedDeletionChangesNothingAndSaysSo) {
 
 TEST_F(DeleteDataTest, ATableMissingFromTheDatabaseIsPassedOver) {
   Exec("drop table dayfirstaction");
-  Delete(&MainWindow::SpeedButton3Click);
+  Delete(&QueryTab::SpeedButton3Click);
   EXPECT_TRUE(HasBox("删除选定站点选定日期的报表数据完成！..."));
   EXPECT_EQ(DaysIn("daytotal", 30), "2007/08/31 2007/09/01 2007/09/07");
 }
 
 TEST_F(DeleteDataTest, NothingIsDeletedWithoutAYesOrADate) {
   boxAnswer = [](const BoxRequest&) { return int(kBoxNo); };
-  Delete(&MainWindow::SpeedButton3Click);
-  Delete(&MainWindow::SpeedButton9Click);
+  Delete(&QueryTab::SpeedButton3Click);
+  Delete(&QueryTab::SpeedButton9Click);
   ExpectDays(30, "2007/08/31 2007/09/01 2007/09/07 2007/09/30");
   boxAnswer = nullptr;
   ASSERT_TRUE(mainWindow->SwitchSite(0));
-  mainWindow->LoadDateCombos();
+  mainWindow->Query().LoadDateCombos();
   Boxes().clear();
-  Delete(&MainWindow::SpeedButton3Click);
-  Delete(&MainWindow::SpeedButton9Click);
+  Delete(&QueryTab::SpeedButton3Click);
+  Delete(&QueryTab::SpeedButton9Click);
   ASSERT_EQ(Boxes().size(), 2u);
   EXPECT_EQ(Boxes()[0].text, "删除日期不正确！...");
 }
@@ -182,8 +186,8 @@ class CompactionTest : public DeleteDataTest {
            day + "',hex(randomblob(250)) from n; PRAGMA wal_checkpoint(TRUNCATE);");
     sizeBefore = FileBytes();
     ASSERT_GT(sizeBefore, 5'000'000);
-    mainWindow->DateTimePicker4->setDate(QDate(2007, 9, 1));
-    mainWindow->DateTimePicker5->setDate(QDate(2007, 9, 30));
+    Part<QDateEdit>("DateTimePicker4")->setDate(QDate(2007, 9, 1));
+    Part<QDateEdit>("DateTimePicker5")->setDate(QDate(2007, 9, 30));
   }
   void TearDown() override {
     SetFreeDiskResponder({});
@@ -201,7 +205,7 @@ class CompactionTest : public DeleteDataTest {
 };
 
 TEST_F(CompactionTest, DeletedDaysGiveTheirRoomBackToTheDisk) {
-  Delete(&MainWindow::SpeedButton10Click);
+  Delete(&QueryTab::SpeedButton10Click);
   EXPECT_EQ(Boxes().back().text, "删除选定站点选定日期的报表数据完成！...");
   ExpectDays(30, "2007/08/31");
   EXPECT_LT(FileBytes(), sizeBefore / 4);
@@ -215,7 +219,7 @@ TEST_F(CompactionTest, WithoutRoomForTheRebuildTheDaysGoAndTheBoxSaysSo) {
     offered = 1'000'000;  // less than the data left
     return offered;
   });
-  Delete(&MainWindow::SpeedButton10Click);
+  Delete(&QueryTab::SpeedButton10Click);
   EXPECT_GT(offered, 0);
   EXPECT_EQ(Boxes().back().text,
             "删除选定站点选定日期的报表数据完成！...\n数据库文件所在磁盘的剩余空间不足，数据库文件没有压缩；"
@@ -250,7 +254,7 @@ TEST_F(CompactionTest, ARebuildThatFailsOnAFullDiskKeepsTheDeletionAndAnIntactFi
       disk.Fill();
       return std::int64_t(1) << 40;
     });
-    Delete(&MainWindow::SpeedButton10Click);
+    Delete(&QueryTab::SpeedButton10Click);
   }
 
   const std::string& box = Boxes().back().text;
@@ -262,7 +266,7 @@ TEST_F(CompactionTest, ARebuildThatFailsOnAFullDiskKeepsTheDeletionAndAnIntactFi
   ASSERT_TRUE(check.Step());
   EXPECT_EQ(check.Text(0), "ok");
   // The program's own connection goes on working: the lists were refilled.
-  EXPECT_EQ(mainWindow->ComboBox2->count(), 1);
+  EXPECT_EQ(Part<QComboBox>("ComboBox2")->count(), 1);
 }
 
 TEST_F(CompactionTest, AnotherProgramReadingTheFileKeepsItAsItIsAndTheBoxSaysSo) {
@@ -306,10 +310,10 @@ TEST_F(CompactionTest, AnotherProgramReadingTheFileKeepsItAsItIsAndTheBoxSaysSo)
     });
     const std::uintmax_t dbBefore = fs::file_size(DbPath());
     const QDate day = QDate::fromString(QString::fromStdString(c.day), "yyyy/MM/dd");
-    mainWindow->DateTimePicker4->setDate(day);
-    mainWindow->DateTimePicker5->setDate(day);
+    Part<QDateEdit>("DateTimePicker4")->setDate(day);
+    Part<QDateEdit>("DateTimePicker5")->setDate(day);
     Boxes().clear();
-    QTest::mouseClick(mainWindow->SpeedButton10, Qt::LeftButton);
+    QTest::mouseClick(Part<QPushButton>("SpeedButton10"), Qt::LeftButton);
     WaitForCompaction();
 
     ASSERT_EQ(Boxes().size(), 2u);
@@ -349,14 +353,18 @@ TEST_F(CompactionTest, TheWindowGoesOnWhileTheFileIsRebuiltWithNothingThatWrites
   const QLabel* status = mainWindow->findChild<QLabel*>("StatusText");
   ASSERT_NE(status, nullptr);
   const QString statusBefore = status->text();
-  const std::vector<QWidget*> writers = {mainWindow->SpeedButton3,  mainWindow->SpeedButton9,
-                                         mainWindow->SpeedButton10, Part<QPushButton>("BitBtnAssignAnaly"),
-                                         mainWindow->TabSheetCfg,   mainWindow->TabSheetPageDef,
-                                         mainWindow->BitBtnDelFun,  mainWindow->ComboBox7};
+  const std::vector<QWidget*> writers = {Part<QPushButton>("SpeedButton3"),
+                                         Part<QPushButton>("SpeedButton9"),
+                                         Part<QPushButton>("SpeedButton10"),
+                                         Part<QPushButton>("BitBtnAssignAnaly"),
+                                         mainWindow->TabSheetCfg,
+                                         mainWindow->TabSheetPageDef,
+                                         mainWindow->BitBtnDelFun,
+                                         mainWindow->ComboBox7};
   for (QWidget* w : writers) ASSERT_TRUE(w->isEnabled()) << w->objectName().toStdString();
 
   Boxes().clear();
-  QTest::mouseClick(mainWindow->SpeedButton10, Qt::LeftButton);
+  QTest::mouseClick(Part<QPushButton>("SpeedButton10"), Qt::LeftButton);
   // Back from the click with the file still being rebuilt: only the question was asked.
   EXPECT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(status->text().toStdString(), "当前状态：正在删除数据并压缩数据库文件，请稍候...");
@@ -364,7 +372,7 @@ TEST_F(CompactionTest, TheWindowGoesOnWhileTheFileIsRebuiltWithNothingThatWrites
   EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
   for (QWidget* w : writers) EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
   // A second deletion asked for meanwhile is not taken.
-  QTest::mouseClick(mainWindow->SpeedButton9, Qt::LeftButton);
+  QTest::mouseClick(Part<QPushButton>("SpeedButton9"), Qt::LeftButton);
   EXPECT_EQ(Boxes().size(), 1u);
   // The window's thread still answers its events.
   bool ticked = false;
@@ -397,7 +405,7 @@ TEST_F(CompactionTest, ClosingTheProgramDuringTheRebuildGivesItUpAndKeepsTheFile
   });
   std::future<void> rebuildBegins = reached.get_future();
   Boxes().clear();
-  QTest::mouseClick(mainWindow->SpeedButton10, Qt::LeftButton);
+  QTest::mouseClick(Part<QPushButton>("SpeedButton10"), Qt::LeftButton);
   ASSERT_EQ(rebuildBegins.wait_for(std::chrono::seconds(20)), std::future_status::ready);
   closing.set_value();
   EXPECT_TRUE(mainWindow->close());
@@ -427,7 +435,7 @@ TEST_F(CompactionTest, ARebuildAReaderHeldInTheLogLeavesItOnceTheReaderEnds) {
     reader.ScalarInt("select count(*) from dayvisitorrcd", 0);
   });
   Boxes().clear();
-  QTest::mouseClick(mainWindow->SpeedButton10, Qt::LeftButton);
+  QTest::mouseClick(Part<QPushButton>("SpeedButton10"), Qt::LeftButton);
   WaitForCompaction();
   SetCompactionRebuiltHook({});
   ASSERT_EQ(Boxes().size(), 2u);
