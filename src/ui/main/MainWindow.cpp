@@ -25,6 +25,7 @@
 #include "ui/ipquery/IpQueryTab.h"
 #include "ui/main/AboutBox.h"
 #include "ui/main/CurrentSite.h"
+#include "ui/TreeItems.h"
 #include "ui/main/LinkLabel.h"
 #include "ui/main/SupportBox.h"
 #include "ui/main/VersionBox.h"
@@ -52,7 +53,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   TabSheet3 = queryTab_ = new QueryTab(*this, this);
   TabSheetRun = runTab_ = new RunTab(*this, this);
   TabSheet5 = ipQueryTab_ = new IpQueryTab(*this, this);
-  TabSheetPageDef = BuildPageDefTab();
+  TabSheetPageDef = pageTab_ = new PageTab(this);
   PageControl1->addTab(TabSheetCfg, "网站管理");
   PageControl1->addTab(TabSheet3, "分析查询");
   PageControl1->addTab(TabSheetRun, "统计分析");
@@ -137,7 +138,7 @@ bool MainWindow::FormCreate() {
 }
 
 void MainWindow::FormShow() {
-  ChannelAddLevel = 0;
+  pageTab_->ChannelAddLevel = 0;
   if (PageControl1->currentWidget() != TabSheetCfg)
     PageControl1->setCurrentWidget(TabSheetCfg);  // runs PageControl1Change
   else
@@ -159,10 +160,7 @@ void MainWindow::PageControl1Change() {
   QWidget* tab = PageControl1->currentWidget();
   if (tab == TabSheetPageDef) {
     SetStatusText("当前状态：进入网页管理状态...");
-    ToolBar1->setEnabled(true);
-    TV_Web->setEnabled(true);
-    ListView3->setEnabled(true);
-    ReloadPageTab();
+    pageTab_->Shown();
   } else if (tab == TabSheetRun) {
     SetStatusText("当前状态：等待分析状态...");
   } else if (tab == TabSheet3) {
@@ -249,7 +247,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
   // and still write. The dialogs close first, while the trees they report to still stand.
   for (QWidget* window : QApplication::topLevelWidgets())
     if (window != this && window->isVisible()) window->close();
-  ClearTree(TV_Web);
+  pageTab_->Clear();
   ClearTree(TreeViewWebs);
   e->accept();
 }

@@ -14,6 +14,7 @@
 #include "engine/SiteRecords.h"
 #include "ui/analysis/RunTab.h"
 #include "ui/ipquery/IpQueryTab.h"
+#include "ui/pages/PageTab.h"
 #include "ui/query/QueryTab.h"
 #include "ui/main/TabFrame.h"
 
@@ -40,9 +41,6 @@ class CompactionThread;
 struct CompactionOutcome;
 class Database;
 
-// 1 when the next channel or page dialog adds, 0 when it edits.
-extern int pageDefAddMode;
-
 class MainWindow : public QWidget, public TabFrame {
   Q_OBJECT
 
@@ -67,6 +65,7 @@ class MainWindow : public QWidget, public TabFrame {
   void Label4Click();
 
   QueryTab& Query() const { return *queryTab_; }
+  PageTab& Pages() const { return *pageTab_; }
   RunTab& Run() const { return *runTab_; }
   IpQueryTab& IpQuery() const { return *ipQueryTab_; }
 
@@ -106,50 +105,6 @@ class MainWindow : public QWidget, public TabFrame {
   WebService* SiteAt(int index) const;
   int SiteCount() const;
 
-  // Page management tab. LoadColumnTree rebuilds TV_Web for the current site and leaves
-  // the selection, the kind, the toolbar and ListView3 alone.
-  void LoadColumnTree();
-  // Empties the page list and loads the site's channel tree, its first channel current.
-  void ReloadPageTab();
-  void UpdatePageDefToolBar();
-  void ClearTree(QTreeWidget* tree);
-  void TV_WebChange(QTreeWidgetItem* node);
-  void TV_WebClick();
-  void TV_WebDblClick();
-  // A right click: the node under the point becomes the selection and its menu opens.
-  void TV_WebMouseDown(const QPoint& at);
-  void SelectPageDefNode(QTreeWidgetItem* node);
-  void ShowColumnPages(QTreeWidgetItem* channelNode);
-  // True when one of the current site's stored pages has the URL, ignoring case.
-  bool PageExists(const std::string& url) const;
-  void MenuItemNullColClick();
-  void MN_SubColumnClick();
-  void Menu_ColumnEditClick();
-  void SaveColumn(const std::string& name);
-  void DeleteSelectedNode();
-  bool DeleteColumnNode(QTreeWidgetItem* node);
-  bool DeletePageNode(QTreeWidgetItem* node);
-  void nMenuItemAddDirClick();
-  void Menu_DirEditClick();
-  // Shows the page dialog for a channel node (the home page dialog for the home channel).
-  void ShowPageDialog(QTreeWidgetItem* channel);
-  void ToolButton2Click();
-  void ListView3Change();
-  void ListView3DblClick();
-  void ListView3MouseDown(const QPoint& at);
-  // The page dialogs report a saved page by ids; the tree and the list follow when the
-  // channel is still loaded.
-  void PageAdded(const WebPage& page);
-  void PageUpdated(const std::string& oldColumnId, const std::string& oldPage, const WebPage& page);
-  QTreeWidgetItem* FindColumnNode(const std::string& columnId) const;
-  // The page node whose text is the URL, searching from the last node; null when none.
-  QTreeWidgetItem* FindPageNodeByText(const std::string& url) const;
-  // True (after the refusal message) when the demonstration site is current.
-  bool RefuseDemoPageManagement();
-  // The popup menus a right click opens; null for none.
-  QMenu* TV_WebPopupMenu() const { return tvWebPopup_; }
-  QMenu* ListView3PopupMenu() const { return listView3Popup_; }
-
   // Deleting a site.
   void BitBtnDelFunClick();
   // A deletion and the compaction of the database file after it are under way.
@@ -158,8 +113,6 @@ class MainWindow : public QWidget, public TabFrame {
   bool RunInProgress() const override { return runTab_->RunInProgress(); }
 
   // Members several windows use.
-  int SelectedNodeKind = 0;
-  int ChannelAddLevel = 0;
   char SiteEditMode = 0;  // 'i' while a new site is entered, else 'u'
   std::string SiteDocviewExt;
 
@@ -202,29 +155,6 @@ class MainWindow : public QWidget, public TabFrame {
   QLabel* ftppwd;
   QLabel* port;
 
-  // Page management tab.
-  QToolBar* ToolBar1;
-  QAction* ToolButtonAddCol;
-  QAction* ToolButtonAddSubCol;
-  QAction* ToolButtonAddDir;
-  QAction* ToolButtonEdit;
-  QAction* ToolButtonDel;
-  QAction* ToolButton2;
-  QTreeWidget* TV_Web;
-  QTreeWidget* ListView3;
-  QMenu* PM_Column;
-  QAction* N9;
-  QAction* MN_SubColumn;
-  QAction* Menu_ColumnEdit;
-  QAction* N22;
-  QAction* N13;
-  QAction* N11;
-  QMenu* PopupMenu_Dir;
-  QAction* MenuItem15;
-  QAction* MenuItem14;
-  QAction* Menu_DirEdit;
-  QAction* MenuItem18;
-
  protected:
   bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -232,7 +162,6 @@ class MainWindow : public QWidget, public TabFrame {
 
  private:
   QWidget* BuildSiteTab();
-  QWidget* BuildPageDefTab();
   // Runs the deletion, then the compaction of the database file, on a thread of their own;
   // then calls `then` with the outcome.
   void DeleteThenCompact(std::function<bool(Database&)> deletion,
@@ -250,9 +179,8 @@ class MainWindow : public QWidget, public TabFrame {
   bool addSiteOnShow_ = false;
   bool loadingSites_ = false;
 
-  QMenu* tvWebPopup_ = nullptr;
-  QMenu* listView3Popup_ = nullptr;
   QueryTab* queryTab_;
+  PageTab* pageTab_;
   RunTab* runTab_;
   IpQueryTab* ipQueryTab_;
   std::unique_ptr<CompactionThread> compaction_;

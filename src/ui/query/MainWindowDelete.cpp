@@ -66,8 +66,7 @@ void MainWindow::SiteRowsDeleted(int index, const std::string& reportFolder, con
     currentCenterId.clear();
     currentSiteName.clear();
     ClearSiteFields();
-    ClearTree(TV_Web);
-    ListView3->clear();
+    pageTab_->Clear();
     AddWebClick();
     return;
   }

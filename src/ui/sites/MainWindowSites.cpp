@@ -22,6 +22,7 @@
 #include "platform/Text.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/sites/SiteFtpFields.h"
+#include "ui/TreeItems.h"
 #include "ui/main/LinkLabel.h"
 #include "sites/SiteTable.h"
 #include "ui/main/MainWindow.h"
@@ -314,7 +315,7 @@ bool MainWindow::SwitchSite(int index) {
     TreeViewWebs->setCurrentItem(node);
   }
   TreeViewWebsChange(node);
-  ReloadPageTab();
+  pageTab_->ReloadPageTab();
   return true;
 }
 
@@ -329,11 +330,5 @@ WebService* MainWindow::SiteAt(int index) const {
 }
 
 int MainWindow::SiteCount() const { return TreeViewWebs->topLevelItemCount(); }
-
-void MainWindow::ClearTree(QTreeWidget* tree) {
-  // Deleting a node frees the record it carries.
-  QSignalBlocker block(tree);
-  for (int i = tree->topLevelItemCount() - 1; i >= 0; --i) delete tree->takeTopLevelItem(i);
-}
 
 }  // namespace kovra

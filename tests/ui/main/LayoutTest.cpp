@@ -46,7 +46,7 @@ TEST_F(LayoutTest, ListCaptionsAreNotCutAtTheDesignSize) {
   Show(mainWindow->TabSheet5);
   ExpectCaptionsInView(Part<QTreeWidget>("ListView1"));
   Show(mainWindow->TabSheetPageDef);
-  ExpectCaptionsInView(mainWindow->ListView3);
+  ExpectCaptionsInView(Part<QTreeWidget>("ListView3"));
 }
 
 TEST_F(LayoutTest, TheQueryHintsShowAllTheirLines) {

@@ -497,7 +497,7 @@ TEST_F(DeleteSiteTest, ASiteGoesWithItsRowsAndThenItsFiles) {
   EXPECT_EQ(mainWindow->ComboBox7->itemText(1).toStdString(), "商城");
   EXPECT_EQ(currentCenterId, "70");
   EXPECT_EQ(mainWindow->ComboBox7->currentIndex(), 1);
-  EXPECT_EQ(mainWindow->TV_Web->topLevelItem(0)->text(0).toStdString(), "首页");
+  EXPECT_EQ(Part<QTreeWidget>("TV_Web")->topLevelItem(0)->text(0).toStdString(), "首页");
 }
 
 TEST_F(DeleteSiteTest, AFailedDeletionKeepsTheSiteItsDataAndItsFiles) {
