@@ -49,7 +49,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   layout->setSpacing(3);
 
   PageControl1 = new QTabWidget(this);
-  TabSheetCfg = BuildSiteTab();
+  TabSheetCfg = siteTab_ = new SiteTab(*this, this);
   TabSheet3 = queryTab_ = new QueryTab(*this, this);
   TabSheetRun = runTab_ = new RunTab(*this, this);
   TabSheet5 = ipQueryTab_ = new IpQueryTab(*this, this);
@@ -110,10 +110,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   connect(N4, &QAction::triggered, this, &MainWindow::N4Click);
   connect(N5, &QAction::triggered, this, &MainWindow::N5Click);
   connect(Label19, &LinkLabel::clicked, this, &MainWindow::Label19Click);
-  connect(Label4, &LinkLabel::clicked, this, &MainWindow::Label4Click);
   connect(ComboBox7, &QComboBox::activated, this, [this] { ComboBox7Change(); });
-  connect(BitBtnDelFun, &QPushButton::clicked, this, &MainWindow::BitBtnDelFunClick);
-  connect(N14, &QAction::triggered, this, &MainWindow::BitBtnDelFunClick);
 
   setMinimumSize(770, 383);
   resize(770, 383);
@@ -131,8 +128,8 @@ MainWindow::~MainWindow() {
 bool MainWindow::FormCreate() {
   QDir::setCurrent(QString::fromStdString(UserDataFolder()));
   SetStatusText("当前状态：进入网站管理状态...");
-  LoadSiteList();
-  if (!siteListLoaded_) return false;
+  siteTab_->LoadSiteList();
+  if (!siteTab_->SiteListLoaded()) return false;
   Reload();
   return true;
 }
@@ -149,11 +146,7 @@ void MainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (event->spontaneous()) return;
   FormShow();
-  // With no site stored, the user is asked for one once the window is on screen.
-  if (addSiteOnShow_) {
-    addSiteOnShow_ = false;
-    QMetaObject::invokeMethod(this, &MainWindow::AddWebClick, Qt::QueuedConnection);
-  }
+  siteTab_->WindowShown();
 }
 
 void MainWindow::PageControl1Change() {
@@ -190,14 +183,32 @@ QStringList MainWindow::SiteNames() const {
 int MainWindow::SiteIndex() const { return ComboBox7->currentIndex(); }
 
 const WebService* MainWindow::SiteById(const std::string& centerId) const {
-  for (int i = 0; i < SiteCount(); ++i)
-    if (SiteAt(i)->CENTERID == centerId) return SiteAt(i);
+  for (int i = 0; i < siteTab_->SiteCount(); ++i)
+    if (siteTab_->SiteAt(i)->CENTERID == centerId) return siteTab_->SiteAt(i);
   return nullptr;
+}
+
+void MainWindow::SitesChanged() {
+  ComboBox7->clear();
+  ComboBox7->addItems(siteTab_->SiteNames());
+  ComboBox7->setCurrentIndex(siteTab_->SelectedIndex());
+}
+
+void MainWindow::ComboBox7Change() {
+  if (!SwitchSite(ComboBox7->currentIndex())) return;
+  Reload();
+}
+
+bool MainWindow::SwitchSite(int index) {
+  if (RunInProgress()) return false;
+  if (!siteTab_->SelectSite(index)) return false;
+  pageTab_->ReloadPageTab();
+  return true;
 }
 
 void MainWindow::HoldSite(bool hold) {
   ComboBox7->setEnabled(!hold);
-  TreeViewWebs->setEnabled(!hold);
+  siteTab_->SetSiteSwitchEnabled(!hold);
 }
 
 void MainWindow::KeepToTab(QWidget* tab, bool alone) {
@@ -218,7 +229,6 @@ void MainWindow::BitBtn9Click() {
 void MainWindow::N1Click() { OpenOrTell(HelpPageUrl("help"), this); }
 void MainWindow::N3Click() { OpenOrTell(HelpPageUrl("forum"), this); }
 void MainWindow::Label19Click() { OpenOrTell(HelpPageUrl("forum"), this); }
-void MainWindow::Label4Click() { OpenOrTell(HelpPageUrl("remote"), this); }
 void MainWindow::N2Click() {
   if (aboutBox) RunModal(*aboutBox);
 }
@@ -248,7 +258,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
   for (QWidget* window : QApplication::topLevelWidgets())
     if (window != this && window->isVisible()) window->close();
   pageTab_->Clear();
-  ClearTree(TreeViewWebs);
+  siteTab_->ClearSites();
   e->accept();
 }
 

@@ -25,10 +25,14 @@ class TabFrame {
   virtual int SiteIndex() const = 0;
   // The record of the site with this id, null when there is none.
   virtual const WebService* SiteById(const std::string& centerId) const = 0;
+  // The site tree's entries or its selection changed: the site box follows.
+  virtual void SitesChanged() = 0;
   // The site switch sequence for entry i; false while an analysis runs.
   virtual bool SwitchSite(int index) = 0;
   // The current site's analysed days changed: the lists of them are read again.
   virtual void Reload() = 0;
+  // The last site is gone: what showed a site's data is emptied.
+  virtual void NoSiteLeft() = 0;
 
   // While `tab` works alone the other tabs are hidden and the program cannot be left.
   virtual void KeepToTab(QWidget* tab, bool alone) = 0;

@@ -119,7 +119,7 @@ bool SiteDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void SiteDialog::BitBtnSAVEClick() {
-  MainWindow& main = *mainWindow;
+  SiteTab& main = mainWindow->Sites();
   if (ShowMessageBox("确认保存参数设置吗......？", "存盘确认", BoxIcon::Question, kBoxYes | kBoxNo, this) != kBoxYes)
     return;
   if (!main.ValidateSiteFields()) return;
@@ -133,12 +133,8 @@ void SiteDialog::BitBtnSAVEClick() {
   }
   bool saved = main.SiteEditMode == 'i' ? SaveNewSite() : SaveEditedSite();
   if (!saved) return;
-  main.ym->setText(ym->text());
-  main.webname->setText(webname->text());
-  main.ftpuser->setText(ftpuser->text());
-  main.SetFtpPasswordLabel(ftppwd->text().toStdString());
-  main.port->setText(port->text());
-  main.ftpserver->setText(ftpserver->text());
+  main.ShowSavedFields(ym->text(), webname->text(), ftpuser->text(), ftppwd->text().toStdString(), port->text(),
+                       ftpserver->text());
   accept();
 }
 
@@ -152,7 +148,7 @@ WebService SiteFromDialog(const SiteDialog& d) {
   s.FTPUser = Trim(TextOf(d.ftpuser));
   s.FTPPassword = Trim(TextOf(d.ftppwd));
   s.FTPPort = Trim(TextOf(d.port));
-  s.DocviewExt = mainWindow->SiteDocviewExt;
+  s.DocviewExt = mainWindow->Sites().SiteDocviewExt;
   return s;
 }
 
@@ -161,7 +157,6 @@ WebService SiteFromDialog(const SiteDialog& d) {
 // A refused or failed save keeps the dialog open; success is announced only after the row
 // is stored.
 bool SiteDialog::SaveNewSite() {
-  MainWindow& main = *mainWindow;
   Database& db = programDatabase->DatabaseKovra;
   WebService s = SiteFromDialog(*this);
   try {
@@ -176,10 +171,7 @@ bool SiteDialog::SaveNewSite() {
     ShowMessageBox(std::string("网站保存失败：") + e.what(), "错误信息", BoxIcon::Critical, kBoxOk, this);
     return false;
   }
-  main.AddSiteNode(s);
-  main.BitBtnDelFun->setEnabled(true);
-  main.ComboBox7->addItem(QString::fromStdString(s.NOTES));
-  main.ComboBox7->setCurrentIndex(main.ComboBox7->count() - 1);
+  mainWindow->Sites().SiteAdded(s);
   std::string unmade;
   for (const std::string& folder : {SiteReportFolder(s.NOTES), SiteLogFolder(s.CENTERID, s.NOTES)})
     if (!MakeFolders(folder) && unmade.empty()) unmade = folder;
@@ -197,8 +189,7 @@ bool SiteDialog::SaveNewSite() {
 }
 
 bool SiteDialog::SaveEditedSite() {
-  MainWindow& main = *mainWindow;
-  QTreeWidgetItem* node = main.TreeViewWebs->currentItem();
+  SiteTab& main = mainWindow->Sites();
   WebService* stored = main.SelectedSite();
   if (!stored) return true;
   WebService s = SiteFromDialog(*this);
@@ -209,19 +200,16 @@ bool SiteDialog::SaveEditedSite() {
     ShowMessageBox(std::string("网站信息修改失败：") + e.what(), "错误信息", BoxIcon::Critical, kBoxOk, this);
     return false;
   }
-  WebService::Assign(*stored, s);
-  node->setText(0, QString::fromStdString(s.Domain1));
-  main.BitBtnDelFun->setEnabled(true);
-  main.RefillSiteCombo(main.ComboBox7);
-  main.ComboBox7->setCurrentIndex(main.ComboBox7->findText(QString::fromStdString(s.NOTES), Qt::MatchExactly));
+  main.SelectedSiteSaved(s);
   ShowMessageBox("网站信息修改成功...", "Kovra提示信息", BoxIcon::Information, kBoxOk, this);
   return true;
 }
 
 void SiteDialog::BitBtnPVClick() {
   if (!pageExtensionsDialog) pageExtensionsDialog = new PageExtensionsDialog;
-  pageExtensionsDialog->SetDocviewExt(mainWindow->SiteDocviewExt);
-  if (RunModal(*pageExtensionsDialog) == PageExtensionsDialog::kOk) mainWindow->SiteDocviewExt = pageExtensionsDialog->ExtList;
+  pageExtensionsDialog->SetDocviewExt(mainWindow->Sites().SiteDocviewExt);
+  if (RunModal(*pageExtensionsDialog) == PageExtensionsDialog::kOk)
+    mainWindow->Sites().SiteDocviewExt = pageExtensionsDialog->ExtList;
 }
 
 void SiteDialog::BitBtn_TryClick() {

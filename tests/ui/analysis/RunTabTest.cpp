@@ -453,9 +453,9 @@ TEST_F(RunTabTest, NoSiteSwitchWhileARunIsInProgress) {
   };
   mainWindow->Run().BitBtnAssignAnalyClick();
   EXPECT_FALSE(mainWindow->ComboBox7->isEnabled());
-  EXPECT_FALSE(mainWindow->TreeViewWebs->isEnabled());
+  EXPECT_FALSE(Part<QTreeWidget>("TreeViewWebs")->isEnabled());
   EXPECT_FALSE(mainWindow->SwitchSite(0));
-  mainWindow->AddWebClick();
+  mainWindow->Sites().AddWebClick();
   EXPECT_EQ(RecordedServices().modals.size(), 1u);  // only the log source dialog
   release = true;
   ASSERT_TRUE(WaitFor([] { return !mainWindow->RunInProgress(); }));
@@ -565,7 +565,7 @@ TEST_F(RunTabTest, ACancelledLogChoiceChangesNothing) {
 TEST_F(RunTabTest, ASiteWithoutHomePageAsksBeforeTheLogIsChosen) {
   Exec("insert into webservice(SERVICEID,CENTERID,NOTES,FTPSERVER,DOMAIN1,FTPUSER,FTPPASSWORD,FTPPORT)"
        " values (9,9,'无首页','h','http://x.cn/','u','p',21)");
-  mainWindow->LoadSiteList();
+  mainWindow->Sites().LoadSiteList();
   ASSERT_EQ(currentCenterId, "9");
   boxAnswer = [](const BoxRequest&) { return int(kBoxNo); };
   mainWindow->Run().BitBtnAssignAnalyClick();

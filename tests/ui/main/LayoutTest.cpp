@@ -59,13 +59,13 @@ TEST_F(LayoutTest, TheQueryHintsShowAllTheirLines) {
 
 TEST_F(LayoutTest, WidthsStayWhileTheContentChanges) {
   Show(mainWindow->TabSheetCfg);
-  for (QLabel* label : {mainWindow->ym, mainWindow->ftpserver}) label->clear();
+  for (QLabel* label : {Part<QLabel>("ym"), Part<QLabel>("ftpserver")}) label->clear();
   QApplication::processEvents();
-  const int tree = mainWindow->TreeViewWebs->width();
-  mainWindow->ym->setText("http://www.kovra-demonstration.cn/");
-  mainWindow->ftpserver->setText("ftp.kovra-demo.cn/W3SVC23/");
+  const int tree = Part<QTreeWidget>("TreeViewWebs")->width();
+  Part<QLabel>("ym")->setText("http://www.kovra-demonstration.cn/");
+  Part<QLabel>("ftpserver")->setText("ftp.kovra-demo.cn/W3SVC23/");
   QApplication::processEvents();
-  EXPECT_EQ(mainWindow->TreeViewWebs->width(), tree);
+  EXPECT_EQ(Part<QTreeWidget>("TreeViewWebs")->width(), tree);
 
   Show(mainWindow->TabSheet5);
   const int list = Part<QTreeWidget>("ListView1")->width();

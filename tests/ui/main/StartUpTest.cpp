@@ -49,8 +49,8 @@ TEST_F(StartUpTest, StartsOnTheSiteTabOfTheDemonstrationSiteWithANewDatabase) {
   EXPECT_EQ(currentSiteName, "Demo网站");
   EXPECT_EQ(currentSiteUrl, "http://www.kovra-demo.cn/");
   EXPECT_EQ(mainWindow->ComboBox7->currentText().toStdString(), "Demo网站");
-  EXPECT_EQ(mainWindow->SiteEditMode, 'u');
-  EXPECT_EQ(mainWindow->webname->text().toStdString(), "Demo网站");
+  EXPECT_EQ(mainWindow->Sites().SiteEditMode, 'u');
+  EXPECT_EQ(Part<QLabel>("webname")->text().toStdString(), "Demo网站");
   EXPECT_FALSE(Part<QPushButton>("BitBtn_Stop")->isEnabled());
   EXPECT_TRUE(Part<QPushButton>("BitBtnAssignAnaly")->isEnabled());
   EXPECT_EQ(Part<QLabel>("Label_Lines2")->text().toStdString(), "0000");
@@ -98,7 +98,7 @@ TEST_F(StartUpTest, ExitAsksFirstAndNoKeepsTheWindow) {
 TEST_F(StartUpTest, LinksOpenTheProgramsOwnHelpPage) {
   StartProgram();
   mainWindow->Label19Click();
-  mainWindow->Label4Click();
+  mainWindow->Sites().Label4Click();
   mainWindow->IpQuery().Label10Click();
   mainWindow->N1->trigger();
   mainWindow->N3->trigger();
@@ -116,7 +116,7 @@ TEST_F(StartUpTest, AHelpPageTheDesktopCannotOpenIsNamedInABox) {
   mainWindow->N1->trigger();
   mainWindow->N3->trigger();
   mainWindow->Label19Click();
-  mainWindow->Label4Click();
+  mainWindow->Sites().Label4Click();
   mainWindow->IpQuery().Label10Click();
   QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
                       Qt::NoModifier);
@@ -225,13 +225,13 @@ TEST_F(StartUpTest, AnEmptySiteListAsksForANewSiteOnceTheWindowIsShown) {
   MakeDatabase();
   Exec("delete from webservice");
   StartProgram();
-  EXPECT_EQ(mainWindow->SiteCount(), 0);
-  EXPECT_FALSE(mainWindow->BitBtnDelFun->isEnabled());
+  EXPECT_EQ(mainWindow->Sites().SiteCount(), 0);
+  EXPECT_FALSE(Part<QPushButton>("BitBtnDelFun")->isEnabled());
   EXPECT_TRUE(RecordedServices().modals.empty());
   mainWindow->show();
   ASSERT_TRUE(WaitFor([] { return !RecordedServices().modals.empty(); }));
   EXPECT_EQ(RecordedServices().modals[0], "SiteDialog");
-  EXPECT_EQ(mainWindow->SiteEditMode, 'i');
+  EXPECT_EQ(mainWindow->Sites().SiteEditMode, 'i');
 }
 
 }  // namespace

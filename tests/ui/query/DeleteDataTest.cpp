@@ -77,8 +77,8 @@ class DeleteDataTest : public UiFixture {
     (mainWindow->Query().*command)();
     WaitForCompaction();
   }
-  static void Delete(void (MainWindow::*command)()) {
-    (mainWindow->*command)();
+  static void Delete(void (SiteTab::*command)()) {
+    (mainWindow->Sites().*command)();
     WaitForCompaction();
   }
   static void WaitForCompaction() { ASSERT_TRUE(WaitFor([] { return !mainWindow->Compacting(); }, 120000)); }
@@ -359,7 +359,7 @@ TEST_F(CompactionTest, TheWindowGoesOnWhileTheFileIsRebuiltWithNothingThatWrites
                                          Part<QPushButton>("BitBtnAssignAnaly"),
                                          mainWindow->TabSheetCfg,
                                          mainWindow->TabSheetPageDef,
-                                         mainWindow->BitBtnDelFun,
+                                         Part<QPushButton>("BitBtnDelFun"),
                                          mainWindow->ComboBox7};
   for (QWidget* w : writers) ASSERT_TRUE(w->isEnabled()) << w->objectName().toStdString();
 
@@ -471,9 +471,9 @@ class DeleteSiteTest : public DeleteDataTest {
 };
 
 TEST_F(DeleteSiteTest, ASiteGoesWithItsRowsAndThenItsFiles) {
-  mainWindow->TreeViewWebs->setCurrentItem(mainWindow->TreeViewWebs->topLevelItem(1));
+  Part<QTreeWidget>("TreeViewWebs")->setCurrentItem(Part<QTreeWidget>("TreeViewWebs")->topLevelItem(1));
   ASSERT_EQ(currentCenterId, "30");
-  Delete(&MainWindow::BitBtnDelFunClick);
+  Delete(&SiteTab::BitBtnDelFunClick);
 
   EXPECT_EQ(Boxes()[0].text, "确认要删除吗？");
   EXPECT_EQ(Boxes().back().text, "网站正确删除！......");
@@ -492,7 +492,7 @@ TEST_F(DeleteSiteTest, ASiteGoesWithItsRowsAndThenItsFiles) {
   EXPECT_TRUE(Exists(reportFolder + "/old/b.htm"));
 
   // The next site is current, in the tree and in the combo.
-  EXPECT_EQ(mainWindow->SiteCount(), 2);
+  EXPECT_EQ(mainWindow->Sites().SiteCount(), 2);
   EXPECT_EQ(mainWindow->ComboBox7->count(), 2);
   EXPECT_EQ(mainWindow->ComboBox7->itemText(1).toStdString(), "商城");
   EXPECT_EQ(currentCenterId, "70");
@@ -502,8 +502,8 @@ TEST_F(DeleteSiteTest, ASiteGoesWithItsRowsAndThenItsFiles) {
 
 TEST_F(DeleteSiteTest, AFailedDeletionKeepsTheSiteItsDataAndItsFiles) {
   Exec("create trigger keep before delete on webservice begin select raise(abort, 'locked'); end;");
-  mainWindow->TreeViewWebs->setCurrentItem(mainWindow->TreeViewWebs->topLevelItem(1));
-  Delete(&MainWindow::BitBtnDelFunClick);
+  Part<QTreeWidget>("TreeViewWebs")->setCurrentItem(Part<QTreeWidget>("TreeViewWebs")->topLevelItem(1));
+  Delete(&SiteTab::BitBtnDelFunClick);
   EXPECT_FALSE(HasBox("网站正确删除！......"));
   EXPECT_TRUE(HasBox("网站删除失败，网站及其数据未作改动！......"));
   ExpectDays(30, "2007/08/31 2007/09/01 2007/09/07 2007/09/30");
@@ -511,18 +511,18 @@ TEST_F(DeleteSiteTest, AFailedDeletionKeepsTheSiteItsDataAndItsFiles) {
   EXPECT_EQ(Scalar("select count(*) from PageAttr where serviceid=30"), 1);
   EXPECT_TRUE(Exists(logFolder + "/ex070907.log"));
   EXPECT_TRUE(Exists(reportFolder + "/a.jpg"));
-  EXPECT_EQ(mainWindow->SiteCount(), 3);
+  EXPECT_EQ(mainWindow->Sites().SiteCount(), 3);
   EXPECT_EQ(currentCenterId, "30");
 }
 
 TEST_F(DeleteSiteTest, TheDemonstrationSiteAndANoStayListed) {
-  mainWindow->TreeViewWebs->setCurrentItem(mainWindow->TreeViewWebs->topLevelItem(0));
-  Delete(&MainWindow::BitBtnDelFunClick);
+  Part<QTreeWidget>("TreeViewWebs")->setCurrentItem(Part<QTreeWidget>("TreeViewWebs")->topLevelItem(0));
+  Delete(&SiteTab::BitBtnDelFunClick);
   EXPECT_TRUE(HasBox("Demo网站信息不能删除..."));
-  mainWindow->TreeViewWebs->setCurrentItem(mainWindow->TreeViewWebs->topLevelItem(1));
+  Part<QTreeWidget>("TreeViewWebs")->setCurrentItem(Part<QTreeWidget>("TreeViewWebs")->topLevelItem(1));
   boxAnswer = [](const BoxRequest&) { return int(kBoxNo); };
-  Delete(&MainWindow::BitBtnDelFunClick);
-  EXPECT_EQ(mainWindow->SiteCount(), 3);
+  Delete(&SiteTab::BitBtnDelFunClick);
+  EXPECT_EQ(mainWindow->Sites().SiteCount(), 3);
   EXPECT_EQ(Scalar("select count(*) from webservice"), 3);
   EXPECT_TRUE(Exists(reportFolder + "/a.jpg"));
 }
