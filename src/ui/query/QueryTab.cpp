@@ -31,8 +31,6 @@ namespace {
 
 constexpr const char* kNoReportChosen = "xxxxxx";
 
-std::string TextOf(const QComboBox* combo) { return combo->currentText().toStdString(); }
-
 QDateEdit* NewDatePicker(QWidget* parent) {
   auto* picker = new QDateEdit(parent);
   picker->setCalendarPopup(true);

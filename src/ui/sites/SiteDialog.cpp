@@ -22,6 +22,7 @@
 #include "ui/sites/PageExtensionsDialog.h"
 #include "ui/main/MainWindow.h"
 #include "ui/services/PlainLabels.h"
+#include "ui/QtText.h"
 
 namespace kovra {
 
@@ -41,8 +42,6 @@ const FieldHint kHints[] = {
     {&SiteDialog::ftppwd, "FTP登陆密码"},
     {&SiteDialog::port, "FTP服务端口，默认为21"},
 };
-
-std::string TextOf(const QLineEdit* edit) { return edit->text().toStdString(); }
 
 }  // namespace
 
