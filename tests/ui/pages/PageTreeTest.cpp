@@ -82,7 +82,6 @@ class PageTreeTest : public UiFixture {
   }
 
   static std::vector<bool> ToolBar() {
-    MainWindow& w = *mainWindow;
     return {Part<QAction>("ToolButtonAddCol")->isEnabled(), Part<QAction>("ToolButtonAddSubCol")->isEnabled(),
             Part<QAction>("ToolButtonAddDir")->isEnabled(), Part<QAction>("ToolButtonEdit")->isEnabled(),
             Part<QAction>("ToolButtonDel")->isEnabled(),    Part<QAction>("ToolButton2")->isEnabled()};

@@ -1,4 +1,4 @@
-// Deleting the analysed data of a day, a month or a period, and deleting a whole site.
+// Deleting the analysed data of a day, a month or a period, and the compaction after a deletion.
 #include <sys/resource.h>
 
 #include <QComboBox>
@@ -25,70 +25,10 @@
 #include "ui/WindowPart.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/MainWindow.h"
+#include "ui/query/AnalysedDaysFixture.h"
 
 namespace kovra::test {
 namespace {
-
-class DeleteDataTest : public UiFixture {
- protected:
-  // Sites 30 and 70. Every day table and reportlog hold one row per (site, day) below; the
-  // days of site 30 have page views in daytotal.
-  void SetUp() override {
-    UiFixture::SetUp();
-    MakeDatabase();
-    Exec("insert into webservice(SERVICEID,CENTERID,NOTES,FTPSERVER,DOMAIN1,FTPUSER,FTPPASSWORD,FTPPORT,DocviewExt)"
-         " values (30,30,'新闻网','f','http://www.news.cn/','u','p',21,'htm'),"
-         " (70,70,'商城','f','http://www.shop.cn/','u','p',21,'htm');"
-         "insert into webcolumn(COLUMNID,CENTERID,NAME,DEEPTH,PARENTID) values (10,30,'首页',0,-1),(11,30,'新闻',0,-1),"
-         " (20,70,'首页',0,-1);"
-         "insert into PageAttr(PAGE,FUNCTIONALITY,COLUMNID,SERVICEID) values ('http://www.news.cn/','首页',10,30),"
-         " ('http://www.shop.cn/','首页',20,70);"
-         "insert into log_file(SERVICEID,log_date,log_file) values (30,'2007/09/07','ex070907.log');");
-    for (const char* day : {"2007/08/31", "2007/09/01", "2007/09/07", "2007/09/30"}) AddDay(30, day);
-    AddDay(70, "2007/09/07");
-    StartProgram();
-    ASSERT_TRUE(mainWindow->SwitchSite(1));
-    mainWindow->PageControl1->setCurrentWidget(mainWindow->TabSheet3);
-  }
-
-  void AddDay(int site, const std::string& day) {
-    std::string values = "(" + std::to_string(site) + ",'" + day + "')";
-    std::string sql;
-    for (const char* table : kDayTables) sql += std::string("insert into ") + table + "(CENTERID,RIQI) values " + values + ";";
-    sql += "update daytotal set PAGEVIEW=3, CYEAR='" + day.substr(0, 4) + "', CMONTH='" + day.substr(5, 2) +
-           "', CDAY='" + day.substr(8, 2) + "' where CENTERID=" + std::to_string(site) + " and RIQI='" + day + "';";
-    sql += "insert into reportlog(CENTERID,log_date) values " + values + ";";
-    Exec(sql);
-  }
-
-  std::string DaysIn(const std::string& table, int site) {
-    Database db;
-    db.Open(DbPath());
-    return test::DaysIn(db, table, site);
-  }
-  void ExpectDays(int site, const std::string& days) {
-    Database db;
-    db.Open(DbPath());
-    test::ExpectDays(db, site, days);
-  }
-
-  // Runs a deletion command and waits, as the user does, for the compaction that follows it.
-  static void Delete(void (QueryTab::*command)()) {
-    (mainWindow->Query().*command)();
-    WaitForCompaction();
-  }
-  static void Delete(void (SiteTab::*command)()) {
-    (mainWindow->Sites().*command)();
-    WaitForCompaction();
-  }
-  static void WaitForCompaction() { ASSERT_TRUE(WaitFor([] { return !mainWindow->Compacting(); }, 120000)); }
-
-  static std::vector<std::string> Items(const QComboBox* combo) {
-    std::vector<std::string> items;
-    for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
-    return items;
-  }
-};
 
 TEST_F(DeleteDataTest, DeletingADayRemovesExactlyThatDaysRows) {
   ASSERT_EQ(Part<QComboBox>("ComboBox4")->currentText().toStdString(), "30");
@@ -449,82 +389,6 @@ TEST_F(CompactionTest, ARebuildAReaderHeldInTheLogLeavesItOnceTheReaderEnds) {
   EXPECT_LT(FileBytes(), sizeBefore / 4);
   ExpectDays(30, "2007/08/31");
   ExpectDays(70, "2007/09/07");
-}
-
-class DeleteSiteTest : public DeleteDataTest {
- protected:
-  void SetUp() override {
-    DeleteDataTest::SetUp();
-    mainWindow->PageControl1->setCurrentWidget(mainWindow->TabSheetCfg);
-    reportFolder = Home() + "Report/新闻网_Report";
-    logFolder = Home() + "LogFiles/新闻网_LogFiles";
-    fs::create_directories(fs::u8path(reportFolder + "/old"));
-    fs::create_directories(fs::u8path(logFolder));
-    for (const std::string& file : {reportFolder + "/a.jpg", reportFolder + "/report", reportFolder + "/old/b.htm",
-                                    logFolder + "/ex070907.log"})
-      std::ofstream(fs::u8path(file)) << "x";
-  }
-
-  static bool Exists(const std::string& path) { return fs::exists(fs::u8path(path)); }
-
-  std::string reportFolder, logFolder;
-};
-
-TEST_F(DeleteSiteTest, ASiteGoesWithItsRowsAndThenItsFiles) {
-  Part<QTreeWidget>("TreeViewWebs")->setCurrentItem(Part<QTreeWidget>("TreeViewWebs")->topLevelItem(1));
-  ASSERT_EQ(currentCenterId, "30");
-  Delete(&SiteTab::BitBtnDelFunClick);
-
-  EXPECT_EQ(Boxes()[0].text, "确认要删除吗？");
-  EXPECT_EQ(Boxes().back().text, "网站正确删除！......");
-  ExpectDays(30, "");
-  ExpectDays(70, "2007/09/07");
-  EXPECT_EQ(Scalar("select count(*) from webservice where centerid=30"), 0);
-  EXPECT_EQ(Scalar("select count(*) from webcolumn where centerid=30"), 0);
-  EXPECT_EQ(Scalar("select count(*) from PageAttr where serviceid=30"), 0);
-  EXPECT_EQ(Scalar("select count(*) from PageAttr where serviceid=70"), 1);
-  EXPECT_EQ(Scalar("select count(*) from log_file where serviceid=30"), 1);
-
-  // Plain files are gone; a folder with a subfolder stays with it.
-  EXPECT_FALSE(Exists(logFolder));
-  EXPECT_FALSE(Exists(reportFolder + "/a.jpg"));
-  EXPECT_FALSE(Exists(reportFolder + "/report"));
-  EXPECT_TRUE(Exists(reportFolder + "/old/b.htm"));
-
-  // The next site is current, in the tree and in the combo.
-  EXPECT_EQ(mainWindow->Sites().SiteCount(), 2);
-  EXPECT_EQ(mainWindow->ComboBox7->count(), 2);
-  EXPECT_EQ(mainWindow->ComboBox7->itemText(1).toStdString(), "商城");
-  EXPECT_EQ(currentCenterId, "70");
-  EXPECT_EQ(mainWindow->ComboBox7->currentIndex(), 1);
-  EXPECT_EQ(Part<QTreeWidget>("TV_Web")->topLevelItem(0)->text(0).toStdString(), "首页");
-}
-
-TEST_F(DeleteSiteTest, AFailedDeletionKeepsTheSiteItsDataAndItsFiles) {
-  Exec("create trigger keep before delete on webservice begin select raise(abort, 'locked'); end;");
-  Part<QTreeWidget>("TreeViewWebs")->setCurrentItem(Part<QTreeWidget>("TreeViewWebs")->topLevelItem(1));
-  Delete(&SiteTab::BitBtnDelFunClick);
-  EXPECT_FALSE(HasBox("网站正确删除！......"));
-  EXPECT_TRUE(HasBox("网站删除失败，网站及其数据未作改动！......"));
-  ExpectDays(30, "2007/08/31 2007/09/01 2007/09/07 2007/09/30");
-  EXPECT_EQ(Scalar("select count(*) from webcolumn where centerid=30"), 2);
-  EXPECT_EQ(Scalar("select count(*) from PageAttr where serviceid=30"), 1);
-  EXPECT_TRUE(Exists(logFolder + "/ex070907.log"));
-  EXPECT_TRUE(Exists(reportFolder + "/a.jpg"));
-  EXPECT_EQ(mainWindow->Sites().SiteCount(), 3);
-  EXPECT_EQ(currentCenterId, "30");
-}
-
-TEST_F(DeleteSiteTest, TheDemonstrationSiteAndANoStayListed) {
-  Part<QTreeWidget>("TreeViewWebs")->setCurrentItem(Part<QTreeWidget>("TreeViewWebs")->topLevelItem(0));
-  Delete(&SiteTab::BitBtnDelFunClick);
-  EXPECT_TRUE(HasBox("Demo网站信息不能删除..."));
-  Part<QTreeWidget>("TreeViewWebs")->setCurrentItem(Part<QTreeWidget>("TreeViewWebs")->topLevelItem(1));
-  boxAnswer = [](const BoxRequest&) { return int(kBoxNo); };
-  Delete(&SiteTab::BitBtnDelFunClick);
-  EXPECT_EQ(mainWindow->Sites().SiteCount(), 3);
-  EXPECT_EQ(Scalar("select count(*) from webservice"), 3);
-  EXPECT_TRUE(Exists(reportFolder + "/a.jpg"));
 }
 
 }  // namespace

@@ -98,7 +98,6 @@ TEST_F(ReportQueryTest, TheListsHoldTheAnalysedDaysAndPointAtTheLatest) {
 }
 
 TEST_F(ReportQueryTest, OnlyTheUsersChoiceCascades) {
-  MainWindow& w = *mainWindow;
   Part<QComboBox>("ComboBox2")->setCurrentIndex(0);  // from code: nothing follows
   EXPECT_EQ(Items(Part<QComboBox>("ComboBox3")), (std::vector<std::string>{"08", "09"}));
   emit Part<QComboBox>("ComboBox2")->activated(0);  // the user's choice of 2006
