@@ -7,7 +7,6 @@
 
 #include "reports/RowActions.h"
 #include "ui/UiFixture.h"
-#include "ui/WindowPart.h"
 #include "ui/analysis/LogSourceDialog.h"
 #include "ui/ftp/DownloadBox.h"
 #include "ui/ftp/RemoteLogBrowser.h"
@@ -17,6 +16,7 @@
 #include "ui/reports/PathView.h"
 #include "ui/reports/ReportWindow.h"
 #include "ui/reports/SummaryWindow.h"
+#include "ui/WindowPart.h"
 
 namespace kovra::test {
 namespace {

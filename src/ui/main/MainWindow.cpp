@@ -22,15 +22,15 @@
 #include "engine/ProgramDatabase.h"
 #include "platform/Services.h"
 #include "sites/CompactionThread.h"
-#include "ui/ipquery/IpQueryTab.h"
-#include "ui/main/AboutBox.h"
 #include "ui/main/CurrentSite.h"
-#include "ui/TreeItems.h"
 #include "ui/main/LinkLabel.h"
-#include "ui/main/SupportBox.h"
+#include "ui/main/AboutBox.h"
 #include "ui/main/VersionBox.h"
+#include "ui/main/SupportBox.h"
 #include "ui/services/PlainLabels.h"
 #include "ui/services/ScreenFit.h"
+#include "ui/ipquery/IpQueryTab.h"
+#include "ui/TreeItems.h"
 
 namespace kovra {
 

@@ -20,14 +20,14 @@
 #include <tuple>
 
 #include "CaseName.h"
-#include "sites/DatabaseSpace.h"
 #include "ui/FakeWorker.h"
 #include "ui/UiFixture.h"
-#include "ui/WindowPart.h"
-#include "ui/analysis/AppendOrReplaceQuestion.h"
-#include "ui/analysis/LogSourceDialog.h"
 #include "ui/main/CurrentSite.h"
+#include "sites/DatabaseSpace.h"
+#include "ui/analysis/AppendOrReplaceQuestion.h"
 #include "ui/main/MainWindow.h"
+#include "ui/analysis/LogSourceDialog.h"
+#include "ui/WindowPart.h"
 
 namespace kovra::test {
 namespace {

@@ -8,14 +8,15 @@
 #include <QTabWidget>
 #include <QThread>
 #include <QTreeWidget>
+
 #include <algorithm>
 
 #include "engine/IpTableWriter.h"
 #include "ui/UiFixture.h"
-#include "ui/WindowPart.h"
+#include "ui/reports/ListHeader.h"
 #include "ui/ipquery/IpQueryThread.h"
 #include "ui/main/MainWindow.h"
-#include "ui/reports/ListHeader.h"
+#include "ui/WindowPart.h"
 
 namespace kovra::test {
 namespace {

@@ -8,8 +8,8 @@
 #include <QTreeWidget>
 
 #include "ui/UiFixture.h"
-#include "ui/WindowPart.h"
 #include "ui/main/MainWindow.h"
+#include "ui/WindowPart.h"
 
 namespace kovra::test {
 namespace {

@@ -12,15 +12,15 @@
 #include <QTreeWidget>
 #include <fstream>
 
-#include "engine/ProgramDatabase.h"
 #include "engine/RefreshMsg.h"
-#include "ui/FakeOpener.h"
-#include "ui/UiFixture.h"
-#include "ui/WindowPart.h"
+#include "engine/ProgramDatabase.h"
 #include "ui/main/AboutBox.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/LinkLabel.h"
 #include "ui/main/MainWindow.h"
+#include "ui/FakeOpener.h"
+#include "ui/UiFixture.h"
+#include "ui/WindowPart.h"
 
 namespace kovra::test {
 namespace {

@@ -16,17 +16,17 @@
 #include <QWindow>
 
 #include "ui/UiFixture.h"
-#include "ui/WindowPart.h"
 #include "ui/main/CurrentSite.h"
-#include "ui/main/MainWindow.h"
-#include "ui/pages/BrowserAddressPicker.h"
-#include "ui/pages/ChannelDialog.h"
-#include "ui/pages/HomePageDialog.h"
-#include "ui/pages/PageDefinitionDialog.h"
-#include "ui/pages/PageDialog.h"
 #include "ui/pages/PageDialogSave.h"
 #include "ui/pages/PageNodes.h"
+#include "ui/pages/ChannelDialog.h"
+#include "ui/pages/PageDialog.h"
+#include "ui/pages/PageDefinitionDialog.h"
+#include "ui/pages/BrowserAddressPicker.h"
+#include "ui/pages/HomePageDialog.h"
+#include "ui/main/MainWindow.h"
 #include "ui/pages/WebAddress.h"
+#include "ui/WindowPart.h"
 
 namespace kovra::test {
 namespace {

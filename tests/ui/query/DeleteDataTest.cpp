@@ -1,16 +1,16 @@
 // Deleting the analysed data of a day, a month or a period, and the compaction after a deletion.
-#include <sys/resource.h>
-
 #include <QComboBox>
 #include <QCursor>
-#include <QDateEdit>
 #include <QLabel>
-#include <QPushButton>
-#include <QTabWidget>
-#include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTreeWidget>
+#include <QTest>
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -19,12 +19,12 @@
 #include <optional>
 #include <vector>
 
+#include "ui/UiFixture.h"
 #include "sites/AnalysedData.h"
 #include "sites/DayRows.h"
-#include "ui/UiFixture.h"
-#include "ui/WindowPart.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/MainWindow.h"
+#include "ui/WindowPart.h"
 #include "ui/query/AnalysedDaysFixture.h"
 
 namespace kovra::test {

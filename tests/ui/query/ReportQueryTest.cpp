@@ -6,13 +6,13 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
-#include "reports/ReportCatalog.h"
 #include "ui/UiFixture.h"
-#include "ui/WindowPart.h"
 #include "ui/main/CurrentSite.h"
-#include "ui/main/MainWindow.h"
+#include "reports/ReportCatalog.h"
 #include "ui/reports/ReportTreeView.h"
+#include "ui/main/MainWindow.h"
 #include "ui/reports/ReportWindow.h"
+#include "ui/WindowPart.h"
 
 namespace kovra::test {
 namespace {

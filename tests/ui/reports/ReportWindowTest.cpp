@@ -1,29 +1,29 @@
 // The report window offscreen: opening, date lists, confirming a period, the site switch,
 // the layout from the catalog and the application of a built table. A fake report source
 // stands for the builders and records every request.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QComboBox>
+#include <QMetaObject>
 #include <QCursor>
+#include <fstream>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMetaObject>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -32,16 +32,16 @@
 #include "reports/ReportFiles.h"
 #include "reports/ReportPeriod.h"
 #include "reports/chart/ChartRenderer.h"
-#include "ui/UiFixture.h"
-#include "ui/WindowPart.h"
-#include "ui/main/CurrentSite.h"
-#include "ui/main/MainWindow.h"
-#include "ui/reports/ListHeader.h"
-#include "ui/reports/OpenReportWindow.h"
-#include "ui/reports/PathView.h"
-#include "ui/reports/ReportList.h"
 #include "ui/reports/ReportTreeView.h"
 #include "ui/reports/ReportWindow.h"
+#include "ui/reports/PathView.h"
+#include "ui/reports/ReportList.h"
+#include "ui/UiFixture.h"
+#include "ui/reports/ListHeader.h"
+#include "ui/reports/OpenReportWindow.h"
+#include "ui/main/CurrentSite.h"
+#include "ui/main/MainWindow.h"
+#include "ui/WindowPart.h"
 
 namespace kovra::test {
 namespace {

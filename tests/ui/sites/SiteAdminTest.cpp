@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
@@ -10,18 +8,19 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <fstream>
+#include <unistd.h>
 
 #include "platform/Text.h"
-#include "sites/SiteTable.h"
 #include "ui/UiFixture.h"
-#include "ui/WindowPart.h"
-#include "ui/analysis/LogSourceDialog.h"
-#include "ui/ftp/RemoteLogBrowser.h"
 #include "ui/main/CurrentSite.h"
-#include "ui/main/MainWindow.h"
-#include "ui/sites/PageExtensionsDialog.h"
-#include "ui/sites/SiteDialog.h"
 #include "ui/sites/SiteFtpFields.h"
+#include "sites/SiteTable.h"
+#include "ui/ftp/RemoteLogBrowser.h"
+#include "ui/sites/PageExtensionsDialog.h"
+#include "ui/main/MainWindow.h"
+#include "ui/analysis/LogSourceDialog.h"
+#include "ui/sites/SiteDialog.h"
+#include "ui/WindowPart.h"
 
 namespace kovra::test {
 namespace {
