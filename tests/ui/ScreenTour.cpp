@@ -262,11 +262,12 @@ std::function<bool()> Settled(std::function<bool()> ready, std::function<void()>
 std::vector<Tour::Step> Steps() {
   MainWindow& main = *mainWindow;
   return {
-      {"the main window is shown", Settled([&] { return main.isVisible(); },
-                                           [&] {
-                                             main.PageControl1->setCurrentWidget(main.TabSheetRun);
-                                             QTimer::singleShot(0, &main, [&] { main.Run().BitBtnAssignAnalyClick(); });
-                                           })},
+      {"the main window is shown",
+       Settled([&] { return main.isVisible(); },
+               [&] {
+                 Part<QTabWidget>("PageControl1")->setCurrentWidget(Part<QWidget>("TabSheetRun"));
+                 QTimer::singleShot(0, &main, [&] { main.Run().BitBtnAssignAnalyClick(); });
+               })},
       {"the analysis ends with its box", Settled(
                                              [] {
                                                auto* box =
@@ -302,7 +303,7 @@ std::vector<Tour::Step> Steps() {
       {"the calendar popup opens",
        [&] {
          if (QApplication::activeModalWidget()) return false;
-         main.PageControl1->setCurrentWidget(main.TabSheet3);
+         Part<QTabWidget>("PageControl1")->setCurrentWidget(Part<QWidget>("TabSheet3"));
          Part<QDateEdit>("DateTimePicker4")->setDate(QDate(2026, 12, 1));
          // A press on the picker's arrow, as the user opens it.
          QDateEdit* picker = Part<QDateEdit>("DateTimePicker4");
@@ -330,7 +331,7 @@ std::vector<Tour::Step> Steps() {
       {"the report window opens on the analysed day",
        [&] {
          if (QApplication::activeModalWidget()) return false;
-         main.PageControl1->setCurrentWidget(main.TabSheet3);
+         Part<QTabWidget>("PageControl1")->setCurrentWidget(Part<QWidget>("TabSheet3"));
          QTimer::singleShot(0, &main, [&] { main.Query().SpeedButton1Click(); });
          return true;
        }},

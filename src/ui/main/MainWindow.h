@@ -84,6 +84,17 @@ class MainWindow : public QWidget, public TabFrame {
   // A deletion and the compaction of the database file after it are under way.
   bool Compacting() const override { return compaction_ != nullptr; }
 
+ protected:
+  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void EndCompaction(const CompactionOutcome& outcome);
+  // For the program's end: the rebuild stops, the file stays as it was, no box follows.
+  void StopCompaction();
+  void SetCompactionState(bool compacting);
+
   QTabWidget* PageControl1;
   QWidget* TabSheetCfg;
   QWidget* TabSheet3;
@@ -104,18 +115,6 @@ class MainWindow : public QWidget, public TabFrame {
   QAction* N3;
   QAction* N4;
   QAction* N5;
-
- protected:
-  bool event(QEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-
- private:
-  void EndCompaction(const CompactionOutcome& outcome);
-  // For the program's end: the rebuild stops, the file stays as it was, no box follows.
-  void StopCompaction();
-  void SetCompactionState(bool compacting);
-
   SiteTab* siteTab_;
   QueryTab* queryTab_;
   RunTab* runTab_;

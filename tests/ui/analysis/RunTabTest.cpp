@@ -38,7 +38,7 @@ class RunTabTest : public UiFixture {
     UiFixture::SetUp();
     StartProgram();
     mainWindow->show();
-    mainWindow->PageControl1->setCurrentWidget(mainWindow->TabSheetRun);
+    Part<QTabWidget>("PageControl1")->setCurrentWidget(Part<QWidget>("TabSheetRun"));
     mainWindow->Run().SetWorkerFactory([this](QObject* mainWnd) {
       auto worker = std::make_unique<FakeWorker>(mainWnd, script);
       workers.push_back(worker.get());
@@ -67,9 +67,9 @@ class RunTabTest : public UiFixture {
   }
 
   bool TabsShown() const {
-    for (QWidget* tab : {mainWindow->TabSheetCfg, mainWindow->TabSheet3, mainWindow->TabSheet5,
-                         mainWindow->TabSheetPageDef})
-      if (!mainWindow->PageControl1->isTabVisible(mainWindow->PageControl1->indexOf(tab))) return false;
+    for (QWidget* tab : {Part<QWidget>("TabSheetCfg"), Part<QWidget>("TabSheet3"), Part<QWidget>("TabSheet5"),
+                         Part<QWidget>("TabSheetPageDef")})
+      if (!Part<QTabWidget>("PageControl1")->isTabVisible(Part<QTabWidget>("PageControl1")->indexOf(tab))) return false;
     return true;
   }
 
@@ -97,7 +97,7 @@ TEST_F(RunTabTest, ADemonstrationLogRunFillsTheMemoAndTheGaugeAndEndsWithItsBox)
   mainWindow->Run().BitBtnAssignAnalyClick();
   EXPECT_TRUE(mainWindow->RunInProgress());
   EXPECT_FALSE(TabsShown());
-  EXPECT_FALSE(mainWindow->Btn_Exit->isEnabled());
+  EXPECT_FALSE(Part<QPushButton>("Btn_Exit")->isEnabled());
   EXPECT_FALSE(Part<QPushButton>("BitBtn2")->isEnabled());
   EXPECT_FALSE(Part<QPushButton>("BitBtnAssignAnaly")->isEnabled());
   EXPECT_TRUE(Part<QPushButton>("BitBtn_Stop")->isEnabled());
@@ -118,7 +118,7 @@ TEST_F(RunTabTest, ADemonstrationLogRunFillsTheMemoAndTheGaugeAndEndsWithItsBox)
   EXPECT_EQ(Boxes().back().icon, BoxIcon::Information);
   EXPECT_EQ(mainWindow->StatusText(), "当前状态：访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02");
   EXPECT_TRUE(TabsShown());
-  EXPECT_TRUE(mainWindow->Btn_Exit->isEnabled());
+  EXPECT_TRUE(Part<QPushButton>("Btn_Exit")->isEnabled());
   EXPECT_TRUE(Part<QPushButton>("BitBtnAssignAnaly")->isEnabled());
   EXPECT_FALSE(Part<QPushButton>("BitBtn_Stop")->isEnabled());
   EXPECT_FALSE(Part<QProgressBar>("Animate1")->isVisible());
@@ -452,14 +452,14 @@ TEST_F(RunTabTest, NoSiteSwitchWhileARunIsInProgress) {
     return std::string("done");
   };
   mainWindow->Run().BitBtnAssignAnalyClick();
-  EXPECT_FALSE(mainWindow->ComboBox7->isEnabled());
+  EXPECT_FALSE(Part<QComboBox>("ComboBox7")->isEnabled());
   EXPECT_FALSE(Part<QTreeWidget>("TreeViewWebs")->isEnabled());
   EXPECT_FALSE(mainWindow->SwitchSite(0));
   mainWindow->Sites().AddWebClick();
   EXPECT_EQ(RecordedServices().modals.size(), 1u);  // only the log source dialog
   release = true;
   ASSERT_TRUE(WaitFor([] { return !mainWindow->RunInProgress(); }));
-  EXPECT_TRUE(mainWindow->ComboBox7->isEnabled());
+  EXPECT_TRUE(Part<QComboBox>("ComboBox7")->isEnabled());
   EXPECT_TRUE(mainWindow->SwitchSite(0));
 }
 

@@ -43,7 +43,7 @@ class IpQueryTest : public UiFixture {
     MakeDatabase();
     WriteTable(SampleRanges());
     StartProgram();
-    mainWindow->PageControl1->setCurrentWidget(mainWindow->TabSheet5);
+    Part<QTabWidget>("PageControl1")->setCurrentWidget(Part<QWidget>("TabSheet5"));
   }
 
   void WriteTable(const std::vector<IpRangeRow>& rows) {
@@ -78,17 +78,17 @@ class IpQueryTest : public UiFixture {
   static void ShowTab() {
     mainWindow->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow));
-    mainWindow->PageControl1->setCurrentWidget(mainWindow->TabSheet5);
+    Part<QTabWidget>("PageControl1")->setCurrentWidget(Part<QWidget>("TabSheet5"));
     ASSERT_TRUE(Part<QTreeWidget>("ListView1")->isVisible());
   }
   static std::string Status() { return mainWindow->StatusText(); }
   static std::string Count() { return Part<QLabel>("jlzs")->text().toStdString(); }
   static bool Idle() {
-    MainWindow& w = *mainWindow;
     return Part<QPushButton>("SpeedButton5")->isEnabled() && Part<QPushButton>("SpeedButton6")->isEnabled() &&
            Part<QLineEdit>("cxip")->isEnabled() && Part<QLineEdit>("cxdq")->isEnabled() &&
-           !Part<QPushButton>("BitBtn1")->isEnabled() && w.Btn_Exit->isEnabled() &&
-           w.PageControl1->isTabVisible(w.PageControl1->indexOf(w.TabSheetRun));
+           !Part<QPushButton>("BitBtn1")->isEnabled() && Part<QPushButton>("Btn_Exit")->isEnabled() &&
+           Part<QTabWidget>("PageControl1")
+               ->isTabVisible(Part<QTabWidget>("PageControl1")->indexOf(Part<QWidget>("TabSheetRun")));
   }
 };
 
@@ -187,7 +187,8 @@ TEST_F(IpQueryTest, StoppingKeepsTheRowsFoundSoFar) {
   Part<QLineEdit>("cxip")->clear();
   mainWindow->IpQuery().SpeedButton5Click();
   EXPECT_FALSE(Idle());
-  EXPECT_FALSE(mainWindow->PageControl1->isTabVisible(mainWindow->PageControl1->indexOf(mainWindow->TabSheetCfg)));
+  EXPECT_FALSE(Part<QTabWidget>("PageControl1")
+                   ->isTabVisible(Part<QTabWidget>("PageControl1")->indexOf(Part<QWidget>("TabSheetCfg"))));
   mainWindow->IpQuery().BitBtn1Click();
   ASSERT_TRUE(WaitFor([] { return !mainWindow->IpQuery().IpQueryRunning(); }));
   EXPECT_EQ(Status(), "当前状态：查询被人工停止...");

@@ -24,7 +24,7 @@ class LayoutTest : public UiFixture {
   }
 
   static void Show(QWidget* tab) {
-    mainWindow->PageControl1->setCurrentWidget(tab);
+    Part<QTabWidget>("PageControl1")->setCurrentWidget(tab);
     QApplication::processEvents();
   }
 
@@ -43,22 +43,22 @@ class LayoutTest : public UiFixture {
 
 TEST_F(LayoutTest, ListCaptionsAreNotCutAtTheDesignSize) {
   ASSERT_EQ(mainWindow->size(), QSize(770, 383));
-  Show(mainWindow->TabSheet5);
+  Show(Part<QWidget>("TabSheet5"));
   ExpectCaptionsInView(Part<QTreeWidget>("ListView1"));
-  Show(mainWindow->TabSheetPageDef);
+  Show(Part<QWidget>("TabSheetPageDef"));
   ExpectCaptionsInView(Part<QTreeWidget>("ListView3"));
 }
 
 TEST_F(LayoutTest, TheQueryHintsShowAllTheirLines) {
-  Show(mainWindow->TabSheet3);
-  auto* hints = mainWindow->TabSheet3->findChild<QLabel*>("QueryHints");
+  Show(Part<QWidget>("TabSheet3"));
+  auto* hints = Part<QWidget>("TabSheet3")->findChild<QLabel*>("QueryHints");
   ASSERT_NE(hints, nullptr);
   EXPECT_EQ(hints->text().count('\n'), 2);
   EXPECT_GE(hints->height(), hints->heightForWidth(hints->width()));
 }
 
 TEST_F(LayoutTest, WidthsStayWhileTheContentChanges) {
-  Show(mainWindow->TabSheetCfg);
+  Show(Part<QWidget>("TabSheetCfg"));
   for (QLabel* label : {Part<QLabel>("ym"), Part<QLabel>("ftpserver")}) label->clear();
   QApplication::processEvents();
   const int tree = Part<QTreeWidget>("TreeViewWebs")->width();
@@ -67,7 +67,7 @@ TEST_F(LayoutTest, WidthsStayWhileTheContentChanges) {
   QApplication::processEvents();
   EXPECT_EQ(Part<QTreeWidget>("TreeViewWebs")->width(), tree);
 
-  Show(mainWindow->TabSheet5);
+  Show(Part<QWidget>("TabSheet5"));
   const int list = Part<QTreeWidget>("ListView1")->width();
   const QPoint stop = Part<QPushButton>("BitBtn1")->pos();
   Part<QLabel>("jlzs")->setText("123456789");
@@ -84,11 +84,11 @@ TEST_F(LayoutTest, WidthsStayWhileTheContentChanges) {
 TEST_F(LayoutTest, AMaximisedWindowStretchesItsTabs) {
   EXPECT_TRUE(mainWindow->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
   EXPECT_EQ(mainWindow->minimumSize(), QSize(770, 383));
-  const QSize tabs = mainWindow->PageControl1->size();
+  const QSize tabs = Part<QTabWidget>("PageControl1")->size();
   mainWindow->resize(1000, 700);
   QApplication::processEvents();
-  EXPECT_GT(mainWindow->PageControl1->width(), tabs.width() + 200);
-  EXPECT_GT(mainWindow->PageControl1->height(), tabs.height() + 200);
+  EXPECT_GT(Part<QTabWidget>("PageControl1")->width(), tabs.width() + 200);
+  EXPECT_GT(Part<QTabWidget>("PageControl1")->height(), tabs.height() + 200);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ class PageTreeTest : public UiFixture {
          "update dualnew set nextval=100;");
     StartProgram();
     ASSERT_TRUE(mainWindow->SwitchSite(1));
-    mainWindow->PageControl1->setCurrentWidget(mainWindow->TabSheetPageDef);
+    Part<QTabWidget>("PageControl1")->setCurrentWidget(Part<QWidget>("TabSheetPageDef"));
   }
 
   static QTreeWidget* Tree() { return Part<QTreeWidget>("TV_Web"); }
@@ -89,8 +89,8 @@ class PageTreeTest : public UiFixture {
 
   // What the user clicks: a tab of the main window, a node of the channel tree, a toolbar command.
   static void ClickTab(QWidget* tab) {
-    QTabBar* bar = mainWindow->PageControl1->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(mainWindow->PageControl1->indexOf(tab)).center());
+    QTabBar* bar = Part<QTabWidget>("PageControl1")->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(Part<QTabWidget>("PageControl1")->indexOf(tab)).center());
   }
   static void ClickNode(const std::string& text) {
     QTreeWidgetItem* node = Node(text);
@@ -163,7 +163,7 @@ TEST_F(PageTreeTest, ThePageListShowsDescriptionAndPathWhole) {
        "insert into PageAttr(PAGE,FUNCTIONALITY,COLUMNID,SERVICEID) values"
        " ('http://www.news.cn/local/deep.htm','深层页面功能',16,30)");
   mainWindow->show();
-  ClickTab(mainWindow->TabSheetPageDef);
+  ClickTab(Part<QWidget>("TabSheetPageDef"));
   ClickNode("省级频道");
   QTreeWidget* list = Part<QTreeWidget>("ListView3");
   ASSERT_EQ(list->topLevelItemCount(), 1);
@@ -182,7 +182,7 @@ TEST_F(PageTreeTest, ThePageListShowsDescriptionAndPathWhole) {
 // description and the channel path, all three in view; a larger window widens the address.
 TEST_F(PageTreeTest, TheAddressColumnIsDrawnAtItsDesignWidth) {
   mainWindow->show();
-  ClickTab(mainWindow->TabSheetPageDef);
+  ClickTab(Part<QWidget>("TabSheetPageDef"));
   ClickNode("国内");
   QTreeWidget* list = Part<QTreeWidget>("ListView3");
   QHeaderView* header = list->header();
@@ -355,7 +355,7 @@ TEST_F(PageTreeTest, APageAlreadyGoneFromTheTableRebuildsTheTree) {
 TEST_F(PageTreeTest, ARightClickSelectsTheNodeUnderThePointerOrOpensNoMenu) {
   mainWindow->resize(770, 383);
   mainWindow->show();  // shows the site tab
-  mainWindow->PageControl1->setCurrentWidget(mainWindow->TabSheetPageDef);
+  Part<QTabWidget>("PageControl1")->setCurrentWidget(Part<QWidget>("TabSheetPageDef"));
   ASSERT_TRUE(Tree()->isVisible());
   QTreeWidgetItem* node = Node("财经");
   QPoint on = Tree()->visualItemRect(node).center();
@@ -587,14 +587,14 @@ TEST_F(PageTreeTest, YesToTheExitClosesAnOpenPageDialogWithTheProgram) {
     StartProgram();
     ASSERT_TRUE(mainWindow->SwitchSite(1));
     mainWindow->show();
-    ClickTab(mainWindow->TabSheetPageDef);
+    ClickTab(Part<QWidget>("TabSheetPageDef"));
     ClickNode(c.channel);
     ClickTool(Part<QAction>("ToolButtonAddDir"));
     QDialog* dialog = c.dialog();
     ASSERT_TRUE(dialog->isVisible());
 
     Boxes().clear();
-    QTest::mouseClick(mainWindow->Btn_Exit, Qt::LeftButton);
+    QTest::mouseClick(Part<QPushButton>("Btn_Exit"), Qt::LeftButton);
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, "确认退出系统吗？");
     // The program ends when no window of it is left on screen.

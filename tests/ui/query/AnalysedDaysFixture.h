@@ -9,6 +9,7 @@
 #include "sites/DayRows.h"
 #include "ui/UiFixture.h"
 #include "ui/main/MainWindow.h"
+#include "ui/WindowPart.h"
 
 namespace kovra::test {
 
@@ -32,7 +33,7 @@ class DeleteDataTest : public UiFixture {
     AddDay(70, "2007/09/07");
     StartProgram();
     ASSERT_TRUE(mainWindow->SwitchSite(1));
-    mainWindow->PageControl1->setCurrentWidget(mainWindow->TabSheet3);
+    Part<QTabWidget>("PageControl1")->setCurrentWidget(Part<QWidget>("TabSheet3"));
   }
 
   void AddDay(int site, const std::string& day) {

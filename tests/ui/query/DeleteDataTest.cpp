@@ -293,14 +293,10 @@ TEST_F(CompactionTest, TheWindowGoesOnWhileTheFileIsRebuiltWithNothingThatWrites
   const QLabel* status = mainWindow->findChild<QLabel*>("StatusText");
   ASSERT_NE(status, nullptr);
   const QString statusBefore = status->text();
-  const std::vector<QWidget*> writers = {Part<QPushButton>("SpeedButton3"),
-                                         Part<QPushButton>("SpeedButton9"),
-                                         Part<QPushButton>("SpeedButton10"),
-                                         Part<QPushButton>("BitBtnAssignAnaly"),
-                                         mainWindow->TabSheetCfg,
-                                         mainWindow->TabSheetPageDef,
-                                         Part<QPushButton>("BitBtnDelFun"),
-                                         mainWindow->ComboBox7};
+  const std::vector<QWidget*> writers = {Part<QPushButton>("SpeedButton3"),  Part<QPushButton>("SpeedButton9"),
+                                         Part<QPushButton>("SpeedButton10"), Part<QPushButton>("BitBtnAssignAnaly"),
+                                         Part<QWidget>("TabSheetCfg"),       Part<QWidget>("TabSheetPageDef"),
+                                         Part<QPushButton>("BitBtnDelFun"),  Part<QComboBox>("ComboBox7")};
   for (QWidget* w : writers) ASSERT_TRUE(w->isEnabled()) << w->objectName().toStdString();
 
   Boxes().clear();

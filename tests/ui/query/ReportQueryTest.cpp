@@ -51,7 +51,7 @@ class ReportQueryTest : public UiFixture {
     AddDay(70, "2008/01/02", 9);
     StartProgram();
     ASSERT_TRUE(mainWindow->SwitchSite(1));
-    mainWindow->PageControl1->setCurrentWidget(mainWindow->TabSheet3);
+    Part<QTabWidget>("PageControl1")->setCurrentWidget(Part<QWidget>("TabSheet3"));
     modals["ReportWindow"] = [this](QDialog& d) {
       ReportWindow& v = *reportWindow;
       Shown s{d.windowTitle().toStdString(), v.bblx->text().toStdString(), v.bbmc->text().toStdString(),
@@ -92,7 +92,7 @@ TEST_F(ReportQueryTest, TheListsHoldTheAnalysedDaysAndPointAtTheLatest) {
   EXPECT_EQ(Part<QDateEdit>("DateTimePicker5")->date(), QDate::currentDate().addDays(-1));
 
   // The site combo switches the lists to the other site's days.
-  w.ComboBox7->setCurrentIndex(2);
+  Part<QComboBox>("ComboBox7")->setCurrentIndex(2);
   w.ComboBox7Change();
   EXPECT_EQ(Items(Part<QComboBox>("ComboBox4")), (std::vector<std::string>{"02"}));
 }

@@ -412,7 +412,7 @@ TEST_F(ReportWindowTest, SiteSwitchToASiteWithoutDataRestoresThePreviousSite) {
   EXPECT_EQ(Boxes()[0].text, "所选择网站目前还没有任何分析数据...");
   EXPECT_EQ(Boxes()[0].caption, "Kovra提示信息");
   EXPECT_EQ(w->ComboBox7->currentIndex(), 1);
-  EXPECT_EQ(mainWindow->ComboBox7->currentIndex(), 1);
+  EXPECT_EQ(Part<QComboBox>("ComboBox7")->currentIndex(), 1);
   EXPECT_EQ(currentCenterId, "30");
   EXPECT_EQ(T(w->wzym), "30");
   EXPECT_TRUE(requests.empty());

@@ -18,7 +18,7 @@ class DeleteSiteTest : public DeleteDataTest {
  protected:
   void SetUp() override {
     DeleteDataTest::SetUp();
-    mainWindow->PageControl1->setCurrentWidget(mainWindow->TabSheetCfg);
+    Part<QTabWidget>("PageControl1")->setCurrentWidget(Part<QWidget>("TabSheetCfg"));
     reportFolder = Home() + "Report/新闻网_Report";
     logFolder = Home() + "LogFiles/新闻网_LogFiles";
     fs::create_directories(fs::u8path(reportFolder + "/old"));
@@ -56,10 +56,10 @@ TEST_F(DeleteSiteTest, ASiteGoesWithItsRowsAndThenItsFiles) {
 
   // The next site is current, in the tree and in the combo.
   EXPECT_EQ(mainWindow->Sites().SiteCount(), 2);
-  EXPECT_EQ(mainWindow->ComboBox7->count(), 2);
-  EXPECT_EQ(mainWindow->ComboBox7->itemText(1).toStdString(), "商城");
+  EXPECT_EQ(Part<QComboBox>("ComboBox7")->count(), 2);
+  EXPECT_EQ(Part<QComboBox>("ComboBox7")->itemText(1).toStdString(), "商城");
   EXPECT_EQ(currentCenterId, "70");
-  EXPECT_EQ(mainWindow->ComboBox7->currentIndex(), 1);
+  EXPECT_EQ(Part<QComboBox>("ComboBox7")->currentIndex(), 1);
   EXPECT_EQ(Part<QTreeWidget>("TV_Web")->topLevelItem(0)->text(0).toStdString(), "首页");
 }
 

@@ -79,8 +79,8 @@ class SiteAdminTest : public UiFixture {
   }
   static std::vector<std::string> ComboTexts() {
     std::vector<std::string> texts;
-    for (int i = 0; i < mainWindow->ComboBox7->count(); ++i)
-      texts.push_back(mainWindow->ComboBox7->itemText(i).toStdString());
+    for (int i = 0; i < Part<QComboBox>("ComboBox7")->count(); ++i)
+      texts.push_back(Part<QComboBox>("ComboBox7")->itemText(i).toStdString());
     return texts;
   }
 };
@@ -92,7 +92,7 @@ TEST_F(SiteAdminTest, ListsTheSitesInIdOrderAndMakesTheLastCurrent) {
   EXPECT_EQ(ComboTexts(), (std::vector<std::string>{"Demo网站", "新闻网", "商城"}));
   EXPECT_EQ(currentCenterId, "7");
   EXPECT_EQ(currentSiteName, "商城");
-  EXPECT_EQ(mainWindow->ComboBox7->currentIndex(), 2);
+  EXPECT_EQ(Part<QComboBox>("ComboBox7")->currentIndex(), 2);
   EXPECT_EQ(Part<QLabel>("ftpserver")->text().toStdString(), "ftp.shop.cn");
   EXPECT_EQ(Part<QLabel>("port")->text().toStdString(), "2121");
   EXPECT_EQ(mainWindow->Sites().SiteDocviewExt, "htm");
@@ -100,7 +100,7 @@ TEST_F(SiteAdminTest, ListsTheSitesInIdOrderAndMakesTheLastCurrent) {
 
 TEST_F(SiteAdminTest, TheComboSwitchesTheCurrentSite) {
   StartWithSites();
-  mainWindow->ComboBox7->setCurrentIndex(1);
+  Part<QComboBox>("ComboBox7")->setCurrentIndex(1);
   mainWindow->ComboBox7Change();
   EXPECT_EQ(currentCenterId, "3");
   EXPECT_EQ(currentSiteName, "新闻网");
@@ -111,7 +111,7 @@ TEST_F(SiteAdminTest, TheComboSwitchesTheCurrentSite) {
   // Selecting in the tree does the same and moves the combo.
   Part<QTreeWidget>("TreeViewWebs")->setCurrentItem(Part<QTreeWidget>("TreeViewWebs")->topLevelItem(0));
   EXPECT_EQ(currentCenterId, "0");
-  EXPECT_EQ(mainWindow->ComboBox7->currentIndex(), 0);
+  EXPECT_EQ(Part<QComboBox>("ComboBox7")->currentIndex(), 0);
 }
 
 TEST_F(SiteAdminTest, ANewSiteTakesTheCounterAndItsHomeChannelTheNextId) {
@@ -127,7 +127,7 @@ TEST_F(SiteAdminTest, ANewSiteTakesTheCounterAndItsHomeChannelTheNextId) {
   EXPECT_EQ(Scalar("select FTPPORT from webservice where CENTERID=" + std::to_string(n)), 21);
   EXPECT_EQ(currentCenterId, std::to_string(n));
   EXPECT_EQ(ComboTexts().back(), "新站");
-  EXPECT_EQ(mainWindow->ComboBox7->currentIndex(), 3);
+  EXPECT_EQ(Part<QComboBox>("ComboBox7")->currentIndex(), 3);
   EXPECT_TRUE(fs::is_directory(Home() + "Report/新站_Report"));
   EXPECT_TRUE(fs::is_directory(Home() + "LogFiles/新站_LogFiles"));
   EXPECT_EQ(Part<QLabel>("ym")->text().toStdString(), "http://www.new.cn/");
@@ -440,7 +440,7 @@ TEST_F(SiteAdminTest, EditingASiteUpdatesItsRowTreeAndCombo) {
   EXPECT_TRUE(HasBox("网站信息修改成功..."));
   EXPECT_EQ(Scalar("select count(*) from webservice where CENTERID=7 and NOTES='大商城' and FTPPORT=2121"), 1);
   EXPECT_EQ(ComboTexts(), (std::vector<std::string>{"Demo网站", "新闻网", "大商城"}));
-  EXPECT_EQ(mainWindow->ComboBox7->currentIndex(), 2);
+  EXPECT_EQ(Part<QComboBox>("ComboBox7")->currentIndex(), 2);
   EXPECT_EQ(Part<QLabel>("webname")->text().toStdString(), "大商城");
   // The current-site values keep the old name until the site is selected again.
   EXPECT_EQ(currentSiteName, "商城");
