@@ -94,13 +94,8 @@ RunTab::RunTab(TabFrame& frame, QWidget* parent) : QWidget(parent), frame_(frame
   connect(BitBtnAssignAnaly, &QPushButton::clicked, this, &RunTab::BitBtnAssignAnalyClick);
   connect(BitBtn_Stop, &QPushButton::clicked, this, &RunTab::BitBtn_StopClick);
   SetBusy(false);
-  NameObjects({{ProgressBar1, "ProgressBar1"},
-               {Animate1, "Animate1"},
-               {Label_Lines2, "Label_Lines2"},
-               {Memo1, "Memo1"},
-               {BitBtn2, "BitBtn2"},
-               {BitBtnAssignAnaly, "BitBtnAssignAnaly"},
-               {BitBtn_Stop, "BitBtn_Stop"}});
+  NameObjects({{ProgressBar1, "ProgressBar1"}, {Animate1, "Animate1"}, {Label_Lines2, "Label_Lines2"}, {Memo1, "Memo1"},
+               {BitBtn2, "BitBtn2"}, {BitBtnAssignAnaly, "BitBtnAssignAnaly"}, {BitBtn_Stop, "BitBtn_Stop"}});
 }
 
 RunTab::~RunTab() { StopWorker(); }

@@ -102,16 +102,9 @@ IpQueryTab::IpQueryTab(TabFrame& frame, QWidget* parent) : QWidget(parent), fram
   connect(BitBtn1, &QPushButton::clicked, this, &IpQueryTab::BitBtn1Click);
   connect(ListView1->header(), &QHeaderView::sectionClicked, this, &IpQueryTab::ListView1ColumnClick);
   connect(Label10, &LinkLabel::clicked, this, &IpQueryTab::Label10Click);
-  NameObjects({{Panel2, "Panel2"},
-               {ListView1, "ListView1"},
-               {cxip, "cxip"},
-               {cxdq, "cxdq"},
-               {SpeedButton5, "SpeedButton5"},
-               {SpeedButton6, "SpeedButton6"},
-               {BitBtn1, "BitBtn1"},
-               {jlzs, "jlzs"},
-               {Memo5, "Memo5"},
-               {Label10, "Label10"}});
+  NameObjects({{Panel2, "Panel2"}, {ListView1, "ListView1"}, {cxip, "cxip"}, {cxdq, "cxdq"},
+               {SpeedButton5, "SpeedButton5"}, {SpeedButton6, "SpeedButton6"}, {BitBtn1, "BitBtn1"}, {jlzs, "jlzs"},
+               {Memo5, "Memo5"}, {Label10, "Label10"}});
 }
 
 IpQueryTab::~IpQueryTab() { StopQuery(); }

@@ -6,32 +6,24 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QToolBar>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "engine/ProgramDatabase.h"
 #include "platform/Services.h"
 #include "sites/CompactionThread.h"
-#include "ui/main/CurrentSite.h"
 #include "ui/main/LinkLabel.h"
 #include "ui/main/AboutBox.h"
 #include "ui/main/VersionBox.h"
 #include "ui/main/SupportBox.h"
 #include "ui/services/PlainLabels.h"
 #include "ui/services/ScreenFit.h"
-#include "ui/ipquery/IpQueryTab.h"
 #include "ui/ObjectNames.h"
-#include "ui/TreeItems.h"
 
 namespace kovra {
 
@@ -113,26 +105,11 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   connect(Label19, &LinkLabel::clicked, this, &MainWindow::Label19Click);
   connect(ComboBox7, &QComboBox::activated, this, [this] { ComboBox7Change(); });
 
-  NameObjects({{PageControl1, "PageControl1"},
-               {TabSheetCfg, "TabSheetCfg"},
-               {TabSheet3, "TabSheet3"},
-               {TabSheetRun, "TabSheetRun"},
-               {TabSheet5, "TabSheet5"},
-               {TabSheetPageDef, "TabSheetPageDef"},
-               {StatusBar1, "StatusBar1"},
-               {Btn_Exit, "Btn_Exit"},
-               {BitBtn9, "BitBtn9"},
-               {BitBtn11, "BitBtn11"},
-               {Panel7, "Panel7"},
-               {Label3, "Label3"},
-               {ComboBox7, "ComboBox7"},
-               {Label19, "Label19"},
-               {PopupMenu1, "PopupMenu1"},
-               {N1, "N1"},
-               {N2, "N2"},
-               {N3, "N3"},
-               {N4, "N4"},
-               {N5, "N5"}});
+  NameObjects({{PageControl1, "PageControl1"}, {TabSheetCfg, "TabSheetCfg"}, {TabSheet3, "TabSheet3"},
+               {TabSheetRun, "TabSheetRun"}, {TabSheet5, "TabSheet5"}, {TabSheetPageDef, "TabSheetPageDef"},
+               {StatusBar1, "StatusBar1"}, {Btn_Exit, "Btn_Exit"}, {BitBtn9, "BitBtn9"}, {BitBtn11, "BitBtn11"},
+               {Panel7, "Panel7"}, {Label3, "Label3"}, {ComboBox7, "ComboBox7"}, {Label19, "Label19"},
+               {PopupMenu1, "PopupMenu1"}, {N1, "N1"}, {N2, "N2"}, {N3, "N3"}, {N4, "N4"}, {N5, "N5"}});
   setMinimumSize(770, 383);
   resize(770, 383);
   FitToScreen(this);
