@@ -118,10 +118,10 @@ bool SiteDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void SiteDialog::BitBtnSAVEClick() {
-  SiteTab& main = mainWindow->Sites();
+  SiteTab& sites = mainWindow->Sites();
   if (ShowMessageBox("确认保存参数设置吗......？", "存盘确认", BoxIcon::Question, kBoxYes | kBoxNo, this) != kBoxYes)
     return;
-  if (!main.ValidateSiteFields()) return;
+  if (!sites.ValidateSiteFields()) return;
   // The name names the site's folders: a name they cannot take would be saved, and every
   // analysis and export of the site would then fail.
   if (const std::size_t longest = LongestSiteName(); Trim(TextOf(webname)).size() > longest) {
@@ -130,10 +130,10 @@ void SiteDialog::BitBtnSAVEClick() {
                    "数据保存...", BoxIcon::Critical, kBoxOk, this);
     return;
   }
-  bool saved = main.SiteEditMode == 'i' ? SaveNewSite() : SaveEditedSite();
+  bool saved = sites.SiteEditMode == 'i' ? SaveNewSite() : SaveEditedSite();
   if (!saved) return;
-  main.ShowSavedFields(ym->text(), webname->text(), ftpuser->text(), ftppwd->text().toStdString(), port->text(),
-                       ftpserver->text());
+  sites.ShowSavedFields(ym->text(), webname->text(), ftpuser->text(), ftppwd->text().toStdString(), port->text(),
+                        ftpserver->text());
   accept();
 }
 
@@ -188,8 +188,8 @@ bool SiteDialog::SaveNewSite() {
 }
 
 bool SiteDialog::SaveEditedSite() {
-  SiteTab& main = mainWindow->Sites();
-  WebService* stored = main.SelectedSite();
+  SiteTab& sites = mainWindow->Sites();
+  WebService* stored = sites.SelectedSite();
   if (!stored) return true;
   WebService s = SiteFromDialog(*this);
   s.CENTERID = s.SERVICEID = stored->CENTERID;
@@ -199,7 +199,7 @@ bool SiteDialog::SaveEditedSite() {
     ShowMessageBox(std::string("网站信息修改失败：") + e.what(), "错误信息", BoxIcon::Critical, kBoxOk, this);
     return false;
   }
-  main.SelectedSiteSaved(s);
+  sites.SelectedSiteSaved(s);
   ShowMessageBox("网站信息修改成功...", "Kovra提示信息", BoxIcon::Information, kBoxOk, this);
   return true;
 }
