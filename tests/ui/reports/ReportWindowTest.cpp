@@ -41,6 +41,7 @@
 #include "ui/reports/OpenReportWindow.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/MainWindow.h"
+#include "ui/WindowPart.h"
 
 namespace kovra::test {
 namespace {
@@ -165,9 +166,9 @@ TEST_F(ReportWindowTest, TheQueryButtonOfTheMainWindowOpensTheWindow) {
     return int(QDialog::Accepted);
   };
   ASSERT_TRUE(mainWindow->SwitchSite(1));
-  mainWindow->LoadDateCombos();
-  mainWindow->TreeView1->setCurrentItem(ReportTreeNode(mainWindow->TreeView1, kHourTrafficReport));
-  mainWindow->SpeedButton4Click();
+  mainWindow->Query().LoadDateCombos();
+  Part<QTreeWidget>("TreeView1")->setCurrentItem(ReportTreeNode(Part<QTreeWidget>("TreeView1"), kHourTrafficReport));
+  mainWindow->Query().SpeedButton4Click();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].index, kHourTrafficReport);
   EXPECT_EQ(requests[0].kind, "月");
@@ -411,7 +412,7 @@ TEST_F(ReportWindowTest, SiteSwitchToASiteWithoutDataRestoresThePreviousSite) {
   EXPECT_EQ(Boxes()[0].text, "所选择网站目前还没有任何分析数据...");
   EXPECT_EQ(Boxes()[0].caption, "Kovra提示信息");
   EXPECT_EQ(w->ComboBox7->currentIndex(), 1);
-  EXPECT_EQ(mainWindow->ComboBox7->currentIndex(), 1);
+  EXPECT_EQ(Part<QComboBox>("ComboBox7")->currentIndex(), 1);
   EXPECT_EQ(currentCenterId, "30");
   EXPECT_EQ(T(w->wzym), "30");
   EXPECT_TRUE(requests.empty());
@@ -693,7 +694,7 @@ TEST_F(ReportWindowTest, WhatTheDesktopCannotOpenIsNamedInABox) {
 }
 
 TEST_F(ReportWindowTest, BothTreesGiveTheSameIndexForTheSameReport) {
-  QTreeWidgetItemIterator mine(w->TreeView1), main(mainWindow->TreeView1);
+  QTreeWidgetItemIterator mine(w->TreeView1), main(Part<QTreeWidget>("TreeView1"));
   int count = 0;
   for (; *mine && *main; ++mine, ++main, ++count) {
     EXPECT_EQ((*mine)->text(0), (*main)->text(0));
