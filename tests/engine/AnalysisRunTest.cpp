@@ -106,6 +106,18 @@ class AnalysisRunTest : public RunHomeTest {
     return (home_ / name).string();
   }
 
+  // Takes the write lock, as another program would, once the day is committed (the writer may
+  // not have begun it yet); false when the day was not written within ten seconds.
+  bool LockOnceWritten(const char* day) {
+    for (int tries = 0; tries < 1000; ++tries) {
+      db_.Exec("BEGIN IMMEDIATE");
+      if (Count("select count(*) from reportlog where log_date=?", day) > 0) return true;
+      db_.Exec("ROLLBACK");
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
   // Runs the analysis as the main window does and returns its records once RM_DONE came.
   std::vector<Record> Run(const std::string& log, std::function<void(AnalysisThread&, const tag_REFRESHMSG&)> onRecord = {},
                           std::function<void(AnalysisThread&, RunContext&)> onPageView = {}) {
@@ -594,15 +606,7 @@ TEST_F(AnalysisRunTest, LockMidRunListsTheDaysWritten) {
   bool locked = false;
   auto records = Run(log, [&](AnalysisThread& w, const tag_REFRESHMSG& m) {
     if (m.kind != RM_ASKAPPEND) return;
-    // The lock is taken once the second day is committed (the writer may not have begun it).
-    for (int tries = 0; tries < 1000 && !locked; ++tries) {
-      db_.Exec("BEGIN IMMEDIATE");
-      locked = db_.ScalarInt("select count(*) from reportlog where log_date='2026/11/03'", 0) > 0;
-      if (!locked) {
-        db_.Exec("ROLLBACK");
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-    }
+    if (!locked) locked = LockOnceWritten("2026/11/03");
     w.Answers().Answer(false);
   });
   if (locked) db_.Exec("ROLLBACK");
@@ -654,15 +658,7 @@ TEST_F(AnalysisRunTest, AStopEndsTheWaitForAnotherProgramsLock) {
         stopSoon();
       }
       if (c.betweenDays && m.kind == RM_ASKAPPEND) {
-        // The lock is taken once the second day is committed (the writer may not have begun it).
-        for (int tries = 0; tries < 1000 && !locked; ++tries) {
-          db_.Exec("BEGIN IMMEDIATE");
-          locked = db_.ScalarInt("select count(*) from reportlog where log_date='2026/11/03'", 0) > 0;
-          if (!locked) {
-            db_.Exec("ROLLBACK");
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-          }
-        }
+        if (!locked) locked = LockOnceWritten("2026/11/03");
         w.Answers().Answer(true);
         stopSoon();
       }

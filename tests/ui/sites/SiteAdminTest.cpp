@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <fstream>
+#include <functional>
 #include <unistd.h>
 
 #include "platform/Text.h"
@@ -69,6 +70,31 @@ class SiteAdminTest : public UiFixture {
     QInputMethodEvent commit;
     commit.setCommitString(QString::fromStdString(text));
     QApplication::sendEvent(field, &commit);
+  }
+
+  // The user selects the third site, presses the command ("增加网站" or "编辑"), gives a new site
+  // its other fields, puts the name with nameIt and presses "保存"; a dialog left open is closed
+  // with "返回". Returns whether the save left it open.
+  bool SaveNamedThroughTheDialog(QPushButton* command, const char* domain, const std::function<void()>& nameIt) {
+    bool keptOpen = false;
+    modals["SiteDialog"] = [&](QDialog& d) {
+      d.show();
+      if (command == Part<QPushButton>("SpeedButton2")) {
+        Retype(siteDialog->ym, domain);
+        Retype(siteDialog->ftpserver, "ftp.s.cn");
+        Retype(siteDialog->ftpuser, "u");
+        Retype(siteDialog->ftppwd, "p");
+      }
+      nameIt();
+      QTest::mouseClick(siteDialog->BitBtnSAVE, Qt::LeftButton);
+      keptOpen = d.isVisible();
+      if (d.isVisible()) QTest::mouseClick(siteDialog->BitBtn1, Qt::LeftButton);  // "返回"
+      return d.result();
+    };
+    QTreeWidget* sites = Part<QTreeWidget>("TreeViewWebs");
+    QTest::mouseClick(sites->viewport(), Qt::LeftButton, {}, sites->visualItemRect(sites->topLevelItem(2)).center());
+    QTest::mouseClick(command, Qt::LeftButton);
+    return keptOpen;
   }
 
   static std::vector<std::string> TreeTexts() {
@@ -293,24 +319,8 @@ TEST_F(SiteAdminTest, ANameOfBlanksIsRefusedWhenAddingAndWhenEditing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command->text().toStdString() + " [" + c.name + "]");
     Boxes().clear();
-    bool refusedOpen = false;
-    modals["SiteDialog"] = [&](QDialog& d) {
-      d.show();
-      if (c.command == Part<QPushButton>("SpeedButton2")) {
-        Retype(siteDialog->ym, "www.blank.cn");
-        Retype(siteDialog->ftpserver, "ftp.blank.cn");
-        Retype(siteDialog->ftpuser, "u");
-        Retype(siteDialog->ftppwd, "p");
-      }
-      Retype(siteDialog->webname, c.name);
-      QTest::mouseClick(siteDialog->BitBtnSAVE, Qt::LeftButton);
-      refusedOpen = d.isVisible();
-      if (d.isVisible()) QTest::mouseClick(siteDialog->BitBtn1, Qt::LeftButton);  // "返回"
-      return d.result();
-    };
-    QTreeWidget* sites = Part<QTreeWidget>("TreeViewWebs");
-    QTest::mouseClick(sites->viewport(), Qt::LeftButton, {}, sites->visualItemRect(sites->topLevelItem(2)).center());
-    QTest::mouseClick(c.command, Qt::LeftButton);
+    const bool refusedOpen =
+        SaveNamedThroughTheDialog(c.command, "www.blank.cn", [&] { Retype(siteDialog->webname, c.name); });
 
     ASSERT_EQ(RecordedServices().modals.back(), "SiteDialog");
     EXPECT_TRUE(refusedOpen);
@@ -353,25 +363,11 @@ TEST_F(SiteAdminTest, ANameItsFoldersCannotTakeIsRefusedWhenAddingAndWhenEditing
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command->text().toStdString() + " " + std::to_string(c.name.size()) + " bytes");
     Boxes().clear();
-    bool keptOpen = false;
-    modals["SiteDialog"] = [&](QDialog& d) {
-      d.show();
-      if (c.command == Part<QPushButton>("SpeedButton2")) {
-        Retype(siteDialog->ym, ("www.s" + std::to_string(c.name.size()) + ".cn").c_str());
-        Retype(siteDialog->ftpserver, "ftp.s.cn");
-        Retype(siteDialog->ftpuser, "u");
-        Retype(siteDialog->ftppwd, "p");
-      }
+    const std::string domain = "www.s" + std::to_string(c.name.size()) + ".cn";
+    const bool keptOpen = SaveNamedThroughTheDialog(c.command, domain.c_str(), [&] {
       Retype(siteDialog->webname, "");
       Compose(siteDialog->webname, c.name);
-      QTest::mouseClick(siteDialog->BitBtnSAVE, Qt::LeftButton);
-      keptOpen = d.isVisible();
-      if (d.isVisible()) QTest::mouseClick(siteDialog->BitBtn1, Qt::LeftButton);  // "返回"
-      return d.result();
-    };
-    QTreeWidget* sites = Part<QTreeWidget>("TreeViewWebs");
-    QTest::mouseClick(sites->viewport(), Qt::LeftButton, {}, sites->visualItemRect(sites->topLevelItem(2)).center());
-    QTest::mouseClick(c.command, Qt::LeftButton);
+    });
 
     ASSERT_EQ(RecordedServices().modals.back(), "SiteDialog");
     ASSERT_EQ(Boxes().size(), 2u);
