@@ -25,6 +25,7 @@
 #include "reports/HtmlExport.h"
 #include "reports/ReportCatalog.h"
 #include "ui/reports/ReportList.h"
+#include "ProcessPeak.h"
 
 namespace {
 
@@ -32,15 +33,6 @@ double ProcessorSeconds() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-// The process's resident peak so far, in MiB.
-double PeakMiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-  return 0;
 }
 
 }  // namespace
@@ -86,7 +78,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<QTreeWidget> owned(list);
   kovra::SetListColumns(list, {{"排行", 40}, {"网页行为路径", 200}, {"功能行为路径", 200}, {"步骤数", 60}, {"发生次数", 60}});
   kovra::AppendSharedListRows(list, std::move(table));
-  const double peakBefore = PeakMiB();
+  const double peakBefore = kovra::bench::PeakMiB();
 
   const auto wall = std::chrono::steady_clock::now();
   const double processor = ProcessorSeconds();
@@ -122,7 +114,7 @@ int main(int argc, char** argv) {
   }
   std::printf("%ld rows  %s %.1f MB  wall %.2f s  processor %.2f s  peak before %.0f MiB  after %.0f MiB\n", rows,
               xlsx ? "workbook" : "page", double(fs::file_size(page.pagePath)) / 1048576.0, wallSeconds,
-              processorSeconds, peakBefore, PeakMiB());
+              processorSeconds, peakBefore, kovra::bench::PeakMiB());
   if (keep.empty()) fs::remove_all(folder);
   return 0;
 }
