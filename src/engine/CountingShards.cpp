@@ -57,10 +57,6 @@ CountingShards::CountingShards(RunContext& run, const DayStatsFactory& makeDaySt
       return;
     }
     ctx.dayStats = share->stats.get();
-    for (std::size_t b = 0; b < kBatches; ++b) {
-      share->batches.push_back(std::make_unique<Batch>());
-      share->free.push_back(share->batches.back().get());
-    }
     shares_.push_back(std::move(share));
   }
   routed_.assign(shares_.size(), 0);
@@ -141,6 +137,18 @@ void CountingShards::StartDay() {
   }
 }
 
+void CountingShards::TakeFreeBatch(Share& share) {
+  std::unique_lock<std::mutex> lock(share.mutex);
+  if (share.free.empty() && share.batches.size() < kBatches) {
+    // Made when first needed: a share that takes few addresses keeps few records.
+    share.batches.push_back(std::make_unique<Batch>());
+    share.free.push_back(share.batches.back().get());
+  }
+  share.spent.wait(lock, [&] { return !share.free.empty(); });
+  share.filling = share.free.back();
+  share.free.pop_back();
+}
+
 void CountingShards::Hand(Share& share) {
   {
     std::lock_guard<std::mutex> lock(share.mutex);
@@ -162,12 +170,7 @@ void CountingShards::Route(std::unique_ptr<LOGFIELDS>& record, std::uint64_t hit
   }
   ++routed_[owner->share];
   Share& share = *shares_[owner->share];
-  if (!share.filling) {
-    std::unique_lock<std::mutex> lock(share.mutex);
-    share.spent.wait(lock, [&] { return !share.free.empty(); });
-    share.filling = share.free.back();
-    share.free.pop_back();
-  }
+  if (!share.filling) TakeFreeBatch(share);
   Batch& batch = *share.filling;
   batch.records[batch.count].swap(record);
   batch.numbers[batch.count] = hitNumber;
@@ -193,13 +196,8 @@ void CountingShards::StartGather() {
   routedSinceGather_ = 0;
   const std::uint64_t gather = ++gathers_;
   for (auto& share : shares_) {
-    if (!share->filling) {
-      // Nothing routed to this share since its last batch: an empty one carries the point.
-      std::unique_lock<std::mutex> lock(share->mutex);
-      share->spent.wait(lock, [&] { return !share->free.empty(); });
-      share->filling = share->free.back();
-      share->free.pop_back();
-    }
+    // Nothing routed to this share since its last batch: an empty one carries the point.
+    if (!share->filling) TakeFreeBatch(*share);
     share->filling->gather = gather;
     Hand(*share);
   }

@@ -89,7 +89,7 @@ class CountingShards {
   struct Share {
     RunContext ctx;
     std::unique_ptr<DayStatsSink> stats;
-    std::vector<std::unique_ptr<Batch>> batches;
+    std::vector<std::unique_ptr<Batch>> batches;  // the router's; at most kBatches
     std::mutex mutex;
     std::condition_variable work;  // the share: a batch is ready, or closing
     std::condition_variable spent; // the router: a batch is free, or the share is idle
@@ -118,6 +118,8 @@ class CountingShards {
   void GiveGatheredRows(Share& share, std::uint64_t gather);
   // Hands the batch being filled to its share.
   void Hand(Share& share);
+  // Gives the share a free batch to fill, waiting for one when all kBatches are in use.
+  void TakeFreeBatch(Share& share);
 
   struct AddressShare {
     std::string address;
