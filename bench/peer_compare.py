@@ -81,6 +81,7 @@ def ensure_log(path, *args):
 class Runner:
     def __init__(self, build, work):
         self.analyse = os.path.join(build, "bench", "analyse_log")
+        self.data = os.path.join(build, "bin")
         if not os.path.exists(self.analyse):
             sys.exit("no %s: build the benchmarks first (cmake --build %s --target analyse_log)" % (self.analyse, build))
         self.work = work
@@ -92,6 +93,10 @@ class Runner:
     def ours(self, log, *extra, binary=None):
         shutil.rmtree(self.home, ignore_errors=True)
         os.makedirs(self.home)
+        # analyse_log takes these from --home before its own build's: a binary copied out of
+        # its build tree (--before) finds none of its own and would run without the IP table.
+        for name in ("ip.dbf", "rur.ini", "schema.sql"):
+            shutil.copy(os.path.join(self.data, name), self.home)
         return timed([binary or self.analyse, "--home", self.home] + list(extra) + [log])
 
     def peer(self, log, fmt):
