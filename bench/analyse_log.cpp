@@ -92,10 +92,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const ProgramFolders program = ProgramFoldersOfHarness();
   if (home.empty()) {
-    if (!PrepareUserFolders(program)) {
-      std::fprintf(stderr, "analyse_log: cannot make %s\n", program.user.c_str());
-      return 1;
-    }
+    if (!PrepareHarnessFolders(program, "analyse_log")) return 1;
     home = program.user;
     SetProgramFolders(program);
   } else {

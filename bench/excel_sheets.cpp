@@ -1,13 +1,16 @@
 // Times the Excel export of a long list: a made-up list of ROWS items (100,000 unless given)
 // written as each list sheet through the export sequence the Excel buttons run, into a
 // temporary report folder. Prints one line per sheet: its file, the rows, the seconds and
-// the workbook's size.
+// the workbook's size. With "paths" the list is a year's paths report (report 33: long page
+// and function paths that wrap) written as its five-column sheet only.
 //
-//   excel_sheets [ROWS]
+//   excel_sheets [ROWS] [paths]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
+#include <vector>
 #include <unistd.h>
 #include <string>
 
@@ -17,8 +20,9 @@ using namespace kovra;
 
 int main(int argc, char** argv) {
   const long rows = argc > 1 ? std::atol(argv[1]) : 100000;
+  const bool paths = argc > 2 && std::string(argv[2]) == "paths";
   if (rows <= 0) {
-    std::fprintf(stderr, "usage: excel_sheets [ROWS]\n");
+    std::fprintf(stderr, "usage: excel_sheets [ROWS] [paths]\n");
     return 2;
   }
   namespace fs = std::filesystem;
@@ -31,14 +35,27 @@ int main(int argc, char** argv) {
   source.subject = "网页：/index.htm";
   source.reportFolder = folder.string();
   for (int k = 0; k < 8; ++k) source.columns.push_back("列" + std::to_string(k));
+  std::mt19937 random(7);
+  for (long i = 0; paths && i < rows; ++i) {
+    const int steps = 1 + static_cast<int>(random() % 24);
+    std::string path, functions;
+    for (int s = 0; s < steps; ++s) {
+      path += (s ? "->/news/2026/p" : "/news/2026/p") + std::to_string(random() % 5000) + ".htm";
+      functions += (s ? "->新闻页" : "新闻页") + std::to_string(random() % 5000);
+    }
+    source.rows.push_back({std::to_string(i + 1), {path, functions, std::to_string(steps), std::to_string(1 + random() % 40)}});
+  }
   // Ranks and counts as numbers, shares with two decimals, times and addresses as texts.
-  for (long i = 0; i < rows; ++i)
+  for (long i = 0; !paths && i < rows; ++i)
     source.rows.push_back({std::to_string(i + 1),
                            {"/news/" + std::to_string(i) + ".htm", std::to_string(rows - i),
                             std::to_string(i % 100) + "." + std::to_string(10 + i % 90), "1:02:05", "202.96.128." +
                             std::to_string(i % 256), "北京市", "新闻页"}});
   int status = 0;
-  for (SheetBuilder builder : {ExportListXls4, ExportListXls5, ExportListXls6, ExportListXls8, ExportExtListXls5}) {
+  const std::vector<SheetBuilder> builders =
+      paths ? std::vector<SheetBuilder>{ExportListXls5}
+            : std::vector<SheetBuilder>{ExportListXls4, ExportListXls5, ExportListXls6, ExportListXls8, ExportExtListXls5};
+  for (SheetBuilder builder : builders) {
     const auto start = std::chrono::steady_clock::now();
     const ExcelExportOutcome outcome = RunExcelExport(source, builder);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -84,6 +85,15 @@ std::unique_ptr<QTreeWidget> IpList(int rows) {
   return list;
 }
 
+// The process's resident peak so far, in MiB.
+double PeakMiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  return 0;
+}
+
 void ClickHeader(QTreeWidget* list, int column) {
   QHeaderView* header = list->header();
   const int left = header->sectionViewportPosition(column);
@@ -101,6 +111,7 @@ void Run(const char* name, std::unique_ptr<QTreeWidget> list, int column, bool s
     list->scrollToItem(chosen);
   }
   QApplication::processEvents();
+  const double peakBefore = PeakMiB();
   const auto wall = std::chrono::steady_clock::now();
   const double processor = ProcessorSeconds();
   ClickHeader(list.get(), column);
@@ -112,9 +123,9 @@ void Run(const char* name, std::unique_ptr<QTreeWidget> list, int column, bool s
     const bool inView = list->viewport()->rect().intersects(list->visualItemRect(chosen));
     kept = chosen->isSelected() && list->currentItem() == chosen && inView ? "yes" : "no";
   }
-  std::printf("%-7s %-13s %8d rows  wall %8.3f s  processor %8.3f s  selection kept in view: %s\n", name,
-              select ? "row selected" : "none selected", list->topLevelItemCount(), wallSeconds, processorSeconds,
-              kept.c_str());
+  std::printf("%-7s %-13s %8d rows  wall %8.3f s  processor %8.3f s  selection kept in view: %s  peak %.0f -> %.0f MiB\n",
+              name, select ? "row selected" : "none selected", list->topLevelItemCount(), wallSeconds,
+              processorSeconds, kept.c_str(), peakBefore, PeakMiB());
   std::fflush(stdout);
 }
 

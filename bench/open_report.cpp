@@ -129,6 +129,8 @@ int main(int argc, char** argv) {
   if (!home.empty()) {
     if (home.back() != '/') home += '/';
     folders = {home, home, home, false};
+  } else if (!PrepareHarnessFolders(folders, "open_report")) {
+    return 1;
   }
   SetProgramFolders(folders);
   for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})

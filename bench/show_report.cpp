@@ -181,6 +181,8 @@ int main(int argc, char** argv) {
   if (!home.empty()) {
     if (home.back() != '/') home += '/';
     folders = {home, home, home, false};
+  } else if (!PrepareHarnessFolders(folders, "show_report")) {
+    return 1;
   }
   const long long siteId = ToInt64(site, -1);
   const int index = ToInt(report, -1);

@@ -1,10 +1,15 @@
-# kovra_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS label])
-# One gtest executable, discovered at test time so the build needs no display.
+# kovra_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS label] [SCREEN name])
+# One gtest executable, discovered at test time so the build needs no display. Its windows show
+# offscreen on the screen tests/data/screens/<SCREEN>.json describes, "normal" unless told.
 if(KOVRA_TSAN)
   add_custom_target(tsan_tests)
 endif()
 function(kovra_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "SCREEN" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT T_SCREEN)
+    set(T_SCREEN normal)
+  endif()
+  set(platform "offscreen:configfile=${CMAKE_SOURCE_DIR}/tests/data/screens/${T_SCREEN}.json")
   # Several developers share one working tree: a test whose sources are still being written
   # is left out locally, but never in CI.
   foreach(src IN LISTS T_SOURCES)
@@ -20,10 +25,10 @@ function(kovra_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest Qt6::Widgets)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
-    KOVRA_DATA_SOURCE="${KOVRA_DATA_SOURCE}" KOVRA_BIN_DIR="${KOVRA_BIN_DIR}")
+    KOVRA_DATA_SOURCE="${KOVRA_DATA_SOURCE}" KOVRA_BIN_DIR="${KOVRA_BIN_DIR}" KOVRA_TEST_PLATFORM="${platform}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_dependencies(${name} kovra_data)
-  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  set(props ENVIRONMENT "QT_QPA_PLATFORM=${platform}" TIMEOUT 300)
   if(KOVRA_TSAN)
     # A property of its own: a list in ENVIRONMENT would not survive the discovery script.
     list(APPEND props ENVIRONMENT_MODIFICATION "TSAN_OPTIONS=set:${KOVRA_TSAN_OPTIONS}")

@@ -14,9 +14,10 @@ static std::string MakeRuntimeFolder() {
   return pattern;
 }
 
-// Widget tests need the application object before any widget; offscreen unless told otherwise.
+// Widget tests need the application object before any widget; offscreen, on the test's screen,
+// unless told otherwise.
 int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", KOVRA_TEST_PLATFORM, 1);
   const std::string runtime = MakeRuntimeFolder();
   int rc;
   {

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QSettings>
 #include <filesystem>
+#include <iostream>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -12,6 +14,7 @@
 #include "engine/IpTable.h"
 #include "engine/AnalysisThread.h"
 #include "platform/ProgramFolders.h"
+#include "platform/Services.h"
 #include "ui/main/StartUp.h"
 #include "ui/main/MainWindow.h"
 
@@ -68,7 +71,13 @@ bool StartKovra() {
   // the build tree, the user's own when installed.
   SetProgramFolders(LocateProgramFolders(QDir(QCoreApplication::applicationDirPath()).absolutePath().toStdString()));
   const ProgramFolders& folders = CurrentFolders();
-  PrepareUserFolders(folders);
+  // A data folder that is not the user's alone is not used: another user could replace the
+  // database. Said on standard error too, for a start from a terminal.
+  if (std::string refusal; !PrepareUserFolders(folders, &refusal)) {
+    std::cerr << "Kovra: " << refusal << std::endl;
+    ShowMessageBox(refusal, "系统初始化...", BoxIcon::Critical);
+    return false;
+  }
   for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
     QSettings::setPath(format, QSettings::UserScope, QString::fromStdString(folders.settings));
   QDir::setCurrent(QString::fromStdString(folders.user));

@@ -21,6 +21,7 @@
 #include "engine/Visitors.h"
 #include "engine/WalCheckpointer.h"
 #include "platform/Database.h"
+#include "platform/DatabaseFiles.h"
 #include "platform/FreedMemory.h"
 #include "platform/Text.h"
 
@@ -86,19 +87,9 @@ std::string OpenFailureText(const std::string& path, int error, unsigned refused
   return "无法读取日志文件：" + path + " (" + std::generic_category().message(error) + ")";
 }
 
-// Whether the path names the database file of the connection or one of its companions. Such a
-// file is never opened as a log: closing a descriptor of it would drop every lock this process
-// holds on it, and another connection would take the live files for unused. stat() opens nothing.
-bool IsDatabaseFile(const std::string& path, const Database* db) {
-  struct stat log {};
-  if (!db || db->Path().empty() || ::stat(path.c_str(), &log) != 0) return false;
-  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-    struct stat file {};
-    if (::stat((db->Path() + suffix).c_str(), &file) == 0 && file.st_dev == log.st_dev && file.st_ino == log.st_ino)
-      return true;
-  }
-  return false;
-}
+// Such a file is never opened as a log: closing a descriptor of it would drop every lock this
+// process holds on it, and another connection would take the live files for unused.
+bool IsDatabaseFile(const std::string& path, const Database* db) { return db && IsFileOfDatabase(path, db->Path()); }
 
 }  // namespace
 
@@ -259,6 +250,7 @@ bool AnalysisRun::OpenDay(const std::string& day) {
   const long long centerId = ToInt64(ctx_.currentCenterId, -1);
   writer_->Submit([this, overwrite, centerId, day](Database& db) {
     writerTransaction_.reset();
+    dayFailure_.clear();
     if (logRestartFrames_ == 0) {
       // Files made before new files got larger pages keep their own size.
       long long pageSize = 4096;
@@ -275,14 +267,19 @@ bool AnalysisRun::OpenDay(const std::string& day) {
       // Nothing of the day may be written outside its transaction: the run ends here.
       const std::string why = DatabaseFailureText(e);
       ledger_->NotWritten(day, why);
-      ctx_.Post(StatusPoster::RM_LOG, "无法开始写入" + day + "日的分析数据：" + why + "，分析中止...");
+      // A stop that ended the wait for another program's lock is no failure to tell.
+      if (!Stopped()) ctx_.Post(StatusPoster::RM_LOG, "无法开始写入" + day + "日的分析数据：" + why + "，分析中止...");
       writer_->Break();
       return;
     }
     if (!overwrite) return;
     try {
       db.Run("delete from dayvisitorrcd where centerid=? and riqi=?", centerId, day);
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+      // The day's old records would stand beside the new ones: the day is rolled back now,
+      // its rows are not written (they go only into an open transaction) and WriteDay says so.
+      dayFailure_ = DatabaseFailureText(e);
+      writerTransaction_.reset();
     }
   });
   return true;
@@ -401,21 +398,24 @@ AnalysisRun::DayClose AnalysisRun::WriteDay(RunContext& day, DayStatsSink* sink,
     absorb->reset();  // the shares' contexts go before the day is committed
     return whole;
   };
-  if (!writerTransaction_) {
-    if (!absorbed()) return OutOfMemoryDay(day);
-    ledger_->NotWritten(day.currentRiqi, kUnknownFailure);
-    return DayClose::kFailed;
-  }
-  // A day that fails is rolled back whole: the ledger and a line say which and why.
+  // A day that fails is rolled back whole: the ledger and a line say which and why. After a
+  // stop (which ends a wait for another program's lock) the end of the run says it all.
   auto notWritten = [&](const std::string& why, const std::string& text) {
     writerTransaction_.reset();
     try {
       ledger_->NotWritten(day.currentRiqi, why);
-      day.Post(StatusPoster::RM_LOG, text);
+      if (!Stopped()) day.Post(StatusPoster::RM_LOG, text);
     } catch (...) {
     }
     return DayClose::kFailed;
   };
+  if (!writerTransaction_) {
+    if (!absorbed()) return OutOfMemoryDay(day);
+    if (!dayFailure_.empty())
+      return notWritten(dayFailure_, day.currentRiqi + "日的分析数据未能写入：" + dayFailure_ + "...");
+    ledger_->NotWritten(day.currentRiqi, kUnknownFailure);
+    return DayClose::kFailed;
+  }
   // The database ended the day's transaction (a full disk, an I/O error): nothing of the
   // day may be written outside it.
   if (!day.db->InTransaction()) {
@@ -536,7 +536,7 @@ int AnalysisRun::ProcessLogFile(const std::string& path) {
       // day that seems to follow may be another log's lines, so the day is not written.
       if (reader_.StartWrittenOver()) return CutOrRewrittenLog(path);
       // A day that cannot be written is rolled back whole; the run goes on with the next one.
-      if (CloseDay(false) == DayClose::kFatal) return 0;
+      if (CloseDay(false) == DayClose::kFatal) return Stopped() ? -1 : 0;
       BeginDay();
       ctx_.analysedDates += "," + date;
       if (!OpenDay(date)) return -1;
@@ -602,7 +602,9 @@ int AnalysisRun::ProcessLogFile(const std::string& path) {
   }
   if (stillWritten) return StillWrittenLog();
   // A last day that was not written is in the ledger; the log was read to its end.
-  return CloseDay(true) == DayClose::kFatal ? 0 : 1;
+  if (CloseDay(true) != DayClose::kFatal) return 1;
+  // The writer failed because a stop ended its wait for another program's lock.
+  return Stopped() ? -1 : 0;
 }
 
 int AnalysisRun::StillWrittenLog() {
@@ -649,6 +651,12 @@ AnalysisResult AnalyzeLogFile(const std::string& path, const WebService& site, R
   if (services.db) {
     // A database that cannot be written is found before the log is read, not day by day.
     const std::string problem = DatabaseWriteProblem(*services.db);
+    if (!problem.empty() && services.stop && services.stop->load()) {
+      // The stop ended the wait for another program's lock: a stop before the first record.
+      result.analysed = true;
+      result.stopped = true;
+      return result;
+    }
     if (!problem.empty()) {
       post("数据库不能写入：" + problem + "（" + services.db->Path() + "），未进行分析...");
       result.failureReported = true;

@@ -184,8 +184,9 @@ class AnalysisRun {
   std::shared_ptr<DayLedger> ledger_ = std::make_shared<DayLedger>();
   bool failureReported_ = false;
   std::string stillWrittenDay_;
-  // Why the writer could not begin a day; set on the writer before it breaks.
-  std::string beginFailure_;
+  // Why the open day cannot be written (the replaced day's old records could not be deleted);
+  // empty while it can. The writer's.
+  std::string dayFailure_;
   // Stopped before the contexts and statistics they read from.
   std::unique_ptr<CountingShards> shards_;
 };

@@ -114,12 +114,14 @@ void AnalysisThread::Start(const std::string& logPath, const WebService& site) {
   site_ = site;
   answers_.Reset();
   stopAnalysis_ = false;
+  lockWaitStop_.Reset();
   Launch();
 }
 
 void AnalysisThread::RequestStop() {
   stopAnalysis_ = true;
   answers_.Abandon();
+  lockWaitStop_.Stop();
 }
 
 bool AnalysisThread::RunAnalysis() {
@@ -134,6 +136,7 @@ bool AnalysisThread::RunAnalysis() {
       db_->Open(paths_.database, false, Database::Threading::OneThreadAtATime);
       db_->TuneForBulkWrites(kRunCacheMegabytes);
       if (busyTimeoutMs_ > 0) db_->SetBusyTimeout(busyTimeoutMs_);
+      db_->StopLockWaitsWith(&lockWaitStop_);
     } catch (const DbError&) {
       db_.reset();
       connected = false;

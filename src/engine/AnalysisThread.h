@@ -10,10 +10,9 @@
 #include "engine/AnalysisRun.h"
 #include "engine/AnalysisWorker.h"
 #include "engine/RefreshMsg.h"
+#include "platform/Database.h"
 
 namespace kovra {
-
-class Database;
 
 // What every worker needs: the receiver of its records, the running flag and the posting.
 class WorkerThread : public AnalysisWorker {
@@ -85,6 +84,8 @@ class AnalysisThread final : public WorkerThread, private StatusPoster {
   DayStatsFactory makeDayStats_;
   RunPaths paths_;
   WebService site_;
+  // A stop also ends the run's waits for another program's lock; it outlives the connection.
+  LockWaitStop lockWaitStop_;
   std::unique_ptr<Database> db_;
   // Outlives the runs: a run's last copy into the database file goes on after it ended.
   std::unique_ptr<WalCheckpointer> checkpointer_;

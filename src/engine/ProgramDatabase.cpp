@@ -16,6 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/WalCheckpointer.h"
+#include "platform/DatabaseFiles.h"
+
 namespace kovra {
 
 ProgramDatabase* programDatabase = nullptr;
@@ -88,7 +91,7 @@ class FolderLock {
 // A work file's name: a hidden prefix of the program's own, then the six letters or digits that
 // mkostemp puts for the X's. No user names a copy of the database so ("kovra.db.backup" and the
 // like are the user's, and stay).
-constexpr std::string_view kWorkPrefix = ".kovra-new-";
+constexpr std::string_view kWorkPrefix = kDatabaseWorkPrefix;
 constexpr std::string_view kWorkUnique = "XXXXXX";
 
 // Whether the name is one of the program's work files, or a log of one.
@@ -338,6 +341,12 @@ void ProgramDatabase::ConnectDatabase() {
     DatabaseKovra.Close();
     reporter_(ConnectFailureText(e.what()), kConnectFailureCaption);
   }
+}
+
+void ProgramDatabase::EmptyLogWhenFree() {
+  if (!Connected()) return;
+  if (!logKeeper_) logKeeper_ = std::make_unique<WalCheckpointer>(DatabasePath());
+  logKeeper_->EmptyLogWhenFree();
 }
 
 std::unique_ptr<Database> ProgramDatabase::OpenWorkerConnection() const {

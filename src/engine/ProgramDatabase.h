@@ -12,6 +12,8 @@
 
 namespace kovra {
 
+class WalCheckpointer;
+
 // The program's folders (LocateProgramFolders), set once at start-up; each ends in '/'.
 const ProgramFolders& CurrentFolders();
 void SetProgramFolders(ProgramFolders folders);
@@ -43,11 +45,17 @@ class ProgramDatabase {
   // A new connection to the same file, for a worker thread. Throws DbError.
   std::unique_ptr<Database> OpenWorkerConnection() const;
 
+  // Empties the file's write-ahead log as soon as no other program's reader holds it back,
+  // on a thread of its own, and once more when the program ends: after a run or a rebuild of
+  // the file that a reader kept the log from being emptied.
+  void EmptyLogWhenFree();
+
   Database DatabaseKovra;
 
  private:
   FailureReporter reporter_;
   bool narrowingSaid_ = false;
+  std::unique_ptr<WalCheckpointer> logKeeper_;  // made when first needed
 };
 
 // The text of the box shown when the database cannot be opened.

@@ -7,6 +7,14 @@
 #include "platform/Database.h"
 
 namespace kovra {
+namespace {
+
+// A pass waits at most this long for a reader or writer of the database.
+constexpr int kWaitMs = 2000;
+// How soon an emptying that a reader held back is tried again.
+constexpr std::chrono::seconds kEmptyRetry(1);
+
+}  // namespace
 
 WalCheckpointer::WalCheckpointer(const std::string& path) {
   if (path.empty() || path == ":memory:") return;
@@ -49,6 +57,21 @@ void WalCheckpointer::RequestLast() {
   wake_.notify_all();
 }
 
+void WalCheckpointer::EmptyLogWhenFree() {
+  if (!db_) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    emptyPending_ = true;
+    nextTry_ = std::chrono::steady_clock::now();
+  }
+  wake_.notify_all();
+}
+
+bool WalCheckpointer::EmptyingPending() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return emptyPending_;
+}
+
 long long WalCheckpointer::LogFrames() {
   std::lock_guard<std::mutex> lock(mutex_);
   return logFrames_;
@@ -61,11 +84,15 @@ void WalCheckpointer::LimitLog(long long frames) {
   idle_.wait(lock, [this] { return !requested_ && !busy_; });
 }
 
-void WalCheckpointer::Pass(int mode) {
+int WalCheckpointer::Pass(int mode, bool wait) {
   int log = 0;
   int copied = 0;
+  // Waiting for a reader to empty the log holds the write lock meanwhile: the program's
+  // own writes would wait with it.
+  if (!wait) sqlite3_busy_timeout(db_->Handle(), 0);
   // A busy database only means this pass copies less; the next one goes on.
   int rc = sqlite3_wal_checkpoint_v2(db_->Handle(), nullptr, mode, &log, &copied);
+  if (!wait) sqlite3_busy_timeout(db_->Handle(), kWaitMs);
   if (rc == SQLITE_OK && mode == SQLITE_CHECKPOINT_PASSIVE) {
     // What this pass copied stays in memory until the next pass: the writer reads the day's
     // last pages of every table back from the log when it goes on with them, and dropping them
@@ -78,6 +105,7 @@ void WalCheckpointer::Pass(int mode) {
   }
   std::lock_guard<std::mutex> lock(mutex_);
   if (rc == SQLITE_OK || rc == SQLITE_BUSY) logFrames_ = log < 0 ? 0 : log;
+  return rc;
 }
 
 void WalCheckpointer::ForgetCopiedFrames(int frames) {
@@ -106,22 +134,35 @@ void WalCheckpointer::ForgetCopiedFrames(int frames) {
 }
 
 void WalCheckpointer::Loop() {
-  // A pass waits at most this long for a reader or writer of the database.
-  sqlite3_busy_timeout(db_->Handle(), 2000);
+  sqlite3_busy_timeout(db_->Handle(), kWaitMs);
   std::unique_lock<std::mutex> lock(mutex_);
+  const auto due = [this] {
+    return requested_ || closing_ || (emptyPending_ && std::chrono::steady_clock::now() >= nextTry_);
+  };
   while (true) {
-    wake_.wait(lock, [this] { return requested_ || closing_; });
-    if (!requested_) break;  // closing, nothing asked for
-    const bool last = last_;
+    if (emptyPending_)
+      wake_.wait_until(lock, nextTry_, due);
+    else
+      wake_.wait(lock, due);
+    if (!due()) continue;
+    const bool asked = requested_;
+    if (!asked && !emptyPending_) break;  // closing, nothing to do
+    // The last pass of a run copies the rest and empties the log file; so does a retry of an
+    // emptying held back, which never waits on the reader that held it.
+    const bool last = asked ? last_ : true;
     requested_ = false;
     last_ = false;
     busy_ = true;
     lock.unlock();
-    // The last pass of a run copies the rest and empties the log file.
-    Pass(last ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE);
+    const int rc = Pass(last ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE, asked);
     lock.lock();
     busy_ = false;
+    if (last) {
+      emptyPending_ = rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+      nextTry_ = std::chrono::steady_clock::now() + kEmptyRetry;
+    }
     idle_.notify_all();
+    if (closing_ && !asked) break;  // the try at the end was made
   }
 }
 

@@ -3,7 +3,10 @@
 // thread and connection of its own, so the run's writer does not stop for it after every
 // day. The run's connection then makes no checkpoints itself. The worker keeps one for its
 // runs: the last copy of a run (which also empties the log file) goes on after the run has
-// reported its end.
+// reported its end. A reader of another program that holds an old state keeps the log from
+// being emptied; the log is then emptied once it lets go (tried every second, never waiting on
+// the reader, and once more when the checkpointer ends), so it does not stay at its largest.
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -29,6 +32,11 @@ class WalCheckpointer {
   void Request();
   // After the last commit of a run: a pass that also empties the log file.
   void RequestLast();
+  // Empties the log file as soon as no reader holds it back, without waiting on one: for a
+  // log left behind by another connection (a run that has ended, a rebuild of the file).
+  void EmptyLogWhenFree();
+  // The log still waits to be emptied.
+  bool EmptyingPending();
   // The log grows while the writer keeps writing, since it can only start over once
   // everything in it was copied. Before a new day the writer calls this: past `frames`
   // pages in the log it waits for the pass to finish, so the day's transaction starts the
@@ -38,7 +46,9 @@ class WalCheckpointer {
 
  private:
   void Loop();
-  void Pass(int mode);  // an SQLITE_CHECKPOINT_ mode
+  // An SQLITE_CHECKPOINT_ mode; without `wait` a reader or writer of the database is not
+  // waited for. Returns SQLite's result.
+  int Pass(int mode, bool wait);
   // Lets the system drop its cached copy of the log's first `frames` pages, once copied.
   void ForgetCopiedFrames(int frames);
 
@@ -50,6 +60,8 @@ class WalCheckpointer {
   bool last_ = false;  // the requested pass empties the log
   bool busy_ = false;
   bool closing_ = false;
+  bool emptyPending_ = false;  // an emptying of the log was held back: it is tried again
+  std::chrono::steady_clock::time_point nextTry_;
   long long logFrames_ = 0;  // pages in the log after the last pass
   long long pageSize_ = 0;   // the thread's own
   int copiedBefore_ = 0;     // the thread's own: frames of the log copied by the last pass

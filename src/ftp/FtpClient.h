@@ -102,9 +102,17 @@ class FtpClient : public FtpSocket {
   RemoteFileList Folders;
   RemoteFileList NewFiles;
   RemoteFileList NewFolders;
-  // Every line of the running or last listing, as received.
-  QList<QByteArray> ListingLines;
+  // The lines of the running or last listing as received, each followed by its CR LF, in
+  // one text (as far as the listing's bounds keep them), and the number of lines received.
+  QByteArray ListingLines;
   int ListingLineCount = 0;
+  // Bounds of what one listing keeps, well above any real log folder, so that a server that
+  // lists without end cannot exhaust the memory: entries, and bytes of text (of its lines, and
+  // of its entries' parts). Entries that come after a bound is reached are counted, not kept.
+  int ListingMaxEntries = 200000;
+  qsizetype ListingMaxBytes = qsizetype(64) << 20;
+  // Entries of the running or last listing that were not kept for its bounds.
+  int ListingCut() const { return ListingCut_; }
   // The last listing came from the cache.
   bool FromCache = false;
   // Bounds of the folder search: levels below the start folder, folders listed.
@@ -360,6 +368,8 @@ class FtpClient : public FtpSocket {
   void fpList3(const QByteArray& reply);
   void DataDoListing(FtpSocket* sender);
   void TakeListingLine(const QByteArray& line);
+  // The received lists become Files and Folders (moved: a listing may be large).
+  void TakeNewLists();
   void SearchNext();
   void fpSearchCwd(const QByteArray& reply);
   void SearchListed(bool ok);
@@ -493,6 +503,9 @@ class FtpClient : public FtpSocket {
   bool TransferBegun = false;
   QByteArray PartialListing;
   QByteArray ReceiveBuffer;
+  // Bytes of the parts of the entries kept in the running listing.
+  qsizetype ListingKeptBytes = 0;
+  int ListingCut_ = 0;
   ListingParser Parser;
 
   // Folder search.

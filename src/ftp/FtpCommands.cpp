@@ -58,10 +58,7 @@ void FtpClient::RunBatch(FtpLastAction action, int count, std::function<void(int
 void FtpClient::BeforeCompletion(FtpLastAction action) {
   switch (action) {
     case ftplaLIST:
-      if (!FromCache) {
-        Files.Assign(NewFiles);
-        Folders.Assign(NewFolders);
-      }
+      if (!FromCache) TakeNewLists();
       break;
     case ftplaGETIndexFile:
       if (OperationOk) {
@@ -302,6 +299,7 @@ void FtpClient::Refresh() {
       Folders = std::move(folders);
       Files = std::move(files);
       FromCache = true;
+      ListingCut_ = 0;
       Ready();
       return;
     }

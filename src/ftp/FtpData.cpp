@@ -3,12 +3,15 @@
 // search built on listings. A data operation ends once both its data connection has closed
 // (everything buffered read first) and the final reply to its command has come, in either
 // order; a data connection that fails marks the operation failed and the final reply still
-// ends it, so the control connection stays in step.
+// ends it, so the control connection stays in step. A listing keeps its first entries up to
+// the client's bounds and only counts the others, whatever a server sends.
 #include "ftp/FtpClient.h"
 
 #include "ftp/DownloadFile.h"
 
 #include <QHostAddress>
+
+#include <limits>
 
 namespace kovra {
 
@@ -240,6 +243,7 @@ void FtpClient::DataDone() {
   switch (kind) {
     case DataKind::List:
       if (Parser.LeftOut() > 0) DoFtpInfo(ftpEntriesLeftOut, QString::number(Parser.LeftOut()));
+      if (ListingCut_ > 0) DoFtpInfo(ftpListingCut, QString::number(ListingCut_));
       EndDataOperation(OperationOk && !DataError);
       break;
     case DataKind::Retr: FinishDownload(); break;
@@ -279,6 +283,7 @@ void FtpClient::EndDataOperation(bool ok) {
 
 void FtpClient::StartListing() {
   Parser.Reset();
+  ListingCut_ = 0;
   DataConnectionFailed_ = false;
   SetTransferMode("A", Step(&FtpClient::fpList));
 }
@@ -311,6 +316,8 @@ void FtpClient::fpList2(const QByteArray& reply) {
   NewFiles.Clear();
   NewFolders.Clear();
   ListingLineCount = 0;
+  ListingKeptBytes = 0;
+  ListingCut_ = 0;
   Parser.Reset();
   SendDataCommand(FileMask.isEmpty() ? QByteArray("LIST") : "LIST " + CommandText(FileMask),
                   Step(&FtpClient::fpList3));
@@ -357,21 +364,38 @@ void FtpClient::DataDoListing(FtpSocket*) {
 
 void FtpClient::TakeListingLine(const QByteArray& line) {
   DoFtpInfo(ftpDataTrace, DisplayText(line));
-  ListingLines.append(line);
-  ++ListingLineCount;
+  if (ListingLineCount < std::numeric_limits<int>::max()) ++ListingLineCount;
+  // Lines are kept while the listing is whole; past a bound they would only tell the same.
+  if (ListingCut_ == 0 && ListingLines.size() + line.size() + 2 <= ListingMaxBytes) {
+    ListingLines += line;
+    ListingLines += "\r\n";
+  }
   ListingEntry entry;
   if (!Parser.ParseListingLine(ServerType, std::string_view(line.constData(), static_cast<std::size_t>(line.size())),
                                entry)) {
     return;
   }
-  if (entry.isFolder) {
-    if (entry.name == "." || entry.name == "..") return;
-    NewFolders.Add(entry.name, entry.attributes, entry.date, entry.size, entry.link, entry.owner, entry.group, "");
-    DoFtpInfo(ftpListingParsed, QStringLiteral("Folder"));
-  } else {
-    NewFiles.Add(entry.name, entry.attributes, entry.date, entry.size, entry.link, entry.owner, entry.group, "");
-    DoFtpInfo(ftpListingParsed, QStringLiteral("File"));
+  if (entry.isFolder && (entry.name == "." || entry.name == "..")) return;
+  const qsizetype bytes = qsizetype(entry.name.size() + entry.attributes.size() + entry.date.size() +
+                                    entry.size.size() + entry.link.size() + entry.owner.size() + entry.group.size());
+  if (NewFiles.Count() + NewFolders.Count() >= ListingMaxEntries || ListingKeptBytes + bytes > ListingMaxBytes) {
+    if (ListingCut_ < std::numeric_limits<int>::max()) ++ListingCut_;
+    return;
   }
+  ListingKeptBytes += bytes;
+  RemoteFileList& to = entry.isFolder ? NewFolders : NewFiles;
+  to.Add(std::move(entry.name), std::move(entry.attributes), std::move(entry.date), std::move(entry.size),
+         std::move(entry.link), std::move(entry.owner), std::move(entry.group), std::string());
+  DoFtpInfo(ftpListingParsed, entry.isFolder ? QStringLiteral("Folder") : QStringLiteral("File"));
+}
+
+void FtpClient::TakeNewLists() {
+  Files = std::move(NewFiles);
+  Folders = std::move(NewFolders);
+  NewFiles.Clear();
+  NewFolders.Clear();
+  Files.ClearPart(kPartDateValue);
+  Folders.ClearPart(kPartDateValue);
 }
 
 void FtpClient::BuildFileList(const QByteArray& start) {
@@ -435,8 +459,7 @@ void FtpClient::SearchListed(bool ok) {
     SearchNext();
     return;
   }
-  Files.Assign(NewFiles);
-  Folders.Assign(NewFolders);
+  TakeNewLists();
   const QString location = GetUrl();
   QByteArray base = Directory_;
   if (!base.startsWith('/') && !base.startsWith('\\')) base.prepend('/');

@@ -159,10 +159,10 @@ void FtpClient::StartGet(const QByteArray& remote, const QString& local) {
   // A part file of an ended run is resumed rather than the older file of the target's name.
   ResumeFromPart = ResumeWanted && PartSize > 0;
   Download = std::make_unique<DownloadFile>();
-  QString why;
+  FtpFailure why = FtpFailure::LocalOpen;
   if (!Download->Open(local, ResumeFromPart, &why)) {
     Download.reset();
-    PendingFailure = {.reason = why};
+    PendingFailure = {why};
     DoFtpError(ftpFileOpen);
     Ready();
     return;
@@ -328,7 +328,7 @@ void FtpClient::DataRetrFile(FtpSocket*) {
     if (!Download->Write(data, length)) {
       // The rest is still taken from the connection, so the server finishes normally.
       WriteFailed = true;
-      PendingFailure = {FtpFailure::LocalWrite};
+      PendingFailure = {Download->WriteFailure()};
       DoFtpError(ftpFileWrite);
     }
   }

@@ -35,6 +35,7 @@ constexpr const char* kInfoNames[] = {
     "ftpTransferGetStart",
     "ftpTransferGetFinish",
     "ftpEntriesLeftOut",
+    "ftpListingCut",
 };
 
 constexpr const char* kErrorNames[] = {
@@ -107,6 +108,10 @@ constexpr FailureForm kFailureForms[] = {
     {FtpFailure::LocalRead, msgLocalRead, Carries::Nothing},
     {FtpFailure::LocalWrite, msgLocalWrite, Carries::Nothing},
     {FtpFailure::LocalExists, msgLocalExists, Carries::Nothing},
+    {FtpFailure::LocalBusy, msgLocalBusy, Carries::Nothing},
+    {FtpFailure::LocalNotPlainFile, msgLocalNotPlainFile, Carries::Nothing},
+    {FtpFailure::LocalDenied, msgLocalDenied, Carries::Nothing},
+    {FtpFailure::LocalDiskFull, msgLocalDiskFull, Carries::Nothing},
     {FtpFailure::NoServerGiven, msgNoServerGiven, Carries::Nothing},
     {FtpFailure::DataTimeOut, msgDataTimeOut, Carries::Nothing},
     {FtpFailure::LostConnection, msgLostConnection, Carries::Nothing},

@@ -76,6 +76,8 @@ enum FtpInfo {
   ftpTransferGetFinish,
   // Entries of a listing left out because their names cannot be files; the text is their number.
   ftpEntriesLeftOut,
+  // A listing had more entries than the client keeps; the text is the number not kept.
+  ftpListingCut,
 };
 
 enum FtpError {
@@ -144,6 +146,10 @@ enum class FtpFailure {
   LocalRead,
   LocalWrite,
   LocalExists,
+  LocalBusy,          // another download writes the part file
+  LocalNotPlainFile,  // a folder, a device or a link where the part file goes
+  LocalDenied,
+  LocalDiskFull,
   NoServerGiven,
   DataTimeOut,
   LostConnection,
@@ -283,6 +289,10 @@ inline constexpr char msgDataTimeOut[] = "The data connection did not open or st
 inline constexpr char msgShortData[] = "The data connection ended before the whole file had arrived";
 inline constexpr char msgLocalWrite[] = "The local file could not be written (disk full?)";
 inline constexpr char msgLocalExists[] = "The local file exists and nobody said whether to overwrite it";
+inline constexpr char msgLocalBusy[] = "The file is being downloaded already";
+inline constexpr char msgLocalNotPlainFile[] = "The local file is not a plain file";
+inline constexpr char msgLocalDenied[] = "The local file may not be written (permission denied)";
+inline constexpr char msgLocalDiskFull[] = "The local file could not be written: the disk is full";
 inline constexpr char msgBadLocalName[] = "The remote name gives no usable local file name";
 inline constexpr char msgSkipped[] = "The file was skipped";
 inline constexpr char msgRefusedCommand[] = "The server refused %1: %2";

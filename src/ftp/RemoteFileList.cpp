@@ -20,22 +20,61 @@ int SortPart(FtpSortBase base) {
   return kParts[base];
 }
 
+namespace {
+
+// Parts that most listings leave empty for every entry.
+constexpr bool Sparse(int part) {
+  return part == kPartDateValue || part == kPartLink || part == kPartDescription;
+}
+
+const std::string& NoText() {
+  static const std::string empty;
+  return empty;
+}
+
+}  // namespace
+
 void RemoteFileList::CheckIndex(int i) const {
   if (i < 0 || i >= Count()) throw std::out_of_range("remote file list index");
+}
+
+const std::string& RemoteFileList::Part(int part, int i) const {
+  const std::deque<std::string>& texts = parts_.at(part + 1);
+  if (texts.empty()) {
+    CheckIndex(i);
+    return NoText();
+  }
+  return texts.at(i);
+}
+
+std::deque<std::string>& RemoteFileList::Filled(int part) {
+  std::deque<std::string>& texts = parts_[part + 1];
+  if (texts.size() != static_cast<std::size_t>(Count())) texts.resize(Count());
+  return texts;
 }
 
 void RemoteFileList::Add(std::string name, std::string attrib, std::string dateTime,
                             std::string size, std::string link, std::string owner,
                             std::string group, std::string description) {
-  parts_[kPartDateValue + 1].emplace_back();
-  parts_[kPartAttrib + 1].push_back(std::move(attrib));
-  parts_[kPartDateTime + 1].push_back(std::move(dateTime));
-  parts_[kPartSize + 1].push_back(std::move(size));
-  parts_[kPartLink + 1].push_back(std::move(link));
-  parts_[kPartDescription + 1].push_back(std::move(description));
-  parts_[kPartName + 1].push_back(std::move(name));
-  parts_[kPartOwner + 1].push_back(std::move(owner));
-  parts_[kPartGroup + 1].push_back(std::move(group));
+  const std::size_t count = parts_[kPartName + 1].size();
+  auto append = [&](int part, std::string text) {
+    std::deque<std::string>& texts = parts_[part + 1];
+    if (texts.empty() && Sparse(part)) {
+      if (text.empty()) return;
+      texts.resize(count);
+    }
+    texts.push_back(std::move(text));
+  };
+  append(kPartDateValue, std::string());
+  append(kPartAttrib, std::move(attrib));
+  append(kPartDateTime, std::move(dateTime));
+  append(kPartSize, std::move(size));
+  append(kPartLink, std::move(link));
+  append(kPartDescription, std::move(description));
+  append(kPartOwner, std::move(owner));
+  append(kPartGroup, std::move(group));
+  // The name last: Count() goes by it.
+  append(kPartName, std::move(name));
 }
 
 void RemoteFileList::Add(const RemoteFileInfo& f) {
@@ -62,24 +101,29 @@ RemoteFileInfo RemoteFileList::Get(int i) const {
 
 void RemoteFileList::Put(int i, const RemoteFileInfo& f) {
   CheckIndex(i);
-  parts_[kPartAttrib + 1][i] = f.Attrib;
-  parts_[kPartDateTime + 1][i] = f.DateTime;
-  parts_[kPartSize + 1][i] = f.Size;
-  parts_[kPartLink + 1][i] = f.SymbolLink;
-  parts_[kPartDescription + 1][i] = f.Description;
-  parts_[kPartName + 1][i] = f.FileName;
-  parts_[kPartOwner + 1][i] = f.Owner;
-  parts_[kPartGroup + 1][i] = f.Group;
+  PutData(i, kPartAttrib, f.Attrib);
+  PutData(i, kPartDateTime, f.DateTime);
+  PutData(i, kPartSize, f.Size);
+  PutData(i, kPartLink, f.SymbolLink);
+  PutData(i, kPartDescription, f.Description);
+  PutData(i, kPartName, f.FileName);
+  PutData(i, kPartOwner, f.Owner);
+  PutData(i, kPartGroup, f.Group);
 }
 
 void RemoteFileList::PutData(int i, int part, std::string text) {
   CheckIndex(i);
   if (part < kPartDateValue || part > kPartGroup) throw std::out_of_range("remote file list part");
-  parts_[part + 1][i] = std::move(text);
+  if (text.empty() && parts_[part + 1].empty()) return;
+  Filled(part)[i] = std::move(text);
 }
 
 void RemoteFileList::ClearPart(int part) {
   if (part < kPartDateValue || part > kPartGroup) return;
+  if (Sparse(part)) {
+    std::deque<std::string>().swap(parts_[part + 1]);
+    return;
+  }
   for (std::string& s : parts_[part + 1]) s.clear();
 }
 
@@ -89,13 +133,15 @@ void RemoteFileList::Clear() {
 
 void RemoteFileList::Delete(int i) {
   CheckIndex(i);
-  for (auto& p : parts_) p.erase(p.begin() + i);
+  for (auto& p : parts_)
+    if (!p.empty()) p.erase(p.begin() + i);
 }
 
 void RemoteFileList::Swap(int i, int j) {
   CheckIndex(i);
   CheckIndex(j);
-  for (auto& p : parts_) std::swap(p[i], p[j]);
+  for (auto& p : parts_)
+    if (!p.empty()) std::swap(p[i], p[j]);
 }
 
 int RemoteFileList::IndexOf(std::string_view name) const {
@@ -149,7 +195,7 @@ void RemoteFileList::Sort(int part, bool ascending) {
   };
 
   if (part == kPartDateTime) {
-    auto& values = parts_[kPartDateValue + 1];
+    auto& values = Filled(kPartDateValue);
     for (int i = 0; i < n; ++i) values[i] = ListingDateValue(gsDateTime(i));
     sortBy([&](int a, int b) { return values[a].compare(values[b]); });
   } else if (part == kPartSize) {
@@ -168,8 +214,9 @@ void RemoteFileList::Sort(int part, bool ascending) {
   }
 
   for (auto& p : parts_) {
-    std::vector<std::string> sorted(n);
-    for (int i = 0; i < n; ++i) sorted[i] = std::move(p[order[i]]);
+    if (p.empty()) continue;
+    std::deque<std::string> sorted;
+    for (int i = 0; i < n; ++i) sorted.push_back(std::move(p[order[i]]));
     p = std::move(sorted);
   }
 }

@@ -5,6 +5,7 @@
 // written without touching the others; entry i is index i in every part. The FTP client keeps
 // its folders and its files in two of these; the listing views show and sort them.
 #include <array>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,9 +48,13 @@ enum FtpSortBase {
 int SortPart(FtpSortBase base);
 
 // An entry index outside 0 .. Count() - 1 throws std::out_of_range.
+//
+// A listing may hold hundreds of thousands of entries, so an entry costs only the texts it
+// has: the parts that most entries leave empty (date value, link, description) take no room
+// until some entry has text in them.
 class RemoteFileList {
  public:
-  int Count() const { return static_cast<int>(parts_[0].size()); }
+  int Count() const { return static_cast<int>(parts_[kPartName + 1].size()); }
 
   // Appends one entry; its date value stays empty until a sort by date.
   void Add(std::string name, std::string attrib, std::string dateTime, std::string size,
@@ -90,10 +95,14 @@ class RemoteFileList {
   void Sort(int part, bool ascending);
 
  private:
-  const std::string& Part(int part, int i) const { return parts_.at(part + 1).at(i); }
+  const std::string& Part(int part, int i) const;
   void CheckIndex(int i) const;
+  // The part's texts, made as long as the list when the part was empty so far.
+  std::deque<std::string>& Filled(int part);
 
-  std::array<std::vector<std::string>, 9> parts_;  // by part index + 1
+  // By part index + 1. Deques grow block by block: a long listing neither moves its texts nor
+  // leaves the memory of outgrown arrays behind.
+  std::array<std::deque<std::string>, 9> parts_;
 };
 
 }  // namespace kovra

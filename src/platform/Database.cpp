@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
 
@@ -278,7 +279,8 @@ void Database::Open(const std::string& path, bool create, Threading threading, i
   }
   db_ = db;
   path_ = path;
-  sqlite3_busy_timeout(db_, 30000);
+  lockWaitStop_ = nullptr;
+  SetBusyTimeout(30000);
   try {
     // The page size must come first: once the file is in WAL mode it can no longer change.
     if (newPageSize > 0) Exec("PRAGMA page_size=" + std::to_string(newPageSize) + ";");
@@ -306,7 +308,54 @@ void Database::TuneForBulkWrites(int cacheMegabytes) {
 bool Database::ReadOnly() const { return db_ && sqlite3_db_readonly(db_, "main") == 1; }
 
 void Database::SetBusyTimeout(int milliseconds) {
-  if (db_) sqlite3_busy_timeout(db_, milliseconds);
+  busyTimeoutMs_ = milliseconds;
+  if (db_ && !lockWaitStop_) sqlite3_busy_timeout(db_, milliseconds);
+}
+
+void Database::StopLockWaitsWith(LockWaitStop* stop) {
+  lockWaitStop_ = stop;
+  if (!db_) return;
+  if (stop)
+    sqlite3_busy_handler(db_, &Database::WaitForLock, this);
+  else
+    sqlite3_busy_timeout(db_, busyTimeoutMs_);
+}
+
+// SQLite's own steps between two tries, then 100 ms each: a lock given up soon is taken soon.
+int Database::WaitForLock(void* self, int count) {
+  static constexpr int kSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+  static constexpr int kStepCount = sizeof kSteps / sizeof kSteps[0];
+  const Database& db = *static_cast<const Database*>(self);
+  long long waited = 0;
+  for (int i = 0; i < count && i < kStepCount; ++i) waited += kSteps[i];
+  if (count > kStepCount) waited += 100LL * (count - kStepCount);
+  long long step = count < kStepCount ? kSteps[count] : 100;
+  step = std::min<long long>(step, db.busyTimeoutMs_ - waited);
+  if (step <= 0) return 0;
+  return db.lockWaitStop_->WaitFor(std::chrono::milliseconds(step)) ? 1 : 0;
+}
+
+void LockWaitStop::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  stopped_.notify_all();
+}
+
+void LockWaitStop::Reset() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  stop_ = false;
+}
+
+bool LockWaitStop::Stopped() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return stop_;
+}
+
+bool LockWaitStop::WaitFor(std::chrono::milliseconds time) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return !stopped_.wait_for(lock, time, [this] { return stop_; });
 }
 
 void Database::Close() {

@@ -2,8 +2,11 @@
 // A thin layer over SQLite in place of the old connection and query objects.
 // Values enter statements only through bound parameters. Column getters take the
 // column name without regard to case; NULL reads as "" for text and 0 for numbers.
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -147,6 +150,24 @@ class Statement {
   mutable std::size_t nextFound_ = 0;
 };
 
+// The stop of the work that a connection does, for its waits on another program's lock: once
+// stopped, a statement that meets the lock fails at once (SQLITE_BUSY) instead of waiting out
+// the busy time-out, and one that waits gives up as soon as the stop comes.
+class LockWaitStop {
+ public:
+  void Stop();
+  // Ready for the next piece of work.
+  void Reset();
+  bool Stopped() const;
+  // Waits until the time is over or the stop comes; false when stopped.
+  bool WaitFor(std::chrono::milliseconds time);
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable stopped_;
+  bool stop_ = false;
+};
+
 class Database {
  public:
   Database() = default;
@@ -173,6 +194,9 @@ class Database {
   // How long a statement waits for another connection's lock before it fails with
   // SQLITE_BUSY; Open sets 30 seconds.
   void SetBusyTimeout(int milliseconds);
+  // Waits for another connection's lock end early when the stop comes (see LockWaitStop),
+  // which must outlive the connection. The busy time-out stays as it is.
+  void StopLockWaitsWith(LockWaitStop* stop);
   const std::string& Path() const { return path_; }
 
   // Runs SQL text without parameters (may hold several statements).
@@ -213,6 +237,9 @@ class Database {
   sqlite3* db_ = nullptr;
   std::string path_;
   std::shared_ptr<KeptStatements> kept_;
+  int busyTimeoutMs_ = 0;
+  LockWaitStop* lockWaitStop_ = nullptr;
+  static int WaitForLock(void* self, int count);
 };
 
 // One transaction; rolled back on destruction unless committed.

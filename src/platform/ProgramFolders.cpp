@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <system_error>
 
 #ifndef KOVRA_SHIPPED_FROM_BIN
 #define KOVRA_SHIPPED_FROM_BIN "../share/kovra"
@@ -98,12 +99,35 @@ bool MakePrivateFolders(const std::string& folder) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool PrepareUserFolders(const ProgramFolders& folders) {
+bool PrepareUserFolders(const ProgramFolders& folders, std::string* refusal) {
   if (!folders.installed) return true;
-  if (!MakePrivateFolders(folders.user) || !MakePrivateFolders(folders.user + "LogFiles") ||
-      !MakePrivateFolders(folders.user + "Report"))
+  auto refuse = [&](const std::string& text) {
+    if (refusal) *refusal = text;
     return false;
+  };
+  const std::string elsewhere = "把环境变量 XDG_DATA_HOME 设为只属于您自己的文件夹后再启动。";
+  if (!MakePrivateFolders(folders.user)) {
+    const int error = errno;
+    return refuse("不能建立数据文件夹 " + folders.user + "（" + std::generic_category().message(error) + "）。请" +
+                  elsewhere);
+  }
   if (NarrowFolderToOwner(folders.user)) std::cerr << NarrowedNotice(folders.user) << std::endl;
+  // Whoever else may write the folder could delete or replace the database (FTP passwords
+  // included); it is checked where a link leads, as the program will use it.
+  struct stat st {};
+  if (::stat(folders.user.c_str(), &st) != 0)
+    return refuse("不能使用数据文件夹 " + folders.user + "（" + std::generic_category().message(errno) + "）。请" +
+                  elsewhere);
+  if (st.st_uid != ::geteuid())
+    return refuse("数据文件夹 " + folders.user + " 属于其他用户，Kovra 不能在其中保存数据库和报表。请" + elsewhere);
+  if ((st.st_mode & 022) != 0)
+    return refuse("数据文件夹 " + folders.user +
+                  " 可被其他用户写入，Kovra 不能在其中保存数据库和报表。请把它改为仅本人可读写（chmod 700），或" + elsewhere);
+  if (!MakePrivateFolders(folders.user + "LogFiles") || !MakePrivateFolders(folders.user + "Report")) {
+    const int error = errno;
+    return refuse("不能在数据文件夹 " + folders.user + " 中建立 LogFiles/ 和 Report/（" +
+                  std::generic_category().message(error) + "）。请" + elsewhere);
+  }
   return true;
 }
 

@@ -35,8 +35,10 @@ bool MakePrivateFolders(const std::string& folder);
 // Report/. A data folder that others may enter (an earlier version left it so) is narrowed to
 // its owner, and standard error says so. The build-tree layout's folder is the program's own
 // folder, shared with whoever runs it from there: it is left as it is. False when the user's
-// folder cannot be made.
-bool PrepareUserFolders(const ProgramFolders& folders);
+// folder cannot be made, or is not his alone: owned by another user, or still writable by
+// others (a link to a folder open to others, which is not narrowed); nothing is then made in
+// it, and `refusal` (when given) tells the user which folder and what to do.
+bool PrepareUserFolders(const ProgramFolders& folders, std::string* refusal = nullptr);
 
 // Narrows the file to its owner (drops every group and other bit) when others may read or
 // write it; true when it did. A missing file, a link (whatever it points to), anything but a

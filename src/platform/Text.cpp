@@ -325,4 +325,41 @@ char* StrReplaceAll(char* buffer, std::size_t capacity, std::string_view from, s
   }
 }
 
+std::string ShowDirectionMarks(std::string_view text) {
+  // The marks are E2 80 8E-8F, E2 80 AA-AE, E2 81 A6-A9 and D8 9C in UTF-8: most texts have no
+  // byte E2 or D8 at all and come back as they are.
+  const auto isMark = [&](std::size_t i) -> int {
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    if (at(i) == 0xD8) return i + 1 < text.size() && at(i + 1) == 0x9C ? 2 : 0;
+    if (i + 2 >= text.size() || at(i) != 0xE2) return 0;
+    const unsigned char b = at(i + 1), c = at(i + 2);
+    const bool mark = (b == 0x80 && ((c >= 0x8E && c <= 0x8F) || (c >= 0xAA && c <= 0xAE))) ||
+                      (b == 0x81 && c >= 0xA6 && c <= 0xA9);
+    return mark ? 3 : 0;
+  };
+  std::string shown;
+  std::size_t copied = 0;
+  for (std::size_t i = text.find_first_of("\xE2\xD8"); i != std::string_view::npos;
+       i = text.find_first_of("\xE2\xD8", i)) {
+    const int length = isMark(i);
+    if (length == 0) {
+      ++i;
+      continue;
+    }
+    if (shown.empty()) shown.reserve(text.size() + 16);
+    shown.append(text, copied, i - copied);
+    const unsigned point = length == 2 ? 0x061Cu
+                                       : 0x2000u + ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6) +
+                                             (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
+    shown += "<U+";
+    for (int shift = 12; shift >= 0; shift -= 4) shown += "0123456789ABCDEF"[(point >> shift) & 0xFu];
+    shown += '>';
+    i += static_cast<std::size_t>(length);
+    copied = i;
+  }
+  if (copied == 0) return std::string(text);
+  shown.append(text, copied, std::string_view::npos);
+  return shown;
+}
+
 }  // namespace kovra

@@ -1,6 +1,9 @@
 #include "reports/HtmlExport.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -85,7 +88,7 @@ std::string FileNameOf(const std::string& path) {
 std::string HtmlEscape(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
+  for (char c : ShowDirectionMarks(text)) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -98,28 +101,45 @@ std::string HtmlEscape(std::string_view text) {
   return out;
 }
 
-std::string FillTemplate(std::string_view templateText, const Placeholders& values) {
-  std::string out;
-  out.reserve(templateText.size());
+void WriteFilledTemplate(std::string_view templateText, const Placeholders& values,
+                         const std::vector<WrittenPlaceholder>& written, const PageSink& out) {
   std::size_t i = 0;
   while (i < templateText.size()) {
     const std::size_t open = templateText.find('[', i);
     if (open == std::string_view::npos) break;
-    out.append(templateText.substr(i, open - i));
+    out(templateText.substr(i, open - i));
     const std::pair<std::string, std::string>* best = nullptr;
+    const WrittenPlaceholder* bestWritten = nullptr;
+    std::size_t bestSize = 0;
     for (const auto& value : values)
-      if (templateText.substr(open, value.first.size()) == value.first &&
-          (!best || value.first.size() > best->first.size()))
+      if (templateText.substr(open, value.first.size()) == value.first && (!best || value.first.size() > bestSize)) {
         best = &value;
-    if (best) {
-      out += best->second;
-      i = open + best->first.size();
+        bestSize = value.first.size();
+      }
+    for (const WrittenPlaceholder& value : written)
+      if (templateText.substr(open, value.key.size()) == value.key &&
+          (!(best || bestWritten) || value.key.size() > bestSize)) {
+        bestWritten = &value;
+        bestSize = value.key.size();
+      }
+    if (bestWritten) {
+      bestWritten->write(out);
+      i = open + bestSize;
+    } else if (best) {
+      out(best->second);
+      i = open + bestSize;
     } else {
-      out += '[';
+      out("[");
       i = open + 1;
     }
   }
-  if (i < templateText.size()) out.append(templateText.substr(i));
+  if (i < templateText.size()) out(templateText.substr(i));
+}
+
+std::string FillTemplate(std::string_view templateText, const Placeholders& values) {
+  std::string out;
+  out.reserve(templateText.size());
+  WriteFilledTemplate(templateText, values, {}, [&out](std::string_view piece) { out += piece; });
   return out;
 }
 
@@ -162,10 +182,10 @@ std::vector<PathStep> SplitPathSteps(std::string_view addressPath, std::string_v
   return steps;
 }
 
-std::string DataRows(const std::vector<ReportRow>& rows, int n, bool pathSteps) {
-  std::string out;
+void WriteDataRows(const std::vector<ReportRow>& rows, int n, bool pathSteps, const PageSink& out) {
+  std::string line;
   for (const ReportRow& row : rows) {
-    out += "<tr><td>" + HtmlEscape(row.caption);
+    line = "<tr><td>" + HtmlEscape(row.caption);
     if (pathSteps) {
       std::string addresses, descriptions;
       int number = 0;
@@ -175,13 +195,19 @@ std::string DataRows(const std::vector<ReportRow>& rows, int n, bool pathSteps) 
         addresses += head + HtmlEscape(step.address);
         descriptions += head + HtmlEscape(step.description);
       }
-      out += "</td><td>" + addresses + "</td><td>" + descriptions;
-      for (int k = 2; k <= n - 2; ++k) out += "</td><td>" + HtmlEscape(SubItem(row, static_cast<std::size_t>(k)));
+      line += "</td><td>" + addresses + "</td><td>" + descriptions;
+      for (int k = 2; k <= n - 2; ++k) line += "</td><td>" + HtmlEscape(SubItem(row, static_cast<std::size_t>(k)));
     } else {
-      for (int k = 0; k <= n - 2; ++k) out += "</td><td>" + HtmlEscape(SubItem(row, static_cast<std::size_t>(k)));
+      for (int k = 0; k <= n - 2; ++k) line += "</td><td>" + HtmlEscape(SubItem(row, static_cast<std::size_t>(k)));
     }
-    out += "</td></tr>\n";
+    line += "</td></tr>\n";
+    out(line);
   }
+}
+
+std::string DataRows(const std::vector<ReportRow>& rows, int n, bool pathSteps) {
+  std::string out;
+  WriteDataRows(rows, n, pathSteps, [&out](std::string_view piece) { out += piece; });
   return out;
 }
 
@@ -195,9 +221,9 @@ std::string PageOutputPath(const ShownReport& r) {
   return chart.substr(0, chart.size() - 3) + "htm";
 }
 
-HtmlPage FillReportPage(const ShownReport& r, const std::string& templateText) {
-  HtmlPage page{PageTemplateName(r.index), PageOutputPath(r), ""};
+void WriteReportPage(const ShownReport& r, const std::string& templateText, const PageSink& out) {
   Placeholders values = {{"[报表名称]", HtmlEscape(ReportName(r))}, {"[当前日期]", HtmlEscape(r.dateLine)}};
+  std::vector<WrittenPlaceholder> written;
   const ReportPage kind = PageOf(r.index);
   if (kind == ReportPage::Summary) {
     values.push_back({"[时间]", HtmlEscape(r.kind)});
@@ -208,10 +234,18 @@ HtmlPage FillReportPage(const ShownReport& r, const std::string& templateText) {
     const int n = HtmlColumnCount(r.index);
     values.push_back({"[总记录数]", HtmlEscape(r.jlzs)});
     values.push_back({"[项目列表]", HeaderCells(r.columns, n)});
-    values.push_back({"[数据列表]", DataRows(r.rows, n, kind == ReportPage::PathList)});
+    // The rows go to the page as they are made: a year's paths make a page of hundreds of MB.
+    written.push_back({"[数据列表]", [&r, n, kind](const PageSink& sink) {
+                         WriteDataRows(r.rows, n, kind == ReportPage::PathList, sink);
+                       }});
     if (kind != ReportPage::RawRecords) values.push_back({"[图例名]", HtmlEscape(FileNameOf(r.chartPath))});
   }
-  page.text = FillTemplate(templateText, values);
+  WriteFilledTemplate(templateText, values, written, out);
+}
+
+HtmlPage FillReportPage(const ShownReport& r, const std::string& templateText) {
+  HtmlPage page{PageTemplateName(r.index), PageOutputPath(r), ""};
+  WriteReportPage(r, templateText, [&page](std::string_view piece) { page.text += piece; });
   return page;
 }
 
@@ -233,26 +267,39 @@ void CopyTemplateCompanions(const std::string& dataFolder, const std::string& re
   }
 }
 
-HtmlExportResult ExportHtmlPage(bool hasRows, const std::string& dataFolder, const std::string& reportFolder,
-                                const std::string& templateName,
-                                const std::function<FilledPage(const std::string& templateText)>& fill) {
-  HtmlExportResult result;
+namespace {
+
+// The checks every page's export makes before it writes: the template's text, or the message
+// that refuses the export. Makes the report folder and copies the template's companions.
+std::string CheckedTemplate(bool hasRows, const std::string& dataFolder, const std::string& reportFolder,
+                            const std::string& templateName, HtmlExportResult& result) {
   if (!hasRows) {
     result.message = kNoData;
-    return result;
+    return "";
   }
   std::error_code ec;
   if (!std::filesystem::is_directory(std::filesystem::u8path(dataFolder + "reportmodels"), ec)) {
     result.message = kNoTemplates;
-    return result;
+    return "";
   }
-  const std::string templateText = ReadFileText(dataFolder + "reportmodels/" + templateName);
+  std::string templateText = ReadFileText(dataFolder + "reportmodels/" + templateName);
   if (templateText.empty()) {
     result.message = kBadTemplate;
-    return result;
+    return "";
   }
   std::filesystem::create_directories(std::filesystem::u8path(reportFolder), ec);
   CopyTemplateCompanions(dataFolder, reportFolder);
+  return templateText;
+}
+
+}  // namespace
+
+HtmlExportResult ExportHtmlPage(bool hasRows, const std::string& dataFolder, const std::string& reportFolder,
+                                const std::string& templateName,
+                                const std::function<FilledPage(const std::string& templateText)>& fill) {
+  HtmlExportResult result;
+  const std::string templateText = CheckedTemplate(hasRows, dataFolder, reportFolder, templateName, result);
+  if (templateText.empty()) return result;
   const FilledPage page = fill(templateText);
   if (!WriteFileReplacing(page.path, page.text)) {
     result.message = kCannotWrite;
@@ -264,11 +311,28 @@ HtmlExportResult ExportHtmlPage(bool hasRows, const std::string& dataFolder, con
 }
 
 HtmlExportResult ExportReportHtml(const ShownReport& r) {
-  return ExportHtmlPage(!r.rows.empty(), r.dataFolder, r.reportFolder, PageTemplateName(r.index),
-                        [&r](const std::string& templateText) {
-                          HtmlPage page = FillReportPage(r, templateText);
-                          return FilledPage{std::move(page.outputPath), std::move(page.text)};
-                        });
+  HtmlExportResult result;
+  const std::string templateText = CheckedTemplate(!r.rows.empty(), r.dataFolder, r.reportFolder,
+                                                   PageTemplateName(r.index), result);
+  if (templateText.empty()) return result;
+  const std::string path = PageOutputPath(r);
+  const bool written = ReplaceFileWith(path, [&](const std::string& work) {
+    std::FILE* f = std::fopen(work.c_str(), "wb");
+    if (!f) return false;
+    bool ok = true;
+    WriteReportPage(r, templateText, [f, &ok](std::string_view piece) {
+      ok = ok && std::fwrite(piece.data(), 1, piece.size(), f) == piece.size();
+    });
+    const bool flushed = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
+    return std::fclose(f) == 0 && ok && flushed;
+  });
+  if (!written) {
+    result.message = kCannotWrite;
+    return result;
+  }
+  result.ok = true;
+  result.pagePath = path;
+  return result;
 }
 
 }  // namespace kovra

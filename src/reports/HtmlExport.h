@@ -28,12 +28,25 @@ struct ShownReport {
   std::string reportFolder;   // no trailing '/'
 };
 
+// The text for a page: & < > " ' escaped, and the direction marks of a log's text shown.
 std::string HtmlEscape(std::string_view text);
 
 using Placeholders = std::vector<std::pair<std::string, std::string>>;
 // Every placeholder of the list replaced in one pass over the template: what a replacement
 // brings in is never searched again. Where two placeholders start at one place, the longer wins.
 std::string FillTemplate(std::string_view templateText, const Placeholders& values);
+
+// Where a page goes piece by piece (a file, a text).
+using PageSink = std::function<void(std::string_view piece)>;
+// A placeholder whose replacement is written straight to the page each time it occurs, so
+// that a year's rows are never held as one text.
+struct WrittenPlaceholder {
+  std::string key;
+  std::function<void(const PageSink& out)> write;
+};
+// FillTemplate writing to out; the written placeholders take part in the matching as the others.
+void WriteFilledTemplate(std::string_view templateText, const Placeholders& values,
+                         const std::vector<WrittenPlaceholder>& written, const PageSink& out);
 
 // The number of list columns the general page shows for the report; 0 for none.
 int HtmlColumnCount(int index);
@@ -43,6 +56,7 @@ std::string HeaderCells(const std::vector<std::string>& columns, int n);
 // "<tr><td>…</td></tr>" rows of the caption and n - 1 sub-items, escaped; with pathSteps
 // (the visit-path report) sub-items 0 and 1 become numbered step lists.
 std::string DataRows(const std::vector<ReportRow>& rows, int n, bool pathSteps);
+void WriteDataRows(const std::vector<ReportRow>& rows, int n, bool pathSteps, const PageSink& out);
 
 // A visit path and its description path cut at "->" into steps; a description path with
 // fewer steps repeats its last part.
@@ -59,6 +73,8 @@ struct HtmlPage {
   std::string text;
 };
 HtmlPage FillReportPage(const ShownReport& report, const std::string& templateText);
+// The text of FillReportPage, written to out.
+void WriteReportPage(const ShownReport& report, const std::string& templateText, const PageSink& out);
 // The template of the shown report and the path its page is written to.
 std::string PageTemplateName(int index);
 std::string PageOutputPath(const ShownReport& report);

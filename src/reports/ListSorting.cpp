@@ -55,7 +55,7 @@ std::optional<double> FirstHourOf(std::string_view t) {
   return static_cast<double>(from);
 }
 
-std::optional<double> ValueOf(SortKind kind, const std::string& cell) {
+std::optional<double> ValueOf(SortKind kind, std::string_view cell) {
   const std::string_view t = TrimView(cell);
   switch (kind) {
     case SortKind::Duration: return SecondsOf(t);
@@ -73,7 +73,7 @@ const std::string& CellOf(const ReportRow& row, int column) {
 
 }  // namespace
 
-std::string TextSortKey(const std::string& text) {
+std::string TextSortKey(std::string_view text) {
   std::string key = Utf8ToGbk(text);
   for (char& c : key) c = AsciiUpper(c);
   return key;
@@ -104,13 +104,20 @@ std::vector<std::size_t> SortedOrder(const std::vector<ReportRow>& rows, int ind
 }
 
 std::vector<std::size_t> SortedOrderAs(const std::vector<ReportRow>& rows, SortKind kind, int column, int flip) {
-  std::vector<std::size_t> order(rows.size());
+  std::vector<std::string_view> cells;
+  cells.reserve(rows.size());
+  for (const ReportRow& row : rows) cells.push_back(CellOf(row, column));
+  return SortedCellOrder(cells, kind, flip);
+}
+
+std::vector<std::size_t> SortedCellOrder(const std::vector<std::string_view>& cells, SortKind kind, int flip) {
+  std::vector<std::size_t> order(cells.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   if (kind != SortKind::Text) {
     // Keys made once per sort, not once per comparison.
     std::vector<std::optional<double>> keys;
-    keys.reserve(rows.size());
-    for (const ReportRow& row : rows) keys.push_back(ValueOf(kind, CellOf(row, column)));
+    keys.reserve(cells.size());
+    for (const std::string_view cell : cells) keys.push_back(ValueOf(kind, cell));
     const bool largestFirst = (kind == SortKind::Number) == (flip == 0);
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
       const auto& x = keys[a];
@@ -120,8 +127,8 @@ std::vector<std::size_t> SortedOrderAs(const std::vector<ReportRow>& rows, SortK
     });
   } else {
     std::vector<std::string> keys;
-    keys.reserve(rows.size());
-    for (const ReportRow& row : rows) keys.push_back(TextSortKey(CellOf(row, column)));
+    keys.reserve(cells.size());
+    for (const std::string_view cell : cells) keys.push_back(TextSortKey(cell));
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
       const int c = keys[a].compare(keys[b]) < 0 ? -1 : (keys[a] == keys[b] ? 0 : 1);
       return flip ? c > 0 : c < 0;

@@ -5,6 +5,7 @@
 // with a-z folded to A-Z.
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "reports/ReportTable.h"
@@ -23,7 +24,7 @@ SortKind SortKindOf(const std::string& kinds, int column);
 SortKind ColumnSortKind(int index, int column);
 // A text cell's key: its GBK bytes with a-z folded to A-Z, compared as unsigned bytes (as
 // std::string compares). Every list that sorts text by a header click orders by it.
-std::string TextSortKey(const std::string& text);
+std::string TextSortKey(std::string_view text);
 // A report of fixed rows (no sort kinds: 1 and 2) never sorts.
 bool IsSortable(int index);
 
@@ -34,6 +35,9 @@ bool IsSortable(int index);
 std::vector<std::size_t> SortedOrder(const std::vector<ReportRow>& rows, int index, int column, int flip);
 // The same for a column whose kind the caller knows (the extension reports' lists).
 std::vector<std::size_t> SortedOrderAs(const std::vector<ReportRow>& rows, SortKind kind, int column, int flip);
+
+// The same for the cells of the sorted column alone, one a row.
+std::vector<std::size_t> SortedCellOrder(const std::vector<std::string_view>& cells, SortKind kind, int flip);
 
 // The run's sort state, shared by every report of the window.
 struct SortState {

@@ -40,6 +40,10 @@ std::string FormatFixed2(double value) {
   return result;
 }
 
+std::string SignedFixed2(bool fall, double magnitude) {
+  return (fall ? "-" : "") + FormatFixed2(std::fabs(magnitude));
+}
+
 std::string PercentCell(double value, double total) {
   if (!(total > 0)) return "";
   return FormatFixed2(value * 100.0 / total);

@@ -10,6 +10,10 @@ namespace kovra {
 // 1.005 gives "1.01" and 0.125 "0.13" (as the value reads, not as its binary neighbour).
 // A value that rounds to zero shows without a sign; NaN and infinities read "0.00".
 std::string FormatFixed2(double value);
+// The magnitude with two decimals, "-" in front for a fall: a real fall keeps its minus when it
+// rounds to 0.00, no fall (an exact zero) has none, so a change reads as the other cells of its
+// row read it.
+std::string SignedFixed2(bool fall, double magnitude);
 // value * 100 / total with two decimals; "" when the total is not above 0.
 std::string PercentCell(double value, double total);
 // Seconds as H:MM:SS: "-" first for a negative number, whole hours unpadded, fractions of a

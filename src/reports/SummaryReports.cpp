@@ -165,10 +165,11 @@ SummaryFigures ReadSummaryFigures(Database& db, long long site, const DayRange& 
 
 // The change in percent of the previous value: "100.00%" or "0.00%" (with the sign the
 // list has always shown) when there was nothing before, else the change's share of it with
-// "-" in front of a fall only: no change, or one too small to show, reads "0.00", not a fall.
+// "-" in front of a fall only: no change reads "0.00", a fall too small to show "-0.00", as
+// the change beside it carries its minus.
 std::string ChangePercent(double current, double previous) {
   if (!(previous > 0)) return current > 0 ? "100.00%" : "0.00%";
-  return FormatFixed2((current - previous) * 100 / previous);
+  return SignedFixed2(current < previous, (current - previous) * 100 / previous);
 }
 
 std::string HourRange(long long hour, long long value) {
@@ -218,10 +219,11 @@ const std::vector<SummaryRow>& SummaryRows() {
   return rows;
 }
 
+// A value or a change of one; a fall keeps its minus when it rounds to nothing (-0:00:00, -0.00).
 std::string NumberCell(SummaryKind kind, double value) {
   switch (kind) {
     case SummaryKind::Seconds: return FormatSeconds(value);
-    case SummaryKind::Megabytes: return FormatMB(value);
+    case SummaryKind::Megabytes: return SignedFixed2(value < 0, value / 1048576.0);
     default: return std::to_string(static_cast<long long>(value));
   }
 }

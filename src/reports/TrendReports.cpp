@@ -2,6 +2,7 @@
 // every calendar day of a month or period, its distance from the mean of the days with data,
 // and a line over the days.
 #include <cmath>
+#include <limits>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -42,10 +43,6 @@ std::vector<std::string> CalendarDays(const std::string& start, const std::strin
     days.push_back(DateText(day));
   }
   return days;
-}
-
-std::string SignedPercent(double difference, double mean) {
-  return (difference < 0 ? "-" : "") + FormatFixed2(std::fabs(difference) * 100 / mean);
 }
 
 }  // namespace
@@ -94,9 +91,13 @@ ReportTable BuildTrendReport(Database& db, const ReportRequest& request) {
         cells.insert(cells.end(), {"00:00:00", "0.00"});
       } else {
         const double mean = sum / static_cast<double>(daysWithData);
-        cells.push_back(FormatSeconds(v - mean));
-        // The difference is cut to whole seconds before its share of the mean is taken.
-        cells.push_back(sum > 0 ? SignedPercent(v < mean ? -std::trunc(mean - v) : std::trunc(v - mean), mean)
+        // A day equal to the mean is no fall, though the summed mean may be off by its rounding.
+        const double noise = mean * static_cast<double>(daysWithData) * std::numeric_limits<double>::epsilon();
+        const double difference = std::fabs(v - mean) <= noise ? 0.0 : v - mean;
+        cells.push_back(FormatSeconds(difference));
+        // The difference is cut to whole seconds before its share of the mean is taken; a fall
+        // of less than a second keeps its minus, as the time beside it does.
+        cells.push_back(sum > 0 ? SignedFixed2(difference < 0, std::trunc(std::fabs(difference)) * 100 / mean)
                                 : "0.00");
       }
     } else {
@@ -107,7 +108,8 @@ ReportTable BuildTrendReport(Database& db, const ReportRequest& request) {
       } else {
         const long long mean = static_cast<long long>(sum) / daysWithData;  // the remainder is dropped
         cells.push_back(std::to_string(value - mean));
-        cells.push_back(mean > 0 ? SignedPercent(static_cast<double>(value - mean), static_cast<double>(mean)) : "0.00");
+        const double share = static_cast<double>(value - mean) * 100 / static_cast<double>(mean);
+        cells.push_back(mean > 0 ? SignedFixed2(value < mean, share) : "0.00");
       }
     }
     table.AddRow(days[k], std::move(cells));

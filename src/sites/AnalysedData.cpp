@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <optional>
+#include <utility>
 
 #include "engine/DayTables.h"
 #include "engine/SiteRecords.h"
@@ -22,6 +23,11 @@ void DeleteFromDayTables(Database& db, const std::string& where, long long cente
     if (start) q.Bind(2, *start).Bind(3, *end);
     q.Run();
   }
+}
+
+std::function<void()>& RebuiltHook() {
+  static std::function<void()> hook;
+  return hook;
 }
 
 enum class CheckpointResult { kDone, kBusy };
@@ -87,7 +93,9 @@ Compaction CompactDatabase(Database& db, std::string* error) {
     // Emptying the log first tells whether one is there.
     if (Checkpoint(db) == CheckpointResult::kBusy) return Compaction::kBusy;
     db.Exec("VACUUM");
-    if (Checkpoint(db) == CheckpointResult::kBusy) return Compaction::kBusy;
+    if (RebuiltHook()) RebuiltHook()();
+    // A reader that began meanwhile keeps the rebuilt copy in the log until it ends.
+    if (Checkpoint(db) == CheckpointResult::kBusy) return Compaction::kDeferred;
     return Compaction::kDone;
   } catch (const DbError& e) {
     if ((e.Code() & 0xff) == SQLITE_BUSY) return Compaction::kBusy;
@@ -104,6 +112,8 @@ std::string CompactionNote(Compaction result, const std::string& error) {
   switch (result) {
     case Compaction::kDone:
       return "";
+    case Compaction::kDeferred:
+      return "\n数据库文件已压缩；其他程序正在读取数据库文件，压缩释放的空间在它读完后还给磁盘。";
     case Compaction::kBusy:
       return std::string("\n其他程序正在读写数据库文件，数据库文件没有压缩；") + kKept;
     case Compaction::kNoRoom:
@@ -113,5 +123,7 @@ std::string CompactionNote(Compaction result, const std::string& error) {
   }
   return "";
 }
+
+void SetCompactionRebuiltHook(std::function<void()> hook) { RebuiltHook() = std::move(hook); }
 
 }  // namespace kovra

@@ -3,6 +3,7 @@
 // room back to the disk. (The days a site has data for are read in reports/AnalysedDays.h.)
 // Dates are "yyyy/mm/dd" texts and ranges compare as texts, so a month runs from "/01" to
 // "/31". Every function throws DbError on failure; a deletion then leaves every row as it was.
+#include <functional>
 #include <string>
 
 namespace kovra {
@@ -20,16 +21,24 @@ void DeleteAnalysedRange(Database& db, const std::string& centerId, const std::s
 bool DeleteSiteRows(Database& db, const std::string& centerId);
 
 // Gives the room of deleted rows back to the disk, so that the database file shrinks: the
-// file is rebuilt (VACUUM) and its write-ahead log copied into it and cut. The rebuild needs
-// about the size of the data left on the disk of the database; with less free there it is
-// not tried. Nor while another connection reads or writes the file (kBusy): the rebuild
-// could not come back into the file and would sit in the log beside it. The wait for such a
-// connection is kept short and the connection's own wait restored. A failed rebuild changes
-// no row.
-enum class Compaction { kDone, kNoRoom, kBusy, kFailed };
+// file is rebuilt (VACUUM) and its write-ahead log copied into it and cut. It can take many
+// seconds on a large file: run it on a connection and thread of its own (CompactionThread).
+// The rebuild needs about the size of the data left on the disk of the database; with less
+// free there it is not tried. Nor while another connection reads or writes the file (kBusy):
+// the rebuild could not come back into the file and would sit in the log beside it. A reader
+// that starts while the file is rebuilt holds the rebuilt copy in the log (kDeferred): the
+// file is compacted, and its log is emptied once that reader lets go
+// (ProgramDatabase::EmptyLogWhenFree). The wait for such a connection is kept short and the
+// connection's own wait restored. A failed or interrupted rebuild changes no row.
+enum class Compaction { kDone, kDeferred, kNoRoom, kBusy, kFailed };
 Compaction CompactDatabase(Database& db, std::string* error = nullptr);
 
-// What a deletion's completion box adds when the file could not be compacted; "" when it was.
+// What a deletion's completion box adds: "" when the file was compacted, else what became of
+// the room.
 std::string CompactionNote(Compaction result, const std::string& error);
+
+// Test hook: runs on the compacting thread once the rebuilt file is in the log, before it is
+// copied into the file; an empty function removes it.
+void SetCompactionRebuiltHook(std::function<void()> hook);
 
 }  // namespace kovra

@@ -616,6 +616,92 @@ TEST_F(AnalysisRunTest, LockMidRunListsTheDaysWritten) {
   EXPECT_EQ(Count("select count(*) from reportlog where log_date=?", "2026/11/04"), 1) << "the first run's only";
 }
 
+// Another program holds the write lock and the user stops the run while it waits for it: the
+// stop ends the wait (the busy time-out is the connection's 30 seconds), nothing of the waiting
+// day is written, and the end names the stop, not the lock. Before the first day the run waits
+// in its check of the database; between two days the writer waits to begin the next one.
+TEST_F(AnalysisRunTest, AStopEndsTheWaitForAnotherProgramsLock) {
+  const std::string golden = kGoldenLog;
+  const std::string header = golden.substr(0, golden.find("2026-11-02 08"));
+  const struct {
+    const char* what;
+    bool betweenDays;
+    const char* kept;
+  } cases[] = {
+      {"before the first day", false, ""},
+      {"between two days", true, "2026/11/02,2026/11/03"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    const std::string log = WriteLog("three.log", golden + GoldenLine("2026-11-04"));
+    Run(WriteLog("day3.log", header + GoldenLine("2026-11-04")));  // the third day asks its question
+    ASSERT_EQ(lastResult_.analysedDates, "2026/11/04");
+    const std::string day3 = DayRows("2026/11/04");
+    bool locked = false;
+    QTimer stop;
+    stop.setSingleShot(true);
+    auto records = Run(log, [&](AnalysisThread& w, const tag_REFRESHMSG& m) {
+      // The user's stop, a moment after the run met the lock.
+      auto stopSoon = [&] {
+        QObject::connect(&stop, &QTimer::timeout, [&w] { w.RequestStop(); });
+        stop.start(300);
+      };
+      if (!c.betweenDays && m.text == "正在分析访问数据...") {
+        db_.Exec("BEGIN IMMEDIATE");
+        locked = true;
+        stopSoon();
+      }
+      if (c.betweenDays && m.kind == RM_ASKAPPEND) {
+        // The lock is taken once the second day is committed (the writer may not have begun it).
+        for (int tries = 0; tries < 1000 && !locked; ++tries) {
+          db_.Exec("BEGIN IMMEDIATE");
+          locked = db_.ScalarInt("select count(*) from reportlog where log_date='2026/11/03'", 0) > 0;
+          if (!locked) {
+            db_.Exec("ROLLBACK");
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          }
+        }
+        w.Answers().Answer(true);
+        stopSoon();
+      }
+    });
+    if (locked) db_.Exec("ROLLBACK");  // held until the run had ended
+    ASSERT_TRUE(locked);
+    EXPECT_FALSE(Holds(records, "数据库被其他程序锁定"));
+    EXPECT_FALSE(Holds(records, kUnknownError));
+    const std::string end = std::string("访问数据分析已停止。生成如下日期的分析数据:") + c.kept;
+    EXPECT_EQ(records.back().kind, RM_DONE);
+    EXPECT_EQ(records.back().text, end);
+    EXPECT_EQ(lastResult_.analysedDates, c.kept);
+    EXPECT_TRUE(lastResult_.stopped);
+    EXPECT_EQ(DayRows("2026/11/04"), day3) << "the day being waited for is left as it was";
+    EXPECT_EQ(Count("select count(*) from reportlog where log_date=?", "2026/11/03"), c.betweenDays ? 1 : 0);
+  }
+}
+
+// A day analysed anew whose old visitor records cannot be deleted (another program's trigger
+// refuses it) is not written, rather than keeping them beside its new ones and being listed as
+// analysed; the run says why and replaces the next day as usual.
+TEST_F(AnalysisRunTest, ADayWhoseOldRecordsCannotBeDeletedIsNotWritten) {
+  Run(log_);
+  const std::string day1 = DayRows("2026/11/02"), day2 = TotalRow("2026/11/03");
+  ASSERT_GT(Count("select count(*) from dayvisitorrcd where RIQI=?", "2026/11/02"), 0);
+  db_.Exec(
+      "CREATE TRIGGER kovra_test_keep BEFORE DELETE ON dayvisitorrcd WHEN old.RIQI='2026/11/02' "
+      "BEGIN SELECT RAISE(ABORT, 'kept by another program'); END");
+  auto records = Run(log_);  // replacing both days
+  EXPECT_EQ(CountHolding(records, "2026/11/02日的分析数据未能写入：kept by another program..."), 1);
+  EXPECT_EQ(CountHolding(records, "以下日期的分析数据未能写入：2026/11/02（kept by another program）"), 1);
+  EXPECT_EQ(DayRows("2026/11/02"), day1) << "the day keeps its first analysis whole";
+  EXPECT_EQ(TotalRow("2026/11/03"), day2);
+  EXPECT_EQ(Count("select count(*) from reportlog where log_date=? and notes='覆盖指定分析完毕'", "2026/11/03"), 1);
+  EXPECT_EQ(lastResult_.analysedDates, "2026/11/03");
+  EXPECT_FALSE(lastSucceeded_);
+  EXPECT_EQ(Texts(records).back(), std::string(kEndedWithErrors) + "2026/11/03");
+}
+
 // A damaged page says so, wherever the run meets it, and no day it could not write is listed.
 TEST_F(AnalysisRunTest, DamagedDatabaseSaysSo) {
   struct DamageCase {

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "daystats/DayReports.h"
 #include "engine/AnalysisThread.h"
 #include "engine/ProgramDatabase.h"
+#include "platform/Database.h"
 
 using namespace kovra;
 namespace fs = std::filesystem;
@@ -200,4 +202,27 @@ TEST_F(SharedDatabaseTest, TheDatabaseChosenAsTheLogIsRefusedAndLeavesTheWindows
     EXPECT_EQ(Analyse(), "");
     EXPECT_EQ(DaysOutside(), kDays);
   }
+}
+
+// Another program's reader that holds its snapshot through a whole run keeps the run's last
+// pass from emptying the log; once it lets go the program empties it (the main window asks for
+// it at each run's end), and the days stay as the run wrote them.
+TEST_F(SharedDatabaseTest, ALogAReaderHeldThroughARunIsEmptiedOnceItLetsGo) {
+  Database reader;
+  reader.Open(paths_.database);
+  reader.Exec("BEGIN");
+  reader.ScalarInt("select count(*) from daytotal", 0);
+  ASSERT_EQ(Analyse(), "");
+  window_->EmptyLogWhenFree();
+  const auto walBytes = [&] {
+    std::error_code ec;
+    const auto size = fs::file_size(paths_.database + "-wal", ec);
+    return ec ? std::uintmax_t(0) : size;
+  };
+  EXPECT_GT(walBytes(), 0u);
+  reader.Exec("COMMIT");
+  for (int i = 0; i < 300 && walBytes() > 0; ++i) QThread::msleep(100);
+  EXPECT_EQ(walBytes(), 0u);
+  EXPECT_EQ(DaysInWindow(), kDays);
+  EXPECT_EQ(DaysOutside(), kDays);
 }

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -141,6 +143,43 @@ TEST_F(WalCheckpointerTest, APassLetsTheSystemDropWhatThePassBeforeCopied) {
   const std::size_t secondDay = cached.size() - firstDay;
   EXPECT_GT(Count(cached, firstDay, cached.size()), static_cast<long>(secondDay / 2)) << "of " << secondDay;
   EXPECT_EQ(writer_.ScalarInt("select count(*) from t", -1), 6000);
+}
+
+// A reader of another program that holds a snapshot through the run keeps the last pass from
+// emptying the log; once it lets go the log is emptied, while the checkpointer waits for the next
+// run or as it ends with the program.
+TEST_F(WalCheckpointerTest, ALogAReaderHeldBackIsEmptiedOnceItLetsGo) {
+  enum class Asked { kByTheRunsLastPass, kForALogLeftBehind };
+  for (const Asked asked : {Asked::kByTheRunsLastPass, Asked::kForALogLeftBehind}) {
+    for (const bool endsAtOnce : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "asked " << static_cast<int>(asked) << ", ends at once " << endsAtOnce);
+      writer_.Exec("delete from t; PRAGMA wal_checkpoint(TRUNCATE)");
+      Database reader;
+      reader.Open(path_);
+      reader.Exec("BEGIN");
+      reader.ScalarInt("select count(*) from t", 0);
+      {
+        WalCheckpointer checkpointer(path_);
+        WriteDay(2000);
+        if (asked == Asked::kByTheRunsLastPass) {
+          checkpointer.RequestLast();
+          checkpointer.LimitLog(-1);  // the pass is over, held back by the reader
+        } else {
+          checkpointer.EmptyLogWhenFree();
+        }
+        EXPECT_GT(WalSize(), 100'000);
+        reader.Exec("COMMIT");
+        if (!endsAtOnce) {
+          for (int i = 0; i < 300 && checkpointer.EmptyingPending(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          EXPECT_FALSE(checkpointer.EmptyingPending());
+          EXPECT_EQ(WalSize(), 0);
+        }
+      }
+      EXPECT_EQ(WalSize(), 0);
+      EXPECT_EQ(writer_.ScalarInt("select count(*) from t", -1), 2000);
+    }
+  }
 }
 
 TEST(WalCheckpointerWithoutFile, IsInactiveAndHarmless) {

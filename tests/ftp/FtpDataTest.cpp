@@ -27,6 +27,7 @@
 #include <fstream>
 #include <sys/resource.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 namespace kovra {
 namespace {
@@ -248,6 +249,65 @@ TEST(FtpData, NamesThatCannotBeFilesStayOutOfTheListsAndAreCounted) {
   EXPECT_EQ(Names(s.ftp.Files), QStringList{"ex240101.log"});
   // The folder's own "." and ".." are no news; the six others are.
   EXPECT_EQ(s.probe.Infos(ftpEntriesLeftOut), QStringList{"6"});
+}
+
+// A listing of the given number of log files (links to files when a link text is given),
+// after the folder's "." and one sub-folder.
+QByteArray LogFolderListing(int files, const QByteArray& link = {}) {
+  QByteArray text = "drwxr-xr-x 2 u g 4096 Jan 01 2024 .\r\ndrwxr-xr-x 2 u g 4096 Jan 01 2024 logs\r\n";
+  for (int i = 0; i < files; ++i)
+    text += (link.isEmpty() ? "-rw-r--r--" : "lrwxrwxrwx") + QByteArray(" 1 u g 120 Jan 01 2024 ex") +
+            QByteArray::number(i).rightJustified(6, '0') + ".log" + link + "\r\n";
+  return text;
+}
+
+TEST(FtpData, AListingBeyondItsBoundsKeepsItsFirstEntriesAndCountsTheRest) {
+  struct Case {
+    const char* what;
+    int maxEntries;
+    qsizetype maxBytes;
+    QByteArray listing;
+    int kept;  // the folder "logs" and the first files
+    int cut;
+  };
+  const QByteArray longLink = " -> " + QByteArray(500, 'x') + ".log";
+  const Case cases[] = {
+      {"within both bounds", 10, qsizetype(64) << 20, LogFolderListing(9), 10, 0},
+      {"more entries than kept", 5, qsizetype(64) << 20, LogFolderListing(9), 5, 5},
+      {"more text than kept", 100, 2000, LogFolderListing(9, longLink), 4, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataPeer peer;
+    Session s({On("TYPE A", "200 ok\r\n"), On("PASV", peer.PasvReply()),
+               DataRow("LIST", peer, c.listing, FinalReply::AfterClose)});
+    s.ftp.ListingMaxEntries = c.maxEntries;
+    s.ftp.ListingMaxBytes = c.maxBytes;
+    ASSERT_TRUE(s.LogIn());
+    s.ftp.Refresh();
+    ASSERT_TRUE(s.WaitDone()) << s.Mismatches().toStdString();
+    EXPECT_TRUE(s.lastSuccess);
+    EXPECT_EQ(s.ftp.Folders.Count() + s.ftp.Files.Count(), c.kept);
+    EXPECT_EQ(Names(s.ftp.Folders), QStringList{"logs"});
+    EXPECT_EQ(Names(s.ftp.Files).value(0), "ex000000.log");
+    EXPECT_EQ(s.ftp.ListingCut(), c.cut);
+    EXPECT_EQ(s.probe.Infos(ftpListingCut), c.cut ? QStringList{QString::number(c.cut)} : QStringList{});
+    EXPECT_EQ(s.ftp.ListingLineCount, 11);
+    EXPECT_LE(s.ftp.ListingLines.size(), c.maxBytes);
+    EXPECT_TRUE(c.listing.startsWith(s.ftp.ListingLines));
+  }
+}
+
+TEST(FtpData, AListingOfMoreThanTwoHundredThousandEntriesKeepsTwoHundredThousand) {
+  DataPeer peer;
+  Session s({On("TYPE A", "200 ok\r\n"), On("PASV", peer.PasvReply()),
+             DataRow("LIST", peer, LogFolderListing(200'004), FinalReply::AfterClose)});
+  ASSERT_TRUE(s.LogIn());
+  s.ftp.Refresh();
+  ASSERT_TRUE(s.WaitDone()) << s.Mismatches().toStdString();
+  EXPECT_EQ(s.ftp.Folders.Count() + s.ftp.Files.Count(), 200'000);
+  EXPECT_EQ(s.ftp.ListingCut(), 5);
+  EXPECT_EQ(s.probe.Infos(ftpListingCut), QStringList{"5"});
 }
 
 TEST(FtpData, PassiveConnectionGoesToTheControlPeerWhateverAddressIsAnnounced) {
@@ -958,9 +1018,63 @@ TEST(FtpData, PartFileThatAnotherDownloadWritesIsLeftAlone) {
   ASSERT_TRUE(s.WaitDone());
   EXPECT_FALSE(s.lastSuccess);
   EXPECT_EQ(s.probe.Errors(), std::vector<FtpError>{ftpFileOpen});
-  EXPECT_EQ(s.ftp.LastErrorText(), "the file is being downloaded already");
+  EXPECT_EQ(s.ftp.LastErrorText(), "The file is being downloaded already");
   EXPECT_EQ(DownloadFile::PartSize(target), 3);
   EXPECT_TRUE(running.Commit());
+}
+
+// A part file that cannot be taken says why, as a kind the windows put in Chinese; a link in
+// its place is not followed.
+TEST(FtpData, APartFileThatCannotBeTakenSaysWhy) {
+  QTemporaryDir dir;
+  DownloadFile running;
+  ASSERT_TRUE(running.Open(dir.filePath("busy.log"), false, nullptr));
+  ASSERT_TRUE(QDir(dir.path()).mkdir("folder.log.part"));
+  ASSERT_TRUE(QFile::link(dir.filePath("elsewhere"), dir.filePath("link.log.part")));
+  // A folder that refuses new files; the superuser is refused by the kernel's own folders.
+  QString closed = dir.filePath("closed");
+  ASSERT_TRUE(QDir(dir.path()).mkdir("closed"));
+  ASSERT_TRUE(QFile::setPermissions(closed, QFile::ReadOwner | QFile::ExeOwner));
+  if (::geteuid() == 0) closed = QStringLiteral("/sys");
+  struct Case {
+    const char* Name;
+    QString Target;
+    FtpFailure Failure;
+  };
+  const Case cases[] = {
+      {"another download writes it", dir.filePath("busy.log"), FtpFailure::LocalBusy},
+      {"a folder in its place", dir.filePath("folder.log"), FtpFailure::LocalNotPlainFile},
+      {"a link in its place", dir.filePath("link.log"), FtpFailure::LocalNotPlainFile},
+      {"a folder that takes no new file", closed + "/x.log", FtpFailure::LocalDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DownloadFile file;
+    FtpFailure failure = FtpFailure::None;
+    EXPECT_FALSE(file.Open(c.Target, false, &failure));
+    EXPECT_EQ(int(failure), int(c.Failure));
+  }
+  EXPECT_FALSE(QFile::exists(dir.filePath("elsewhere")));
+  QFile::setPermissions(dir.filePath("closed"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// What a failed download cleans up: the part an ended run left, never one a download holds.
+TEST(FtpData, OnlyAPartNoDownloadHoldsIsRemoved) {
+  QTemporaryDir dir;
+  const QString held = dir.filePath("held.log");
+  const QString ended = dir.filePath("ended.log");
+  DownloadFile running;
+  ASSERT_TRUE(running.Open(held, false, nullptr));
+  ASSERT_TRUE(running.Write("abc", 3));
+  std::ofstream(QFile::encodeName(ended + ".part").constData()) << "left";
+  DownloadFile::RemoveUnheldPart(held);
+  DownloadFile::RemoveUnheldPart(ended);
+  EXPECT_EQ(DownloadFile::PartSize(held), 3);
+  EXPECT_EQ(DownloadFile::PartSize(ended), -1);
+  EXPECT_TRUE(running.Commit());
+  QFile file(held);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), QByteArray("abc"));
 }
 
 TEST(FtpData, BatchAbortEndsAfterTheRunningItem) {

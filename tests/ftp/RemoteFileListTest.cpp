@@ -50,6 +50,32 @@ TEST(RemoteFileList, AddGetPutKeepEveryPart) {
   EXPECT_EQ(list.gsSize(1), "9");
 }
 
+TEST(RemoteFileList, PartsMostEntriesLeaveEmptyStayWithTheirEntries) {
+  RemoteFileList list;
+  AddNamed(list, "c.log", "3");
+  AddNamed(list, "a.log", "1");
+  list.Add("b.log", "lrwxrwxrwx", "2006/01/01 12:00", "2", "-> x.log", "owner", "group", "");
+  list.PutData(0, kPartDescription, "third");
+  EXPECT_THROW(list.gsDescription(3), std::out_of_range);
+  EXPECT_THROW(list.gsSymbolLink(-1), std::out_of_range);
+  list.Sort(kPartName, true);
+  ASSERT_EQ(Names(list), "a.log b.log c.log");
+  auto parts = [&](int i) { return list.gsSize(i) + "|" + list.gsSymbolLink(i) + "|" + list.gsDescription(i); };
+  EXPECT_EQ(parts(0), "1||");
+  EXPECT_EQ(parts(1), "2|-> x.log|");
+  EXPECT_EQ(parts(2), "3||third");
+  list.Swap(0, 2);
+  EXPECT_EQ(parts(0), "3||third");
+  list.Delete(1);
+  EXPECT_EQ(Names(list), "c.log a.log");
+  EXPECT_EQ(parts(1), "1||");
+  RemoteFileList copy;
+  copy.Assign(list);
+  copy.Add("d.log", "", "", "4", "", "", "", "");
+  EXPECT_EQ(copy.Count(), 3);
+  EXPECT_EQ(copy.gsDescription(0) + copy.gsDescription(2), "third");
+}
+
 TEST(RemoteFileList, IndexesOutsideTheListThrow) {
   RemoteFileList list;
   AddNamed(list, "a");

@@ -41,11 +41,12 @@ def snapshot(folder):
     return seen
 
 
-def start_program(kovra, env, cwd, database, settle=2.0, limit=30.0, ready=None):
+def start_program(kovra, env, cwd, database, settle=2.0, limit=30.0, ready=None, errors_path=None):
     """Starts kovra, waits until ready() holds (by default: its database is there) and it has
-    run a while, then ends it. Returns (still running when ended, its stderr)."""
+    run a while, then ends it. Its stderr goes to errors_path when given, so that ready() may
+    read it. Returns (still running when ended, its stderr)."""
     ready = ready or (lambda: os.path.exists(database))
-    errors = tempfile.TemporaryFile()
+    errors = open(errors_path, "w+b") if errors_path else tempfile.TemporaryFile()
     program = subprocess.Popen([kovra], env=env, cwd=cwd, stdout=subprocess.DEVNULL, stderr=errors)
     deadline = time.monotonic() + limit
     while time.monotonic() < deadline and program.poll() is None and not ready():
@@ -96,6 +97,54 @@ def read_documents(source, prefix):
         with gzip.open(manual, "rt", encoding="utf-8") as f:
             documents["the manual page"] = f.read()
     return documents
+
+
+def check_shared_data_folders(kovra, harness, shipped, env, cwd, work):
+    """XDG_DATA_HOME names a shared folder whose kovra/ another user made, open to all: the
+    program and the harness refuse it, name it on stderr and write nothing there (another user
+    could replace the database). A kovra/ of the user's own that is open to all is narrowed and
+    used."""
+    other_user = 65534  # nobody
+    if os.geteuid() != 0:
+        print("installed program: not root, a folder cannot be given to another user; that case is left out")
+    else:
+        shared = os.path.join(work, "shared")
+        refused = os.path.join(shared, "kovra")
+        os.makedirs(refused)
+        for folder in (shared, refused):
+            os.chmod(folder, 0o777)
+        os.chown(refused, other_user, other_user)
+        shared_env = dict(env, XDG_DATA_HOME=shared)
+        said = "数据文件夹 %s/ 属于其他用户" % refused
+        errors_path = os.path.join(work, "refusal.txt")
+
+        def refusal_said():
+            with open(errors_path, "rb") as f:
+                return said in f.read().decode("utf-8", "replace")
+
+        running, errors = start_program(kovra, shared_env, cwd, os.path.join(refused, "kovra.db"), settle=0.5,
+                                        ready=refusal_said, errors_path=errors_path)
+        check(said in errors, "the program refuses another user's data folder and names it: " + errors)
+        check(os.listdir(refused) == [], "nothing is written into another user's data folder: %s" % os.listdir(refused))
+        st = os.stat(refused)
+        check(st.st_uid == other_user and stat.S_IMODE(st.st_mode) == 0o777,
+              "another user's data folder keeps its owner and mode")
+        run = subprocess.run([harness, os.path.join(shipped, "sample", "ex261102.log")], env=shared_env, cwd=cwd,
+                             capture_output=True, text=True, timeout=300)
+        check(run.returncode != 0 and "analyse_log: " + said in run.stderr,
+              "the harness refuses it too: %d %s" % (run.returncode, run.stderr[-2000:]))
+        check(os.listdir(refused) == [], "nor does the harness write there: %s" % os.listdir(refused))
+
+    own = os.path.join(work, "own")
+    own_data = os.path.join(own, "kovra")
+    os.makedirs(own_data)
+    for folder in (own, own_data):
+        os.chmod(folder, 0o777)
+    own_database = os.path.join(own_data, "kovra.db")
+    running, errors = start_program(kovra, dict(env, XDG_DATA_HOME=own), cwd, own_database)
+    check(running and os.path.isfile(own_database), "a data folder of the user's own is used: " + errors)
+    check(mode(own_data) == 0o700, "and narrowed to 0700, not %o" % mode(own_data))
+    check(mode(own) == 0o777, "its parent keeps its mode")
 
 
 def main():
@@ -169,6 +218,8 @@ def main():
                 if os.path.exists(database + suffix):
                     check(mode(database + suffix) == 0o600, "kovra.db%s narrowed to 0600" % suffix)
             check(errors.count("已改为仅本人可读写") == 1, "the narrowing is said once: " + errors)
+
+        check_shared_data_folders(os.path.join(prefix, "bin", "kovra"), harness, shipped, env, cwd, work)
 
         # A user without XDG variables: the home's default data folder.
         plain_home = os.path.join(work, "plain-home")

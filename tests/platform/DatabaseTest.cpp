@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "platform/Database.h"
 
@@ -239,5 +243,49 @@ TEST_F(DatabaseTest, ColumnsReadByNameAreTheStatementsOwnAsItIsNow) {
     ASSERT_TRUE(same.Step());  // prepared again for the table as it is now
     EXPECT_EQ(same.Int("y") - same.Int("x"), 1) << (rewind ? "rewound" : "reset");
     EXPECT_NE(same.Int("y"), y);
+  }
+}
+
+// A connection whose waits for another's lock heed a stop: a stop ends the wait (the busy
+// time-out here is ten minutes), a connection already stopped fails as it meets the lock, and
+// without a stop a lock given up during the wait is taken as with SQLite's own waiting.
+TEST_F(DatabaseTest, AStopEndsTheWaitForAnotherConnectionsLock) {
+  enum class Then { kStopFirst, kStopDuring, kOtherCommits };
+  const struct {
+    const char* what;
+    Then then;
+    bool takesTheLock;
+  } cases[] = {
+      {"stopped before", Then::kStopFirst, false},
+      {"stopped while it waits", Then::kStopDuring, false},
+      {"the other program lets go", Then::kOtherCommits, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    db_.Exec("BEGIN IMMEDIATE");
+    LockWaitStop stop;
+    Database waiting;
+    waiting.Open(path_);
+    waiting.SetBusyTimeout(10 * 60 * 1000);
+    waiting.StopLockWaitsWith(&stop);
+    if (c.then == Then::kStopFirst) stop.Stop();
+    std::promise<int> outcome;
+    std::thread writer([&] {
+      try {
+        waiting.Exec("BEGIN IMMEDIATE");
+        waiting.Exec("ROLLBACK");
+        outcome.set_value(SQLITE_OK);
+      } catch (const DbError& e) {
+        outcome.set_value(e.Code());
+      }
+    });
+    std::future<int> result = outcome.get_future();
+    // The other side acts once the writer had time to meet the lock.
+    result.wait_for(std::chrono::milliseconds(200));
+    if (c.then == Then::kStopDuring) stop.Stop();
+    if (c.then == Then::kOtherCommits) db_.Exec("COMMIT");
+    writer.join();
+    EXPECT_EQ(result.get(), c.takesTheLock ? SQLITE_OK : SQLITE_BUSY);
+    if (db_.InTransaction()) db_.Exec("ROLLBACK");
   }
 }

@@ -252,3 +252,59 @@ TEST_F(ProgramFoldersTest, AnExistingDataFolderIsNarrowedToItsOwner) {
   ASSERT_TRUE(PrepareUserFolders({build, build, build, false}));
   EXPECT_EQ(ModeOf(root_ / "build" / "bin"), 0755);
 }
+
+// A data folder that is not the user's alone is refused before anything is made in it: another
+// user who may write it could delete or replace the database. One of the user's own that others
+// may write is narrowed and used; a link to one is not narrowed, so it stays open and is refused.
+TEST_F(ProgramFoldersTest, ADataFolderThatIsNotTheUsersAloneIsRefused) {
+  constexpr uid_t kOtherUser = 65534;  // nobody
+  const struct {
+    const char* what;
+    int mode;
+    bool otherOwner;
+    bool link;
+    const char* refusal;  // empty: used
+    int modeAfter;
+  } cases[] = {
+      {"another user's, open to all", 0777, true, false, "属于其他用户", 0777},
+      {"another user's, private to him", 0700, true, false, "属于其他用户", 0700},
+      {"a link to a folder of ours open to all", 0777, false, true, "可被其他用户写入", 0777},
+      {"ours, open to all", 0777, false, false, "", 0700},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.otherOwner && ::geteuid() != 0) continue;  // only root gives a folder away
+    const fs::path shared = root_ / "shared", data = shared / "kovra", target = root_ / "target";
+    fs::remove_all(shared);
+    fs::remove_all(target);
+    fs::create_directories(shared);
+    fs::create_directories(c.link ? target : data);
+    if (c.link) fs::create_directory_symlink(target, data);
+    const fs::path folder = c.link ? target : data;
+    fs::permissions(folder, fs::perms(c.mode));
+    if (c.otherOwner) {
+      ASSERT_EQ(::chown(folder.c_str(), kOtherUser, kOtherUser), 0);
+    }
+    const ProgramFolders installed{Path("usr/share/kovra/"), data.string() + "/", Path("config/kovra/"), true};
+
+    std::string refusal;
+    ::testing::internal::CaptureStderr();
+    const bool used = PrepareUserFolders(installed, &refusal);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(used, std::string(c.refusal).empty());
+    EXPECT_EQ(ModeOf(folder), c.modeAfter);
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, c.otherOwner ? kOtherUser : ::geteuid());
+    if (used) {
+      EXPECT_TRUE(fs::is_directory(data / "LogFiles"));
+      EXPECT_TRUE(fs::is_directory(data / "Report"));
+    } else {
+      EXPECT_NE(refusal.find("数据文件夹 " + data.string() + "/ "), std::string::npos) << refusal;
+      EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
+      EXPECT_NE(refusal.find("XDG_DATA_HOME"), std::string::npos) << "what to do: " << refusal;
+      EXPECT_FALSE(fs::exists(folder / "LogFiles")) << "nothing made in it";
+      EXPECT_FALSE(fs::exists(folder / "Report")) << "nothing made in it";
+    }
+  }
+}

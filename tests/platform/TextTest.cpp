@@ -212,3 +212,23 @@ TEST(Text, StrReplaceAll) {
   StrReplaceAll(size, 32, ",", "");
   EXPECT_STREQ(size, "1234 ");
 }
+
+// Each character that turns the direction of the text around it becomes a visible mark; its
+// neighbours in the same UTF-8 blocks, other texts and broken bytes stay as they are.
+TEST(Text, DirectionMarksAreShownAndNothingElseChanges) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"good \xE2\x80\xAE" "evil", "good <U+202E>evil"},
+      {"\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD", "<U+202A><U+202B><U+202C><U+202D>"},
+      {"a\xE2\x81\xA6" "b\xE2\x81\xA7" "c\xE2\x81\xA8" "d\xE2\x81\xA9", "a<U+2066>b<U+2067>c<U+2068>d<U+2069>"},
+      {"\xE2\x80\x8E" "x\xE2\x80\x8F", "<U+200E>x<U+200F>"},
+      {"\xD8\x9C" "1", "<U+061C>1"},
+      {"/news/北京.htm?q=a+b", "/news/北京.htm?q=a+b"},
+      // U+2010, U+202F, U+2065, U+206A, U+061B, an arabic letter: no marks
+      {"\xE2\x80\x90\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA\xD8\x9B\xD8\xA7",
+       "\xE2\x80\x90\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA\xD8\x9B\xD8\xA7"},
+      {"cut \xE2\x80", "cut \xE2\x80"},
+      {"cut \xD8", "cut \xD8"},
+      {"", ""},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(ShowDirectionMarks(text), shown) << text;
+}

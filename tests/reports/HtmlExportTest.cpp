@@ -163,6 +163,27 @@ TEST_F(HtmlExportFiles, APageIsWrittenBesideItsChartAndCompanionsAreRefreshedOnE
     EXPECT_NE(entry.path().filename().string().rfind(".kovra-", 0), 0u) << entry.path();
 }
 
+// The page is written as it is made: its file holds the bytes of the filled template, the
+// rows wherever the template asks for them, a path report's rows as numbered steps.
+TEST_F(HtmlExportFiles, TheWrittenPageIsTheFilledTemplateByteForByte) {
+  const std::string tmpl = "[报表名称]\r\n[数据列表x]<table>[项目列表][数据列表]</table>[[数据列表][图例名][总记录数]";
+  Write(fs::path(home) / "reportmodels/dayreport.htm", tmpl);
+  for (const int index : {8, 33}) {
+    SCOPED_TRACE(index);
+    ShownReport r = RegionReport(home);
+    r.index = index;
+    if (index == 33) {
+      r.columns = {"排行", "网页行为路径", "功能行为路径", "步骤数", "发生次数"};
+      r.rows = {{"1", {"/a->/b&c", "首页->新闻", "2", "7"}}, {"2", {"/x", "", "1", "3"}}};
+    }
+    const HtmlExportResult result = ExportReportHtml(r);
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(Slurp(result.pagePath), FillReportPage(r, tmpl).text);
+    EXPECT_NE(Slurp(result.pagePath).find(index == 33 ? "<td>步骤1:/a<br>步骤2:/b&amp;c</td>" : "<td>北京</td>"),
+              std::string::npos);
+  }
+}
+
 TEST_F(HtmlExportFiles, AnExportedTrendPageSurvivesALaterExport) {
   ShownReport trend = RegionReport(home);
   trend.index = 18;

@@ -25,6 +25,21 @@ TEST(ReportCells, TwoDecimalsRoundHalfAwayFromZeroOnTheDecimalForm) {
   EXPECT_EQ(FormatMB(1048576.0 * 3 / 2), "1.50");
 }
 
+// A change's sign follows the fall, not the rounding: a fall too small to show keeps its minus,
+// and no fall has one whatever the magnitude's own sign.
+TEST(ReportCells, SignedTwoDecimalsCarryTheMinusOfAFallOnly) {
+  struct Case {
+    bool fall;
+    double magnitude;
+    const char* text;
+  };
+  const Case cases[] = {
+      {true, -25, "-25.00"}, {true, 25, "-25.00"},   {true, -0.0001, "-0.00"}, {true, 0, "-0.00"},
+      {false, 0, "0.00"},    {false, -0.0, "0.00"},  {false, 0.004, "0.00"},   {false, 33.335, "33.34"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SignedFixed2(c.fall, c.magnitude), c.text) << c.fall << " " << c.magnitude;
+}
+
 TEST(ReportCells, SecondsAsHoursMinutesSeconds) {
   const std::vector<std::pair<double, std::string>> cases = {
       {3725, "1:02:05"}, {3600, "1:00:00"}, {-125, "-0:02:05"}, {0, "0:00:00"},

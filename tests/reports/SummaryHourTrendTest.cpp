@@ -98,23 +98,25 @@ TEST_F(ReportFixture, SummaryComparesWithThePreviousDay) {
   EXPECT_TRUE(t.notices.empty());
 }
 
-// The change rate carries "-" for a fall only: a value that did not change, or changed by less
-// than the two decimals show, reads "0.00", in a count row, the region row and a real row.
+// The change rate carries "-" for a fall only: a value that did not change reads "0.00", one
+// that rose by less than the two decimals show too, and one that fell so "-0.00", in a count
+// row, the region row and a real row. The change in megabytes beside it agrees.
 TEST_F(ReportFixture, SummaryChangeRateOfNoChangeHasNoMinus) {
   struct Case {
     const char* name;
     long long before, now;
     const char* rate;
+    const char* megabytes;  // the change of 发送字节数(MB)
   };
   const Case cases[] = {
-      {"17 and 17", 17, 17, "0.00"},
-      {"41 and 41", 41, 41, "0.00"},
-      {"nothing either day", 0, 0, "0.00%"},
-      {"a fall", 200, 150, "-25.00"},
-      {"a rise", 150, 200, "33.33"},
-      {"a fall too small to show", 1000000, 999999, "0.00"},
-      {"a rise too small to show", 999999, 1000000, "0.00"},
-      {"the smallest fall shown", 20000, 19999, "-0.01"},
+      {"17 and 17", 17, 17, "0.00", "0.00"},
+      {"41 and 41", 41, 41, "0.00", "0.00"},
+      {"nothing either day", 0, 0, "0.00%", "0.00"},
+      {"a fall", 200, 150, "-25.00", "-0.00"},
+      {"a rise", 150, 200, "33.33", "0.00"},
+      {"a fall too small to show", 1000000, 999999, "-0.00", "-0.00"},
+      {"a rise too small to show", 999999, 1000000, "0.00", "0.00"},
+      {"the smallest fall shown", 20000, 19999, "-0.01", "-0.00"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -130,6 +132,7 @@ TEST_F(ReportFixture, SummaryChangeRateOfNoChangeHasNoMinus) {
     EXPECT_EQ(t.rows[13].subItems[3], c.rate);  // 最大地区浏览数
     EXPECT_EQ(t.rows[6].subItems[3], c.rate);   // 停留时间, in real arithmetic
     EXPECT_EQ(t.rows[22].subItems[3], c.rate);  // 发送字节数(MB)
+    EXPECT_EQ(t.rows[22].subItems[2], c.megabytes);
   }
 }
 
@@ -271,6 +274,40 @@ TEST_F(ReportFixture, TrendDifferencesFromTheIntegerMean) {
   const ReportTable stay = Build(RangePeriod("2007/04/01", "2007/04/03"), 21);
   EXPECT_EQ(stay.rows[0].subItems, (Cells{"0:01:40", "-0:00:50", "-33.22"}));
   EXPECT_EQ(Build(RangePeriod("2007/05/01", "2007/05/02"), 21).rows[0].subItems, (Cells{"0:00:00", "00:00:00", "0.00"}));
+}
+
+// A day below the mean keeps its minus in both of its differences when the fall rounds to
+// nothing; a day at the mean has none, though the mean of the summed days is off by a rounding.
+TEST_F(ReportFixture, TrendDifferencesOfOneDayAgreeOnTheirSign) {
+  struct Case {
+    const char* name;
+    int index;
+    std::vector<double> days;  // 2007/06/01 on
+    std::vector<Cells> rows;
+  };
+  const Case cases[] = {
+      {"stay time half a second off the mean",
+       21,
+       {100, 101, 100.5},
+       {{"0:01:40", "-0:00:00", "-0.00"}, {"0:01:41", "0:00:00", "0.00"}, {"0:01:40", "0:00:00", "0.00"}}},
+      {"stay time equal on every day",
+       21,
+       {0.1, 0.1, 0.1},
+       {{"0:00:00", "0:00:00", "0.00"}, {"0:00:00", "0:00:00", "0.00"}, {"0:00:00", "0:00:00", "0.00"}}},
+      {"page views a little below the mean",
+       18,
+       {999999, 1000001, 1000000},
+       {{"999999", "-1", "-0.00"}, {"1000001", "1", "0.00"}, {"1000000", "0", "0.00"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db.Run("delete from daytotal");
+    for (std::size_t d = 0; d < c.days.size(); ++d)
+      AddTotal("2007/06/0" + std::to_string(d + 1), {.pageview = static_cast<long long>(c.days[d]), .stay = c.days[d]});
+    const ReportTable t = Build(RangePeriod("2007/06/01", "2007/06/0" + std::to_string(c.days.size())), c.index);
+    ASSERT_EQ(t.rows.size(), c.rows.size());
+    for (std::size_t d = 0; d < c.rows.size(); ++d) EXPECT_EQ(t.rows[d].subItems, c.rows[d]) << t.rows[d].caption;
+  }
 }
 
 TEST_F(ReportFixture, TrendWithAFailingStatementShowsNothingAndSaysSo) {

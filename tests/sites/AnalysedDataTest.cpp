@@ -1,12 +1,18 @@
 // Deleting analysed days and whole sites, and giving the room back to the disk.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <memory>
 #include <optional>
+#include <thread>
+#include <utility>
 
 #include "platform/DiskSpace.h"
 #include "sites/AnalysedData.h"
+#include "sites/CompactionThread.h"
 #include "sites/DatabaseSpace.h"
 #include "sites/DayRows.h"
 #include "sites/SitesFixture.h"
@@ -156,6 +162,7 @@ TEST_F(CompactionTest, AnotherConnectionOnTheFileStopsTheRebuildWithoutTheLongWa
     std::function<void()> hold;
     const char* left;
     bool fileKept;  // neither the file nor its log grew
+    Compaction result = Compaction::kBusy;
   };
   // One after the other, each on what the previous left; the other connection lets go after each.
   const Case cases[] = {
@@ -171,14 +178,15 @@ TEST_F(CompactionTest, AnotherConnectionOnTheFileStopsTheRebuildWithoutTheLongWa
          beginRead();
        },
        "2007/08/31", true},
-      // Nothing in the log tells of this reader before the rebuild; the rebuild then stays in
-      // the log until the reader lets go.
+      // Nothing in the log tells of this reader before the rebuild, as of one that begins while
+      // the file is rebuilt: the file is compacted, the rebuild staying in the log until the
+      // reader lets go.
       {"a read begun on an emptied log, nothing deleted since",
        [&] {
          db.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
          beginRead();
        },
-       "2007/08/31", false},
+       "2007/08/31", false, Compaction::kDeferred},
       {"a write under way", [&] { other.Exec("BEGIN IMMEDIATE"); }, "2007/08/31", true},
   };
   for (const Case& c : cases) {
@@ -187,7 +195,7 @@ TEST_F(CompactionTest, AnotherConnectionOnTheFileStopsTheRebuildWithoutTheLongWa
     const std::uintmax_t dbBefore = std::filesystem::file_size(db.Path());
     const std::uintmax_t bytesBefore = FileBytes();
     std::string error;
-    EXPECT_EQ(CompactDatabase(db, &error), Compaction::kBusy) << error;
+    EXPECT_EQ(CompactDatabase(db, &error), c.result) << error;
     EXPECT_EQ(db.ScalarInt("PRAGMA busy_timeout", 0), 30000);
     EXPECT_LE(std::filesystem::file_size(db.Path()), dbBefore);
     if (c.fileKept) {
@@ -204,9 +212,112 @@ TEST_F(CompactionTest, AnotherConnectionOnTheFileStopsTheRebuildWithoutTheLongWa
   ExpectDays(30, "2007/08/31");
 }
 
+// The deletion and the compaction on a thread of their own, as the main window runs them; a
+// stop (the program closing) ends the rebuild and leaves the file as it was.
+TEST_F(CompactionTest, OnAThreadOfTheirOwnTheyCanBeStoppedWithoutHarmToTheFile) {
+  enum class Ends { kStoppedInTheRebuild, kWhole, kDeletionFails };
+  struct Case {
+    Ends ends;
+    const char* left;  // days of site 30 afterwards
+    Compaction compaction;
+  };
+  // One after the other, each on what the previous left.
+  const Case cases[] = {
+      {Ends::kStoppedInTheRebuild, "2007/08/31 2007/09/30", Compaction::kFailed},
+      {Ends::kDeletionFails, "2007/08/31 2007/09/30", Compaction::kFailed},
+      {Ends::kWhole, "2007/08/31", Compaction::kDone},
+  };
+  const char* deleted[] = {"2007/09/07", "2007/09/30", "2007/09/30"};
+  for (int i = 0; i < 3; ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(i);
+    std::promise<void> goOn, reached;
+    std::shared_future<void> go = goOn.get_future().share();
+    std::thread::id compactingThread;
+    // Asked for after the deletion, just before the rebuild: it waits there until the test has
+    // stopped it or not.
+    SetFreeDiskResponder([&](const std::string&) -> std::optional<std::int64_t> {
+      compactingThread = std::this_thread::get_id();
+      reached.set_value();
+      go.wait();
+      return std::nullopt;
+    });
+    std::promise<CompactionOutcome> ended;
+    auto own = std::make_unique<Database>();
+    own->Open(db.Path());
+    const std::string day = deleted[i];
+    {
+      CompactionThread thread(
+          std::move(own),
+          [&](Database& on) {
+            if (c.ends == Ends::kDeletionFails) throw DbError("disk I/O error");
+            DeleteAnalysedRange(on, "30", day, day);
+            return true;
+          },
+          [&](const CompactionOutcome& outcome) { ended.set_value(outcome); });
+      if (c.ends == Ends::kStoppedInTheRebuild) {
+        reached.get_future().wait();
+        thread.Stop();
+      }
+      goOn.set_value();
+    }
+    SetFreeDiskResponder({});
+    const CompactionOutcome outcome = ended.get_future().get();
+    if (c.ends != Ends::kDeletionFails) EXPECT_NE(compactingThread, std::this_thread::get_id());
+    EXPECT_EQ(outcome.deleted, c.ends != Ends::kDeletionFails);
+    EXPECT_EQ(outcome.compaction, c.compaction) << outcome.error;
+    if (c.compaction == Compaction::kDone) {
+      EXPECT_LT(FileBytes(), sizeBefore / 4);
+    } else {
+      EXPECT_GE(FileBytes(), sizeBefore);
+    }
+    Statement check = db.Prepare("PRAGMA integrity_check");
+    ASSERT_TRUE(check.Step());
+    EXPECT_EQ(check.Text(0), "ok");
+    ExpectDays(30, c.left);
+  }
+}
+
+// Another program holds the write lock while the deletion waits for it: a stop ends the wait,
+// however long the connection would wait, and nothing is deleted.
+TEST_F(CompactionTest, AStopEndsTheDeletionsWaitForAnotherProgramsLock) {
+  Database other;
+  other.Open(db.Path());
+  other.Exec("BEGIN IMMEDIATE");
+  auto own = std::make_unique<Database>();
+  own->Open(db.Path());
+  own->SetBusyTimeout(24 * 3600 * 1000);
+  std::promise<void> waiting;
+  std::promise<CompactionOutcome> ended;
+  std::future<CompactionOutcome> end = ended.get_future();
+  {
+    CompactionThread thread(
+        std::move(own),
+        [&](Database& on) {
+          waiting.set_value();
+          on.Exec("BEGIN IMMEDIATE");  // waits for the lock, as the deletion's first change does
+          on.Exec("ROLLBACK");
+          DeleteAnalysedRange(on, "30", "2007/09/07", "2007/09/07");
+          return true;
+        },
+        [&](const CompactionOutcome& outcome) { ended.set_value(outcome); });
+    waiting.get_future().wait();
+    thread.Stop();
+    if (end.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+      ADD_FAILURE() << "the stop did not end the wait";
+      other.Exec("ROLLBACK");  // lets the thread end
+    }
+  }
+  EXPECT_FALSE(end.get().deleted);
+  if (other.InTransaction()) other.Exec("ROLLBACK");
+  ExpectDays(30, "2007/08/31 2007/09/07 2007/09/30");
+}
+
 TEST(CompactionNoteTest, SaysWhyTheFileWasNotCompacted) {
   const std::string kept = "删除的数据所占的空间留给以后的分析数据使用。";
   EXPECT_EQ(CompactionNote(Compaction::kDone, "x"), "");
+  EXPECT_EQ(CompactionNote(Compaction::kDeferred, ""),
+            "\n数据库文件已压缩；其他程序正在读取数据库文件，压缩释放的空间在它读完后还给磁盘。");
   EXPECT_EQ(CompactionNote(Compaction::kBusy, ""), "\n其他程序正在读写数据库文件，数据库文件没有压缩；" + kept);
   EXPECT_EQ(CompactionNote(Compaction::kNoRoom, ""), "\n数据库文件所在磁盘的剩余空间不足，数据库文件没有压缩；" + kept);
   EXPECT_EQ(CompactionNote(Compaction::kFailed, "disk I/O error"), "\n数据库文件没有压缩（disk I/O error）；" + kept);

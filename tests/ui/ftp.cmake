@@ -1,5 +1,7 @@
 # The FTP windows and the controls that follow a client, against a real FTP server (pyftpdlib)
 # started and stopped by the tests.
+# The download window's test clicks its buttons with Qt's test library.
+find_package(Qt6 REQUIRED COMPONENTS Test)
 set(KOVRA_UI_FTP_TESTS ${CMAKE_CURRENT_LIST_DIR}/ftp)
 kovra_add_test(ftp_views_tests
   SOURCES ${CMAKE_SOURCE_DIR}/tests/ftp/FtpProbe.cpp ${CMAKE_SOURCE_DIR}/tests/ftp/FtpLiveServer.cpp
@@ -12,7 +14,7 @@ kovra_add_test(ftp_views_tests
 kovra_add_test(log_download_tests
   SOURCES ${CMAKE_SOURCE_DIR}/tests/ftp/FtpProbe.cpp ${CMAKE_SOURCE_DIR}/tests/ftp/FtpLiveServer.cpp
           ${KOVRA_UI_FTP_TESTS}/LogDownloadTest.cpp
-  LIBS kovra_ui_main kovra_daystats
+  LIBS kovra_ui_main kovra_daystats Qt6::Test
   LABELS ftp-live)
 foreach(t ftp_views_tests log_download_tests)
   if(TARGET ${t})

@@ -1,6 +1,7 @@
 #include "export/excel/ExcelSheets.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "export/excel/ExcelExport.h"
 #include "reports/ReportFiles.h"
@@ -155,6 +156,13 @@ SheetSource SheetSourceOf(const ShownReport& shown) {
   source.columns = shown.columns;
   source.rows = shown.rows;
   source.reportFolder = shown.reportFolder;
+  return source;
+}
+
+SheetSource SheetSourceOf(ShownReport&& shown) {
+  std::vector<ReportRow> rows = std::move(shown.rows);
+  SheetSource source = SheetSourceOf(shown);
+  source.rows = std::move(rows);
   return source;
 }
 

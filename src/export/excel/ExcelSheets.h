@@ -27,6 +27,8 @@ struct SheetSource {
 };
 // The report window's snapshot as a sheet reads it.
 SheetSource SheetSourceOf(const ShownReport& shown);
+// The same taking the snapshot's rows over instead of copying them (a year's list is large).
+SheetSource SheetSourceOf(ShownReport&& shown);
 // The extension window's snapshot, saved in the report folder of the site the report window
 // shows (the window it was opened from).
 SheetSource SheetSourceOf(const ShownExtension& shown, const std::string& reportFolder);

@@ -33,12 +33,23 @@ constexpr CharacterClass kCharacterClasses[] = {
     {"mMW@", 1.8},
 };
 
-double CharacterUnits(unsigned char c) {
-  if (c >= 0x80) return 2.0;
-  for (const CharacterClass& k : kCharacterClasses)
-    if (k.characters.find(char(c)) != std::string_view::npos) return k.units;
-  return c >= 'A' && c <= 'Z' ? 1.3 : 1.05;
-}
+// The width of each ASCII character, looked up once: a year's list fits millions of them.
+struct AsciiUnits {
+  double units[128];
+  constexpr AsciiUnits() : units() {
+    for (int c = 0; c < 128; ++c) {
+      units[c] = c >= 'A' && c <= 'Z' ? 1.3 : 1.05;
+      for (const CharacterClass& k : kCharacterClasses)
+        if (k.characters.find(char(c)) != std::string_view::npos) {
+          units[c] = k.units;
+          break;
+        }
+    }
+  }
+};
+constexpr AsciiUnits kAsciiUnits;
+
+double CharacterUnits(unsigned char c) { return c >= 0x80 ? 2.0 : kAsciiUnits.units[c]; }
 
 // Where a line may end: after a blank or "-", and on either side of a character outside ASCII.
 bool BreaksAfter(unsigned char c) { return c == ' ' || c == '-' || c >= 0x80; }
@@ -175,7 +186,7 @@ std::optional<CellNumberValue> CellNumber(std::string_view text) {
 }
 
 std::string CellString(std::string_view text) {
-  std::string utf8 = IsValidUtf8(text) ? std::string(text) : ToUtf8Lenient(text);
+  std::string utf8 = ShowDirectionMarks(IsValidUtf8(text) ? std::string(text) : ToUtf8Lenient(text));
   std::size_t characters = 0;
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;  // inside a character
@@ -193,7 +204,10 @@ void ExcelWorkbook::Merge(int row, int firstColumn, int lastColumn) {
 
 void ExcelWorkbook::SetValue(int row, int column, std::string text) { cells_[{row, column}].text = std::move(text); }
 
-CellLook& ExcelWorkbook::LookOf(int row, int column) { return cells_[{row, column}].look; }
+CellLook& ExcelWorkbook::LookOf(int row, int column) {
+  cells_[{row, column}];
+  return cellLooks_[{row, column}];
+}
 
 void ExcelWorkbook::SetRangeLook(int row, int firstColumn, int lastColumn, const CellLook& patch) {
   for (int c = firstColumn; c <= lastColumn; ++c) {
@@ -264,7 +278,8 @@ CellLook ExcelWorkbook::EffectiveLook(int row, int column, const Cell* cell) con
   CellLook look;
   if (auto it = columnLooks_.find(column); it != columnLooks_.end()) look = look.Under(it->second);
   if (auto it = rowLooks_.find(row); it != rowLooks_.end()) look = look.Under(it->second);
-  if (cell) look = look.Under(cell->look);
+  if (cell)
+    if (auto it = cellLooks_.find({row, column}); it != cellLooks_.end()) look = look.Under(it->second);
   return look;
 }
 
@@ -294,16 +309,21 @@ bool ExcelWorkbook::SaveAs(const std::string& path) const {
       check(worksheet_set_column(sheet, lxw_col_t(c - 1), lxw_col_t(c - 1), ColumnWidth(c),
                                  look == columnLooks_.end() ? nullptr : formats.Get(look->second)));
     }
-    std::vector<int> rows;
-    for (const auto& [row, height] : rowHeights_) rows.push_back(row);
-    for (const auto& [row, look] : rowLooks_) rows.push_back(row);
-    for (const auto& [at, cell] : cells_)
-      if (FittedRowHeight(at.first) != RowHeight(at.first)) rows.push_back(at.first);
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    for (int r : rows) {
+    // Each row's height is fitted once: the rows set or styled, and the rows whose wrapped
+    // texts need more than the natural height.
+    std::map<int, double> heights;
+    for (const auto& [row, height] : rowHeights_) heights.emplace(row, FittedRowHeight(row));
+    for (const auto& [row, look] : rowLooks_)
+      if (!heights.count(row)) heights.emplace(row, FittedRowHeight(row));
+    for (auto it = cells_.begin(); it != cells_.end(); it = cells_.lower_bound({it->first.first + 1, 0})) {
+      const int row = it->first.first;
+      if (heights.count(row)) continue;
+      const double fitted = FittedRowHeight(row);
+      if (fitted != RowHeight(row)) heights.emplace(row, fitted);
+    }
+    for (const auto& [r, height] : heights) {
       auto look = rowLooks_.find(r);
-      check(worksheet_set_row(sheet, lxw_row_t(r - 1), FittedRowHeight(r),
+      check(worksheet_set_row(sheet, lxw_row_t(r - 1), height,
                               look == rowLooks_.end() ? nullptr : formats.Get(look->second)));
     }
     auto write = [&](int r, int c, const Cell& cell) {

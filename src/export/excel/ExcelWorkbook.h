@@ -52,8 +52,9 @@ struct CellNumberValue {
 };
 std::optional<CellNumberValue> CellNumber(std::string_view text);
 
-// A text as a cell can hold it: bytes that are not UTF-8 read as GB18030, and cut after the
-// 32767 characters a cell takes, so that one long address does not cost the whole workbook.
+// A text as a cell can hold it: bytes that are not UTF-8 read as GB18030, the direction marks of
+// a log's text shown, and cut after the 32767 characters a cell takes, so that one long address
+// does not cost the whole workbook.
 inline constexpr std::size_t kCellCharacters = 32767;
 std::string CellString(std::string_view text);
 
@@ -61,9 +62,9 @@ class ExcelWorkbook {
  public:
   static constexpr double kStandardWidth = 8.43;  // a new sheet's column width
 
+  // A cell's text; its own look, when it has one, is kept beside (most cells of a list have none).
   struct Cell {
     std::string text;
-    CellLook look;
   };
   struct Range {
     int row, firstColumn, lastColumn;
@@ -109,6 +110,7 @@ class ExcelWorkbook {
   CellLook EffectiveLook(int row, int column, const Cell* cell) const;
 
   std::map<std::pair<int, int>, Cell> cells_;
+  std::map<std::pair<int, int>, CellLook> cellLooks_;
   std::vector<Range> merges_;
   std::map<int, CellLook> rowLooks_, columnLooks_;
   std::map<int, double> rowHeights_, columnWidths_;

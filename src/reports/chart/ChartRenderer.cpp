@@ -19,6 +19,8 @@
 
 #include <jpeglib.h>
 
+#include "platform/Text.h"
+
 namespace kovra {
 
 ChartRenderer* chartRenderer = nullptr;
@@ -135,8 +137,9 @@ QString TickText(double v, double step) {
   return text;
 }
 
+// A label or the title on one line, with the direction marks of a log's text shown.
 QString OneLine(const std::string& text) {
-  QString line = QString::fromStdString(text);
+  QString line = QString::fromStdString(ShowDirectionMarks(text));
   line.replace(QLatin1Char('\r'), QLatin1Char(' '));
   line.replace(QLatin1Char('\n'), QLatin1Char(' '));
   return line;

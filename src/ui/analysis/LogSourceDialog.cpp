@@ -23,6 +23,7 @@
 #include "ui/ftp/RemoteLogBrowser.h"
 #include "ui/main/MainWindow.h"
 #include "ui/services/PlainLabels.h"
+#include "ui/services/ScreenFit.h"
 
 namespace kovra {
 
@@ -116,6 +117,7 @@ LogSourceDialog::LogSourceDialog(QWidget* parent) : QDialog(parent) {
   connect(ComboBox7, &QComboBox::activated, this, [this] { ComboBox7Change(); });
   connect(BitBtn3, &QPushButton::clicked, this, &LogSourceDialog::BitBtn3Click);
   resize(538, 546);
+  FitToScreen(this);
   ShowLabelsAsPlainText(this);
 }
 

@@ -242,6 +242,8 @@ void MainWindow::EndRun(const std::string& text) {
     worker_->Wait();  // the worker's last action follows its end-of-run record at once
     worker_.reset();
   }
+  // A reader of another program may have kept the run's last pass from emptying the log.
+  if (programDatabase) programDatabase->EmptyLogWhenFree();
   bool stopped = stopRequested_;
   stopRequested_ = false;
   heldQuestion_.reset();

@@ -24,6 +24,10 @@ const char* ChineseFailureForm(FtpFailure failure) {
     case FtpFailure::LocalRead: return "无法读取本地文件";
     case FtpFailure::LocalWrite: return "无法写入本地文件（磁盘已满？）";
     case FtpFailure::LocalExists: return "本地文件已存在，且没有指明是否覆盖";
+    case FtpFailure::LocalBusy: return "该文件正在被另一个下载写入";
+    case FtpFailure::LocalNotPlainFile: return "本地文件不是普通文件";
+    case FtpFailure::LocalDenied: return "无法写入本地文件：没有权限";
+    case FtpFailure::LocalDiskFull: return "无法写入本地文件：磁盘已满";
     case FtpFailure::NoServerGiven: return "没有给出服务器";
     case FtpFailure::DataTimeOut: return "数据连接没有建立或已经停滞";
     case FtpFailure::LostConnection: return "服务器关闭了连接";

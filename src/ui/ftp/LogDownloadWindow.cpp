@@ -15,9 +15,11 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
 namespace kovra {
@@ -31,12 +33,26 @@ namespace {
 // A stop that the client does not answer still ends the visit after this long.
 constexpr int kAbortGuardMs = 5000;
 
+constexpr QSize kDesignSize(359, 238);
+
+// The width of a line edit that shows its whole text, as the edit measures its own size.
+int WidthForText(const QLineEdit* edit) {
+  QStyleOptionFrame opt;
+  opt.initFrom(edit);
+  opt.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit);
+  const QMargins margins = edit->textMargins();
+  // The edit keeps two pixels each side of its text, and one for the cursor.
+  const int text = edit->fontMetrics().horizontalAdvance(edit->text()) + 2 * 2 + 1 + margins.left() + margins.right();
+  const QSize contents(text, edit->fontMetrics().height());
+  return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, contents, edit).width();
+}
+
 }  // namespace
 
 LogDownloadWindow::LogDownloadWindow(QWidget* parent) : QDialog(parent) {
   setObjectName("LogDownloadWindow");
   setWindowTitle("下载日志文件");
-  resize(359, 238);
+  resize(kDesignSize);
   auto* top = new QVBoxLayout(this);
   Animate1 = new QLabel(this);
   Animate1->setPixmap(style()->standardIcon(QStyle::SP_ArrowDown).pixmap(32));
@@ -67,6 +83,11 @@ LogDownloadWindow::LogDownloadWindow(QWidget* parent) : QDialog(parent) {
   top->addLayout(buttons);
   StatusBar1 = new QStatusBar(this);
   StatusBar1->setSizeGripEnabled(false);
+  // A text of its own in the bar, not the bar's message, which a narrow window cuts off.
+  statusText_ = new QLabel(StatusBar1);
+  statusText_->setObjectName("StatusText");
+  statusText_->setWordWrap(true);
+  StatusBar1->addWidget(statusText_, 1);
   top->addWidget(StatusBar1);
 
   Timer1.setInterval(1000);
@@ -94,7 +115,7 @@ LogDownloadWindow::LogDownloadWindow(QWidget* parent) : QDialog(parent) {
   // first byte, and the user is told why it takes longer than the part promised.
   NMFTP1.OnFtpInfo = [this](FtpClient*, FtpInfo info, const QString&) {
     if (finished_ || info != ftpNotSupportResume || !NMFTP1.ResumeRestarted()) return;
-    StatusBar1->showMessage(ChineseFailureText({FtpFailure::ResumeMismatch}));
+    ShowStatus(ChineseFailureText({FtpFailure::ResumeMismatch}));
   };
   NMFTP1.OnFtpQuit = [this](FtpClient*) {
     if (Running && !finished_) Fail();
@@ -113,7 +134,9 @@ LogDownloadWindow::LogDownloadWindow(QWidget* parent) : QDialog(parent) {
   ShowLabelsAsPlainText(this);
 }
 
-std::string LogDownloadWindow::StatusText() const { return StatusBar1->currentMessage().toStdString(); }
+std::string LogDownloadWindow::StatusText() const { return statusText_->text().toStdString(); }
+
+void LogDownloadWindow::ShowStatus(const QString& text) { statusText_->setText(text); }
 
 QString LogDownloadWindow::FormatK(qint64 kilobytes) {
   if (kilobytes == 0) return QStringLiteral("K");
@@ -154,7 +177,11 @@ void LogDownloadWindow::FormShow() {
   stop->setEnabled(false);
   stop->setVisible(false);
   localdir->setText(QString::fromStdString(currentFtpLog.localFile));
-  StatusBar1->clearMessage();
+  // The window as wide as the whole path needs, as far as the screen allows.
+  const int besideThePath = frameGeometry().width() - localdir->width();
+  localdir->setMinimumWidth(std::min(WidthForText(localdir), screen()->availableGeometry().width() - besideThePath));
+  resize(kDesignSize);
+  ShowStatus({});
   Timer2.start();
 }
 
@@ -164,7 +191,7 @@ void LogDownloadWindow::Timer2Timer() {
   stop->setVisible(true);
   Button_Cancel->setEnabled(false);
   Button_Cancel->setVisible(false);
-  StatusBar1->showMessage("connecting... ");
+  ShowStatus("connecting... ");
   if (NMFTP1.ControlConnected()) NMFTP1.Disconnect();
   Running = true;
   NMFTP1.Login();
@@ -175,8 +202,7 @@ void LogDownloadWindow::NMFTP1Connect() {
   loggedIn_ = true;
   QApplication::beep();
   Timer1.start();
-  StatusBar1->showMessage(
-      QString::fromStdString("正在下载日志文件 ") + QString::fromUtf8(currentFtpLog.remoteFile) + " ...");
+  ShowStatus(QString::fromStdString("正在下载日志文件 ") + QString::fromUtf8(currentFtpLog.remoteFile) + " ...");
   if (stopping_) {
     Fail();
     return;
@@ -255,7 +281,7 @@ void LogDownloadWindow::OnError(FtpError) {
   // The connection or the login failed.
   QApplication::beep();
   Timer1.stop();
-  StatusBar1->showMessage("服务器连接失败...");
+  ShowStatus("服务器连接失败...");
   Fail();
 }
 
@@ -289,7 +315,8 @@ void LogDownloadWindow::reject() {
 
 void LogDownloadWindow::RemovePartial() {
   if (currentFtpLog.localFile.empty()) return;
-  QFile::remove(QString::fromStdString(currentFtpLog.localFile) + ".part");
+  // Only a part no download holds: one that another download writes would be lost to it.
+  DownloadFile::RemoveUnheldPart(QString::fromStdString(currentFtpLog.localFile));
 }
 
 void LogDownloadWindow::Fail() { Finish(QDialog::Rejected); }

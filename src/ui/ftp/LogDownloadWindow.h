@@ -89,6 +89,7 @@ class LogDownloadWindow : public QDialog {
   void Fail();
   void Finish(int result);
   void RemovePartial();
+  void ShowStatus(const QString& text);
 
   bool finished_ = false;
   bool stopping_ = false;
@@ -101,6 +102,7 @@ class LogDownloadWindow : public QDialog {
   // The failure that ended the download, as the client reported it, for the failure message.
   std::optional<FtpFailureReport> failure_;
   QTimer abortGuard_;
+  QLabel* statusText_;
 };
 
 // The last measured rate in KB per tick; kept from one download to the next.

@@ -1,6 +1,8 @@
 #include "ui/ftp/RemoteLogBrowser.h"
 
+#include "engine/ProgramDatabase.h"
 #include "ftp/RemoteText.h"
+#include "platform/DatabaseFiles.h"
 #include "ui/ftp/FtpFileList.h"
 #include "ui/ftp/FtpMessageLog.h"
 #include "ui/ftp/FtpFolderTree.h"
@@ -14,6 +16,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QMimeDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,6 +38,27 @@ namespace {
 constexpr QSize kPanelSize(429, 136);
 constexpr QSize kBrowserSize(613, 440);
 constexpr QPoint kPlace(94, 122);
+
+// A download never lands on the program's database or its companions: the rename would put a
+// log in place of every analysed day, and opening the file would drop the connection's locks.
+bool IsProgramDatabaseFile(const std::string& path) {
+  if (!programDatabase) return false;
+  return IsFileOfDatabase(path, programDatabase->DatabasePath()) ||
+         IsFileOfDatabase(path, programDatabase->DatabaseKovra.Path());
+}
+
+// Tells a file's type and icon from its name alone. The save dialog's own provider reads the
+// first bytes of the files it shows, and a descriptor of the database closed so drops every
+// lock the window's connection holds on it.
+class NameOnlyIconProvider : public QFileIconProvider {
+ public:
+  using QFileIconProvider::icon;
+  QIcon icon(const QFileInfo& info) const override { return icon(info.isDir() ? Folder : File); }
+  QString type(const QFileInfo& info) const override {
+    if (info.isDir()) return QFileIconProvider::type(info);
+    return QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension).comment();
+  }
+};
 
 QWidget* Captioned(const char* caption, QWidget* content, QWidget* parent) {
   auto* box = new QGroupBox(QString::fromUtf8(caption), parent);
@@ -108,6 +133,11 @@ RemoteLogBrowser::RemoteLogBrowser(QWidget* parent) : QDialog(parent) {
       "如果日志文件列表中没有当前日期的文件，可能是目录中文件过多的原因，请删除一些以前日期的文件后再试。", Browser);
   StaticText4->setStyleSheet("color: red;");
   StaticText4->setWordWrap(true);
+  ListingCutNotice = new QLabel(Browser);
+  ListingCutNotice->setStyleSheet("color: red;");
+  ListingCutNotice->setWordWrap(true);
+  ListingCutNotice->hide();
+  browser->addWidget(ListingCutNotice);
   browser->addWidget(StaticText4);
   top->addWidget(Browser);
   Browser->hide();
@@ -207,12 +237,14 @@ void RemoteLogBrowser::BindClient() {
     MFtpTreeView1->SiteInfo.Clear();
     MFtpTreeView1->clear();
     MFtpListView1->Clear();
+    ListingCutNotice->hide();
   };
   MFtp1.OnDirectoryChanged = [this](FtpClient*) { MFtp1.Refresh(); };
   for (FtpNotifyEvent FtpClient::*changed : {&FtpClient::OnAborted, &FtpClient::OnDirectoryCreated, &FtpClient::OnDirectoryDeleted,
                                            &FtpClient::OnFileDeleted, &FtpClient::OnFileRenamed, &FtpClient::OnFileStored})
     MFtp1.*changed = [this](FtpClient*) { RefreshAfterChange(); };
   MFtp1.OnCompleted = [this](FtpClient*, FtpLastAction action, bool success) {
+    if (action == ftplaLIST) ShowListingCut();
     // A listing refused in passive mode is tried once more over an active connection.
     if (action == ftplaLIST && !success && MFtp1.Passive && MFtp1.LoggedIn()) {
       MFtp1.Passive = false;
@@ -346,6 +378,18 @@ void RemoteLogBrowser::RefreshAfterChange() {
   QMetaObject::invokeMethod(this, [this] { MFtp1.Refresh(); }, Qt::QueuedConnection);
 }
 
+void RemoteLogBrowser::ShowListingCut() {
+  const int cut = MFtp1.ListingCut();
+  if (cut == 0) {
+    ListingCutNotice->hide();
+    return;
+  }
+  const int kept = MFtp1.Files.Count() + MFtp1.Folders.Count();
+  ListingCutNotice->setText(
+      QStringLiteral("该目录的条目过多，列表只显示了服务器列出的前 %1 个，另有 %2 个未显示。").arg(kept).arg(cut));
+  ListingCutNotice->show();
+}
+
 void RemoteLogBrowser::MFtpListView1DblClick() {
   const std::vector<std::string>& folders = MFtpListView1->GetSelD();
   if (!folders.empty()) {
@@ -380,9 +424,18 @@ void RemoteLogBrowser::ToolButton4Click() {
   save.setAcceptMode(QFileDialog::AcceptSave);
   save.setFileMode(QFileDialog::AnyFile);
   save.setOption(QFileDialog::DontUseNativeDialog);
+  NameOnlyIconProvider icons;
+  save.setIconProvider(&icons);
   save.selectFile(name);
   if (RunModal(save) != QDialog::Accepted || save.selectedFiles().isEmpty()) return;
   const std::string local = save.selectedFiles().front().toStdString();
+  if (IsProgramDatabaseFile(local)) {
+    ShowMessageBox("所选文件是程序的数据库文件，不能用来保存下载的日志：" + local, "日志文件下载...", BoxIcon::Warning,
+                   kBoxOk, this);
+    DownloadedFile.clear();
+    saveFileName_.clear();
+    return;
+  }
 
   SetToolBarEnabled(false);
   SetBusyCursor(Qt::WaitCursor);
@@ -433,6 +486,7 @@ void RemoteLogBrowser::done(int result) {
   MFtpTreeView1->SiteInfo.Clear();
   MFtpTreeView1->clear();
   MFtpListView1->Clear();
+  ListingCutNotice->hide();
   ShowPanel();
   BitBtn1->setText("返回");
   QDialog::done(result);

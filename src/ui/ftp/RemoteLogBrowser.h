@@ -76,6 +76,8 @@ class RemoteLogBrowser : public QDialog {
   FtpFileList* MFtpListView1;
   FtpMessageLog* MFtpMessenger1;
   QLabel* StaticText4;
+  // Shown while the list holds a listing cut at the client's bounds.
+  QLabel* ListingCutNotice;
   QMenu* PopupMenu1;
   QAction* LargeIcons1;
   QAction* SmallIcons1;
@@ -113,6 +115,8 @@ class RemoteLogBrowser : public QDialog {
   void SetBusyCursor(Qt::CursorShape shape);
   void ShowPanel();
   void RefreshAfterChange();
+  // The notice follows the last listing: shown when the client kept only part of it.
+  void ShowListingCut();
   // The size the list shows for the first selected row, in KB (0 when it shows none).
   int FirstSelectedSizeKB();
 

@@ -13,6 +13,7 @@
 #include "ui/main/CurrentSite.h"
 #include "ui/main/LinkLabel.h"
 #include "ui/services/PlainLabels.h"
+#include "ui/services/ScreenFit.h"
 
 namespace kovra {
 namespace {
@@ -63,6 +64,7 @@ InfoBox::InfoBox(const QString& caption, const QStringList& lines, const QString
   right->addWidget(close, 0, Qt::AlignRight);
   layout->addLayout(right);
   setFixedSize(sizeHint());
+  FitToScreen(this);
   ShowLabelsAsPlainText(this);
 }
 

@@ -21,6 +21,7 @@
 
 #include "engine/ProgramDatabase.h"
 #include "platform/Services.h"
+#include "sites/CompactionThread.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/LinkLabel.h"
 #include "ui/ipquery/IpQueryThread.h"
@@ -28,6 +29,7 @@
 #include "ui/main/VersionBox.h"
 #include "ui/main/SupportBox.h"
 #include "ui/services/PlainLabels.h"
+#include "ui/services/ScreenFit.h"
 
 namespace kovra {
 
@@ -115,11 +117,13 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
 
   setMinimumSize(770, 383);
   resize(770, 383);
+  FitToScreen(this);
   ShowLabelsAsPlainText(this);
 }
 
 MainWindow::~MainWindow() {
   ipQuery_.reset();  // stops the IP query and waits: its calls must not outlive the window
+  StopCompaction();
   if (worker_) {
     worker_->RequestStop();
     worker_->Wait();
@@ -241,6 +245,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
     }
     return;
   }
+  StopCompaction();  // closing does not wait for a rebuild of the database file
   // The program ends with this window: a page dialog left open alone would keep it running
   // and still write. The dialogs close first, while the trees they report to still stand.
   for (QWidget* window : QApplication::topLevelWidgets())

@@ -4,6 +4,7 @@
 // help menu. It owns the current site and follows an analysis run through the records
 // that the worker posts to it.
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,9 @@ namespace kovra {
 
 class LinkLabel;
 class IpQueryThread;
+class CompactionThread;
+struct CompactionOutcome;
+class Database;
 struct IpQueryRow;
 enum class IpQueryEnd;
 
@@ -155,6 +159,8 @@ class MainWindow : public QWidget {
   void SpeedButton9Click();
   void SpeedButton10Click();
   void DeleteAnalysedData(const std::string& centerId, const std::string& start, const std::string& end);
+  // A deletion and the compaction of the database file after it are under way.
+  bool Compacting() const { return compaction_ != nullptr; }
 
   // IP query tab.
   void SpeedButton5Click();
@@ -309,6 +315,16 @@ class MainWindow : public QWidget {
   void StartIpQuery(int queryMode);
   void SetIpQueryState(bool running);
   void EndIpQuery(IpQueryEnd end, const std::string& message, int queryMode);
+  // Runs the deletion, then the compaction of the database file, on a thread of their own;
+  // then calls `then` with the outcome.
+  void DeleteThenCompact(std::function<bool(Database&)> deletion, std::function<void(const CompactionOutcome&)> then);
+  void EndCompaction(const CompactionOutcome& outcome);
+  // The window's part of a site deletion, once its rows are gone.
+  void SiteRowsDeleted(int index, const std::string& reportFolder, const std::string& logFolder,
+                       const std::string& note);
+  // For the program's end: the rebuild stops, the file stays as it was, no box follows.
+  void StopCompaction();
+  void SetCompactionState(bool compacting);
 
   std::string ftpPassword_;
   bool siteListLoaded_ = false;
@@ -328,6 +344,9 @@ class MainWindow : public QWidget {
   QMenu* tvWebPopup_ = nullptr;
   QMenu* listView3Popup_ = nullptr;
   std::unique_ptr<IpQueryThread> ipQuery_;
+  std::unique_ptr<CompactionThread> compaction_;
+  std::function<void(const CompactionOutcome&)> afterCompaction_;
+  std::string compactionStatus_;  // the status text the compaction replaced
 };
 
 extern MainWindow* mainWindow;

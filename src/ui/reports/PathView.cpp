@@ -14,6 +14,7 @@
 #include "reports/RowActions.h"
 #include "ui/QtText.h"
 #include "ui/services/PlainLabels.h"
+#include "ui/services/ScreenFit.h"
 
 namespace kovra {
 
@@ -23,6 +24,7 @@ PathView::PathView(QWidget* parent) : QDialog(parent) {
   setObjectName("PathView");
   setWindowTitle("行为路径");
   resize(640, 420);
+  FitToScreen(this);
   auto* layout = new QVBoxLayout(this);
   Panel1 = new QLabel("客户访问行为路径", this);
   Panel1->setAlignment(Qt::AlignCenter);

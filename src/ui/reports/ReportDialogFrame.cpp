@@ -8,6 +8,7 @@
 #include "engine/ProgramDatabase.h"
 #include "platform/Services.h"
 #include "ui/reports/ReportList.h"
+#include "ui/services/ScreenFit.h"
 
 namespace kovra {
 
@@ -21,6 +22,7 @@ ReportDialogFrame::ReportDialogFrame(const char* name, int width, int height, QW
   setObjectName(name);
   setWindowTitle("Kovra 分析报表");
   setFixedSize(width, height);
+  FitToScreen(this);
 
   hidden_ = new QWidget(this);
   hidden_->hide();

@@ -5,8 +5,10 @@
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <memory>
+#include <string_view>
 #include <utility>
 
+#include "platform/Text.h"
 #include "ui/QtText.h"
 
 namespace kovra {
@@ -19,12 +21,13 @@ class SharedRowItem : public QTreeWidgetItem {
   SharedRowItem(std::shared_ptr<const std::vector<ReportRow>> rows, std::size_t index)
       : QTreeWidgetItem(QTreeWidgetItem::Type), rows_(std::move(rows)), index_(index) {}
 
+  // What is drawn shows the direction marks of a log's texts; the row itself keeps them.
   QVariant data(int column, int role) const override {
     if (!rows_ || (role != Qt::DisplayRole && role != Qt::EditRole)) return QTreeWidgetItem::data(column, role);
     const ReportRow& row = (*rows_)[index_];
-    if (column == 0) return Q(row.caption);
+    if (column == 0) return Q(ShowDirectionMarks(row.caption));
     if (column > 0 && static_cast<std::size_t>(column) <= row.subItems.size())
-      return Q(row.subItems[static_cast<std::size_t>(column - 1)]);
+      return Q(ShowDirectionMarks(row.subItems[static_cast<std::size_t>(column - 1)]));
     return QVariant();
   }
 
@@ -50,8 +53,16 @@ class SharedRowItem : public QTreeWidgetItem {
   std::size_t index_;
 };
 
-// A cell as the item's text() reads back: an ASCII text as it is, any other through Qt's text
-// (bytes that are no UTF-8 come back replaced, as they are shown).
+// The row's text in the column (0 the caption); nullptr past its sub-items.
+const std::string* CellOfRow(const ReportRow& row, int column) {
+  if (column == 0) return &row.caption;
+  if (column > 0 && static_cast<std::size_t>(column) <= row.subItems.size())
+    return &row.subItems[static_cast<std::size_t>(column - 1)];
+  return nullptr;
+}
+
+// A cell as the item's text() reads back, but for the direction marks it shows: an ASCII text as
+// it is, any other through Qt's text (bytes that are no UTF-8 come back replaced, as they are shown).
 std::string ShownText(const std::string& text) {
   for (const char c : text)
     if (static_cast<unsigned char>(c) >= 0x80) return S(Q(text));
@@ -188,7 +199,30 @@ void ReorderListRows(QTreeWidget* list,
 }
 
 void SortListRows(QTreeWidget* list, int column, SortKind kind, int& flip) {
-  ReorderListRows(list, [&](const std::vector<ReportRow>& rows) { return SortedOrderAs(rows, kind, column, flip); });
+  ReorderTopLevelItems(list, [&](QList<QTreeWidgetItem*>& items) {
+    // Only the clicked column is read, and a shared row's cell where it lies: a copy of every
+    // row's texts doubled the memory of a year's list.
+    std::vector<std::string_view> cells(static_cast<std::size_t>(items.size()));
+    std::vector<std::string> own(cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const QTreeWidgetItem* item = items[static_cast<qsizetype>(i)];
+      const auto* shared = dynamic_cast<const SharedRowItem*>(item);
+      const std::string* cell = shared && shared->Row() ? CellOfRow(*shared->Row(), column) : nullptr;
+      if (cell && IsValidUtf8(*cell)) {
+        cells[i] = *cell;
+      } else if (cell) {
+        own[i] = ShownText(*cell);
+        cells[i] = own[i];
+      } else if (!shared || !shared->Row()) {
+        own[i] = S(item->text(column));
+        cells[i] = own[i];
+      }
+    }
+    QList<QTreeWidgetItem*> sorted;
+    sorted.reserve(items.size());
+    for (std::size_t i : SortedCellOrder(cells, kind, flip)) sorted.append(items[static_cast<qsizetype>(i)]);
+    items = std::move(sorted);
+  });
   flip = 1 - flip;
 }
 

@@ -13,6 +13,7 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "engine/ProgramDatabase.h"
 #include "platform/Services.h"
@@ -20,6 +21,7 @@
 #include "reports/ReportCatalog.h"
 #include "reports/ReportChart.h"
 #include "reports/chart/ChartRenderer.h"
+#include "ui/BusyCursor.h"
 #include "ui/QtText.h"
 #include "ui/reports/ReportList.h"
 #include "ui/reports/ReportTreeView.h"
@@ -209,6 +211,7 @@ void ReportWindow::ShowIntroduction(QTextEdit* box, const std::string& introduct
 
 void ReportWindow::ApplyTable(ReportTable built) {
   if (!built.built) return;
+  std::optional<BusyCursor> busy(std::in_place);
   if (const ReportNode* node = ReportNodeAt(reportIndex); node && built.columns.empty())
     for (const ReportColumn& c : node->columns) built.columns.push_back(c.caption);
   ListView1->clear();
@@ -240,6 +243,7 @@ void ReportWindow::ApplyTable(ReportTable built) {
     xy->setEnabled(page < pages);
     wy->setEnabled(page < pages);
   }
+  busy.reset();
   for (const ReportNotice& notice : table.notices)
     ShowMessageBox(notice.text, notice.caption, notice.icon, kBoxOk, this);
 }

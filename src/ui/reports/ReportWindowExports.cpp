@@ -3,12 +3,15 @@
 #include <QLabel>
 #include <QTreeWidget>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "engine/ProgramDatabase.h"
 #include "platform/Services.h"
 #include "reports/ReportPeriod.h"
+#include "ui/BusyCursor.h"
 #include "ui/QtText.h"
+#include "ui/WorkAside.h"
 #include "ui/reports/ExcelButton.h"
 #include "ui/reports/ReportList.h"
 #include "ui/reports/ReportWindow.h"
@@ -34,7 +37,12 @@ ShownReport ReportWindow::Snapshot() const {
 }
 
 void ReportWindow::BitBtn3Click() {
-  const HtmlExportResult page = ExportReportHtml(Snapshot());
+  std::optional<ShownReport> shown;
+  {
+    const BusyCursor busy;
+    shown = Snapshot();
+  }
+  const HtmlExportResult page = RunAside([&shown] { return ExportReportHtml(*shown); });
   if (!page.ok) {
     ShowMessageBox(page.message, "Kovra 提示...", BoxIcon::Question, kBoxOk, this);
     return;
@@ -43,7 +51,13 @@ void ReportWindow::BitBtn3Click() {
 }
 
 void ReportWindow::BitBtn2Click() {
-  FinishExcelExport(RunExcelExport(SheetSourceOf(Snapshot()), ReportSheetBuilder(reportIndex)), this);
+  std::optional<SheetSource> source;
+  {
+    const BusyCursor busy;
+    source = SheetSourceOf(Snapshot());
+  }
+  const SheetBuilder builder = ReportSheetBuilder(reportIndex);
+  FinishExcelExport(RunAside([&source, builder] { return RunExcelExport(*source, builder); }), this);
 }
 
 }  // namespace kovra

@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "engine/DateText.h"
 #include "engine/ProgramDatabase.h"
@@ -19,6 +20,7 @@
 #include "reports/AnalysedDays.h"
 #include "reports/BuildReport.h"
 #include "reports/ReportPeriod.h"
+#include "ui/BusyCursor.h"
 #include "ui/DatePicker.h"
 #include "ui/QtText.h"
 #include "ui/reports/ReportWindow.h"
@@ -333,11 +335,18 @@ ReportRequest ReportWindow::CurrentRequest() const {
 
 void ReportWindow::RunCurrentRequest() {
   const ReportRequest request = CurrentRequest();
-  if (reportSource_) {
-    ApplyTable(reportSource_(request));
-  } else if (Database* db = Db()) {
-    ApplyTable(kovra::BuildReport(*db, request));
+  ReportTable table;
+  {
+    const BusyCursor busy;
+    if (reportSource_) {
+      table = reportSource_(request);
+    } else if (Database* db = Db()) {
+      table = kovra::BuildReport(*db, request);
+    } else {
+      return;
+    }
   }
+  ApplyTable(std::move(table));
 }
 
 }  // namespace kovra

@@ -7,6 +7,7 @@
 
 #include "platform/Services.h"
 #include "reports/ReportCatalog.h"
+#include "ui/BusyCursor.h"
 #include "ui/QtText.h"
 #include "ui/reports/PathView.h"
 #include "ui/reports/ReportList.h"
@@ -96,6 +97,7 @@ void ReportWindow::ListView1Click() {
 void ReportWindow::ListView1ColumnClick(int column) {
   if (!IsSortable(reportIndex)) return;
   sort.sortColumn = column;
+  const BusyCursor busy;
   SortListRows(ListView1, column, ColumnSortKind(reportIndex, column), sort.sortFlip);
 }
 

@@ -20,6 +20,7 @@
 #include "ui/reports/ExcelButton.h"
 #include "ui/reports/ReportList.h"
 #include "ui/services/PlainLabels.h"
+#include "ui/services/ScreenFit.h"
 
 namespace kovra {
 
@@ -42,6 +43,7 @@ SummaryWindow::SummaryWindow(QWidget* parent) : QDialog(parent) {
   setObjectName("SummaryWindow");
   setWindowTitle("Kovra 分析报表");
   resize(640, 520);
+  FitToScreen(this);
   bblx = HiddenLabel(this, "bblx");
   bbmc = HiddenLabel(this, "bbmc");
   ksrq = HiddenLabel(this, "ksrq");

@@ -82,6 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CellString, LongTextsAreCutAtACharacterAndForeignBytesRead) {
   EXPECT_EQ(CellString("北京"), "北京");
   EXPECT_EQ(CellString("\xB1\xB1\xBE\xA9"), "北京");  // GBK bytes from a log
+  EXPECT_EQ(CellString("good \xE2\x80\xAE" "evil"), "good <U+202E>evil");  // would read "good live"
   std::string many;
   for (std::size_t i = 0; i < kCellCharacters + 5; ++i) many += "京";
   const std::string cut = CellString("a" + many);

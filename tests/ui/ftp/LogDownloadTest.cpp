@@ -1,26 +1,36 @@
 // Fetching a log by FTP from start to end: the login test growing into the browser, the
 // download into the site's log folder, its use as the log of an analysis, a stopped and a
 // stalled download, a log still being written, a resume the server does not honour, a refused
-// login and the deletion of several files, against pyftpdlib.
+// login, a listing cut at the client's bound and the deletion of several files, against
+// pyftpdlib.
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QLabel>
+#include <QProcess>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyleOptionFrame>
 #include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <algorithm>
 #include <memory>
+#include <unistd.h>
 
 #include "daystats/DayReports.h"
 #include "engine/AnalysisThread.h"
+#include "engine/OutsideClient.h"
 #include "ftp/FtpLiveServer.h"
 #include "ui/ftp/FtpFileList.h"
 #include "ui/ftp/FtpMessageLog.h"
 #include "ui/ftp/FtpFolderTree.h"
+#include "ui/ShownText.h"
 #include "ui/UiFixture.h"
 #include "engine/ProgramDatabase.h"
 #include "ui/main/CurrentSite.h"
@@ -28,6 +38,7 @@
 #include "ui/ftp/LogDownloadWindow.h"
 #include "ui/main/MainWindow.h"
 #include "ui/analysis/LogSourceDialog.h"
+#include "platform/DatabaseFiles.h"
 
 namespace kovra::test {
 namespace {
@@ -57,6 +68,37 @@ QByteArray LogLines(int size) {
     log += "2026-11-02 09:00:00 10.0.0.1 GET /page" + QByteArray::number(i).rightJustified(7, '0') + ".html 200\n";
   log.truncate(size);
   return log;
+}
+
+// Clicks the toolbar's button for the action, as the user does.
+void ClickTool(QToolBar* bar, QAction* action) { QTest::mouseClick(bar->widgetForAction(action), Qt::LeftButton); }
+
+// Whether the status bar shows the text whole: as the bar's own message, on one line, or in a
+// label inside it, on as many lines as the text needs; why not, when not.
+std::string CutStatus(const QStatusBar* bar, const QString& text) {
+  const int needs = bar->fontMetrics().horizontalAdvance(text);
+  if (bar->currentMessage() == text) {
+    // The bar paints its message between six pixels on the left and twelve on the right.
+    const int has = bar->width() - 18;
+    return needs <= has ? "" : "message needs " + std::to_string(needs) + ", has " + std::to_string(has);
+  }
+  for (const QLabel* label : bar->findChildren<QLabel*>()) {
+    if (label->text() != text || !label->isVisibleTo(bar->window())) continue;
+    if (VisiblePart(label) != label->rect()) return "label cut by the bar";
+    if (!label->wordWrap()) return needs <= label->contentsRect().width() ? "" : "label too narrow";
+    return label->height() >= label->heightForWidth(label->width()) ? "" : "label too low";
+  }
+  return "not shown";
+}
+
+// The part of a line edit its text is drawn in.
+int TextRoomOf(const QLineEdit* edit) {
+  QStyleOptionFrame opt;
+  opt.initFrom(edit);
+  opt.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit);
+  const QMargins margins = edit->textMargins();
+  return edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit).width() - 2 * 2 - margins.left() -
+         margins.right();
 }
 
 class LogDownloadTest : public UiFixture {
@@ -246,6 +288,33 @@ TEST(LogBrowserCursors, BusyShowsTheHourglassUntilReadyOrAnError) {
   b.MFtp1.OnFtpBusy(&b.MFtp1);
   b.MFtp1.OnFtpError(&b.MFtp1, ftpProtocolError, FtpFailureReport{});
   EXPECT_EQ(shapes(), idle);
+}
+
+TEST_F(LogDownloadTest, AListingCutAtTheClientsBoundIsSaidUnderTheListUntilAWholeOne) {
+  AimBrowser(server_.Password);
+  const auto logName = [this](int day) { return server_.Root() + QStringLiteral("/logs/ex2611%1.log").arg(day, 2, 10, QChar('0')); };
+  for (int day = 1; day <= 12; ++day) WriteFile(logName(day), "x\n");
+  remoteLogBrowser->MFtp1.ListingMaxEntries = 10;
+  bool checked = false;
+  modals["RemoteLogBrowser"] = [&](QDialog& d) {
+    RemoteLogBrowser& b = *remoteLogBrowser;
+    d.show();
+    if (!WaitFor([&] { return Browsing() && b.MFtpListView1->RowCount() > 0 && !b.MFtp1.Busy(); }, 20000))
+      return int(QDialog::Rejected);
+    // The folder w3svc1 and twelve logs: ten are kept.
+    EXPECT_EQ(b.MFtpListView1->RowCount(), 10);
+    EXPECT_TRUE(b.ListingCutNotice->isVisible());
+    EXPECT_EQ(b.ListingCutNotice->text(), "该目录的条目过多，列表只显示了服务器列出的前 10 个，另有 3 个未显示。");
+    for (int day = 1; day <= 6; ++day) QFile::remove(logName(day));
+    QTest::mouseClick(b.ToolBar1->widgetForAction(b.ToolButton13), Qt::LeftButton);
+    EXPECT_TRUE(WaitFor([&] { return b.MFtpListView1->RowCount() == 7 && !b.MFtp1.Busy(); }, 20000));
+    EXPECT_FALSE(b.ListingCutNotice->isVisible());
+    checked = true;
+    QTest::mouseClick(b.ToolBar1->widgetForAction(b.ToolButton5), Qt::LeftButton);
+    return d.result();
+  };
+  EXPECT_EQ(RunModal(*remoteLogBrowser), int(QDialog::Rejected));
+  EXPECT_TRUE(checked);
 }
 
 TEST_F(LogDownloadTest, AWrongPasswordLeavesTheFailedPanelWhoseButtonCancels) {
@@ -677,6 +746,190 @@ TEST_F(LogDownloadTest, AResumeTheServerDoesNotHonourEndsWithTheWholeLogAndSaysW
       EXPECT_EQ(logDownloadWindow->StatusText(), saysWhy);
     }
     EXPECT_EQ(QDir(QString::fromStdString(logFolder)).entryList(QDir::Files), QStringList{"big.log"});
+  }
+}
+
+// "下载文件" saved under a name of the program's database is refused before anything is opened
+// or written: the download window never opens, the data stay, the window's connection keeps
+// its locks (another program that reads and closes the database leaves the live log files
+// there), and the box names the file.
+TEST_F(LogDownloadTest, ADownloadIsNeverSavedOverAFileOfTheProgramsDatabase) {
+  AimBrowser(server_.Password);
+  WriteFile(server_.Root() + "/logs/ex1.log", LogLines(20000));
+  const std::string db = programDatabase->DatabaseKovra.Path();
+  ASSERT_FALSE(db.empty());
+  const std::string link = logFolder + "/kovra-copy.db";
+  ASSERT_EQ(::symlink(db.c_str(), link.c_str()), 0);
+  const std::string workFile = Home() + std::string(kDatabaseWorkPrefix) + "Ab12Cd";
+  struct Case {
+    const char* Name;
+    std::string Path;
+  };
+  const Case cases[] = {
+      {"the database", db},
+      {"its write-ahead log", db + "-wal"},
+      {"its shared memory", db + "-shm"},
+      {"a rollback journal it does not have", db + "-journal"},
+      {"a work file of the program", workFile},
+      {"a link to it in the log folder", link},
+  };
+  const long long sites = programDatabase->DatabaseKovra.ScalarInt("select count(*) from webservice", -1);
+  ASSERT_GT(sites, 0);
+  bool downloadShown = false;
+  modals["LogDownloadWindow"] = [&](QDialog& d) {
+    downloadShown = true;
+    d.show();
+    WaitFor([&] { return !d.isVisible(); }, 30000);
+    return d.result();
+  };
+  modals["RemoteLogBrowser"] = [&](QDialog& d) {
+    if (!OpenOn(d, "ex1.log")) return int(QDialog::Rejected);
+    remoteLogBrowser->MFtpListView1->SelectRow(RowOf("ex1.log"));
+    ClickTool(remoteLogBrowser->ToolBar1, remoteLogBrowser->ToolButton4);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(remoteLogBrowser->DownloadedFile.empty());
+    EXPECT_TRUE(remoteLogBrowser->ToolBar1->isEnabled());
+    ClickTool(remoteLogBrowser->ToolBar1, remoteLogBrowser->ToolButton5);
+    return d.result();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Boxes().clear();
+    downloadShown = false;
+    AnswerSaveWith(c.Path);
+    EXPECT_EQ(RunModal(*remoteLogBrowser), int(QDialog::Rejected));
+    EXPECT_FALSE(downloadShown);
+    EXPECT_TRUE(HasBox("所选文件是程序的数据库文件，不能用来保存下载的日志：" + c.Path))
+        << (Boxes().empty() ? std::string("no box") : Boxes().back().text);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(c.Path + ".part")));
+    EXPECT_EQ(programDatabase->DatabaseKovra.ScalarInt("select count(*) from webservice", -1), sites);
+    const OutsideOutcome read = RunPython(Home(), kReadAndClose, "'" + db + "'");
+    EXPECT_TRUE(read.ok) << read.output;
+    for (const char* log : {"-wal", "-shm"})
+      EXPECT_TRUE(QFile::exists(QString::fromStdString(db + log))) << log << " removed under the window's connection";
+  }
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(db + "-journal")));
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(workFile)));
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(link)).isSymLink());
+}
+
+// Another download of the same file: a process that holds the part file's lock, as every
+// download does, writes half of the file and the rest when told, then renames its part.
+constexpr const char* kOtherDownload = R"(
+import fcntl, os, sys
+target, content = sys.argv[1], open(sys.argv[2], 'rb').read()
+fd = os.open(target + '.part', os.O_RDWR | os.O_CREAT, 0o644)
+fcntl.flock(fd, fcntl.LOCK_EX)
+os.ftruncate(fd, 0)
+os.write(fd, content[:len(content) // 2])
+print('holding', flush=True)
+sys.stdin.readline()
+os.write(fd, content[len(content) // 2:])
+os.rename(target + '.part', target)
+os.close(fd)
+)";
+
+class ResumingServerTest : public LogDownloadTest {
+ protected:
+  ResumingServerTest() { restAnyType = true; }
+};
+
+// While another download writes ex1.log.part, the user downloads the same file again and
+// starts it afresh ("否" to continuing): the window cannot take the part, says why, and leaves
+// it to the other download, which ends with the whole file.
+TEST_F(ResumingServerTest, AFailedDownloadLeavesThePartAnotherDownloadWrites) {
+  AimBrowser(server_.Password);
+  const QByteArray content = LogLines(50000);
+  WriteFile(server_.Root() + "/logs/ex1.log", content);
+  const QString received = QString::fromStdString(Home() + "received");
+  WriteFile(received, content);
+  const std::string saved = logFolder + "/ex1.log";
+  QProcess other;
+  other.start("python3", {"-c", kOtherDownload, QString::fromStdString(saved), received});
+  // The line may come in more than one read.
+  while (!other.canReadLine())
+    ASSERT_TRUE(other.waitForReadyRead(20000)) << other.readAllStandardError().toStdString();
+  ASSERT_EQ(other.readLine(), "holding\n");
+
+  AnswerSaveWith(saved);
+  LetTheDownloadRun();
+  Boxes().clear();
+  boxAnswer = [](const BoxRequest& b) { return b.text == LogDownloadWindow::kResumeQuestion ? int(kBoxNo) : int(kBoxOk); };
+  modals["RemoteLogBrowser"] = [&](QDialog& d) {
+    if (!OpenOn(d, "ex1.log")) return int(QDialog::Rejected);
+    remoteLogBrowser->MFtpListView1->SelectRow(RowOf("ex1.log"));
+    ClickTool(remoteLogBrowser->ToolBar1, remoteLogBrowser->ToolButton4);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(remoteLogBrowser->DownloadedFile.empty());
+    ClickTool(remoteLogBrowser->ToolBar1, remoteLogBrowser->ToolButton5);
+    return d.result();
+  };
+  EXPECT_EQ(RunModal(*remoteLogBrowser), int(QDialog::Rejected));
+  EXPECT_EQ(logDownloadWindow->result(), int(QDialog::Rejected));
+  EXPECT_TRUE(HasBox(LogDownloadWindow::kResumeQuestion));
+  EXPECT_TRUE(HasBox("下载失败或已经强制停止...\n原因：该文件正在被另一个下载写入"))
+      << (Boxes().empty() ? std::string("no box") : Boxes().back().text);
+
+  other.write("\n");
+  other.closeWriteChannel();
+  ASSERT_TRUE(other.waitForFinished(20000));
+  EXPECT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+  EXPECT_TRUE(ReadAll(QString::fromStdString(saved)) == content);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(saved + ".part")));
+}
+
+// Every text the window shows is readable whole: the long reason of a resume begun again in
+// the window of 359 pixels, wrapped; the path the file goes to, in a window as wide as it needs.
+TEST_F(LogDownloadTest, EveryTextOfTheWindowIsShownWhole) {
+  const QByteArray content = LogLines(300000);
+  const QString saysWhy = "续传位置的数据与未完成的文件不符，已删除未完成的文件并从头下载";
+  // The server stops sending before the end: the window stays open with its texts until the
+  // user stops it.
+  RestartServer(
+      {{"KOVRA_FTP_REST_ANY_TYPE", "1"}, {"KOVRA_FTP_IGNORE_REST", "always"}, {"KOVRA_FTP_STALL_AFTER", "250000"}});
+  // Under /tmp itself: a temporary folder named by TMPDIR may be of any length.
+  QTemporaryDir shortFolder("/tmp/k-XXXXXX");
+  ASSERT_TRUE(shortFolder.isValid());
+  struct Case {
+    const char* name;
+    std::string local;
+    bool designWidth;  // whether the window keeps its 359 pixels
+  };
+  const Case cases[] = {
+      {"a short path", shortFolder.path().toStdString() + "/ex.log", true},
+      {"a long path", logFolder + "/ex261102-www.blog.cn-access-log-of-the-whole-month.log", false},
+  };
+  WriteFile(server_.Root() + "/logs/ex.log", content);
+  MakeFolders(logFolder);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    currentFtpLog = OrderFor("ex.log", c.local);
+    LeavePartAndAnswer(QString::fromStdString(c.local + ".part"), content.left(200000), kBoxYes);
+    std::vector<std::string> cut;
+    std::string statusCut = "never said";
+    bool pathWhole = false;
+    int width = 0;
+    modals["LogDownloadWindow"] = [&](QDialog& d) {
+      d.show();
+      WaitFor([&] { return !d.isVisible() || logDownloadWindow->StatusText() == saysWhy.toStdString(); }, 30000);
+      QApplication::processEvents();
+      if (d.isVisible()) {
+        statusCut = CutStatus(logDownloadWindow->StatusBar1, saysWhy);
+        cut = CutTexts(&d);
+        const QLineEdit* path = logDownloadWindow->localdir;
+        pathWhole = path->fontMetrics().horizontalAdvance(path->text()) <= TextRoomOf(path) &&
+                    VisiblePart(path) == path->rect();
+        width = d.width();
+      }
+      QTest::mouseClick(logDownloadWindow->stop, Qt::LeftButton);
+      WaitFor([&] { return !d.isVisible(); }, 30000);
+      return d.result();
+    };
+    EXPECT_EQ(RunModal(*logDownloadWindow), int(QDialog::Rejected));
+    EXPECT_EQ(statusCut, "");
+    EXPECT_EQ(cut, std::vector<std::string>{});
+    EXPECT_TRUE(pathWhole) << c.local;
+    EXPECT_EQ(width == 359, c.designWidth) << width;
   }
 }
 

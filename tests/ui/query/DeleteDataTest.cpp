@@ -1,5 +1,9 @@
 // Deleting the analysed data of a day, a month or a period, and deleting a whole site.
 #include <QComboBox>
+#include <QCursor>
+#include <QLabel>
+#include <QThread>
+#include <QTimer>
 #include <QDateEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -7,11 +11,16 @@
 #include <QTest>
 #include <sys/resource.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <fstream>
+#include <future>
 #include <optional>
+#include <vector>
 
 #include "ui/UiFixture.h"
+#include "sites/AnalysedData.h"
 #include "sites/DayRows.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/MainWindow.h"
@@ -62,6 +71,13 @@ class DeleteDataTest : public UiFixture {
     test::ExpectDays(db, site, days);
   }
 
+  // Runs a deletion command and waits, as the user does, for the compaction that follows it.
+  static void Delete(void (MainWindow::*command)()) {
+    (mainWindow->*command)();
+    WaitForCompaction();
+  }
+  static void WaitForCompaction() { ASSERT_TRUE(WaitFor([] { return !mainWindow->Compacting(); }, 120000)); }
+
   static std::vector<std::string> Items(const QComboBox* combo) {
     std::vector<std::string> items;
     for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
@@ -74,7 +90,7 @@ TEST_F(DeleteDataTest, DeletingADayRemovesExactlyThatDaysRows) {
   mainWindow->ComboBox3->setCurrentIndex(1);
   emit mainWindow->ComboBox3->activated(1);
   mainWindow->ComboBox4->setCurrentText("07");
-  mainWindow->SpeedButton3Click();
+  Delete(&MainWindow::SpeedButton3Click);
 
   ASSERT_FALSE(Boxes().empty());
   EXPECT_EQ(Boxes()[0].text, "确认要删除新闻网2007/09/07的所有分析数据吗？");
@@ -90,12 +106,12 @@ TEST_F(DeleteDataTest, DeletingADayRemovesExactlyThatDaysRows) {
 TEST_F(DeleteDataTest, DeletingAMonthReachesItsLastDay) {
   mainWindow->ComboBox5->setCurrentText("2007");
   mainWindow->ComboBox6->setCurrentText("08");
-  mainWindow->SpeedButton9Click();
+  Delete(&MainWindow::SpeedButton9Click);
   EXPECT_EQ(Boxes()[0].text, "确认要删除新闻网2007年08月的所有分析数据吗？");
   ExpectDays(30, "2007/09/01 2007/09/07 2007/09/30");
 
   mainWindow->ComboBox6->setCurrentText("09");
-  mainWindow->SpeedButton9Click();
+  Delete(&MainWindow::SpeedButton9Click);
   ExpectDays(30, "");
   ExpectDays(70, "2007/09/07");
   EXPECT_EQ(mainWindow->ComboBox2->count(), 0);
@@ -104,7 +120,7 @@ TEST_F(DeleteDataTest, DeletingAMonthReachesItsLastDay) {
 TEST_F(DeleteDataTest, APeriodIsDeletedFromItsStartToItsEnd) {
   mainWindow->DateTimePicker4->setDate(QDate(2007, 9, 1));
   mainWindow->DateTimePicker5->setDate(QDate(2007, 9, 7));
-  mainWindow->SpeedButton10Click();
+  Delete(&MainWindow::SpeedButton10Click);
   EXPECT_EQ(Boxes()[0].text, "确认要删除新闻网2007/09/01--2007/09/07的所有分析数据吗？");
   ExpectDays(30, "2007/08/31 2007/09/30");
 
@@ -112,13 +128,13 @@ TEST_F(DeleteDataTest, APeriodIsDeletedFromItsStartToItsEnd) {
   Boxes().clear();
   mainWindow->DateTimePicker4->setDate(QDate(2001, 1, 1));
   mainWindow->DateTimePicker5->setDate(QDate(2001, 1, 1));
-  mainWindow->SpeedButton10Click();
+  Delete(&MainWindow::SpeedButton10Click);
   EXPECT_EQ(Boxes().back().text, "删除选定站点选定日期的报表数据完成！...");
 
   Boxes().clear();
   mainWindow->DateTimePicker4->setDate(QDate(2007, 9, 2));
   mainWindow->DateTimePicker5->setDate(QDate(2007, 9, 1));
-  mainWindow->SpeedButton10Click();
+  Delete(&MainWindow::SpeedButton10Click);
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].text, "结束日期不能早于开始日期！...");
 }
@@ -126,7 +142,7 @@ TEST_F(DeleteDataTest, APeriodIsDeletedFromItsStartToItsEnd) {
 TEST_F(DeleteDataTest, AFailedDeletionChangesNothingAndSaysSo) {
   // One table that refuses deletions, as a locked table would.
   Exec("create trigger keep before delete on dayvisitorrcd begin select raise(abort, 'locked'); end;");
-  mainWindow->SpeedButton3Click();  // the latest day, 2007/09/30
+  Delete(&MainWindow::SpeedButton3Click);  // the latest day, 2007/09/30
   EXPECT_FALSE(HasBox("删除选定站点选定日期的报表数据完成！..."));
   EXPECT_TRUE(HasBox("删除选定站点选定日期的报表数据失败，数据未作改动！..."));
   ExpectDays(30, "2007/08/31 2007/09/01 2007/09/07 2007/09/30");
@@ -134,22 +150,22 @@ TEST_F(DeleteDataTest, AFailedDeletionChangesNothingAndSaysSo) {
 
 TEST_F(DeleteDataTest, ATableMissingFromTheDatabaseIsPassedOver) {
   Exec("drop table dayfirstaction");
-  mainWindow->SpeedButton3Click();
+  Delete(&MainWindow::SpeedButton3Click);
   EXPECT_TRUE(HasBox("删除选定站点选定日期的报表数据完成！..."));
   EXPECT_EQ(DaysIn("daytotal", 30), "2007/08/31 2007/09/01 2007/09/07");
 }
 
 TEST_F(DeleteDataTest, NothingIsDeletedWithoutAYesOrADate) {
   boxAnswer = [](const BoxRequest&) { return int(kBoxNo); };
-  mainWindow->SpeedButton3Click();
-  mainWindow->SpeedButton9Click();
+  Delete(&MainWindow::SpeedButton3Click);
+  Delete(&MainWindow::SpeedButton9Click);
   ExpectDays(30, "2007/08/31 2007/09/01 2007/09/07 2007/09/30");
   boxAnswer = nullptr;
   ASSERT_TRUE(mainWindow->SwitchSite(0));
   mainWindow->LoadDateCombos();
   Boxes().clear();
-  mainWindow->SpeedButton3Click();
-  mainWindow->SpeedButton9Click();
+  Delete(&MainWindow::SpeedButton3Click);
+  Delete(&MainWindow::SpeedButton9Click);
   ASSERT_EQ(Boxes().size(), 2u);
   EXPECT_EQ(Boxes()[0].text, "删除日期不正确！...");
 }
@@ -184,7 +200,7 @@ class CompactionTest : public DeleteDataTest {
 };
 
 TEST_F(CompactionTest, DeletedDaysGiveTheirRoomBackToTheDisk) {
-  mainWindow->SpeedButton10Click();
+  Delete(&MainWindow::SpeedButton10Click);
   EXPECT_EQ(Boxes().back().text, "删除选定站点选定日期的报表数据完成！...");
   ExpectDays(30, "2007/08/31");
   EXPECT_LT(FileBytes(), sizeBefore / 4);
@@ -198,7 +214,7 @@ TEST_F(CompactionTest, WithoutRoomForTheRebuildTheDaysGoAndTheBoxSaysSo) {
     offered = 1'000'000;  // less than the data left
     return offered;
   });
-  mainWindow->SpeedButton10Click();
+  Delete(&MainWindow::SpeedButton10Click);
   EXPECT_GT(offered, 0);
   EXPECT_EQ(Boxes().back().text,
             "删除选定站点选定日期的报表数据完成！...\n数据库文件所在磁盘的剩余空间不足，数据库文件没有压缩；"
@@ -233,7 +249,7 @@ TEST_F(CompactionTest, ARebuildThatFailsOnAFullDiskKeepsTheDeletionAndAnIntactFi
       disk.Fill();
       return std::int64_t(1) << 40;
     });
-    mainWindow->SpeedButton10Click();
+    Delete(&MainWindow::SpeedButton10Click);
   }
 
   const std::string& box = Boxes().back().text;
@@ -293,6 +309,7 @@ TEST_F(CompactionTest, AnotherProgramReadingTheFileKeepsItAsItIsAndTheBoxSaysSo)
     mainWindow->DateTimePicker5->setDate(day);
     Boxes().clear();
     QTest::mouseClick(mainWindow->SpeedButton10, Qt::LeftButton);
+    WaitForCompaction();
 
     ASSERT_EQ(Boxes().size(), 2u);
     EXPECT_EQ(Boxes()[1].text, c.compacted ? done : notCompacted);
@@ -314,6 +331,115 @@ TEST_F(CompactionTest, AnotherProgramReadingTheFileKeepsItAsItIsAndTheBoxSaysSo)
     }
   }
   SetFreeDiskResponder({});
+}
+
+// The deletion and the compaction after it take seconds on a large file: the window goes on
+// meanwhile, says what it does, and lets nothing write until they end.
+TEST_F(CompactionTest, TheWindowGoesOnWhileTheFileIsRebuiltWithNothingThatWritesEnabled) {
+  const QThread* windowThread = QThread::currentThread();
+  std::atomic<bool> onTheWindowsThread{true};
+  std::promise<void> goOn;
+  std::shared_future<void> go = goOn.get_future().share();
+  // Held in the rebuild until the test has looked; a window that waits for it goes on after 20 s.
+  SetCompactionRebuiltHook([&] {
+    onTheWindowsThread = QThread::currentThread() == windowThread;
+    go.wait_for(std::chrono::seconds(20));
+  });
+  const QLabel* status = mainWindow->findChild<QLabel*>("StatusText");
+  ASSERT_NE(status, nullptr);
+  const QString statusBefore = status->text();
+  const std::vector<QWidget*> writers = {mainWindow->SpeedButton3,     mainWindow->SpeedButton9,
+                                         mainWindow->SpeedButton10,    mainWindow->BitBtnAssignAnaly,
+                                         mainWindow->TabSheetCfg,      mainWindow->TabSheetPageDef,
+                                         mainWindow->BitBtnDelFun,     mainWindow->ComboBox7};
+  for (QWidget* w : writers) ASSERT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+
+  Boxes().clear();
+  QTest::mouseClick(mainWindow->SpeedButton10, Qt::LeftButton);
+  // Back from the click with the file still being rebuilt: only the question was asked.
+  EXPECT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(status->text().toStdString(), "当前状态：正在删除数据并压缩数据库文件，请稍候...");
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+  for (QWidget* w : writers) EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+  // A second deletion asked for meanwhile is not taken.
+  QTest::mouseClick(mainWindow->SpeedButton9, Qt::LeftButton);
+  EXPECT_EQ(Boxes().size(), 1u);
+  // The window's thread still answers its events.
+  bool ticked = false;
+  QTimer::singleShot(0, mainWindow, [&] { ticked = true; });
+  EXPECT_TRUE(WaitFor([&] { return ticked; }));
+
+  goOn.set_value();
+  WaitForCompaction();
+  SetCompactionRebuiltHook({});
+  EXPECT_FALSE(onTheWindowsThread);
+  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_EQ(Boxes()[1].text, "删除选定站点选定日期的报表数据完成！...");
+  EXPECT_EQ(status->text(), statusBefore);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  for (QWidget* w : writers) EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+  ExpectDays(30, "2007/08/31");
+  EXPECT_LT(FileBytes(), sizeBefore / 4);
+}
+
+// Closing the program during the rebuild neither waits for it nor harms the file: the
+// deletion stands, the rebuild is given up, no box follows.
+TEST_F(CompactionTest, ClosingTheProgramDuringTheRebuildGivesItUpAndKeepsTheFileWhole) {
+  std::promise<void> reached, closing;
+  std::shared_future<void> closed = closing.get_future().share();
+  // Asked for after the deletion, just before the rebuild.
+  SetFreeDiskResponder([&](const std::string&) -> std::optional<std::int64_t> {
+    reached.set_value();
+    closed.wait_for(std::chrono::seconds(20));  // a window that waits for it goes on after 20 s
+    return std::nullopt;
+  });
+  std::future<void> rebuildBegins = reached.get_future();
+  Boxes().clear();
+  QTest::mouseClick(mainWindow->SpeedButton10, Qt::LeftButton);
+  ASSERT_EQ(rebuildBegins.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  closing.set_value();
+  EXPECT_TRUE(mainWindow->close());
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(mainWindow->isVisible());
+  EXPECT_FALSE(mainWindow->Compacting());
+  EXPECT_EQ(Boxes().size(), 1u);  // the question only
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+  ExpectDays(30, "2007/08/31");
+  ExpectDays(70, "2007/09/07");
+  Database db;
+  db.Open(DbPath());
+  Statement check = db.Prepare("PRAGMA integrity_check");
+  ASSERT_TRUE(check.Step());
+  EXPECT_EQ(check.Text(0), "ok");
+  EXPECT_EQ(db.ScalarInt("select count(*) from dayvisitorrcd where CENTERID=30", -1), 1);
+}
+
+// A reader of another program that begins while the file is rebuilt holds the rebuilt copy in
+// the log beside the file; once it lets go the log is emptied, and the box said so.
+TEST_F(CompactionTest, ARebuildAReaderHeldInTheLogLeavesItOnceTheReaderEnds) {
+  Database reader;  // another program's connection to the file
+  reader.Open(DbPath());
+  SetCompactionRebuiltHook([&] {
+    reader.Exec("BEGIN");
+    reader.ScalarInt("select count(*) from dayvisitorrcd", 0);
+  });
+  Boxes().clear();
+  QTest::mouseClick(mainWindow->SpeedButton10, Qt::LeftButton);
+  WaitForCompaction();
+  SetCompactionRebuiltHook({});
+  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_EQ(Boxes()[1].text,
+            "删除选定站点选定日期的报表数据完成！...\n数据库文件已压缩；其他程序正在读取数据库文件，"
+            "压缩释放的空间在它读完后还给磁盘。");
+  EXPECT_GT(fs::file_size(DbPath() + "-wal"), 0u);
+  reader.Exec("COMMIT");
+
+  EXPECT_TRUE(WaitFor([&] { return fs::file_size(DbPath() + "-wal") == 0; }, 30000));
+  EXPECT_LT(FileBytes(), sizeBefore / 4);
+  ExpectDays(30, "2007/08/31");
+  ExpectDays(70, "2007/09/07");
 }
 
 class DeleteSiteTest : public DeleteDataTest {
@@ -338,7 +464,7 @@ class DeleteSiteTest : public DeleteDataTest {
 TEST_F(DeleteSiteTest, ASiteGoesWithItsRowsAndThenItsFiles) {
   mainWindow->TreeViewWebs->setCurrentItem(mainWindow->TreeViewWebs->topLevelItem(1));
   ASSERT_EQ(currentCenterId, "30");
-  mainWindow->BitBtnDelFunClick();
+  Delete(&MainWindow::BitBtnDelFunClick);
 
   EXPECT_EQ(Boxes()[0].text, "确认要删除吗？");
   EXPECT_EQ(Boxes().back().text, "网站正确删除！......");
@@ -368,7 +494,7 @@ TEST_F(DeleteSiteTest, ASiteGoesWithItsRowsAndThenItsFiles) {
 TEST_F(DeleteSiteTest, AFailedDeletionKeepsTheSiteItsDataAndItsFiles) {
   Exec("create trigger keep before delete on webservice begin select raise(abort, 'locked'); end;");
   mainWindow->TreeViewWebs->setCurrentItem(mainWindow->TreeViewWebs->topLevelItem(1));
-  mainWindow->BitBtnDelFunClick();
+  Delete(&MainWindow::BitBtnDelFunClick);
   EXPECT_FALSE(HasBox("网站正确删除！......"));
   EXPECT_TRUE(HasBox("网站删除失败，网站及其数据未作改动！......"));
   ExpectDays(30, "2007/08/31 2007/09/01 2007/09/07 2007/09/30");
@@ -382,11 +508,11 @@ TEST_F(DeleteSiteTest, AFailedDeletionKeepsTheSiteItsDataAndItsFiles) {
 
 TEST_F(DeleteSiteTest, TheDemonstrationSiteAndANoStayListed) {
   mainWindow->TreeViewWebs->setCurrentItem(mainWindow->TreeViewWebs->topLevelItem(0));
-  mainWindow->BitBtnDelFunClick();
+  Delete(&MainWindow::BitBtnDelFunClick);
   EXPECT_TRUE(HasBox("Demo网站信息不能删除..."));
   mainWindow->TreeViewWebs->setCurrentItem(mainWindow->TreeViewWebs->topLevelItem(1));
   boxAnswer = [](const BoxRequest&) { return int(kBoxNo); };
-  mainWindow->BitBtnDelFunClick();
+  Delete(&MainWindow::BitBtnDelFunClick);
   EXPECT_EQ(mainWindow->SiteCount(), 3);
   EXPECT_EQ(Scalar("select count(*) from webservice"), 3);
   EXPECT_TRUE(Exists(reportFolder + "/a.jpg"));

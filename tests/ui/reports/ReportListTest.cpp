@@ -184,6 +184,16 @@ TEST_F(SortingListTest, HeaderClicksOrderEachKindAndReverseOnTheNextClick) {
   }
 }
 
+// A header click reads the clicked cell as the row shows it: a text set on the item after the
+// fill, a row without the sub-item (empty), bytes that are no UTF-8.
+TEST_F(SortingListTest, TheClickedColumnIsReadAsEachRowShowsIt) {
+  Make(SortKind::Number, {"30", "5", "", "7\xff"});
+  list->topLevelItem(1)->setText(1, "50");
+  ClickHeader(list.get(), 1);
+  EXPECT_EQ(ColumnCells(list.get(), 0), (std::vector<std::string>{"r2", "r1", "r3", "r4"}));
+  EXPECT_EQ(ColumnCells(list.get(), 1), (std::vector<std::string>{"50", "30", "", "7\xef\xbf\xbd"}));
+}
+
 // On a list taller than its view, the row the user picked stays selected and current and is
 // brought into view wherever the sort takes it. With no row selected (none clicked, or the
 // clicked one deselected with Ctrl) the list shows its top and no row is current, as a list

@@ -1,7 +1,10 @@
 // The report window offscreen: opening, date lists, confirming a period, the site switch,
 // the layout from the catalog and the application of a built table. A fake report source
 // stands for the builders and records every request.
+#include <QApplication>
 #include <QComboBox>
+#include <QMetaObject>
+#include <QCursor>
 #include <fstream>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -14,7 +17,15 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "TwoRowReport.h"
 #include "reports/ReportCatalog.h"
@@ -540,6 +551,91 @@ TEST_F(ReportWindowTest, ABuiltTableReachesTheListTheLabelsAndTheChart) {
             (std::vector<std::string>{"排行", "2007/09/07", "浏览数", "占总浏览数%"}));
 }
 
+// A year's report holds the window's thread for a while: the wait cursor shows while it is
+// built, and is gone again when the list is shown and before a box is.
+TEST_F(ReportWindowTest, TheWaitCursorShowsWhileTheReportIsBuiltAndNotOverItsBoxes) {
+  auto cursorNow = [] {
+    const QCursor* c = QApplication::overrideCursor();
+    return c ? c->shape() : Qt::ArrowCursor;
+  };
+  std::vector<Qt::CursorShape> whileBuilt, atBoxes;
+  w->SetReportSource([&](const ReportRequest&) {
+    whileBuilt.push_back(cursorNow());
+    ReportTable t = TwoRowReport();
+    t.notices = {{"当前时间段首页浏览数为0", "Kovra 提示...", BoxIcon::Information}};
+    return t;
+  });
+  boxAnswer = [&](const BoxRequest&) {
+    atBoxes.push_back(cursorNow());
+    return int(kBoxOk);
+  };
+  Open(1, DayPeriod("2007/09/07"), 8);
+  whileBuilt.clear();
+  atBoxes.clear();
+  QTest::mouseClick(w->SpeedButton1, Qt::LeftButton);
+  EXPECT_EQ(whileBuilt, std::vector<Qt::CursorShape>{Qt::WaitCursor});
+  EXPECT_EQ(atBoxes, std::vector<Qt::CursorShape>{Qt::ArrowCursor});
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(w->ListView1->topLevelItemCount(), 2);
+
+  // An export refused with its box leaves no wait cursor behind either.
+  w->ListView1->clear();
+  atBoxes.clear();
+  QTest::mouseClick(w->BitBtn2, Qt::LeftButton);
+  QTest::mouseClick(w->BitBtn3, Qt::LeftButton);
+  EXPECT_EQ(atBoxes, (std::vector<Qt::CursorShape>{Qt::ArrowCursor, Qt::ArrowCursor}));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A year's page takes seconds to write: meanwhile the window goes on with its events (it draws)
+// and drops the user's input. The page's template is a pipe here: the export, once it reads
+// it, waits until the window's thread has run a call the test posts, then gets its text.
+TEST_F(ReportWindowTest, TheWindowGoesOnWhileThePageIsWrittenAndDropsClicks) {
+  std::filesystem::copy(std::filesystem::path(KOVRA_DATA_SOURCE) / "reportmodels", Home() + "reportmodels");
+  Open(1, DayPeriod("2007/09/07"), 8);
+  const std::string pipe = Home() + "reportmodels/dayreport.htm";
+  std::filesystem::remove(pipe);
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::vector<std::string> order = ColumnCells(w->ListView1, 1);
+  const int flip = w->sort.sortFlip;
+  std::mutex m;
+  std::condition_variable ran;
+  bool windowRan = false, ranWhileWritten = false;
+  std::thread writer([&] {
+    const int fd = ::open(pipe.c_str(), O_WRONLY);  // returns once the export reads the template
+    QMetaObject::invokeMethod(
+        w,
+        [&] {
+          ClickHeader(w->ListView1, 2);  // dropped: the export is under way
+          const std::lock_guard<std::mutex> lock(m);
+          windowRan = true;
+          ran.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock<std::mutex> lock(m);
+    // The bound only ends the wait when the window's thread is held (the fault).
+    ranWhileWritten = ran.wait_for(lock, std::chrono::seconds(20), [&] { return windowRan; });
+    lock.unlock();
+    const std::string text = "<p>[数据列表]</p>";
+    EXPECT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size()));
+    ::close(fd);
+  });
+  RecordedServices().opened.clear();
+  QTest::mouseClick(w->BitBtn3, Qt::LeftButton);
+  const int release = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);  // a writer still waiting goes on
+  writer.join();
+  ::close(release);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(ranWhileWritten);
+  ASSERT_EQ(RecordedServices().opened.size(), 1u);
+  std::ifstream in(RecordedServices().opened[0]);
+  const std::string page((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(page.find("<td>北京</td>"), std::string::npos);
+  EXPECT_EQ(ColumnCells(w->ListView1, 1), order);
+  EXPECT_EQ(w->sort.sortFlip, flip);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(ReportWindowTest, TheLinkOpensTheShippedHelpPageAndTurnsRedUnderTheMouse) {
   Open(1, DayPeriod("2007/09/07"), 8);
   w->Label6Click();
@@ -646,6 +742,49 @@ TEST_F(ReportWindowTest, HtmlWritesThePageOfTheShownListAndOpensIt) {
   EXPECT_TRUE(HasBox("本报表没有分析数据，不能导出Html格式报表。"));
 }
 
+
+// A keyword whose right-to-left override would show "evil" as "live" shows the override as a
+// mark in the list, on the page and in the chart's labels; the row itself keeps it.
+TEST_F(ReportWindowTest, ATextThatTurnsItsDirectionShowsTheTurnAsAMark) {
+  std::filesystem::copy(std::filesystem::path(KOVRA_DATA_SOURCE) / "reportmodels", Home() + "reportmodels");
+  const std::string keyword = "good \xE2\x80\xAE" "evil", marked = "good <U+202E>evil";
+  const auto drawnChart = [this](const std::string& label) {
+    w->SetReportSource([label](const ReportRequest&) {
+      ReportTable t;
+      t.built = true;
+      t.AddRow("1", {label, "3", "100.00"});
+      t.jlzs = "1";
+      ChartRequest chart;
+      chart.kind = 2;  // green bars: every drawing alike but for its label
+      chart.labels = {label};
+      chart.values = {3};
+      chart.title = "搜索关键字前十名";
+      chart.stem = "daylldr";
+      t.chart = chart;
+      return t;
+    });
+    Open(1, DayPeriod("2007/09/07"), 37);
+    return QImage(QString::fromStdString(w->reportJpegPath));
+  };
+  const QImage drawn = drawnChart(keyword);
+  QTreeWidgetItem* item = w->ListView1->topLevelItem(0);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->text(1).toStdString(), marked);
+  EXPECT_EQ(RowOfItem(w->ListView1, item).subItems[0], keyword);  // what a drill-down asks for
+
+  RecordedServices().opened.clear();
+  QTest::mouseClick(w->BitBtn3, Qt::LeftButton);
+  ASSERT_EQ(RecordedServices().opened.size(), 1u);
+  std::ifstream in(RecordedServices().opened[0]);
+  const std::string page((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(page.find("good &lt;U+202E&gt;evil"), std::string::npos);
+  EXPECT_EQ(page.find("\xE2\x80\xAE"), std::string::npos);
+
+  // The chart draws the label as it draws the mark written out, not as the override turns it.
+  ASSERT_FALSE(drawn.isNull());
+  EXPECT_TRUE(drawn == drawnChart(marked));
+  EXPECT_FALSE(drawn == drawnChart("good evil"));
+}
 
 TEST_F(ReportWindowTest, RawRecordsPageThroughTheSelectionOfTheLastQuery) {
   for (int i = 0; i < 250; ++i)
