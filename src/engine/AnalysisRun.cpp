@@ -1,5 +1,6 @@
 #include "engine/AnalysisRun.h"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -36,6 +37,11 @@ inline constexpr const char* kSiteDeletedText = "网站已被删除，分析停�
 // Past this many bytes of pages in the write-ahead log a new day waits for the copy into the
 // file, so the log starts over rather than growing with every day of a long log.
 inline constexpr long long kLogRestartBytes = 256LL << 20;
+// The log is copied into the file once it has grown by this part of that limit since the last
+// copy, or this long after it, and after the last day: a small day waits for the days after
+// it. A copy also makes the days before it safe from a power loss (the log is synced first).
+inline constexpr long long kLogPassParts = 16;
+inline constexpr std::chrono::seconds kLogPassEvery(1);
 
 RunPaths RunPaths::ForFolders(const ProgramFolders& folders) {
   return RunPaths{folders.user + "kovra.db", folders.shipped + "ip.dbf", folders.shipped + "rur.ini"};
@@ -176,7 +182,11 @@ AnalysisRun::AnalysisRun(const WebService& site, RunServices services) : service
     ownCheckpointer_ = std::make_unique<WalCheckpointer>(db.Path());
     checkpointer_ = ownCheckpointer_.get();
   }
-  if (checkpointer_->Active()) db.Exec("PRAGMA wal_autocheckpoint=0");
+  if (checkpointer_->Active()) {
+    db.Exec("PRAGMA wal_autocheckpoint=0");
+    // Told the log's length at each commit; undone by the destructor's autocheckpoint.
+    sqlite3_wal_hook(db.Handle(), &AnalysisRun::LogCommitted, this);
+  }
   writer_ = std::make_unique<RunWriter>(db);
   ctx_.writer = writer_.get();
 }
@@ -197,6 +207,11 @@ AnalysisRun::~AnalysisRun() {
   }
   ownCheckpointer_.reset();  // a run's own checkpointer finishes its last pass here
   reader_.Close();
+}
+
+int AnalysisRun::LogCommitted(void* run, sqlite3*, const char*, int frames) {
+  static_cast<AnalysisRun*>(run)->logFrames_ = frames;
+  return SQLITE_OK;
 }
 
 void AnalysisRun::BeginDay() {
@@ -438,8 +453,14 @@ AnalysisRun::DayClose AnalysisRun::WriteDay(RunContext& day, DayStatsSink* sink,
     if (lastOfRun) {
       checkpointer_->RequestLast();
       lastPassAsked_ = true;
-    } else {
+    } else if (const auto now = std::chrono::steady_clock::now();
+               logFrames_ < logFramesAtPass_ || logFrames_ - logFramesAtPass_ >= logRestartFrames_ / kLogPassParts ||
+               logFrames_ >= logRestartFrames_ || now - passAskedAt_ >= kLogPassEvery) {
+      // A pass copies the latest of each page: the pages that several small days changed
+      // again (the ends of every table and index) are copied once, not once a day.
       checkpointer_->Request();
+      logFramesAtPass_ = logFrames_;
+      passAskedAt_ = now;
     }
     if (day.fatalError) writer_->NoteOutOfMemory(true);  // a family ran out of memory and said so
     return DayClose::kWritten;
