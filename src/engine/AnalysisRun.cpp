@@ -182,13 +182,12 @@ AnalysisRun::AnalysisRun(const WebService& site, RunServices services) : service
     ownCheckpointer_ = std::make_unique<WalCheckpointer>(db.Path());
     checkpointer_ = ownCheckpointer_.get();
   }
-  if (checkpointer_->Active()) {
-    db.Exec("PRAGMA wal_autocheckpoint=0");
-    // Told the log's length at each commit; undone by the destructor's autocheckpoint.
-    sqlite3_wal_hook(db.Handle(), &AnalysisRun::LogCommitted, this);
-  }
+  if (checkpointer_->Active()) db.Exec("PRAGMA wal_autocheckpoint=0");
   writer_ = std::make_unique<RunWriter>(db);
   ctx_.writer = writer_.get();
+  // Told the log's length at each commit (nothing is written yet); the destructor takes the
+  // hook off, so it is set only once nothing here can throw.
+  if (checkpointer_->Active()) sqlite3_wal_hook(db.Handle(), &AnalysisRun::LogCommitted, this);
 }
 
 AnalysisRun::~AnalysisRun() {
@@ -199,6 +198,7 @@ AnalysisRun::~AnalysisRun() {
   writer_.reset();
   writerTransaction_.reset();
   if (checkpointer_ && checkpointer_->Active()) {
+    sqlite3_wal_hook(services_.db->Handle(), nullptr, nullptr);  // the connection outlives the run
     try {
       services_.db->Exec("PRAGMA wal_autocheckpoint=1000");
     } catch (...) {
@@ -450,16 +450,17 @@ AnalysisRun::DayClose AnalysisRun::WriteDay(RunContext& day, DayStatsSink* sink,
     writerTransaction_->Commit();
     writerTransaction_.reset();
     ledger_->Committed(day.currentRiqi, sink ? sink->FailedFamilies() : std::vector<std::string>{});
+    // A pass copies the latest of each page: the pages that several small days changed again
+    // (the ends of every table and index) are copied once, not once a day.
+    const long long frames = logFrames_.load();
+    const auto now = std::chrono::steady_clock::now();
     if (lastOfRun) {
       checkpointer_->RequestLast();
       lastPassAsked_ = true;
-    } else if (const auto now = std::chrono::steady_clock::now();
-               logFrames_ < logFramesAtPass_ || logFrames_ - logFramesAtPass_ >= logRestartFrames_ / kLogPassParts ||
-               logFrames_ >= logRestartFrames_ || now - passAskedAt_ >= kLogPassEvery) {
-      // A pass copies the latest of each page: the pages that several small days changed
-      // again (the ends of every table and index) are copied once, not once a day.
+    } else if (frames < logFramesAtPass_ || frames - logFramesAtPass_ >= logRestartFrames_ / kLogPassParts ||
+               frames >= logRestartFrames_ || now - passAskedAt_ >= kLogPassEvery) {
       checkpointer_->Request();
-      logFramesAtPass_ = logFrames_;
+      logFramesAtPass_ = frames;
       passAskedAt_ = now;
     }
     if (day.fatalError) writer_->NoteOutOfMemory(true);  // a family ran out of memory and said so

@@ -180,7 +180,7 @@ class AnalysisRun {
   std::atomic<int> lastDay_{0};  // DayClose of the last day the writer finished
   bool lastPassAsked_ = false;    // the writer's; read once it has ended
   long long logRestartFrames_ = 0;  // the writer's: the log's limit in pages of this file
-  long long logFrames_ = 0;         // the writer's: pages in the log after its last commit
+  std::atomic<long long> logFrames_{0};  // pages in the log after the connection's last commit
   long long logFramesAtPass_ = 0;   // the writer's: ... when it last asked for a copy
   std::chrono::steady_clock::time_point passAskedAt_;  // the writer's: ... and when
   std::unique_ptr<WalCheckpointer> ownCheckpointer_;
