@@ -32,6 +32,12 @@ using namespace kovra;
 
 namespace {
 
+// A widget of the main window's tabs, found by its name: the tabs keep their members.
+template <class T>
+T* Part(const char* name) {
+  return mainWindow->findChild<T*>(QLatin1String(name));
+}
+
 using Clock = std::chrono::steady_clock;
 
 double ProcessorSeconds(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
@@ -111,9 +117,9 @@ int main(int argc, char** argv) {
   if (!CreateProgramWindows()) return 1;
   mainWindow->show();
   mainWindow->SwitchSite(1);
-  mainWindow->PageControl1->setCurrentWidget(mainWindow->TabSheet3);
-  mainWindow->ComboBox5->setCurrentText("2007");
-  mainWindow->ComboBox6->setCurrentText("09");
+  Part<QTabWidget>("PageControl1")->setCurrentWidget(Part<QWidget>("TabSheet3"));
+  Part<QComboBox>("ComboBox5")->setCurrentText("2007");
+  Part<QComboBox>("ComboBox6")->setCurrentText("09");
   QApplication::processEvents();
 
   Clock::time_point lastTick = Clock::now();
@@ -129,7 +135,7 @@ int main(int argc, char** argv) {
   lastTick = click;
   const double processor = ProcessorSeconds();
   const double windowProcessor = ProcessorSeconds(CLOCK_THREAD_CPUTIME_ID);
-  QTest::mouseClick(mainWindow->SpeedButton9, Qt::LeftButton);
+  QTest::mouseClick(Part<QPushButton>("SpeedButton9"), Qt::LeftButton);
   untilTheBox.exec();
   // The gap the box itself ended.
   const double gapAtBox = std::chrono::duration<double>(boxShown - lastTick).count();

@@ -48,6 +48,12 @@ using namespace kovra;
 
 namespace {
 
+// A widget of the main window's tabs, found by its name: the tabs keep their members.
+template <class T>
+T* Part(const char* name) {
+  return mainWindow->findChild<T*>(QLatin1String(name));
+}
+
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "open_report: %s\n", problem.c_str());
   std::fprintf(stderr, "usage: open_report [--home DIR] --site ID --report INDEX --month YYYY/MM\n");
@@ -145,17 +151,17 @@ int main(int argc, char** argv) {
 
   MainWindow& main = *mainWindow;
   int position = -1;
-  for (int i = 0; i < main.SiteCount(); ++i)
-    if (const WebService* s = main.SiteAt(i); s && Trim(s->CENTERID) == site) position = i;
+  for (int i = 0; i < main.Sites().SiteCount(); ++i)
+    if (const WebService* s = main.Sites().SiteAt(i); s && Trim(s->CENTERID) == site) position = i;
   if (position < 0 || !main.SwitchSite(position)) {
     std::fprintf(stderr, "open_report: no site with id %s\n", site.c_str());
     return 1;
   }
-  main.PageControl1->setCurrentWidget(main.TabSheet3);
-  main.TreeView1->setCurrentItem(ReportTreeNode(main.TreeView1, index));
-  if (!SelectComboText(main.ComboBox5, month.substr(0, 4))) return Usage("no analysed year " + month.substr(0, 4));
-  main.ComboBox5Change();
-  if (!SelectComboText(main.ComboBox6, month.substr(5, 2))) return Usage("no analysed month " + month);
+  Part<QTabWidget>("PageControl1")->setCurrentWidget(Part<QWidget>("TabSheet3"));
+  Part<QTreeWidget>("TreeView1")->setCurrentItem(ReportTreeNode(Part<QTreeWidget>("TreeView1"), index));
+  if (!SelectComboText(Part<QComboBox>("ComboBox5"), month.substr(0, 4))) return Usage("no analysed year " + month.substr(0, 4));
+  main.Query().ComboBox5Change();
+  if (!SelectComboText(Part<QComboBox>("ComboBox6"), month.substr(5, 2))) return Usage("no analysed month " + month);
   {
     PaintWatch shown;
     main.installEventFilter(&shown);
@@ -176,7 +182,7 @@ int main(int argc, char** argv) {
   QElapsedTimer wall;
   const Processor before = Processor::Now();
   wall.start();
-  main.SpeedButton4Click();
+  main.Query().SpeedButton4Click();
   const double wallMs = wall.nsecsElapsed() / 1e6;
   const Processor after = Processor::Now();
   const double userMs = after.user - before.user, systemMs = after.system - before.system;

@@ -187,7 +187,8 @@ int main(int argc, char** argv) {
   const long long siteId = ToInt64(site, -1);
   const int index = ToInt(report, -1);
   if (siteId < 0) return Usage("not a site id: " + site);
-  if (!ReportNodeAt(index)) return Usage("not a report index (0..45): " + report);
+  if (!ReportNodeAt(index))
+    return Usage("not a report index (0.." + std::to_string(ReportNodeCount() - 1) + "): " + report);
 
   Database db;
   std::string siteName;

@@ -23,6 +23,7 @@
 
 #include "export/excel/ExcelExport.h"
 #include "reports/HtmlExport.h"
+#include "reports/ReportCatalog.h"
 #include "ui/reports/ReportList.h"
 
 namespace {
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
   kovra::HtmlExportResult page;
   {
     kovra::ShownReport shown;
-    shown.index = 33;
+    shown.index = kovra::kPathReport;
     shown.siteName = "Demo网站";
     shown.kind = "任意时间段";
     shown.dateLine = "2026/01/01--2026/12/31";

@@ -83,7 +83,7 @@ bool StartKovra() {
   QDir::setCurrent(QString::fromStdString(folders.user));
   PreloadIpTable(RunPaths::ForFolders(folders).ipTable);
   if (!CreateProgramWindows()) return false;
-  mainWindow->SetWorkerFactory([](QObject* mainWnd) -> std::unique_ptr<AnalysisWorker> {
+  mainWindow->Run().SetWorkerFactory([](QObject* mainWnd) -> std::unique_ptr<AnalysisWorker> {
     return std::make_unique<AnalysisThread>(
         mainWnd, [](RunContext& run) { return std::make_unique<DayReports>(run); },
         RunPaths::ForFolders(CurrentFolders()));

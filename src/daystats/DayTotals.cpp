@@ -63,21 +63,7 @@ void TotalFamily::LoadTotalDay() {
   stored.ONEPAGESESSION = StoredCount(row, "ONEPAGESESSION");
   stored.MORETENPAGESESSION = StoredCount(row, "MORETENPAGESESSION");
 
-  DAYTOTALREPORT& t = run_->dayTotal;
-  t.HOMEVIEW += stored.HOMEVIEW;
-  t.VISITOR += stored.VISITOR;
-  t.PAGEVIEW += stored.PAGEVIEW;
-  t.HITS += stored.HITS;
-  t.SESSION1 += stored.SESSION1;
-  t.VISITORTIME += stored.VISITORTIME;
-  t.FSBYTES += stored.FSBYTES;
-  t.JSBYTES += stored.JSBYTES;
-  t.HOMEPAGEVISITOR += stored.HOMEPAGEVISITOR;
-  t.ENTERHOMEVISITOR += stored.ENTERHOMEVISITOR;
-  t.SINGLEHOMEVISITOR += stored.SINGLEHOMEVISITOR;
-  t.VISITORONCE += stored.VISITORONCE;
-  t.ONEPAGESESSION += stored.ONEPAGESESSION;
-  t.MORETENPAGESESSION += stored.MORETENPAGESESSION;
+  run_->dayTotal.Add(stored);
 }
 
 void TotalFamily::WriteTotalDay() {

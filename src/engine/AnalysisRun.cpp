@@ -306,16 +306,15 @@ void WriteDayRows(RunContext& day) {
   Database& db = *day.db;
   const std::string now = DateTimeText(CivilTime::Now(), true);
   const long long serviceId = ToInt64(day.site.SERVICEID, ToInt64(day.currentCenterId, -1));
-  const std::string logFileText;  // the site record's log-file text, which nothing fills
-  const char* condition = " where SERVICEID=? and log_date=? and log_flag<>'1' and log_file=?";
-  bool present = db.ScalarInt(std::string("select count(*) from log_file") + condition, 0, serviceId,
-                              day.currentRiqi, logFileText) > 0;
+  const char* condition = " where SERVICEID=? and log_date=? and log_flag<>'1' and log_file=''";
+  bool present =
+      db.ScalarInt(std::string("select count(*) from log_file") + condition, 0, serviceId, day.currentRiqi) > 0;
   if (!present) {
-    db.Run("insert into log_file(SERVICEID,log_date,TRN_EndTime,log_file,log_flag) values (?,?,?,?,'1')", serviceId,
-           day.currentRiqi, now, logFileText);
+    db.Run("insert into log_file(SERVICEID,log_date,TRN_EndTime,log_file,log_flag) values (?,?,?,'','1')", serviceId,
+           day.currentRiqi, now);
   } else {
     db.Run(std::string("update log_file set TRN_EndTime=?,log_flag='1'") + condition, now, serviceId,
-           day.currentRiqi, logFileText);
+           day.currentRiqi);
   }
   db.Run("insert into reportlog(CENTERID,log_date,flag,notes) values (?,?,'1',?)", serviceId, day.currentRiqi,
          day.overwriteMode ? "覆盖指定分析完毕" : "追加指定分析完毕");

@@ -18,7 +18,9 @@ constexpr int kRunCacheMegabytes = 8;
 std::mutex firstIdMutex;           // guards only the first look-up in log_log
 std::atomic<int> nextMsgId{0};     // the latest number given; 0 before the first record
 // The run's thread and its writer both post: a record is numbered and posted in one step, so
-// the window receives the numbers in order.
+// the window receives the numbers in order. Every record of the worker is posted under it,
+// so the posts of all its threads are ordered by a lock that ThreadSanitizer sees (Qt's own
+// queue lock it cannot see).
 std::mutex postMutex;
 
 // Numbers a record: the first of the process continues from log_log's largest msgid.
@@ -74,7 +76,9 @@ void WorkerThread::PostStatus(const std::string& text, int kind) {
 }
 
 void WorkerThread::PostProgress(const std::string& text, int value, int kind) {
-  kovra::PostRefreshMsg(mainWnd_, MakeRefreshMsg(text, kind, value));
+  auto msg = MakeRefreshMsg(text, kind, value);
+  std::lock_guard<std::mutex> lock(postMutex);
+  kovra::PostRefreshMsg(mainWnd_, std::move(msg));
 }
 
 void WorkerThread::Launch() {

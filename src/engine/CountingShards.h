@@ -64,8 +64,6 @@ class CountingShards {
   bool Failed() const { return failed_.load(); }
 
  private:
-  static constexpr std::size_t kBatchRecords = 512;
-  static constexpr std::size_t kBatches = 8;
   // Every this many hits the rows that the shares keep for the writer (visitor records) are
   // put together and handed over, so what a day holds grows with its keys, not its lines.
   static constexpr std::uint64_t kRowsGatherHits = 1u << 17;

@@ -60,6 +60,11 @@ inline void PrefetchTexts(std::initializer_list<const std::string*> texts) {
 // threads) by pointer.
 std::vector<std::unique_ptr<LOGFIELDS>> NewRecords(std::size_t n);
 
+// Records go from the reader to the router (RecordPump) and from the router to the counting
+// shares (CountingShards) in batches of kBatchRecords, at most kBatches batches ahead.
+inline constexpr std::size_t kBatchRecords = 512;
+inline constexpr std::size_t kBatches = 8;
+
 class LogReader {
  public:
   // The chunk size the analysis run reads with.

@@ -33,9 +33,6 @@ class RecordPump {
   std::unique_ptr<LOGFIELDS>& Taken() { return batches_[readIndex_].records[taken_ - 1]; }
 
  private:
-  static constexpr std::size_t kBatchRecords = 512;
-  static constexpr std::size_t kBatches = 8;
-
   struct Batch {
     std::vector<std::unique_ptr<LOGFIELDS>> records = NewRecords(kBatchRecords);
     std::vector<std::int64_t> positions = std::vector<std::int64_t>(kBatchRecords);

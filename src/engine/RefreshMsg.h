@@ -36,13 +36,11 @@ enum RefreshKind : int {
 };
 
 struct tag_REFRESHMSG {
-  int value = 0;  // the window's own start record sets 1; no receiver reads it
   std::string text;
   int kind = 0;
   double number = 0;
   std::string timeText;  // "yyyy/mm/dd hh:mm:ss" when the record was built
   int msgId = 0;  // PostStatus's serial number, continuing log_log's; 0 for the others
-  std::string reportDate;  // never set; shown in front of status texts
 };
 
 // A new record with the text, kind and number, stamped with the local time.

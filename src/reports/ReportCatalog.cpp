@@ -37,9 +37,8 @@ std::vector<ReportNode> MakeCatalog() {
        .category = true,
        .introduction = "    “常规分析”：给出网站总体访问情况报表，包括概要分析、指标分析、频道分析、原始访问记录、错误分析、"
                        "访问状态分析共六个分析报表。"},
-      // 1
       {.text = "概要分析",
-       .parent = 0,
+       .parent = kGeneralCategory,
        .title = "《概要分析报表》",
        .introduction = "    “概要分析”：给出网站在查询时间内（日、月、任意时间段）的基本访问情况、访问峰值情况、简要技术"
                        "统计以及同期比较情况。",
@@ -48,9 +47,8 @@ std::vector<ReportNode> MakeCatalog() {
        .sheet = ReportSheet::Summary,
        .builder = BuildSummaryReport,
        .page = ReportPage::Summary},
-      // 2
       {.text = "指标分析",
-       .parent = 0,
+       .parent = kGeneralCategory,
        .title = "《指标分析报表》",
        .introduction = "    “指标分析”：给出网站相对值分析指标，包括重复访问用户比例、用户粘着度指数、重度访问用户、轻度访"
                        "问用户、拒绝率等指标。",
@@ -59,9 +57,8 @@ std::vector<ReportNode> MakeCatalog() {
        .sheet = ReportSheet::Indicator,
        .builder = BuildIndicatorReport,
        .page = ReportPage::Indicator},
-      // 3
       {.text = "频道分析",
-       .parent = 0,
+       .parent = kGeneralCategory,
        .title = "《频道分析》",
        .introduction = "    “频道分析”：给出网站各个频道中的访问情况。包括频道地区分析报表、频道时段分析报表和频道网页分析"
                        "报表三个扩展报表。",
@@ -108,9 +105,8 @@ std::vector<ReportNode> MakeCatalog() {
                              .total = "sum(pageview) from daytotal",
                              .cells = {{RC::Text, 0}, {RC::Count, 1}, {RC::Count, 2}, {RC::Seconds, 3}, {RC::Percent}},
                              .valueColumn = 1, .stem = "daycolumn", .chartTitle = "频道浏览数前十名"}},
-      // 4
       {.text = "原始访问纪录",
-       .parent = 0,
+       .parent = kGeneralCategory,
        .title = "《原始访问纪录》",
        .introduction = "    “原始访问纪录”：按照访问时间顺序给出网站在查询时间段内的所有访问记录。",
        .columns = {{"访问日期", 70}, {"访问时间", 60}, {"访问IP", 100}, {"来源地区", 60}, {"访问网页URL", 150},
@@ -123,9 +119,8 @@ std::vector<ReportNode> MakeCatalog() {
        .sheet = ReportSheet::List8,
        .builder = BuildRawRecordReport,
        .page = ReportPage::RawRecords},
-      // 5
       {.text = "错误分析",
-       .parent = 0,
+       .parent = kGeneralCategory,
        .title = "《错误类型分析》",
        .introduction = "    “错误类型分析”：按照网站发生的错误类型聚类分析，给出不同错误类型发生的次数。包括错误地区分析和"
                        "错误时段分析两个扩展报表，分别给出不同地区、不同时段发生错误的情况。",
@@ -156,9 +151,8 @@ std::vector<ReportNode> MakeCatalog() {
                              .orderBy = "3 desc,1,2", .total = "sum(pageview) from dayerror",
                              .cells = {{RC::Text, 0}, {RC::Text, 1}, {RC::Count, 2}, {RC::Percent}},
                              .valueColumn = 2, .stem = "dayerror", .chartTitle = "错误发生次数前十名"}},
-      // 6
       {.text = "访问状态分析",
-       .parent = 0,
+       .parent = kGeneralCategory,
        .title = "《访问状态分析》",
        .introduction = "    “访问状态分析”：按照网站在响应用户请求时的状态代码聚类分析，给出不同状态代码发生的次数。",
        .columns = {{"排行", 40}, {"状态代码", 100}, {"状态描述", 200}, {"发生次数", 150}, {"占总发生次数%", 150}},
@@ -171,14 +165,12 @@ std::vector<ReportNode> MakeCatalog() {
                              .total = "sum(pageview) from dayhttptype",
                              .cells = {{RC::Text, 0}, {RC::Text, 1}, {RC::Count, 2}, {RC::Percent}},
                              .valueColumn = 2, .stem = "dayhttptype", .chartTitle = "访问状态发生次数前十名"}},
-      // 7
       {.text = "浏览数分析",
        .category = true,
        .introduction = "    “浏览数分析”：给出网站在查询时间内总的浏览情况分析报表，包括浏览数地区分析和浏览数时段分析两个"
                        "报表，分别给出不同地区、不同时段的浏览情况分析报表。"},
-      // 8
       {.text = "浏览数地区分析",
-       .parent = 7,
+       .parent = kViewsCategory,
        .title = "《浏览数地区分析》",
        .introduction = "    “浏览数地区分析”：按照浏览数从大到小的降幂排列给出网站在不同地区的访问情况。",
        .columns = {{"排行", 40}, {"地区", 170}, {"浏览数", 100}, {"占总浏览数%", 100}},
@@ -189,9 +181,8 @@ std::vector<ReportNode> MakeCatalog() {
                              .total = "sum(pageview) from daytotal",
                              .cells = {{RC::Text, 0}, {RC::Count, 1}, {RC::Percent}}, .valueColumn = 1,
                              .stem = "dayregion", .chartTitle = "浏览数地区前十名"}},
-      // 9
       {.text = "浏览数时段分析",
-       .parent = 7,
+       .parent = kViewsCategory,
        .title = "《浏览数时段分析》",
        .introduction = "    “浏览数时段分析”：给出访问网站的浏览数在24个时段的发展趋势。",
        .columns = {{"排行", 40}, {"时段", 170}, {"浏览数", 100}, {"占总浏览数%", 100}},
@@ -199,14 +190,12 @@ std::vector<ReportNode> MakeCatalog() {
        .sheet = ReportSheet::List4,
        .builder = BuildHourReport,
        .measure = ReportMeasure{.column = "pageview", .chartTitle = "浏览数时段趋势图"}},
-      // 10
       {.text = "访问数分析",
        .category = true,
        .introduction = "    “访问数分析”：给出网站在查询时间内总的用户登陆情况分析报表，包括访问数地区分析和访问数时段分析"
                        "两个报表，分别给出不同地区、不同时段的用户登陆情况分析报表。"},
-      // 11
       {.text = "访问数地区分析",
-       .parent = 10,
+       .parent = kVisitsCategory,
        .title = "《访问数地区分析》",
        .introduction = "    “访问数地区分析”：按照访问数从大到小的降幂排列给出网站在不同地区的访问情况。",
        .columns = {{"排行", 40}, {"地区", 170}, {"访问数", 100}, {"占总访问数%", 100}},
@@ -217,9 +206,8 @@ std::vector<ReportNode> MakeCatalog() {
                              .total = "sum(session1) from daytotal",
                              .cells = {{RC::Text, 0}, {RC::Count, 1}, {RC::Percent}}, .valueColumn = 1,
                              .stem = "dayregion", .chartTitle = "访问数地区前十名"}},
-      // 12
       {.text = "访问数时段分析",
-       .parent = 10,
+       .parent = kVisitsCategory,
        .title = "《访问数时段分析》",
        .introduction = "    “访问数时段分析”：给出访问网站的访问数在24个时段的发展趋势。",
        .columns = {{"排行", 40}, {"时段", 170}, {"访问数", 100}, {"占总访问数%", 100}},
@@ -227,14 +215,12 @@ std::vector<ReportNode> MakeCatalog() {
        .sheet = ReportSheet::List4,
        .builder = BuildHourReport,
        .measure = ReportMeasure{.column = "session1", .chartTitle = "访问数时段趋势图"}},
-      // 13
       {.text = "用户数分析",
        .category = true,
        .introduction = "    “用户数分析”：给出网站在查询时间内总的用户访问情况分析报表，包括用户数地区分析、用户数时段分析"
                        "和唯一IP分析三个报表，分别给出不同地区、不同时段和不同IP的用户访问情况分析报表。"},
-      // 14
       {.text = "用户数地区分析",
-       .parent = 13,
+       .parent = kVisitorsCategory,
        .title = "《用户数地区分析》",
        .introduction = "    “用户数地区分析”：按照用户数从大到小的降幂排列给出访问网站的用户在不同地区的来源情况。",
        .columns = {{"排行", 40}, {"地区", 170}, {"用户数", 100}, {"占总用户数%", 100}},
@@ -245,9 +231,8 @@ std::vector<ReportNode> MakeCatalog() {
                              .total = "sum(visitor) from daytotal",
                              .cells = {{RC::Text, 0}, {RC::Count, 1}, {RC::Percent}}, .valueColumn = 1,
                              .stem = "dayregion", .chartTitle = "用户数地区前十名"}},
-      // 15
       {.text = "用户数时段分析",
-       .parent = 13,
+       .parent = kVisitorsCategory,
        .title = "《用户数时段分析》",
        .introduction = "    “用户数时段分析”：给出访问网站的用户数在24个时段的发展趋势。",
        .columns = {{"排行", 40}, {"时段", 170}, {"用户数", 100}, {"占总用户数%", 100}},
@@ -255,9 +240,8 @@ std::vector<ReportNode> MakeCatalog() {
        .sheet = ReportSheet::List4,
        .builder = BuildHourReport,
        .measure = ReportMeasure{.column = "visitor", .chartTitle = "用户数时段趋势图"}},
-      // 16
       {.text = "唯一IP分析",
-       .parent = 13,
+       .parent = kVisitorsCategory,
        .title = "《唯一IP分析》",
        .introduction = "    “唯一IP分析”：给出每个唯一IP地址在网站的访问情况。包括访问网页分析扩展报表，给出此IP地址对网站"
                        "各个网页的访问情况。",
@@ -282,15 +266,13 @@ std::vector<ReportNode> MakeCatalog() {
                              .orderBy = "3 desc,1,2",
                              .cells = {{RC::Text, 0}, {RC::Text, 1}, {RC::Count, 2}, {RC::Seconds, 3}},
                              .valueColumn = 2, .stem = "dayip", .chartTitle = "唯一IP浏览数前十名"}},
-      // 17
       {.text = "趋势分析",
        .category = true,
        .introduction = "    “趋势分析”：给出网站的各种访问指标在一月（或指定时间段）区间内的发展趋势，以及每一天与均值之间"
                        "偏差情况。日报表里没有趋势分析报表。包括浏览数趋势分析、访问数趋势分析、用户数趋势分析、停留时间趋"
                        "势分析、首页浏览数趋势分析、点击数趋势分析共六个分析报表。"},
-      // 18
       {.text = "浏览数趋势分析",
-       .parent = 17,
+       .parent = kTrendCategory,
        .title = "《浏览数趋势分析》",
        .introduction = "    “浏览数趋势分析”：给出网站浏览数在一月（或指定时间段）区间内的发展趋势，以及每一天与均值之间偏"
                        "差情况。日报表里没有趋势分析报表。",
@@ -299,9 +281,8 @@ std::vector<ReportNode> MakeCatalog() {
        .sheet = ReportSheet::List4,
        .builder = BuildTrendReport,
        .measure = ReportMeasure{.column = "PAGEVIEW", .chartTitle = "浏览数趋势图"}},
-      // 19
       {.text = "访问数趋势分析",
-       .parent = 17,
+       .parent = kTrendCategory,
        .title = "《访问数趋势分析》",
        .introduction = "    “访问数趋势分析”：给出网站访问数在一月（或指定时间段）区间内的发展趋势，以及每一天与均值之间偏"
                        "差情况。日报表里没有趋势分析报表。",
@@ -310,9 +291,8 @@ std::vector<ReportNode> MakeCatalog() {
        .sheet = ReportSheet::List4,
        .builder = BuildTrendReport,
        .measure = ReportMeasure{.column = "SESSION1", .chartTitle = "访问数趋势图"}},
-      // 20
       {.text = "用户数趋势分析",
-       .parent = 17,
+       .parent = kTrendCategory,
        .title = "《用户数趋势分析》",
        .introduction = "    “用户数趋势分析”：给出网站用户数在一月（或指定时间段）区间内的发展趋势，以及每一天与均值之间偏"
                        "差情况。日报表里没有趋势分析报表。",
@@ -321,9 +301,8 @@ std::vector<ReportNode> MakeCatalog() {
        .sheet = ReportSheet::List4,
        .builder = BuildTrendReport,
        .measure = ReportMeasure{.column = "VISITOR", .chartTitle = "用户数趋势图"}},
-      // 21
       {.text = "停留时间趋势分析",
-       .parent = 17,
+       .parent = kTrendCategory,
        .title = "《停留时间趋势分析》",
        .introduction = "    “停留时间趋势分析”：给出网站停留时间在一月（或指定时间段）区间内的发展趋势，以及每一天与均值之"
                        "间偏差情况。日报表里没有趋势分析报表。",
@@ -332,9 +311,8 @@ std::vector<ReportNode> MakeCatalog() {
        .sheet = ReportSheet::List4,
        .builder = BuildTrendReport,
        .measure = ReportMeasure{.column = "VISITORTIME", .chartTitle = "停留时间趋势图", .seconds = true}},
-      // 22
       {.text = "首页浏览数趋势分析",
-       .parent = 17,
+       .parent = kTrendCategory,
        .title = "《首页浏览数趋势分析》",
        .introduction = "    “首页浏览数趋势分析”：给出网站首页浏览数在一月（或指定时间段）区间内的发展趋势，以及每一天与均"
                        "值之间偏差情况。日报表里没有趋势分析报表。",
@@ -343,9 +321,8 @@ std::vector<ReportNode> MakeCatalog() {
        .sheet = ReportSheet::List4,
        .builder = BuildTrendReport,
        .measure = ReportMeasure{.column = "HOMEVIEW", .chartTitle = "首页浏览数趋势图"}},
-      // 23
       {.text = "点击数趋势分析",
-       .parent = 17,
+       .parent = kTrendCategory,
        .title = "《点击数趋势分析》",
        .introduction = "    “点击数趋势分析”：给出网站点击数在一月（或指定时间段）区间内的发展趋势，以及每一天与均值之间偏"
                        "差情况。日报表里没有趋势分析报表。",
@@ -354,15 +331,13 @@ std::vector<ReportNode> MakeCatalog() {
        .sheet = ReportSheet::List4,
        .builder = BuildTrendReport,
        .measure = ReportMeasure{.column = "HITS", .chartTitle = "点击数趋势图"}},
-      // 24
       {.text = "网页分析",
        .category = true,
        .introduction = "    “网页分析”：给出网站中各个网页被访问情况的分析报表，包括网页浏览数分析、网页停留时间分析、网页"
                        "类型分析共三个报表，分别给出各个网页被浏览的情况、各个网页被用户浏览的时间情况以及不同类型网页被用"
                        "户浏览的情况分析报表。"},
-      // 25
       {.text = "网页浏览数分析",
-       .parent = 24,
+       .parent = kPageCategory,
        .title = "《网页浏览数分析》",
        .introduction = "    “网页浏览数分析”：给出网站中各个网页的浏览情况。包括网页地区分析和网页时段分析两个扩展报表，分"
                        "别给出网页在不同地区的浏览情况和网页在24个时段的浏览情况。",
@@ -396,9 +371,8 @@ std::vector<ReportNode> MakeCatalog() {
                              .cells = {{RC::Text, 0}, {RC::Text, 1}, {RC::Count, 2}, {RC::Percent}},
                              .valueColumn = 2, .label = BarLabel::PageBeforeQuery, .stem = "daypage",
                              .chartTitle = "网页浏览数前十名"}},
-      // 26
       {.text = "网页停留时间分析",
-       .parent = 24,
+       .parent = kPageCategory,
        .title = "《网页停留时间分析》",
        .introduction = "    “网页停留时间分析”：给出网站中各个网页的停留时间分析情况。按照网页停留时间降幂排列。",
        .columns = {{"排行", 40}, {"网页URL", 200}, {"功能描述", 150}, {"停留时间", 100}, {"占总停留时间%", 150}},
@@ -413,9 +387,8 @@ std::vector<ReportNode> MakeCatalog() {
                              .cells = {{RC::Text, 0}, {RC::Text, 1}, {RC::Seconds, 2}, {RC::Percent}},
                              .valueColumn = 2, .label = BarLabel::PageBeforeQuery, .stem = "daypage",
                              .chartTitle = "网页停留时间前十名"}},
-      // 27
       {.text = "网页类型分析",
-       .parent = 24,
+       .parent = kPageCategory,
        .title = "《网页类型分析》",
        .introduction = "    “网页类型分析”：给出网站中各种类型的网页的浏览情况。",
        .columns = {{"排行", 40}, {"网页类型", 150}, {"浏览数", 150}, {"占总浏览数%", 150}},
@@ -427,14 +400,12 @@ std::vector<ReportNode> MakeCatalog() {
                              .cells = {{RC::Text, 0}, {RC::Count, 1}, {RC::Percent}}, .valueColumn = 1,
                              .label = BarLabel::PageBeforeQuery, .stem = "daypage",
                              .chartTitle = "网页类型浏览数前十名"}},
-      // 28
       {.text = "访问行为分析",
        .category = true,
        .introduction = "    “访问行为分析”：聚类分析给出用户访问网站的各种访问行为，包括进入网页分析、离开网页分析、访问次"
                        "数分析、访问时长分析、访问轨迹分析等共五个分析报表。"},
-      // 29
       {.text = "进入网页分析",
-       .parent = 28,
+       .parent = kBehaviourCategory,
        .title = "《进入网页分析》",
        .introduction = "    “进入网页分析”：对用户访问网站的第一个网页（即进入网页）进行分析，按照进入次数降幂排序，给出TOP"
                        "排名。",
@@ -449,9 +420,8 @@ std::vector<ReportNode> MakeCatalog() {
                              .orderBy = "3 desc,1,2", .total = "sum(pageview) from dayfirstpage",
                              .cells = {{RC::Text, 0}, {RC::Text, 1}, {RC::Count, 2}, {RC::Percent}},
                              .valueColumn = 2, .stem = "dayaction", .chartTitle = "进入网页前十名"}},
-      // 30
       {.text = "离开网页分析",
-       .parent = 28,
+       .parent = kBehaviourCategory,
        .title = "《离开网页分析》",
        .introduction = "    “离开网页分析”：对用户访问网站的最后一个网页（即离开网页）进行分析，按照离开次数降幂排序，给出"
                        "TOP排名。",
@@ -466,9 +436,8 @@ std::vector<ReportNode> MakeCatalog() {
                              .orderBy = "3 desc,1,2", .total = "sum(pageview) from dayleftpage",
                              .cells = {{RC::Text, 0}, {RC::Text, 1}, {RC::Count, 2}, {RC::Percent}},
                              .valueColumn = 2, .stem = "dayaction", .chartTitle = "离开网页前十名"}},
-      // 31
       {.text = "访问次数分析",
-       .parent = 28,
+       .parent = kBehaviourCategory,
        .title = "《访问次数分析》",
        .introduction = "    “访问次数分析”：按照一天内访问网站的次数归类分析，给出同一客户在一天内的访问次数分析情况。包括"
                        "访问次数地区分析扩展报表，给出不同访问次数的客户的地区来源情况。",
@@ -495,9 +464,8 @@ std::vector<ReportNode> MakeCatalog() {
                              .cells = {{RC::ClassText, 0}, {RC::Count, 1}, {RC::Count, 2}, {RC::Seconds, 3}, {RC::Percent}},
                              .valueColumn = 1, .label = BarLabel::ClassText, .stem = "daycolumn",
                              .chartTitle = "访问次数浏览数趋势图"}},
-      // 32
       {.text = "访问时长分析",
-       .parent = 28,
+       .parent = kBehaviourCategory,
        .title = "《访问时长分析》",
        .introduction = "    “访问时长分析”：按照客户每次登陆的访问时长归类分析，给出客户在一天内的访问时长分析情况。包括访"
                        "问时长地区分析扩展报表，给出不同访问时长在不同地区的来源情况。",
@@ -525,9 +493,8 @@ std::vector<ReportNode> MakeCatalog() {
                              .valueColumn = 1, .label = BarLabel::ClassText,
                              .classes = VisitClassTable::Lengths, .stem = "daycolumn",
                              .chartTitle = "访问时长浏览数趋势图"}},
-      // 33
       {.text = "访问轨迹分析",
-       .parent = 28,
+       .parent = kBehaviourCategory,
        .title = "《访问轨迹分析》",
        .introduction = "    “访问轨迹分析”：按照客户每次登陆的访问网页行为轨迹进行聚类分析，给出不同行为轨迹的发生次数。",
        .columns = {{"排行", 40}, {"网页行为路径", 200}, {"功能行为路径", 200}, {"步骤数", 150}, {"发生次数", 150}},
@@ -542,14 +509,12 @@ std::vector<ReportNode> MakeCatalog() {
                              .cells = {{RC::Text, 0}, {RC::Text, 1}, {RC::Count, 2}, {RC::Count, 3}},
                              .valueColumn = 3, .label = BarLabel::RunningNumber, .stem = "dayaction",
                              .chartTitle = "访问轨迹发生次数前十名"}},
-      // 34
       {.text = "客户来源分析",
        .category = true,
        .introduction = "    “客户来源分析”：给出用户是通过什么途径找到并访问你的网站的分析报表，包括来源网站分析、搜索引擎"
                        "分析、搜索关键字分析共三个分析报表。"},
-      // 35
       {.text = "来源网站分析",
-       .parent = 34,
+       .parent = kSourceCategory,
        .title = "《来源网站分析》",
        .introduction = "    “来源网站分析”：给出从不同外网站进入本网站的情况，并按照来源次数多少，降幂TOP排名。包括来源URL"
                        "分析扩展报表，给出具体来源的网页URL。",
@@ -574,9 +539,8 @@ std::vector<ReportNode> MakeCatalog() {
                              .total = "sum(pageview) from daylldr",
                              .cells = {{RC::Text, 0}, {RC::Count, 1}, {RC::Percent}}, .valueColumn = 1,
                              .stem = "daylldr", .chartTitle = "来源网站前十名"}},
-      // 36
       {.text = "搜索引擎分析",
-       .parent = 34,
+       .parent = kSourceCategory,
        .title = "《搜索引擎分析》",
        .introduction = "    “搜索引擎分析”：给出用户通过各种搜索引擎检索后访问本网站的情况。包括搜索关键字分析扩展报表，给"
                        "出具体用户是通过搜索什么关键字检索到并访问本网站的情况",
@@ -602,9 +566,8 @@ std::vector<ReportNode> MakeCatalog() {
                              .orderBy = "2 desc,1", .total = "sum(sscs) from daysearch",
                              .cells = {{RC::Text, 0}, {RC::Count, 1}, {RC::Percent}}, .valueColumn = 1,
                              .stem = "daylldr", .chartTitle = "搜索引擎前十名"}},
-      // 37
       {.text = "搜索关键字分析",
-       .parent = 34,
+       .parent = kSourceCategory,
        .title = "《搜索关键字分析》",
        .introduction = "    “搜索关键字分析”：给出用户通过各种搜索引擎检索什么关键字后访问本网站的情况。包括搜索引擎分析扩"
                        "展报表，给出用户在不同搜索引擎搜索此关键字的分析情况。",
@@ -631,14 +594,12 @@ std::vector<ReportNode> MakeCatalog() {
                              .orderBy = "2 desc,1", .total = "sum(sscs) from daysearch",
                              .cells = {{RC::Text, 0}, {RC::Count, 1}, {RC::Percent}}, .valueColumn = 1,
                              .stem = "daylldr", .chartTitle = "搜索关键字前十名"}},
-      // 38
       {.text = "技术分析",
        .category = true,
        .introduction = "    “技术分析”：给出其他一些技术上的分析报表，包括接入方式分析、运营商分析、用户浏览器类型分析、用"
                        "户操作系统类型分析等共四个分析报表。"},
-      // 39
       {.text = "接入方式分析",
-       .parent = 38,
+       .parent = kTechnicalCategory,
        .title = "《接入方式分析》",
        .introduction = "    “接入方式分析”：给出按照不同接入互联网方式归类的客户对本网站的访问情况。包括接入地区分析和接入"
                        "时段分析两个扩展报表，分别给出不同接入方式在不同地区和不同时段的访问情况。",
@@ -673,9 +634,8 @@ std::vector<ReportNode> MakeCatalog() {
                              .orderBy = "2 desc,1",
                              .cells = {{RC::Text, 0}, {RC::Count, 1}, {RC::Count, 2}, {RC::Seconds, 3}},
                              .valueColumn = 1, .stem = "dayprovider", .chartTitle = "接入方式浏览数前十名"}},
-      // 40
       {.text = "运营商分析",
-       .parent = 38,
+       .parent = kTechnicalCategory,
        .title = "《运营商分析》",
        .introduction = "    “运营商分析”：给出按照不同接入互联网的服务提供商归类的客户对本网站的访问情况。包括运营地区分析"
                        "和运营时段分析两个扩展报表，分别给出不同运营商在不同地区和不同时段的访问情况。",
@@ -711,9 +671,8 @@ std::vector<ReportNode> MakeCatalog() {
                              .orderBy = "2 desc,1",
                              .cells = {{RC::Text, 0}, {RC::Count, 1}, {RC::Count, 2}, {RC::Seconds, 3}},
                              .valueColumn = 1, .stem = "dayprovider", .chartTitle = "运营商浏览数前十名"}},
-      // 41
       {.text = "用户浏览器类型分析",
-       .parent = 38,
+       .parent = kTechnicalCategory,
        .title = "《用户浏览器类型分析》",
        .introduction = "    “用户浏览器类型分析”：给出使用不同的浏览器类型的客户对本网站的访问情况。",
        .columns = {{"排行", 40}, {"用户浏览器类型", 200}, {"访问数", 150}, {"占总访问数%", 100}},
@@ -724,9 +683,8 @@ std::vector<ReportNode> MakeCatalog() {
                              .orderBy = "2 desc,1", .total = "sum(pageview) from dayuseragent",
                              .cells = {{RC::Text, 0}, {RC::Count, 1}, {RC::Percent}}, .valueColumn = 1,
                              .stem = "dayuseragent", .chartTitle = "用户浏览器类型前十名"}},
-      // 42
       {.text = "用户操作系统类型分析",
-       .parent = 38,
+       .parent = kTechnicalCategory,
        .title = "《用户操作系统类型分析》",
        .introduction = "    “用户操作系统类型分析”：给出使用不同的操作系统类型的客户对本网站的访问情况。",
        .columns = {{"排行", 40}, {"用户操作系统类型", 200}, {"访问数", 150}, {"占总访问数%", 100}},
@@ -737,14 +695,12 @@ std::vector<ReportNode> MakeCatalog() {
                              .orderBy = "2 desc,1", .total = "sum(pageview) from dayusersystem",
                              .cells = {{RC::Text, 0}, {RC::Count, 1}, {RC::Percent}}, .valueColumn = 1,
                              .stem = "dayuseragent", .chartTitle = "用户操作系统类型前十名"}},
-      // 43
       {.text = "流量分析",
        .category = true,
        .introduction = "    “流量分析”：给出网站在查询时间内总的流量（流入和流出字节数）情况分析报表，包括地区流量分析和时"
                        "段流量分析两个报表，分别给出不同地区、不同时段的网站流量情况分析报表。"},
-      // 44
       {.text = "地区流量分析",
-       .parent = 43,
+       .parent = kTrafficCategory,
        .title = "《流量地区分析》",
        .introduction = "    “地区流量分析”：给出网站在查询时间内不同地区的流量（流入和流出字节数）情况分析报表。",
        .columns = {{"排行", 40}, {"地区", 100}, {"流入字节数（MB）", 130}, {"流出字节数（MB）", 130}, {"总字节数（MB）", 100},
@@ -758,9 +714,9 @@ std::vector<ReportNode> MakeCatalog() {
                              .cells = {{RC::Text, 0}, {RC::Megabytes, 1}, {RC::Megabytes, 2}, {RC::Megabytes, 3}, {RC::Percent}},
                              .valueColumn = 3, .barInMegabytes = true, .stem = "dayregionll",
                              .chartTitle = "流量地区前十名"}},
-      // 45: no "排行" column, unlike 44.
+      // No "排行" column, unlike the region traffic report.
       {.text = "时段流量分析",
-       .parent = 43,
+       .parent = kTrafficCategory,
        .title = "《流量时段分析》",
        .introduction = "    “时段流量分析”：给出网站在查询时间内不同时段的流量（流入和流出字节数）情况分析报表。",
        .columns = {{"时段", 100}, {"流入字节数（MB）", 150}, {"流出字节数（MB）", 150}, {"总字节数（MB）", 150}, {"占总字节数%", 150}},

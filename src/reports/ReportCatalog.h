@@ -6,7 +6,7 @@
 // columns, how each column sorts, buttons, the areas around the list, the drill-downs with their
 // extension reports' queries, the worksheets, the HTML page, and the builder with what it reads
 // (a ranked list's query, an hour or trend measure); one routine reads each, so a new report is
-// one node. The few indices named below are the only ones code refers to.
+// one node.
 #include <array>
 #include <optional>
 #include <string>
@@ -18,10 +18,55 @@
 
 namespace kovra {
 
-inline constexpr int kSummaryReport = 1;     // 概要分析
-inline constexpr int kIndicatorReport = 2;   // 指标分析
-inline constexpr int kRawRecordReport = 4;   // 原始访问纪录
-inline constexpr int kPageViewReport = 25;   // 网页浏览数分析, with a button bar of its own
+// Every node by name, in catalog order: the ReportIndex that code and tests refer to. A node
+// placed in the middle moves every name after it; ReportCatalog.NamedIndicesAreTheirNodes
+// checks each against its node's text.
+inline constexpr int kGeneralCategory = 0;           // 常规分析
+inline constexpr int kSummaryReport = 1;             // 概要分析
+inline constexpr int kIndicatorReport = 2;           // 指标分析
+inline constexpr int kChannelReport = 3;             // 频道分析
+inline constexpr int kRawRecordReport = 4;           // 原始访问纪录
+inline constexpr int kErrorReport = 5;               // 错误分析
+inline constexpr int kStatusReport = 6;              // 访问状态分析
+inline constexpr int kViewsCategory = 7;             // 浏览数分析
+inline constexpr int kRegionViewsReport = 8;         // 浏览数地区分析
+inline constexpr int kHourViewsReport = 9;           // 浏览数时段分析
+inline constexpr int kVisitsCategory = 10;           // 访问数分析
+inline constexpr int kRegionVisitsReport = 11;       // 访问数地区分析
+inline constexpr int kHourVisitsReport = 12;         // 访问数时段分析
+inline constexpr int kVisitorsCategory = 13;         // 用户数分析
+inline constexpr int kRegionVisitorsReport = 14;     // 用户数地区分析
+inline constexpr int kHourVisitorsReport = 15;       // 用户数时段分析
+inline constexpr int kUniqueIpReport = 16;           // 唯一IP分析
+inline constexpr int kTrendCategory = 17;            // 趋势分析
+inline constexpr int kViewsTrendReport = 18;         // 浏览数趋势分析
+inline constexpr int kVisitsTrendReport = 19;        // 访问数趋势分析
+inline constexpr int kVisitorsTrendReport = 20;      // 用户数趋势分析
+inline constexpr int kViewTimeTrendReport = 21;      // 停留时间趋势分析
+inline constexpr int kHomeViewsTrendReport = 22;     // 首页浏览数趋势分析
+inline constexpr int kHitsTrendReport = 23;          // 点击数趋势分析
+inline constexpr int kPageCategory = 24;             // 网页分析
+inline constexpr int kPageViewReport = 25;           // 网页浏览数分析, with a button bar of its own
+inline constexpr int kPageTimeReport = 26;           // 网页停留时间分析
+inline constexpr int kPageTypeReport = 27;           // 网页类型分析
+inline constexpr int kBehaviourCategory = 28;        // 访问行为分析
+inline constexpr int kEntryPageReport = 29;          // 进入网页分析
+inline constexpr int kExitPageReport = 30;           // 离开网页分析
+inline constexpr int kVisitCountReport = 31;         // 访问次数分析
+inline constexpr int kVisitLengthReport = 32;        // 访问时长分析
+inline constexpr int kPathReport = 33;               // 访问轨迹分析
+inline constexpr int kSourceCategory = 34;           // 客户来源分析
+inline constexpr int kReferrerSiteReport = 35;       // 来源网站分析
+inline constexpr int kSearchEngineReport = 36;       // 搜索引擎分析
+inline constexpr int kSearchKeywordReport = 37;      // 搜索关键字分析
+inline constexpr int kTechnicalCategory = 38;        // 技术分析
+inline constexpr int kAccessTypeReport = 39;         // 接入方式分析
+inline constexpr int kCarrierReport = 40;            // 运营商分析
+inline constexpr int kBrowserReport = 41;            // 用户浏览器类型分析
+inline constexpr int kOperatingSystemReport = 42;    // 用户操作系统类型分析
+inline constexpr int kTrafficCategory = 43;          // 流量分析
+inline constexpr int kRegionTrafficReport = 44;      // 地区流量分析
+inline constexpr int kHourTrafficReport = 45;        // 时段流量分析
 
 struct ReportColumn {
   std::string caption;

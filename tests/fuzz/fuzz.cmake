@@ -7,7 +7,8 @@
 # (the demonstration logs, the head of ip.dbf, rur.ini, the keywords of the demonstration
 # logs); new inputs go to build-fuzz/tests/fuzz-corpus/<target>, an input that breaks a target
 # to build-fuzz/tests/fuzz-crashes. A longer run by hand:
-#   build-fuzz/tests/fuzz_logreader -max_total_time=600 build-fuzz/tests/fuzz-corpus/fuzz_logreader data/sample
+#   build-fuzz/tests/fuzz_logreader -max_total_time=600 build-fuzz/tests/fuzz-corpus/fuzz_logreader \
+#       build-fuzz/tests/fuzz-seeds/log
 if(KOVRA_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   # Seconds each target runs under ctest; scripts/test runs the four side by side.
   set(KOVRA_FUZZ_SECONDS 20 CACHE STRING "Seconds each fuzz target runs under ctest")
@@ -33,9 +34,33 @@ if(KOVRA_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     set_tests_properties(${F_TEST} PROPERTIES TIMEOUT 120 LABELS fuzz)
   endfunction()
 
-  kovra_add_fuzz(fuzz_logreader TEST LogReaderFuzz MAX_LEN 8192
+  # The log reader's target takes byte 0 as its control byte (bit 0: the IIS file name; the
+  # rest: a small chunk size) and the rest as the file, so each demonstration log is seeded as a
+  # control byte and its head within the fuzzed length, its last part line dropped: "1" (odd,
+  # the IIS name, chunk 25) for the logs named so, "0" (even, access.log, chunk 25) else.
+  set(_log_max_len 8192)
+  math(EXPR _log_body "${_log_max_len} - 1")
+  file(GLOB _sample_logs CONFIGURE_DEPENDS ${KOVRA_DATA_SOURCE}/sample/*.log)
+  set(_log_seeds "")
+  foreach(log IN LISTS _sample_logs)
+    get_filename_component(_name ${log} NAME)
+    set(_control 0)
+    if(_name MATCHES "^in[0-9][0-9][0-9][0-9][0-9][0-9]")
+      set(_control 1)
+    endif()
+    set(_seed ${_fuzz_seeds}/log/${_name})
+    add_custom_command(OUTPUT ${_seed}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${_fuzz_seeds}/log
+      COMMAND sh -c "{ printf %s \"$0\"; head -c \"$1\" \"$2\" | LC_ALL=C sed '$d'; } > \"$3\""
+              ${_control} ${_log_body} ${log} ${_seed}
+      DEPENDS ${log} VERBATIM)
+    list(APPEND _log_seeds ${_seed})
+  endforeach()
+  add_custom_target(kovra_fuzz_log_seeds DEPENDS ${_log_seeds})
+  kovra_add_fuzz(fuzz_logreader TEST LogReaderFuzz MAX_LEN ${_log_max_len}
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/LogReaderFuzz.cpp LIBS kovra_engine
-    SEEDS ${KOVRA_DATA_SOURCE}/sample)
+    SEEDS ${_fuzz_seeds}/log)
+  add_dependencies(fuzz_logreader kovra_fuzz_log_seeds)
 
   # The head of the shipped ip.dbf: its header, descriptors and first records.
   add_custom_command(OUTPUT ${_fuzz_seeds}/ipdbf/ip-head.dbf

@@ -38,7 +38,7 @@ class BuildReportTest : public ::testing::Test {
 };
 
 TEST_F(BuildReportTest, AReportWithoutRowsShowsItsColumns) {
-  ReportTable t = BuildReport(db, Request(DayPeriod("2007/09/07"), 8));
+  ReportTable t = BuildReport(db, Request(DayPeriod("2007/09/07"), kRegionViewsReport));
   EXPECT_TRUE(t.built);
   EXPECT_EQ(t.ShownColumns(), (std::vector<std::string>{"排行", "地区", "浏览数", "占总浏览数%"}));
   EXPECT_TRUE(t.rows.empty());
@@ -48,14 +48,15 @@ TEST_F(BuildReportTest, AReportWithoutRowsShowsItsColumns) {
 }
 
 TEST_F(BuildReportTest, CategoriesIndicesOutsideTheTreeAndTrendDaysBuildNothing) {
-  for (int index : {-1, 0, 17, 43, 46}) EXPECT_FALSE(BuildReport(db, Request(DayPeriod("2007/09/07"), index)).built) << index;
-  for (int index = 18; index <= 23; ++index) {
+  for (int index : {-1, kGeneralCategory, kTrendCategory, kTrafficCategory, ReportNodeCount()})
+    EXPECT_FALSE(BuildReport(db, Request(DayPeriod("2007/09/07"), index)).built) << index;
+  for (int index = kViewsTrendReport; index <= kHitsTrendReport; ++index) {
     EXPECT_EQ(ReportRefusal(Request(DayPeriod("2007/09/07"), index)), "趋势分析没有日报表！...");
     EXPECT_FALSE(BuildReport(db, Request(DayPeriod("2007/09/07"), index)).built);
     EXPECT_EQ(ReportRefusal(Request(MonthPeriod("2007", "09"), index)), "");
     EXPECT_TRUE(BuildReport(db, Request(RangePeriod("2007/09/01", "2007/09/07"), index)).built);
   }
-  EXPECT_EQ(ReportRefusal(Request(DayPeriod("2007/09/07"), 17)), "");
+  EXPECT_EQ(ReportRefusal(Request(DayPeriod("2007/09/07"), kTrendCategory)), "");
 }
 
 TEST_F(BuildReportTest, CaptionOverridesReplaceColumnsByPosition) {

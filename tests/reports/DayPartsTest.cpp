@@ -12,6 +12,7 @@
 #include "reports/DayParts.h"
 #include "reports/GroupedSums.h"
 #include "reports/ParallelSteps.h"
+#include "reports/ReportCatalog.h"
 #include "reports/ReportPeriod.h"
 #include "reports/SchemaDatabaseTest.h"
 
@@ -192,7 +193,7 @@ TEST_F(DayPartsTest, PartsWhoseConnectionCannotOpenAreReadOnTheCallersConnection
   GroupedSums whole = ReadWhole({kFirst, kLast});
   EXPECT_EQ(Describe(merged), Describe(whole));
 
-  const ReportTable paths = Build(33);
+  const ReportTable paths = Build(kPathReport);
   ASSERT_EQ(paths.rows.size(), 3u);
   EXPECT_EQ(paths.rows[0].subItems, (Cells{"/A->/b", "中间", "4", "12"}));
   EXPECT_TRUE(paths.status.empty()) << paths.status;
@@ -202,7 +203,8 @@ TEST_F(DayPartsTest, PartsWhoseConnectionCannotOpenAreReadOnTheCallersConnection
 // whole period (inside a transaction the period is not cut).
 TEST_F(DayPartsTest, ReportsReadInPartsEqualReportsReadAtOnce) {
   ASSERT_GT(SplitDays(db, 7, {kFirst, kLast}, DayPartReaders()).size(), 1u) << "the period is not cut";
-  for (int index : {1, 5, 8, 11, 16, 25, 26, 29, 30, 33, 44}) {
+  for (int index : {kSummaryReport, kErrorReport, kRegionViewsReport, kRegionVisitsReport, kUniqueIpReport, kPageViewReport,
+                    kPageTimeReport, kEntryPageReport, kExitPageReport, kPathReport, kRegionTrafficReport}) {
     SCOPED_TRACE(index);
     const ReportTable inParts = Build(index);
     Transaction t(db);
@@ -220,7 +222,7 @@ TEST_F(DayPartsTest, ReportsReadInPartsEqualReportsReadAtOnce) {
 }
 
 TEST_F(DayPartsTest, PathsMergeAcrossPartsKeepingTheTextsOfTheirMostFrequentRow) {
-  const ReportTable paths = Build(33);
+  const ReportTable paths = Build(kPathReport);
   // "/a->/b" (3), "/A->/b" (4), "/A->/B" (4) and "/a->/b " (1) on four days in different parts:
   // the texts of the first row of count 4; the empty path is skipped; "/c" and "/d" tie at 7
   // and list by path.
@@ -231,7 +233,7 @@ TEST_F(DayPartsTest, PathsMergeAcrossPartsKeepingTheTextsOfTheirMostFrequentRow)
   EXPECT_EQ(paths.jlzs, "3");
   EXPECT_EQ(paths.chart->labels, (Cells{"1", "2", "3"}));
 
-  const ReportTable addresses = Build(16);
+  const ReportTable addresses = Build(kUniqueIpReport);
   ASSERT_EQ(addresses.rows.size(), 4u);
   EXPECT_EQ(addresses.rows[0].subItems, (Cells{"10.0.0.10", "地区", "4", "0:01:00"}));
   EXPECT_EQ(addresses.rows[1].subItems, (Cells{"10.0.0.2", "地区", "4", "0:02:00"}));
@@ -240,7 +242,7 @@ TEST_F(DayPartsTest, PathsMergeAcrossPartsKeepingTheTextsOfTheirMostFrequentRow)
 }
 
 TEST_F(DayPartsTest, SummaryOfPartsSumsEveryPart) {
-  const ReportTable summary = Build(1);
+  const ReportTable summary = Build(kSummaryReport);
   ASSERT_EQ(summary.rows.size(), 25u);
   EXPECT_EQ(summary.rows[2].subItems[0], "5000000");  // page views of the five days
   EXPECT_EQ(summary.rows[1].subItems[0], "15");       // home views
@@ -257,7 +259,7 @@ TEST_F(DayPartsTest, SummaryOfPartsSumsEveryPart) {
 
 TEST_F(DayPartsTest, AFailingReadKeepsThePartsBeforeItAndSaysWhy) {
   db.Exec("drop table dayip");
-  const ReportTable t = Build(16);
+  const ReportTable t = Build(kUniqueIpReport);
   EXPECT_TRUE(t.rows.empty());
   EXPECT_EQ(t.jlzs, "0");
   EXPECT_EQ(t.status.rfind("读取分析数据时发生错误：", 0), 0u) << t.status;

@@ -151,49 +151,49 @@ struct ExtCase {
 // One case for every drill of the catalog that opens an extension report.
 const std::vector<ExtCase>& ExtCases() {
   static const std::vector<ExtCase> cases = {
-      {3, "地区", "新闻", "BuildExtChannelRegions", kRegionsDay, kRegionsRange, "daycolumnregion", {"甲", "乙"}},
-      {3, "时段", "新闻", "BuildExtChannelHours", kHoursDay, kHoursRange, "daycolumntime", {}},
-      {3, "页面", "新闻", "BuildExtChannelPages", {{"/a.asp", "-", "2", "66.67"}, {"/b.asp", "产品", "1", "33.33"}},
+      {kChannelReport, "地区", "新闻", "BuildExtChannelRegions", kRegionsDay, kRegionsRange, "daycolumnregion", {"甲", "乙"}},
+      {kChannelReport, "时段", "新闻", "BuildExtChannelHours", kHoursDay, kHoursRange, "daycolumntime", {}},
+      {kChannelReport, "页面", "新闻", "BuildExtChannelPages", {{"/a.asp", "-", "2", "66.67"}, {"/b.asp", "产品", "1", "33.33"}},
        {{"/a.asp", "-", "3", "37.50"}, {"/b.asp", "产品", "1", "12.50"}, {"/c.asp", "新闻", "1", "12.50"}},
        "daycolumnpage", {"/a.asp", "/b.asp"}},
-      {5, "地区", "404", "BuildExtErrorRegions", Without(kRegionsDay, 2), Without(kRegionsRange, 2), "dayerrorregion",
+      {kErrorReport, "地区", "404", "BuildExtErrorRegions", Without(kRegionsDay, 2), Without(kRegionsRange, 2), "dayerrorregion",
        {"甲", "乙"}},
       // Any dimension but regions gives the error's hours.
-      {5, "页面", "404", "BuildExtErrorHours", Without(kHoursDay, 2), Without(kHoursRange, 2), "dayerrortime", {}},
+      {kErrorReport, "页面", "404", "BuildExtErrorHours", Without(kHoursDay, 2), Without(kHoursRange, 2), "dayerrortime", {}},
       // A page whose function is "-" shows its address instead.
-      {16, "地区", "10.0.0.1", "BuildExtIpPages", {{"/a.asp", "/a.asp", "2"}, {"/b.asp", "产品", "1"}},
+      {kUniqueIpReport, "地区", "10.0.0.1", "BuildExtIpPages", {{"/a.asp", "/a.asp", "2"}, {"/b.asp", "产品", "1"}},
        {{"/a.asp", "/a.asp", "3"}, {"/b.asp", "产品", "1"}, {"/c.asp", "新闻", "1"}}, "dayippage",
        {"/a.asp", "/b.asp"}},
-      {25, "地区", "/it's.asp", "BuildExtPageRegions", Without(kRegionsDay, 2), Without(kRegionsRange, 2),
+      {kPageViewReport, "地区", "/it's.asp", "BuildExtPageRegions", Without(kRegionsDay, 2), Without(kRegionsRange, 2),
        "daypageregion", {"甲", "乙"}},
-      {25, "时段", "/it's.asp", "BuildExtPageHours", Without(kHoursDay, 2), Without(kHoursRange, 2), "daypagetime",
+      {kPageViewReport, "时段", "/it's.asp", "BuildExtPageHours", Without(kHoursDay, 2), Without(kHoursRange, 2), "daypagetime",
        {}},
-      {31, "地区", "访问超过十次", "BuildExtVisitCountRegions", kTimedRegionsDay, kTimedRegionsRange, "dayfwcsregion",
+      {kVisitCountReport, "地区", "访问超过十次", "BuildExtVisitCountRegions", kTimedRegionsDay, kTimedRegionsRange, "dayfwcsregion",
        {"甲", "乙"}},
-      {32, "地区", "访问少于一分钟", "BuildExtVisitLengthRegions", kTimedRegionsDay, kTimedRegionsRange,
+      {kVisitLengthReport, "地区", "访问少于一分钟", "BuildExtVisitLengthRegions", kTimedRegionsDay, kTimedRegionsRange,
        "dayfwscregion", {"甲", "乙"}},
       // The list shows the whole referring page, the bar only what comes before "?".
-      {35, "地区", "www.x.com", "BuildExtReferrerPages",
+      {kReferrerSiteReport, "地区", "www.x.com", "BuildExtReferrerPages",
        {{"http://www.x.com/a.asp?id=1", "2", "66.67"}, {"http://www.x.com/b", "1", "33.33"}},
        {{"http://www.x.com/a.asp?id=1", "3", "37.50"}, {"?q=1", "1", "12.50"}, {"http://www.x.com/b", "1", "12.50"}},
        "daylldrpage", {"http://www.x.com/a.asp", "http://www.x.com/b"}},
       // One keyword through two search pages is two rows.
-      {36, "地区", "百度", "BuildExtEngineKeywords",
+      {kSearchEngineReport, "地区", "百度", "BuildExtEngineKeywords",
        {{"瑜伽", "2", "66.67", "http://s.com/1"}, {"it's", "1", "33.33", "http://s.com/2"}},
        {{"瑜伽", "3", "37.50", "http://s.com/1"}, {"it's", "1", "12.50", "http://s.com/2"},
         {"瑜伽", "1", "12.50", "http://s.com/3"}},
        "dayssnr", {"瑜伽", "it's"}},
-      {37, "地区", "茶", "BuildExtKeywordEngines",
+      {kSearchKeywordReport, "地区", "茶", "BuildExtKeywordEngines",
        {{"谷歌", "2", "66.67", "http://s.com/1"}, {"必应", "1", "33.33", "http://s.com/2"}},
        {{"谷歌", "3", "37.50", "http://s.com/1"}, {"必应", "1", "12.50", "http://s.com/2"},
         {"谷歌", "1", "12.50", "http://s.com/3"}},
        "dayssyq", {"谷歌", "必应"}},
-      {39, "地区", "ADSL", "BuildExtAccessTypeRegions", kTimedRegionsDay, kTimedRegionsRange, "dayjrfsregion",
+      {kAccessTypeReport, "地区", "ADSL", "BuildExtAccessTypeRegions", kTimedRegionsDay, kTimedRegionsRange, "dayjrfsregion",
        {"甲", "乙"}},
-      {39, "时段", "ADSL", "BuildExtAccessTypeHours", kTimedHoursDay, kTimedHoursRange, "dayjrfstime", {}},
-      {40, "地区", "电信", "BuildExtProviderRegions", kTimedRegionsDay, kTimedRegionsRange, "dayproviderregion",
+      {kAccessTypeReport, "时段", "ADSL", "BuildExtAccessTypeHours", kTimedHoursDay, kTimedHoursRange, "dayjrfstime", {}},
+      {kCarrierReport, "地区", "电信", "BuildExtProviderRegions", kTimedRegionsDay, kTimedRegionsRange, "dayproviderregion",
        {"甲", "乙"}},
-      {40, "时段", "电信", "BuildExtProviderHours", kTimedHoursDay, kTimedHoursRange, "dayprovidertime", {}},
+      {kCarrierReport, "时段", "电信", "BuildExtProviderHours", kTimedHoursDay, kTimedHoursRange, "dayprovidertime", {}},
   };
   return cases;
 }
@@ -270,20 +270,27 @@ TEST(ExtensionCases, EveryDrillOfTheCatalogHasACase) {
 
 TEST_F(ExtensionReportsTest, DispatchKnowsNoOtherReportOrDimension) {
   for (const auto& [parent, dimension] : std::vector<std::pair<int, std::string>>{
-           {3, "其它"}, {3, ""}, {8, "地区"}, {0, "地区"}, {-1, "时段"}, {46, "地区"}, {33, "地区"}}) {
+           {kChannelReport, "其它"},
+           {kChannelReport, ""},
+           {kRegionViewsReport, "地区"},
+           {kGeneralCategory, "地区"},
+           {-1, "时段"},
+           {ReportNodeCount(), "地区"},
+           {kPathReport, "地区"}}) {
     EXPECT_EQ(ExtBuilderName(parent, dimension), "") << parent << dimension;
     EXPECT_FALSE(Build(parent, dimension, "新闻", DayPeriod(kDay1)).built) << parent << dimension;
   }
   // The parents whose drill-down always writes "地区" build their one report whatever it says.
-  for (int parent : {16, 31, 32, 35, 36, 37}) EXPECT_NE(ExtBuilderName(parent, "时段"), "") << parent;
-  EXPECT_EQ(ExtBuilderName(3, " 时段 "), "BuildExtChannelHours");
+  for (int parent : {kUniqueIpReport, kVisitCountReport, kVisitLengthReport, kReferrerSiteReport, kSearchEngineReport,
+                     kSearchKeywordReport}) EXPECT_NE(ExtBuilderName(parent, "时段"), "") << parent;
+  EXPECT_EQ(ExtBuilderName(kChannelReport, " 时段 "), "BuildExtChannelHours");
 }
 
 TEST_F(ExtensionReportsTest, PercentCellsAreEmptyWithoutATotal) {
-  const ReportTable errors = Build(5, "地区", "404", DayPeriod(kDay3));
+  const ReportTable errors = Build(kErrorReport, "地区", "404", DayPeriod(kDay3));
   ASSERT_EQ(errors.rows.size(), 1u);
   EXPECT_EQ(errors.rows[0].subItems, (Cells{"甲", "4", ""}));
-  const ReportTable hours = Build(3, "时段", "新闻", DayPeriod(kDay3));
+  const ReportTable hours = Build(kChannelReport, "时段", "新闻", DayPeriod(kDay3));
   ASSERT_EQ(hours.rows.size(), 1u);
   EXPECT_EQ(hours.rows[0].subItems, (Cells{"0--1", "4", "6", ""}));
 }
@@ -292,7 +299,7 @@ TEST_F(ExtensionReportsTest, TenBarsOfFifteenRows) {
   for (int i = 1; i <= 15; ++i)
     db.Run("insert into dayerrorregion(CENTERID,RIQI,ERRORID,REGION,PAGEVIEW) values (7,?,'500',?,?)", kDay1,
            "地区" + std::to_string(100 + i), 100 - i);
-  const ReportTable t = Build(5, "地区", "500", DayPeriod(kDay1));
+  const ReportTable t = Build(kErrorReport, "地区", "500", DayPeriod(kDay1));
   ASSERT_EQ(t.rows.size(), 15u);
   EXPECT_EQ(t.jlzs, "15");
   EXPECT_EQ(t.rows[14].caption, "15");
@@ -305,22 +312,27 @@ TEST_F(ExtensionReportsTest, TenBarsOfFifteenRows) {
 TEST_F(ExtensionReportsTest, ItemsReachTheStatementsBound) {
   // Quotes, a "--" and a class text are data, never statement text.
   for (const char* item : {"x' or '1'='1", "404'--", "'; drop table dayerrorregion; --"}) {
-    const ReportTable t = Build(5, "地区", item, DayPeriod(kDay1));
+    const ReportTable t = Build(kErrorReport, "地区", item, DayPeriod(kDay1));
     EXPECT_TRUE(t.rows.empty()) << item;
     EXPECT_EQ(t.status, "") << item;
   }
   db.Run("insert into dayerrorregion(CENTERID,RIQI,ERRORID,REGION,PAGEVIEW) values (7,?,?,'甲',1)", kDay1,
          "x' or '1'='1");
-  EXPECT_EQ(Build(5, "地区", "x' or '1'='1", DayPeriod(kDay1)).rows.size(), 1u);
-  EXPECT_EQ(Build(25, "时段", "/it's.asp", DayPeriod(kDay1)).rows.size(), 2u);
-  EXPECT_EQ(Build(36, "地区", "百度", DayPeriod(kDay1)).rows[1].subItems[0], "it's");
+  EXPECT_EQ(Build(kErrorReport, "地区", "x' or '1'='1", DayPeriod(kDay1)).rows.size(), 1u);
+  EXPECT_EQ(Build(kPageViewReport, "时段", "/it's.asp", DayPeriod(kDay1)).rows.size(), 2u);
+  EXPECT_EQ(Build(kSearchEngineReport, "地区", "百度", DayPeriod(kDay1)).rows[1].subItems[0], "it's");
 }
 
 TEST_F(ExtensionReportsTest, UnknownClassOrChannelGivesAnEmptyList) {
   // Without the detail tables every statement on them fails: an empty status shows that none ran.
   db.Exec("drop table dayfwcsregion; drop table dayfwscregion; drop table daycolumnregion");
   for (const auto& [parent, item] : std::vector<std::pair<int, std::string>>{
-           {31, "访问十二次"}, {31, "访问少于一分钟"}, {32, "访问一次"}, {32, ""}, {3, "体育"}, {3, "没有"}}) {
+           {kVisitCountReport, "访问十二次"},
+           {kVisitCountReport, "访问少于一分钟"},
+           {kVisitLengthReport, "访问一次"},
+           {kVisitLengthReport, ""},
+           {kChannelReport, "体育"},
+           {kChannelReport, "没有"}}) {
     const ReportTable t = Build(parent, "地区", item, DayPeriod(kDay1));
     EXPECT_TRUE(t.built);
     EXPECT_TRUE(t.rows.empty()) << item;
@@ -330,13 +342,13 @@ TEST_F(ExtensionReportsTest, UnknownClassOrChannelGivesAnEmptyList) {
     EXPECT_TRUE(t.chart->labels.empty());
   }
   // A class text that is found does run, and its failure is told, not thrown.
-  EXPECT_NE(Build(31, "地区", "访问一次", DayPeriod(kDay1)).status, "");
+  EXPECT_NE(Build(kVisitCountReport, "地区", "访问一次", DayPeriod(kDay1)).status, "");
 }
 
 TEST_F(ExtensionReportsTest, HoursOutsideTheDayAreListedButNotCharted) {
   for (int hour : {-1, 24, 99})
     db.Run("insert into dayerrortime(CENTERID,RIQI,ERRORID,PERIOD,PAGEVIEW) values (7,?,'404',?,7)", kDay1, hour);
-  const ReportTable t = Build(5, "时段", "404", DayPeriod(kDay1));
+  const ReportTable t = Build(kErrorReport, "时段", "404", DayPeriod(kDay1));
   ASSERT_EQ(t.rows.size(), 5u);
   EXPECT_EQ(t.rows[0].subItems[0], "-1--0");
   EXPECT_EQ(t.rows[3].subItems[0], "24--25");
@@ -348,7 +360,7 @@ TEST_F(ExtensionReportsTest, HoursOutsideTheDayAreListedButNotCharted) {
 
 TEST_F(ExtensionReportsTest, FailedTotalCountsAsZero) {
   db.Exec("drop table dayerror");
-  const ReportTable t = Build(5, "地区", "404", DayPeriod(kDay1));
+  const ReportTable t = Build(kErrorReport, "地区", "404", DayPeriod(kDay1));
   ASSERT_EQ(t.rows.size(), 2u);
   EXPECT_EQ(t.rows[0].subItems, (Cells{"甲", "2", ""}));
   EXPECT_NE(t.status, "");
@@ -361,10 +373,12 @@ TEST(ExtensionSorting, EveryParentHasColumnKinds) {
     std::string kinds;
   };
   const std::vector<KindCase> cases = {
-      {3, "地区", "ntnnn"}, {3, "时段", "nhnnn"}, {3, "页面", "nttnn"}, {5, "地区", "ntnn"},  {5, "时段", "nhnn"},
-      {16, "地区", "nttn"}, {25, "地区", "ntnn"}, {25, "时段", "nhnn"}, {31, "地区", "ntnnd"}, {32, "地区", "ntnnd"},
-      {35, "地区", "ntnn"}, {36, "地区", "ntnnt"}, {37, "地区", "ntnnt"}, {39, "地区", "ntnnd"}, {39, "时段", "nhnnd"},
-      {40, "地区", "ntnnd"}, {40, "时段", "nhnnd"},
+      {kChannelReport, "地区", "ntnnn"},       {kChannelReport, "时段", "nhnnn"},    {kChannelReport, "页面", "nttnn"},
+      {kErrorReport, "地区", "ntnn"},          {kErrorReport, "时段", "nhnn"},       {kUniqueIpReport, "地区", "nttn"},
+      {kPageViewReport, "地区", "ntnn"},       {kPageViewReport, "时段", "nhnn"},    {kVisitCountReport, "地区", "ntnnd"},
+      {kVisitLengthReport, "地区", "ntnnd"},   {kReferrerSiteReport, "地区", "ntnn"}, {kSearchEngineReport, "地区", "ntnnt"},
+      {kSearchKeywordReport, "地区", "ntnnt"}, {kAccessTypeReport, "地区", "ntnnd"}, {kAccessTypeReport, "时段", "nhnnd"},
+      {kCarrierReport, "地区", "ntnnd"},       {kCarrierReport, "时段", "nhnnd"},
   };
   const std::map<char, SortKind> kindOf = {
       {'n', SortKind::Number}, {'t', SortKind::Text}, {'d', SortKind::Duration}, {'h', SortKind::HourRange}};
@@ -394,19 +408,19 @@ TEST(ExtensionAddresses, OnlyWebAddressesOpen) {
     std::string want;
   };
   const std::vector<AddressCase> cases = {
-      {3, "页面", {"1", {"/news/a.asp", "-", "2", ""}}, "http://www.site.com/news/a.asp"},
-      {16, "地区", {"1", {"/a.asp?x=1", "-", "2"}}, "http://www.site.com/a.asp?x=1"},
-      {16, "地区", {"1", {"https://other.com/a", "-", "2"}}, "https://other.com/a"},
-      {16, "地区", {"1", {"javascript:alert(1)", "-", "2"}}, ""},
-      {35, "地区", {"1", {"http://www.x.com/a?b", "2", ""}}, "http://www.x.com/a?b"},
-      {35, "地区", {"1", {"/local/path", "2", ""}}, ""},
-      {35, "地区", {"1", {"file:///etc/passwd", "2", ""}}, ""},
-      {36, "地区", {"1", {"瑜伽", "2", "", " http://s.com/1 "}}, "http://s.com/1"},
-      {37, "地区", {"1", {"百度", "2", "", "ftp://s.com"}}, ""},
+      {kChannelReport, "页面", {"1", {"/news/a.asp", "-", "2", ""}}, "http://www.site.com/news/a.asp"},
+      {kUniqueIpReport, "地区", {"1", {"/a.asp?x=1", "-", "2"}}, "http://www.site.com/a.asp?x=1"},
+      {kUniqueIpReport, "地区", {"1", {"https://other.com/a", "-", "2"}}, "https://other.com/a"},
+      {kUniqueIpReport, "地区", {"1", {"javascript:alert(1)", "-", "2"}}, ""},
+      {kReferrerSiteReport, "地区", {"1", {"http://www.x.com/a?b", "2", ""}}, "http://www.x.com/a?b"},
+      {kReferrerSiteReport, "地区", {"1", {"/local/path", "2", ""}}, ""},
+      {kReferrerSiteReport, "地区", {"1", {"file:///etc/passwd", "2", ""}}, ""},
+      {kSearchEngineReport, "地区", {"1", {"瑜伽", "2", "", " http://s.com/1 "}}, "http://s.com/1"},
+      {kSearchKeywordReport, "地区", {"1", {"百度", "2", "", "ftp://s.com"}}, ""},
       // A region name or an hour range is nothing to open.
-      {3, "地区", {"1", {"广东", "2", "2", ""}}, ""},
-      {3, "时段", {"1", {"0--1", "2", "2", ""}}, ""},
-      {25, "地区", {"1", {"http://a.com", "2", ""}}, ""},
+      {kChannelReport, "地区", {"1", {"广东", "2", "2", ""}}, ""},
+      {kChannelReport, "时段", {"1", {"0--1", "2", "2", ""}}, ""},
+      {kPageViewReport, "地区", {"1", {"http://a.com", "2", ""}}, ""},
   };
   for (const AddressCase& c : cases)
     EXPECT_EQ(ExtRowAddress(c.parent, c.dimension, c.row, root), c.want) << c.parent << " " << c.row.subItems[0];

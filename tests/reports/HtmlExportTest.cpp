@@ -29,7 +29,7 @@ void Write(const fs::path& path, const std::string& text) {
 
 ShownReport RegionReport(const std::string& home) {
   ShownReport r;
-  r.index = 8;
+  r.index = kRegionViewsReport;
   r.siteName = " 新闻网 ";
   r.kind = "月";
   r.dateLine = "2007年09月";
@@ -114,7 +114,7 @@ TEST(HtmlFill, PathStepsOfTheVisitPathReport) {
 
 TEST(HtmlFill, SummaryAndIndicatorPagesTakeFixedPositions) {
   ShownReport summary;
-  summary.index = 1;
+  summary.index = kSummaryReport;
   summary.kind = "日";
   summary.siteName = "X";
   summary.title = "《概要分析报表》";
@@ -126,7 +126,7 @@ TEST(HtmlFill, SummaryAndIndicatorPagesTakeFixedPositions) {
   EXPECT_EQ(page, "X日报表--《概要分析报表》|日|c1|%|c9|p|[data7]|%|[data69]");
 
   ShownReport indicator;
-  indicator.index = 2;
+  indicator.index = kIndicatorReport;
   for (int i = 0; i < 15; ++i) indicator.rows.push_back({"", {"f", "v" + std::to_string(i)}});
   EXPECT_EQ(FillReportPage(indicator, "[data1] [data3] [data10] [data11] [总记录数]").text, "v1 v4 v13 v14 [总记录数]");
 }
@@ -168,25 +168,25 @@ TEST_F(HtmlExportFiles, APageIsWrittenBesideItsChartAndCompanionsAreRefreshedOnE
 TEST_F(HtmlExportFiles, TheWrittenPageIsTheFilledTemplateByteForByte) {
   const std::string tmpl = "[报表名称]\r\n[数据列表x]<table>[项目列表][数据列表]</table>[[数据列表][图例名][总记录数]";
   Write(fs::path(home) / "reportmodels/dayreport.htm", tmpl);
-  for (const int index : {8, 33}) {
+  for (const int index : {kRegionViewsReport, kPathReport}) {
     SCOPED_TRACE(index);
     ShownReport r = RegionReport(home);
     r.index = index;
-    if (index == 33) {
+    if (index == kPathReport) {
       r.columns = {"排行", "网页行为路径", "功能行为路径", "步骤数", "发生次数"};
       r.rows = {{"1", {"/a->/b&c", "首页->新闻", "2", "7"}}, {"2", {"/x", "", "1", "3"}}};
     }
     const HtmlExportResult result = ExportReportHtml(r);
     ASSERT_TRUE(result.ok) << result.message;
     EXPECT_EQ(Slurp(result.pagePath), FillReportPage(r, tmpl).text);
-    EXPECT_NE(Slurp(result.pagePath).find(index == 33 ? "<td>步骤1:/a<br>步骤2:/b&amp;c</td>" : "<td>北京</td>"),
+    EXPECT_NE(Slurp(result.pagePath).find(index == kPathReport ? "<td>步骤1:/a<br>步骤2:/b&amp;c</td>" : "<td>北京</td>"),
               std::string::npos);
   }
 }
 
 TEST_F(HtmlExportFiles, AnExportedTrendPageSurvivesALaterExport) {
   ShownReport trend = RegionReport(home);
-  trend.index = 18;
+  trend.index = kViewsTrendReport;
   trend.chartPath = trend.reportFolder + "/daytotal.jpg";
   ASSERT_TRUE(ExportReportHtml(trend).ok);
   const std::string page = Slurp(trend.reportFolder + "/daytotal.htm");
@@ -201,7 +201,7 @@ TEST_F(HtmlExportFiles, FailuresSayWhyAndWriteNothing) {
   EXPECT_FALSE(fs::exists(empty.reportFolder));
 
   ShownReport summary = RegionReport(home);
-  summary.index = 2;  // no dayzbfx.htm among the templates
+  summary.index = kIndicatorReport;  // no dayzbfx.htm among the templates
   EXPECT_EQ(ExportReportHtml(summary).message, "打开模版文件时发生错误，不能导出Html格式报表。");
 
   // A folder where the page should go: the write fails, the folder stays, no work file is left.

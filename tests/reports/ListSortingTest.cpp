@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "reports/ListSorting.h"
+#include "reports/ReportCatalog.h"
 
 namespace kovra {
 namespace {
@@ -22,12 +23,15 @@ TEST(ListSorting, ColumnKindsFollowWhatTheCellsHold) {
     SortKind kind;
   };
   const std::vector<Case> cases = {
-      {8, 0, SortKind::Number},   {8, 1, SortKind::Text},       {8, 2, SortKind::Number},
-      {3, 4, SortKind::Duration}, {21, 1, SortKind::Duration},  {21, 2, SortKind::Duration},
-      {21, 3, SortKind::Number},  {18, 2, SortKind::Number},    {45, 0, SortKind::HourRange},
-      {9, 1, SortKind::HourRange}, {45, 4, SortKind::Number},   {4, 3, SortKind::Text},
-      {26, 3, SortKind::Duration}, {31, 1, SortKind::Text},     {32, 1, SortKind::Text},
-      {32, 4, SortKind::Duration}, {16, 4, SortKind::Duration}, {99, 0, SortKind::Text},
+      {kRegionViewsReport, 0, SortKind::Number},     {kRegionViewsReport, 1, SortKind::Text},
+      {kRegionViewsReport, 2, SortKind::Number},     {kChannelReport, 4, SortKind::Duration},
+      {kViewTimeTrendReport, 1, SortKind::Duration}, {kViewTimeTrendReport, 2, SortKind::Duration},
+      {kViewTimeTrendReport, 3, SortKind::Number},   {kViewsTrendReport, 2, SortKind::Number},
+      {kHourTrafficReport, 0, SortKind::HourRange},  {kHourViewsReport, 1, SortKind::HourRange},
+      {kHourTrafficReport, 4, SortKind::Number},     {kRawRecordReport, 3, SortKind::Text},
+      {kPageTimeReport, 3, SortKind::Duration},      {kVisitCountReport, 1, SortKind::Text},
+      {kVisitLengthReport, 1, SortKind::Text},       {kVisitLengthReport, 4, SortKind::Duration},
+      {kUniqueIpReport, 4, SortKind::Duration},      {99, 0, SortKind::Text},
   };
   for (const Case& c : cases) EXPECT_EQ(ColumnSortKind(c.index, c.column), c.kind) << c.index << "/" << c.column;
   EXPECT_FALSE(IsSortable(1));
@@ -63,16 +67,17 @@ TEST(ListSorting, HourRangesAndDurationsSortByTheirValues) {
     std::vector<std::string> cells, ascending, descending;
   };
   const std::vector<Case> cases = {
-      {"hours", 45, 0, {"2--3", "10--11", "0--1", "9--10", "23--24"},
+      {"hours", kHourTrafficReport, 0, {"2--3", "10--11", "0--1", "9--10", "23--24"},
        {"0--1", "2--3", "9--10", "10--11", "23--24"}, {"23--24", "10--11", "9--10", "2--3", "0--1"}},
-      {"stay", 21, 1, {"9:59:59", "6347:49:22", "10:00:00", "0:00:05"},
+      {"stay", kViewTimeTrendReport, 1, {"9:59:59", "6347:49:22", "10:00:00", "0:00:05"},
        {"0:00:05", "9:59:59", "10:00:00", "6347:49:22"}, {"6347:49:22", "10:00:00", "9:59:59", "0:00:05"}},
-      {"difference", 21, 2, {"0:02:00", "-0:01:00", "0:00:00", "-10:00:00", "-9:00:00"},
+      {"difference", kViewTimeTrendReport, 2, {"0:02:00", "-0:01:00", "0:00:00", "-10:00:00", "-9:00:00"},
        {"-10:00:00", "-9:00:00", "-0:01:00", "0:00:00", "0:02:00"},
        {"0:02:00", "0:00:00", "-0:01:00", "-9:00:00", "-10:00:00"}},
-      {"visit length", 3, 4, {"1:00:00", "", "0:59:59", "x:00:00"},
+      {"visit length", kChannelReport, 4, {"1:00:00", "", "0:59:59", "x:00:00"},
        {"0:59:59", "1:00:00", "", "x:00:00"}, {"1:00:00", "0:59:59", "", "x:00:00"}},
-      {"hour range that is not one", 9, 1, {"1--2", "上午", "0--1"}, {"0--1", "1--2", "上午"}, {"1--2", "0--1", "上午"}},
+      {"hour range that is not one", kHourViewsReport, 1, {"1--2", "上午", "0--1"}, {"0--1", "1--2", "上午"},
+       {"1--2", "0--1", "上午"}},
   };
   for (const Case& c : cases) {
     std::vector<ReportRow> rows;

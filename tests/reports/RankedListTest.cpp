@@ -125,33 +125,33 @@ struct RankedCase {
 
 const std::vector<RankedCase>& RankedCases() {
   static const std::vector<RankedCase> cases = {
-      {"regions of a day, top ten", 8, false,
+      {"regions of a day, top ten", kRegionViewsReport, false,
        {{"1", {"地区1", "12", "12.00"}}, {"2", {"地区2", "11", "11.00"}}},
        "12", {"地区1", "地区2"}, {12, 11}, 10, "dayregion", "浏览数地区前十名"},
-      {"regions summed over the range", 8, true,
+      {"regions summed over the range", kRegionViewsReport, true,
        {{"1", {"地区12", "21", "21.00"}}, {"2", {"地区1", "12", "12.00"}}},
        "12", {"地区12", "地区1"}, {21, 12}, 10, "dayregion", "浏览数地区前十名"},
       {"paths merged without regard to case with the texts of their most frequent row, the earliest of a tie; "
        "empty path skipped",
-       33, true,
+       kPathReport, true,
        {{"1", {"/a->/B", "X->Y", "9", "8"}}, {"2", {"/C", "丙一", "1", "4"}}},
        "2", {"1", "2"}, {8, 4}, 2, "dayaction", "访问轨迹发生次数前十名"},
-      {"paths of a day as stored, the empty one too", 33, false,
+      {"paths of a day as stored, the empty one too", kPathReport, false,
        {{"1", {"", "首页->产品", "2", "9"}}, {"2", {"/A->/b", "首页->新闻", "3", "3"}}, {"3", {"/C", "丙一", "1", "2"}}},
        "3", {"1", "2", "3"}, {9, 3, 2}, 3, "dayaction", "访问轨迹发生次数前十名"},
-      {"a keyword through two engines, share of the engines' total", 37, false,
+      {"a keyword through two engines, share of the engines' total", kSearchKeywordReport, false,
        {{"1", {"瑜伽", "5", "50.00"}}, {"2", {"it's", "1", "10.00"}}},
        "2", {"瑜伽", "it's"}, {5, 1}, 2, "daylldr", "搜索关键字前十名"},
-      {"one error code with two descriptions gives two rows", 5, true,
+      {"one error code with two descriptions gives two rows", kErrorReport, true,
        {{"1", {"404", "未找到", "3", "75.00"}}, {"2", {"404", "Not Found", "1", "25.00"}}},
        "2", {"404", "404"}, {3, 1}, 2, "dayerror", "错误发生次数前十名"},
-      {"a code missing from status is not listed but counts in the total", 6, false,
+      {"a code missing from status is not listed but counts in the total", kStatusReport, false,
        {{"1", {"200", "成功", "6", "60.00"}}, {"2", {"404", "未找到", "2", "20.00"}}},
        "2", {"200", "404"}, {6, 2}, 2, "dayhttptype", "访问状态发生次数前十名"},
-      {"visit lengths in class order with their texts", 32, false,
+      {"visit lengths in class order with their texts", kVisitLengthReport, false,
        {{"1", {"访问少于一分钟", "1", "3", "0:01:07", "1.00"}}, {"2", {"访问一到两分钟", "2", "5", "0:02:07", "2.00"}}},
        "13", {"访问少于一分钟", "访问一到两分钟"}, {1, 2}, 10, "daycolumn", "访问时长浏览数趋势图"},
-      {"region traffic in megabytes, received before sent", 44, false,
+      {"region traffic in megabytes, received before sent", kRegionTrafficReport, false,
        {{"1", {"地区1", "3.00", "1.00", "4.00", "50.00"}}, {"2", {"地区10", "0.00", "0.00", "0.00", "0.06"}}},
        "12", {"地区1", "地区10"}, {4, 5000 / 1048576.0}, 10, "dayregionll", "流量地区前十名"},
   };
@@ -192,27 +192,27 @@ struct TopRowsCase {
 
 const std::vector<TopRowsCase>& TopRowsCases() {
   static const std::vector<TopRowsCase> cases = {
-      {3, false, {{"新闻", "30", "12", "1:06:40", "30.00"}, {"体育", "25", "40", "0:01:40", "25.00"}}},
-      {3, true, {{"体育", "35", "41", "0:02:30", "35.00"}, {"新闻", "30", "12", "1:06:40", "30.00"}}},
+      {kChannelReport, false, {{"新闻", "30", "12", "1:06:40", "30.00"}, {"体育", "25", "40", "0:01:40", "25.00"}}},
+      {kChannelReport, true, {{"体育", "35", "41", "0:02:30", "35.00"}, {"新闻", "30", "12", "1:06:40", "30.00"}}},
       // Visits and visitors of a region, each a share of its own day total.
-      {11, false, {{"地区12", "24", "12.00"}, {"地区11", "22", "11.00"}}},
-      {11, true, {{"地区12", "54", "27.00"}, {"地区11", "22", "11.00"}}},
-      {14, false, {{"地区5", "12", "15.00"}, {"地区10", "11", "13.75"}, {"地区2", "10", "12.50"}}},
-      {16, false, {{"10.0.0.1", "北京", "7", "2:30:00"}, {"10.0.0.2", "上海", "5", "0:00:30"}}},
-      {25, true, {{"/a.asp?id=2", "甲页", "9", "9.00"}, {"/b.asp", "乙页", "4", "4.00"}}},
+      {kRegionVisitsReport, false, {{"地区12", "24", "12.00"}, {"地区11", "22", "11.00"}}},
+      {kRegionVisitsReport, true, {{"地区12", "54", "27.00"}, {"地区11", "22", "11.00"}}},
+      {kRegionVisitorsReport, false, {{"地区5", "12", "15.00"}, {"地区10", "11", "13.75"}, {"地区2", "10", "12.50"}}},
+      {kUniqueIpReport, false, {{"10.0.0.1", "北京", "7", "2:30:00"}, {"10.0.0.2", "上海", "5", "0:00:30"}}},
+      {kPageViewReport, true, {{"/a.asp?id=2", "甲页", "9", "9.00"}, {"/b.asp", "乙页", "4", "4.00"}}},
       // The time of a page against the day's time of all visits.
-      {26, true, {{"/b.asp", "乙页", "1:23:20", "69.44"}, {"/a.asp?id=2", "甲页", "0:01:00", "0.83"}}},
-      {27, false, {{"html", "14", "14.00"}, {"asp", "3", "3.00"}}},
-      {29, false, {{"/in.htm", "入口", "6", "75.00"}, {"/x.htm", "X", "2", "25.00"}}},
-      {30, false, {{"/out.htm", "出口", "3", "75.00"}, {"/in.htm", "入口", "1", "25.00"}}},
+      {kPageTimeReport, true, {{"/b.asp", "乙页", "1:23:20", "69.44"}, {"/a.asp?id=2", "甲页", "0:01:00", "0.83"}}},
+      {kPageTypeReport, false, {{"html", "14", "14.00"}, {"asp", "3", "3.00"}}},
+      {kEntryPageReport, false, {{"/in.htm", "入口", "6", "75.00"}, {"/x.htm", "X", "2", "25.00"}}},
+      {kExitPageReport, false, {{"/out.htm", "出口", "3", "75.00"}, {"/in.htm", "入口", "1", "25.00"}}},
       // Visit counts in class order, whatever their page views.
-      {31, false, {{"访问一次", "9", "4", "0:10:00", "9.00"}, {"访问三次", "20", "2", "0:50:00", "20.00"}}},
-      {35, true, {{"http://r2/", "11", "61.11"}, {"http://r1/", "7", "38.89"}}},
-      {36, false, {{"百度", "6", "60.00"}, {"谷歌", "4", "40.00"}}},
-      {39, false, {{"ADSL", "8", "3", "0:01:40"}, {"拨号", "5", "10", "1:56:40"}}},
-      {40, false, {{"网通", "13", "1", "1:01:40"}, {"电信", "4", "6", "0:00:42"}}},
-      {41, false, {{"MSIE 6.0", "12", "70.59"}, {"Firefox", "5", "29.41"}}},
-      {42, false, {{"Linux", "9", "81.82"}, {"Windows XP", "2", "18.18"}}},
+      {kVisitCountReport, false, {{"访问一次", "9", "4", "0:10:00", "9.00"}, {"访问三次", "20", "2", "0:50:00", "20.00"}}},
+      {kReferrerSiteReport, true, {{"http://r2/", "11", "61.11"}, {"http://r1/", "7", "38.89"}}},
+      {kSearchEngineReport, false, {{"百度", "6", "60.00"}, {"谷歌", "4", "40.00"}}},
+      {kAccessTypeReport, false, {{"ADSL", "8", "3", "0:01:40"}, {"拨号", "5", "10", "1:56:40"}}},
+      {kCarrierReport, false, {{"网通", "13", "1", "1:01:40"}, {"电信", "4", "6", "0:00:42"}}},
+      {kBrowserReport, false, {{"MSIE 6.0", "12", "70.59"}, {"Firefox", "5", "29.41"}}},
+      {kOperatingSystemReport, false, {{"Linux", "9", "81.82"}, {"Windows XP", "2", "18.18"}}},
   };
   return cases;
 }
@@ -248,7 +248,7 @@ TEST_F(RankedListTest, EqualCountsListByTheirKeyAndKeysLoseTheirBlanks) {
   db.Run("insert into daylldr(CENTERID,RIQI,DRWZ,PAGEVIEW) values (7,?,'http://b/',2),(7,?,'http://a/',2),"
          "(7,?,' http://c/ ',5)",
          kDay, kDay, kDay);
-  const ReportTable t = Build(DayPeriod(kDay), 35);
+  const ReportTable t = Build(DayPeriod(kDay), kReferrerSiteReport);
   ASSERT_EQ(t.rows.size(), 3u);
   EXPECT_EQ(t.rows[0].subItems[0], "http://c/");  // listed and charted without its blanks
   EXPECT_EQ(t.chart->labels[0], "http://c/");
@@ -260,20 +260,20 @@ TEST_F(RankedListTest, PagesAreChartedUpToTheirQueryAndTimesAsHours) {
   db.Run("insert into daypage(CENTERID,RIQI,PAGE,PAGEFUNC,PAGEVIEW,VIEWTIME) values "
          "(7,?,'/list.asp?id=1','列表',30,3600),(7,?,'?x','',1,0)",
          kDay, kDay);
-  const ReportTable views = Build(DayPeriod(kDay), 25);
+  const ReportTable views = Build(DayPeriod(kDay), kPageViewReport);
   EXPECT_EQ(views.rows[0].subItems, (Cells{"/list.asp?id=1", "列表", "30", "30.00"}));
   EXPECT_EQ(views.chart->labels, (Cells{"/list.asp", ""}));
-  const ReportTable time = Build(DayPeriod(kDay), 26);
+  const ReportTable time = Build(DayPeriod(kDay), kPageTimeReport);
   EXPECT_EQ(time.rows[0].subItems, (Cells{"/list.asp?id=1", "列表", "1:00:00", "50.00"}));
 }
 
 // Shares of the day total are left empty on a day that has no total, as are the megabytes'.
 TEST_F(RankedListTest, NoDayTotalGivesEmptyPercents) {
-  const ReportTable views = Build(DayPeriod(kNextDay), 8);
+  const ReportTable views = Build(DayPeriod(kNextDay), kRegionViewsReport);
   ASSERT_EQ(views.rows.size(), 1u);
   EXPECT_EQ(views.rows[0].subItems, (Cells{"地区12", "20", ""}));
   db.Run("insert into dayregion(CENTERID,RIQI,REGION,FSBYTES,JSBYTES) values (7,?,'地区1',1048576,0)", kNextDay);
-  const ReportTable traffic = Build(DayPeriod(kNextDay), 44);
+  const ReportTable traffic = Build(DayPeriod(kNextDay), kRegionTrafficReport);
   ASSERT_EQ(traffic.rows.size(), 2u);
   EXPECT_EQ(traffic.rows[0].subItems, (Cells{"地区1", "0.00", "1.00", "1.00", ""}));
 }
@@ -293,7 +293,7 @@ TEST_F(RankedListTest, LongAndManyPathsMergeOverAPeriod) {
            path, kNextDay, path);
   }
   t.Commit();
-  const ReportTable paths = Build(RangePeriod(kDay, kNextDay), 33);
+  const ReportTable paths = Build(RangePeriod(kDay, kNextDay), kPathReport);
   ASSERT_EQ(paths.rows.size(), 3000u + 3u);  // the fixture's two merged paths besides
   EXPECT_EQ(paths.rows[1].subItems, (Cells{upper, "长二", "2", "7"}));  // the texts of its higher count
   EXPECT_EQ(paths.rows[3].subItems, (Cells{"/many/" + std::string(400, 'p') + "0", "x", "1", "2"}));
@@ -308,14 +308,14 @@ TEST_F(RankedListTest, ALongPathMergesWhateverCaseItsShownRowHas) {
   for (auto [day, path, count] : std::vector<std::tuple<const char*, std::string, int>>{
            {kDay, lower, 3}, {kNextDay, upper, 5}, {kNextDay, lower, 1}})
     db.Run("insert into dayaction(CENTERID,RIQI,PATH,APATH,PCOUNT,FSCS) values (7,?,?,'下载',2,?)", day, path, count);
-  const ReportTable paths = Build(RangePeriod(kDay, kNextDay), 33);
+  const ReportTable paths = Build(RangePeriod(kDay, kNextDay), kPathReport);
   ASSERT_EQ(paths.rows.size(), 3u);  // the fixture's two merged paths besides
   EXPECT_EQ(paths.rows[0].subItems, (Cells{upper, "下载", "2", "9"}));
 }
 
 TEST_F(RankedListTest, ADatabaseErrorKeepsWhatWasReadAndSaysWhy) {
   db.Exec("drop table dayip");
-  const ReportTable t = Build(DayPeriod(kDay), 16);
+  const ReportTable t = Build(DayPeriod(kDay), kUniqueIpReport);
   EXPECT_TRUE(t.built);
   EXPECT_TRUE(t.rows.empty());
   EXPECT_EQ(t.jlzs, "0");

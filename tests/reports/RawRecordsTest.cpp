@@ -15,6 +15,7 @@
 #include "reports/SchemaDatabaseTest.h"
 #include "reports/BuildReport.h"
 #include "reports/ParallelSteps.h"
+#include "reports/ReportCatalog.h"
 #include "reports/ReportPeriod.h"
 
 namespace kovra {
@@ -42,7 +43,7 @@ class RawRecordsTest : public SchemaDatabaseTest {
 
   ReportTable Page(const ReportPeriod& period, int page, std::vector<std::string> filters = {},
                    long long knownCount = -1) {
-    ReportRequest r = MakeReportRequest(period, "7", "站点", 4, "/nowhere/");
+    ReportRequest r = MakeReportRequest(period, "7", "站点", kRawRecordReport, "/nowhere/");
     filters.resize(5);
     r.filters = filters;
     r.page = page;

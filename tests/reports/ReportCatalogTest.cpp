@@ -43,8 +43,8 @@ TEST(ReportCatalog, TenCategoriesEachFollowedByItsReports) {
   EXPECT_EQ(ReportNodeAt(-1), nullptr);
   EXPECT_EQ(ReportNodeAt(ReportNodeCount()), nullptr);
   EXPECT_NE(ReportNodeAt(ReportNodeCount() - 1), nullptr);
-  EXPECT_FALSE(IsReportIndex(17));
-  EXPECT_TRUE(IsReportCategory(17));
+  EXPECT_FALSE(IsReportIndex(kTrendCategory));
+  EXPECT_TRUE(IsReportCategory(kTrendCategory));
   EXPECT_FALSE(IsReportCategory(ReportNodeCount()));
   EXPECT_FALSE(IsReportIndex(ReportNodeCount()));
 }
@@ -57,7 +57,61 @@ TEST(ReportCatalog, IndicesOfNamedNodes) {
   EXPECT_EQ(ReportIndexOfText("原始访问纪录"), kRawRecordReport);
   EXPECT_EQ(ReportIndexOfText("网页浏览数分析"), kPageViewReport);
   EXPECT_EQ(ReportIndexOfText("不存在"), -1);
-  for (int i = 0; i < ReportNodeCount(); ++i) EXPECT_EQ(IsTrendReport(i), i >= 18 && i <= 23) << i;
+  for (int i = 0; i < ReportNodeCount(); ++i)
+    EXPECT_EQ(IsTrendReport(i), i >= kViewsTrendReport && i <= kHitsTrendReport) << i;
+}
+
+// Each name stands for the node of its text, so a node placed in the middle is caught here.
+TEST(ReportCatalog, NamedIndicesAreTheirNodes) {
+  const std::vector<std::pair<int, std::string>> named = {
+      {kGeneralCategory, "常规分析"},
+      {kSummaryReport, "概要分析"},
+      {kIndicatorReport, "指标分析"},
+      {kChannelReport, "频道分析"},
+      {kRawRecordReport, "原始访问纪录"},
+      {kErrorReport, "错误分析"},
+      {kStatusReport, "访问状态分析"},
+      {kViewsCategory, "浏览数分析"},
+      {kRegionViewsReport, "浏览数地区分析"},
+      {kHourViewsReport, "浏览数时段分析"},
+      {kVisitsCategory, "访问数分析"},
+      {kRegionVisitsReport, "访问数地区分析"},
+      {kHourVisitsReport, "访问数时段分析"},
+      {kVisitorsCategory, "用户数分析"},
+      {kRegionVisitorsReport, "用户数地区分析"},
+      {kHourVisitorsReport, "用户数时段分析"},
+      {kUniqueIpReport, "唯一IP分析"},
+      {kTrendCategory, "趋势分析"},
+      {kViewsTrendReport, "浏览数趋势分析"},
+      {kVisitsTrendReport, "访问数趋势分析"},
+      {kVisitorsTrendReport, "用户数趋势分析"},
+      {kViewTimeTrendReport, "停留时间趋势分析"},
+      {kHomeViewsTrendReport, "首页浏览数趋势分析"},
+      {kHitsTrendReport, "点击数趋势分析"},
+      {kPageCategory, "网页分析"},
+      {kPageViewReport, "网页浏览数分析"},
+      {kPageTimeReport, "网页停留时间分析"},
+      {kPageTypeReport, "网页类型分析"},
+      {kBehaviourCategory, "访问行为分析"},
+      {kEntryPageReport, "进入网页分析"},
+      {kExitPageReport, "离开网页分析"},
+      {kVisitCountReport, "访问次数分析"},
+      {kVisitLengthReport, "访问时长分析"},
+      {kPathReport, "访问轨迹分析"},
+      {kSourceCategory, "客户来源分析"},
+      {kReferrerSiteReport, "来源网站分析"},
+      {kSearchEngineReport, "搜索引擎分析"},
+      {kSearchKeywordReport, "搜索关键字分析"},
+      {kTechnicalCategory, "技术分析"},
+      {kAccessTypeReport, "接入方式分析"},
+      {kCarrierReport, "运营商分析"},
+      {kBrowserReport, "用户浏览器类型分析"},
+      {kOperatingSystemReport, "用户操作系统类型分析"},
+      {kTrafficCategory, "流量分析"},
+      {kRegionTrafficReport, "地区流量分析"},
+      {kHourTrafficReport, "时段流量分析"},
+  };
+  for (const auto& [index, text] : named) EXPECT_EQ(ReportIndexOfText(text), index) << text;
 }
 
 struct Sample {
@@ -72,28 +126,30 @@ struct Sample {
 
 TEST(ReportCatalog, SampleReportsAsTheWindowLaysThemOut) {
   const std::vector<Sample> samples = {
-      {8, "浏览数地区分析", "《浏览数地区分析》", {"排行 40", "地区 170", "浏览数 100", "占总浏览数% 100"}, {}, "", "", false, -1},
-      {45, "时段流量分析", "《流量时段分析》",
+      {kRegionViewsReport, "浏览数地区分析", "《浏览数地区分析》", {"排行 40", "地区 170", "浏览数 100", "占总浏览数% 100"},
+       {}, "", "", false, -1},
+      {kHourTrafficReport, "时段流量分析", "《流量时段分析》",
        {"时段 100", "流入字节数（MB） 150", "流出字节数（MB） 150", "总字节数（MB） 150", "占总字节数% 150"}, {}, "", "", false, -1},
-      {44, "地区流量分析", "《流量地区分析》",
+      {kRegionTrafficReport, "地区流量分析", "《流量地区分析》",
        {"排行 40", "地区 100", "流入字节数（MB） 130", "流出字节数（MB） 130", "总字节数（MB） 100", "占总字节数% 150"}, {},
        "", "", false, -1},
-      {29, "进入网页分析", "《进入网页分析》",
+      {kEntryPageReport, "进入网页分析", "《进入网页分析》",
        {"排行 40", "进入网面URL 200", "进入网面功能描述 150", "进入次数 100", "占总进入次数% 150"}, {}, "显示进入网页", "",
        false, 321},
-      {4, "原始访问纪录", "《原始访问纪录》",
+      {kRawRecordReport, "原始访问纪录", "《原始访问纪录》",
        {"访问日期 70", "访问时间 60", "访问IP 100", "来源地区 60", "访问网页URL 150", "网页功能描述 90", "来源网页URL 150",
         "访问状态代码 90"},
        {}, "显示访问网页", "显示来源URL", false, 206},
-      {25, "网页浏览数分析", "《网页浏览数分析》", {"排行 40", "网页URL 200", "功能描述 150", "浏览数 100", "占总浏览数% 150"},
+      {kPageViewReport, "网页浏览数分析", "《网页浏览数分析》",
+       {"排行 40", "网页URL 200", "功能描述 150", "浏览数 100", "占总浏览数% 150"},
        {"网页地区", "网页时段", ""}, "", "", true, -1},
-      {3, "频道分析", "《频道分析》",
+      {kChannelReport, "频道分析", "《频道分析》",
        {"排行 40", "频道名称 150", "浏览数 100", "访问数 100", "访问时长 150", "占总浏览数% 150"},
        {"频道地区", "频道时段", "频道网页"}, "", "", false, -1},
-      {21, "停留时间趋势分析", "《停留时间趋势分析》", {"日期 150", "停留时间 150", "与均值之差 150", "与均值之差% 150"}, {},
-       "", "", false, -1},
-      {42, "用户操作系统类型分析", "《用户操作系统类型分析》", {"排行 40", "用户操作系统类型 200", "访问数 150", "占总访问数% 100"},
-       {}, "", "", false, -1},
+      {kViewTimeTrendReport, "停留时间趋势分析", "《停留时间趋势分析》",
+       {"日期 150", "停留时间 150", "与均值之差 150", "与均值之差% 150"}, {}, "", "", false, -1},
+      {kOperatingSystemReport, "用户操作系统类型分析", "《用户操作系统类型分析》",
+       {"排行 40", "用户操作系统类型 200", "访问数 150", "占总访问数% 100"}, {}, "", "", false, -1},
   };
   for (const Sample& s : samples) {
     SCOPED_TRACE(s.index);
@@ -125,8 +181,12 @@ TEST(ReportCatalog, ShownDrillButtonsAndTheirPopupItemsShareCaptions) {
 TEST(ReportCatalog, AreasAndButtonBar) {
   const std::vector<std::pair<int, std::vector<int>>> areas = {
       // index: explanation, chart, raw records, list top, list height
-      {1, {1, 0, 0, 134, 325}}, {2, {0, 0, 0, 57, 402}}, {4, {0, 0, 1, 130, 300}},
-      {8, {0, 1, 0, 57, 190}},  {17, {0, 1, 0, 57, 190}}, {45, {0, 1, 0, 57, 190}},
+      {kSummaryReport, {1, 0, 0, 134, 325}},
+      {kIndicatorReport, {0, 0, 0, 57, 402}},
+      {kRawRecordReport, {0, 0, 1, 130, 300}},
+      {kRegionViewsReport, {0, 1, 0, 57, 190}},
+      {kTrendCategory, {0, 1, 0, 57, 190}},
+      {kHourTrafficReport, {0, 1, 0, 57, 190}},
   };
   for (const auto& [index, want] : areas) {
     const AreaLayout& a = LayoutOf(ReportNodeAt(index)->area);
@@ -155,7 +215,9 @@ TEST(ReportCatalog, EveryHeadingRunsFromTheQuoteThroughTheColon) {
     EXPECT_FALSE(p.rest.empty()) << i;
   }
   const std::vector<std::pair<int, std::string>> headings = {
-      {0, "“常规分析”："}, {16, "“唯一IP分析”："}, {28, "“访问行为分析”："}, {44, "“地区流量分析”："}, {5, "“错误类型分析”："}};
+      {kGeneralCategory, "“常规分析”："},       {kUniqueIpReport, "“唯一IP分析”："},
+      {kBehaviourCategory, "“访问行为分析”："},  {kRegionTrafficReport, "“地区流量分析”："},
+      {kErrorReport, "“错误类型分析”："}};
   for (const auto& [index, heading] : headings) EXPECT_EQ(SplitIntroduction(ReportNodeAt(index)->introduction).heading, heading);
   // A colon inside the quoted name does not end the heading; a text without the shape is all lead.
   EXPECT_EQ(SplitIntroduction("  “甲：乙”：说明").heading, "“甲：乙”：");
@@ -181,7 +243,7 @@ TEST(ReportCatalog, EveryReportNodeHasAllItsParts) {
     EXPECT_NE(n.sheet, ReportSheet::None) << i << " " << n.text;
     EXPECT_NE(n.sheet, ReportSheet::ExtensionList4) << i;
     EXPECT_NE(n.sheet, ReportSheet::ExtensionList5) << i;
-    const std::size_t sortKinds = i == 1 || i == 2 ? 0 : n.columns.size();
+    const std::size_t sortKinds = i == kSummaryReport || i == kIndicatorReport ? 0 : n.columns.size();
     EXPECT_EQ(n.sortKinds.size(), sortKinds) << i << " " << n.text;
     EXPECT_EQ(n.sortKinds.find_first_not_of("ntdh"), std::string::npos) << i;
 
@@ -253,7 +315,7 @@ TEST(ReportCatalog, PagesOfTheirOwn) {
   const std::vector<std::pair<int, ReportPage>> own = {{kSummaryReport, ReportPage::Summary},
                                                        {kIndicatorReport, ReportPage::Indicator},
                                                        {kRawRecordReport, ReportPage::RawRecords},
-                                                       {33, ReportPage::PathList}};
+                                                       {kPathReport, ReportPage::PathList}};
   for (int i = 0; i < ReportNodeCount(); ++i) {
     ReportPage want = ReportPage::List;
     for (const auto& [index, page] : own)

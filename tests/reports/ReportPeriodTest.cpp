@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Database.h"
+#include "reports/ReportCatalog.h"
 #include "reports/ReportPeriod.h"
 
 namespace kovra {
@@ -57,19 +58,19 @@ TEST(ReportPeriod, TheRiqiConditionSelectsTheDayOrTheWholeRange) {
     EXPECT_EQ(BindRiqi(q, 2, r), r.IsDay() ? 3 : 4);
     return q.Step() ? q.Int(0) : -1;
   };
-  EXPECT_EQ(count(MakeReportRequest(MonthPeriod("2007", "02"), "5", "站", 8, "/p/")), 2);
-  EXPECT_EQ(count(MakeReportRequest(DayPeriod("2007/02/28"), "5", "站", 8, "/p/")), 1);
-  EXPECT_EQ(count(MakeReportRequest(RangePeriod("2007/01/31", "2007/03/01"), "5", "站", 8, "/p/")), 4);
+  EXPECT_EQ(count(MakeReportRequest(MonthPeriod("2007", "02"), "5", "站", kRegionViewsReport, "/p/")), 2);
+  EXPECT_EQ(count(MakeReportRequest(DayPeriod("2007/02/28"), "5", "站", kRegionViewsReport, "/p/")), 1);
+  EXPECT_EQ(count(MakeReportRequest(RangePeriod("2007/01/31", "2007/03/01"), "5", "站", kRegionViewsReport, "/p/")), 4);
   // The site id is bound as a number; a text that is none selects no site.
-  EXPECT_EQ(count(MakeReportRequest(MonthPeriod("2007", "02"), "5 or 1=1", "站", 8, "/p/")), 0);
+  EXPECT_EQ(count(MakeReportRequest(MonthPeriod("2007", "02"), "5 or 1=1", "站", kRegionViewsReport, "/p/")), 0);
 }
 
 TEST(ReportPeriod, TheRequestCarriesTheSitesReportFolder) {
-  const ReportRequest r = MakeReportRequest(DayPeriod("2007/09/07"), " 30 ", " 新闻网 ", 8, "/opt/kovra/");
+  const ReportRequest r = MakeReportRequest(DayPeriod("2007/09/07"), " 30 ", " 新闻网 ", kRegionViewsReport, "/opt/kovra/");
   EXPECT_EQ(r.centerId, "30");
   EXPECT_EQ(r.CenterIdValue(), 30);
   EXPECT_EQ(r.reportFolder, "/opt/kovra/Report/新闻网_Report");
-  EXPECT_EQ(r.index, 8);
+  EXPECT_EQ(r.index, kRegionViewsReport);
   EXPECT_EQ(r.filters.size(), 5u);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "reports/ReportCatalog.h"
 #include "reports/RowActions.h"
 
 namespace kovra {
@@ -20,14 +21,14 @@ TEST(RowActions, DrillButtonsByReport) {
     bool urlButton;
   };
   const std::vector<Case> cases = {
-      {5, 4, RowActionKind::Extension, "地区", "错误代码：404", "《错误类型地区分析》", 4, false},
-      {5, 5, RowActionKind::Extension, "时段", "错误代码：404", "《错误类型时段分析》", 4, false},
-      {16, 4, RowActionKind::Extension, "地区", "IP：404", "《唯一IP访问网页分析》", 4, true},
-      {37, 4, RowActionKind::Extension, "地区", "搜索关键字：404", "《搜索引擎分析》", 5, true},
-      {40, 5, RowActionKind::Extension, "时段", "运营商：404", "《运营商时段分析》", 5, false},
-      {3, 6, RowActionKind::Extension, "页面", "频道名称：404", "《频道网页分析》", 5, true},
-      {8, 4, RowActionKind::Nothing, "", "", "", 0, false},   // no drill-down for regions
-      {16, 5, RowActionKind::Nothing, "", "", "", 0, false},
+      {kErrorReport, 4, RowActionKind::Extension, "地区", "错误代码：404", "《错误类型地区分析》", 4, false},
+      {kErrorReport, 5, RowActionKind::Extension, "时段", "错误代码：404", "《错误类型时段分析》", 4, false},
+      {kUniqueIpReport, 4, RowActionKind::Extension, "地区", "IP：404", "《唯一IP访问网页分析》", 4, true},
+      {kSearchKeywordReport, 4, RowActionKind::Extension, "地区", "搜索关键字：404", "《搜索引擎分析》", 5, true},
+      {kCarrierReport, 5, RowActionKind::Extension, "时段", "运营商：404", "《运营商时段分析》", 5, false},
+      {kChannelReport, 6, RowActionKind::Extension, "页面", "频道名称：404", "《频道网页分析》", 5, true},
+      {kRegionViewsReport, 4, RowActionKind::Nothing, "", "", "", 0, false},   // no drill-down for regions
+      {kUniqueIpReport, 5, RowActionKind::Nothing, "", "", "", 0, false},
   };
   for (const Case& c : cases) {
     const RowAction a = c.button == 4 ? RegionButton(c.index, &row)
@@ -97,10 +98,10 @@ TEST(RowActions, PageDefinition) {
 }
 
 TEST(RowActions, MenusAndExplanations) {
-  EXPECT_EQ(RowMenuOf(4, true), 1);
-  EXPECT_EQ(RowMenuOf(25, true), 2);
-  EXPECT_EQ(RowMenuOf(25, false), 0);
-  EXPECT_EQ(RowMenuOf(8, true), 0);
+  EXPECT_EQ(RowMenuOf(kRawRecordReport, true), 1);
+  EXPECT_EQ(RowMenuOf(kPageViewReport, true), 2);
+  EXPECT_EQ(RowMenuOf(kPageViewReport, false), 0);
+  EXPECT_EQ(RowMenuOf(kRegionViewsReport, true), 0);
   EXPECT_EQ(SummaryExplanation(1), "    “首页浏览数HomePage Views”：网站首页被访客浏览的次数之和。");
   EXPECT_EQ(SummaryExplanation(11).rfind("    “最大访问时段”：", 0), 0u);
   EXPECT_EQ(SummaryExplanation(-1), kExplanationHint);

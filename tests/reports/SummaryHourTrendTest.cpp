@@ -9,6 +9,7 @@
 #include "platform/Database.h"
 #include "reports/SchemaDatabaseTest.h"
 #include "reports/BuildReport.h"
+#include "reports/ReportCatalog.h"
 #include "reports/ReportPeriod.h"
 
 namespace kovra {
@@ -41,7 +42,9 @@ class ReportFixture : public SchemaDatabaseTest {
   }
 };
 
-ReportRequest RequestOf(const ReportPeriod& period) { return MakeReportRequest(period, "7", "站点", 1, "/nowhere/"); }
+ReportRequest RequestOf(const ReportPeriod& period) {
+  return MakeReportRequest(period, "7", "站点", kSummaryReport, "/nowhere/");
+}
 
 TEST(PreviousPeriod, DayMonthAndRange) {
   struct Case {
@@ -73,7 +76,7 @@ TEST_F(ReportFixture, SummaryComparesWithThePreviousDay) {
   db.Run("insert into dayerror(CENTERID,RIQI,ERRORID,ERRORDESC,PAGEVIEW) values (7,'2007/03/01','404','Not Found',3)");
   db.Run("insert into daypage(CENTERID,RIQI,PAGE,PAGEVIEW) values (7,'2007/02/28','/a.htm',3)");
 
-  const ReportTable t = Build(DayPeriod("2007/03/01"), 1);
+  const ReportTable t = Build(DayPeriod("2007/03/01"), kSummaryReport);
   ASSERT_EQ(t.rows.size(), 25u);
   EXPECT_EQ(t.jlzs, "1");
   EXPECT_EQ(t.ShownColumns(), (Cells{"统计项目", "本日数据", "前日数据", "变化量", "变化率%"}));
@@ -127,7 +130,7 @@ TEST_F(ReportFixture, SummaryChangeRateOfNoChangeHasNoMinus) {
     db.Run("insert into dayregion(CENTERID,RIQI,REGION,PAGEVIEW,SESSION1) values (7,'2007/03/01','北京',?,0),"
            "(7,'2007/02/28','北京',?,0)",
            c.now, c.before);
-    const ReportTable t = Build(DayPeriod("2007/03/01"), 1);
+    const ReportTable t = Build(DayPeriod("2007/03/01"), kSummaryReport);
     EXPECT_EQ(t.rows[4].subItems[3], c.rate);   // 用户数（唯一IP数）
     EXPECT_EQ(t.rows[13].subItems[3], c.rate);  // 最大地区浏览数
     EXPECT_EQ(t.rows[6].subItems[3], c.rate);   // 停留时间, in real arithmetic
@@ -137,7 +140,7 @@ TEST_F(ReportFixture, SummaryChangeRateOfNoChangeHasNoMinus) {
 }
 
 TEST_F(ReportFixture, SummaryWithoutDataReadsZerosAndWarnsOfTheHomePage) {
-  const ReportTable month = Build(MonthPeriod("2007", "10"), 1);
+  const ReportTable month = Build(MonthPeriod("2007", "10"), kSummaryReport);
   ASSERT_EQ(month.rows.size(), 25u);
   EXPECT_EQ(month.ShownColumns()[1], "本月数据");
   EXPECT_EQ(month.rows[3].subItems, (Cells{"0", "0", "0", "0.00%"}));
@@ -146,7 +149,7 @@ TEST_F(ReportFixture, SummaryWithoutDataReadsZerosAndWarnsOfTheHomePage) {
   ASSERT_EQ(month.notices.size(), 1u);
   EXPECT_EQ(month.notices[0].text, "首页浏览数为0，原因可能是还没有定义网站首页或者网站首页定义错误！");
   // A range keeps the layout's captions.
-  EXPECT_EQ(Build(RangePeriod("2007/10/01", "2007/10/05"), 1).ShownColumns()[1], "当前时间段数据");
+  EXPECT_EQ(Build(RangePeriod("2007/10/01", "2007/10/05"), kSummaryReport).ShownColumns()[1], "当前时间段数据");
 }
 
 TEST_F(ReportFixture, SummaryOfAMonthSumsItsDaysAndComparesWithTheMonthBefore) {
@@ -162,7 +165,7 @@ TEST_F(ReportFixture, SummaryOfAMonthSumsItsDaysAndComparesWithTheMonthBefore) {
     db.Run(std::string("insert into ") + table + "(CENTERID,RIQI,PAGE,PAGEFUNC,PAGEVIEW) values "
                "(7,'2007/10/01','/a.htm','甲',5),(7,'2007/10/01','/b.htm','',6),(7,'2007/10/31','/a.htm','乙',4),"
                "(7,'2007/10/31','/c.htm','',7),(7,'2007/09/30','/old.htm','',1),(7,'2007/11/01','/b.htm','',50)");
-  const ReportTable t = Build(MonthPeriod("2007", "10"), 1);
+  const ReportTable t = Build(MonthPeriod("2007", "10"), kSummaryReport);
   EXPECT_EQ(t.rows[2].subItems, (Cells{"40", "20", "20", "100.00"}));
   for (std::size_t row = 19; row <= 21; ++row) EXPECT_EQ(t.rows[row].subItems, (Cells{"/a.htm", "/old.htm", "", ""}));
 }
@@ -171,7 +174,7 @@ TEST_F(ReportFixture, IndicatorRatiosAndTheirZeroGuards) {
   AddTotal("2007/09/01", {.visitor = 2, .pageview = 40, .session = 3, .homeOnly = 1, .once = 1, .onePage = 2,
                           .elevenPages = 1});
   db.Run("insert into dayfwsc(CENTERID,RIQI,FWSC,VISITOR,PAGEVIEW) values (7,'2007/09/01',12,2,31)");
-  const ReportTable t = Build(DayPeriod("2007/09/01"), 2);
+  const ReportTable t = Build(DayPeriod("2007/09/01"), kIndicatorReport);
   ASSERT_EQ(t.rows.size(), 15u);
   const std::vector<std::string> values = {"", "0.50", "1.50", "", "0.33", "0.67", "15.50", "0.78",
                                            "", "0.00", "0.00", "0.00", "", "0.67", "0.33"};
@@ -179,7 +182,7 @@ TEST_F(ReportFixture, IndicatorRatiosAndTheirZeroGuards) {
   EXPECT_EQ(t.rows[1].subItems[0], "重复访问用户比例=访问多次的客户数÷用户数");
   EXPECT_EQ(t.rows[0].subItems, (Cells{"", ""}));
 
-  const ReportTable empty = Build(DayPeriod("2007/09/02"), 2);
+  const ReportTable empty = Build(DayPeriod("2007/09/02"), kIndicatorReport);
   for (const ReportRow& row : empty.rows)
     if (!row.subItems[0].empty()) {
       EXPECT_EQ(row.subItems[1], "0.00") << row.caption;
@@ -191,7 +194,7 @@ TEST_F(ReportFixture, HourReportListsHoursWithDataAndChartsAll24) {
   AddTotal("2007/09/01", {.visitor = 10, .pageview = 40, .session = 8});
   AddHour("2007/09/01", 20, 10, 3, 2);
   AddHour("2007/09/01", 8, 30, 9, 6);
-  const ReportTable t = Build(DayPeriod("2007/09/01"), 9);
+  const ReportTable t = Build(DayPeriod("2007/09/01"), kHourViewsReport);
   ASSERT_EQ(t.rows.size(), 2u);
   EXPECT_EQ(t.rows[0].caption, "1");
   EXPECT_EQ(t.rows[0].subItems, (Cells{"8--9", "30", "75.00"}));
@@ -208,22 +211,22 @@ TEST_F(ReportFixture, HourReportListsHoursWithDataAndChartsAll24) {
   bars[20] = 10;
   EXPECT_EQ(t.chart->values, bars);
   // Visitors: the percent base is the day's visitors, not the hours' sum.
-  EXPECT_EQ(Build(DayPeriod("2007/09/01"), 15).rows[0].subItems, (Cells{"8--9", "9", "90.00"}));
+  EXPECT_EQ(Build(DayPeriod("2007/09/01"), kHourVisitorsReport).rows[0].subItems, (Cells{"8--9", "9", "90.00"}));
   // No total: empty percents.
-  EXPECT_EQ(Build(DayPeriod("2007/09/02"), 12).rows.size(), 0u);
+  EXPECT_EQ(Build(DayPeriod("2007/09/02"), kHourVisitsReport).rows.size(), 0u);
 }
 
 TEST_F(ReportFixture, HourTrafficInMegabytesWithoutRank) {
   AddTotal("2007/09/01", {.sent = 4 * 1048576.0, .received = 4 * 1048576.0});
   AddHour("2007/09/01", 23, 0, 0, 0, 1048576.0, 3 * 1048576.0);
   AddHour("2007/09/02", 23, 0, 0, 0, 1048576.0, 0);
-  const ReportTable day = Build(DayPeriod("2007/09/01"), 45);
+  const ReportTable day = Build(DayPeriod("2007/09/01"), kHourTrafficReport);
   ASSERT_EQ(day.rows.size(), 1u);
   EXPECT_EQ(day.rows[0].caption, "23--24");
   EXPECT_EQ(day.rows[0].subItems, (Cells{"3.00", "1.00", "4.00", "50.00"}));
   EXPECT_EQ(day.chart->stem, "daytimell");
   EXPECT_EQ(day.chart->values[23], 4.0);
-  const ReportTable range = Build(RangePeriod("2007/09/01", "2007/09/02"), 45);
+  const ReportTable range = Build(RangePeriod("2007/09/01", "2007/09/02"), kHourTrafficReport);
   ASSERT_EQ(range.rows.size(), 1u);
   EXPECT_EQ(range.rows[0].subItems[2], "5.00");
 }
@@ -243,7 +246,7 @@ TEST_F(ReportFixture, TrendListsEveryCalendarDay) {
       {RangePeriod("2007/05/05", "2007/05/05"), 1, "2007/05/05"},
   };
   for (const Case& c : cases) {
-    const ReportTable t = Build(c.period, 18);
+    const ReportTable t = Build(c.period, kViewsTrendReport);
     ASSERT_EQ(t.rows.size(), c.rows) << c.period.start;
     EXPECT_EQ(t.rows.back().caption, c.last);
     EXPECT_EQ(t.jlzs, std::to_string(c.rows));
@@ -257,7 +260,7 @@ TEST_F(ReportFixture, TrendDifferencesFromTheIntegerMean) {
   AddTotal("2007/04/01", {.pageview = 30, .hits = 4, .stay = 100});
   AddTotal("2007/04/03", {.pageview = 60, .hits = 3, .stay = 201});
   AddTotal(" 2007/04/04 ", {.hits = 3});  // blanks around the day still find it
-  const ReportTable views = Build(RangePeriod("2007/04/01", "2007/04/03"), 18);
+  const ReportTable views = Build(RangePeriod("2007/04/01", "2007/04/03"), kViewsTrendReport);
   ASSERT_EQ(views.rows.size(), 3u);
   EXPECT_EQ(views.rows[0].subItems, (Cells{"30", "-15", "-33.33"}));
   EXPECT_EQ(views.rows[1].subItems, (Cells{"0", "-45", "-100.00"}));
@@ -267,13 +270,14 @@ TEST_F(ReportFixture, TrendDifferencesFromTheIntegerMean) {
   EXPECT_EQ(views.chart->lineValues, (std::vector<double>{30, 0, 60}));
 
   // Hits: 10 over 3 days with data gives the mean 3.
-  const ReportTable hits = Build(RangePeriod("2007/04/01", "2007/04/04"), 23);
+  const ReportTable hits = Build(RangePeriod("2007/04/01", "2007/04/04"), kHitsTrendReport);
   EXPECT_EQ(hits.rows[0].subItems, (Cells{"4", "1", "33.33"}));
 
   // Stay time: 100 s against a mean of 150.5 s; the difference is cut to 50 s for the percent.
-  const ReportTable stay = Build(RangePeriod("2007/04/01", "2007/04/03"), 21);
+  const ReportTable stay = Build(RangePeriod("2007/04/01", "2007/04/03"), kViewTimeTrendReport);
   EXPECT_EQ(stay.rows[0].subItems, (Cells{"0:01:40", "-0:00:50", "-33.22"}));
-  EXPECT_EQ(Build(RangePeriod("2007/05/01", "2007/05/02"), 21).rows[0].subItems, (Cells{"0:00:00", "00:00:00", "0.00"}));
+  EXPECT_EQ(Build(RangePeriod("2007/05/01", "2007/05/02"), kViewTimeTrendReport).rows[0].subItems,
+            (Cells{"0:00:00", "00:00:00", "0.00"}));
 }
 
 // A day below the mean keeps its minus in both of its differences when the fall rounds to
@@ -287,15 +291,15 @@ TEST_F(ReportFixture, TrendDifferencesOfOneDayAgreeOnTheirSign) {
   };
   const Case cases[] = {
       {"stay time half a second off the mean",
-       21,
+       kViewTimeTrendReport,
        {100, 101, 100.5},
        {{"0:01:40", "-0:00:00", "-0.00"}, {"0:01:41", "0:00:00", "0.00"}, {"0:01:40", "0:00:00", "0.00"}}},
       {"stay time equal on every day",
-       21,
+       kViewTimeTrendReport,
        {0.1, 0.1, 0.1},
        {{"0:00:00", "0:00:00", "0.00"}, {"0:00:00", "0:00:00", "0.00"}, {"0:00:00", "0:00:00", "0.00"}}},
       {"page views a little below the mean",
-       18,
+       kViewsTrendReport,
        {999999, 1000001, 1000000},
        {{"999999", "-1", "-0.00"}, {"1000001", "1", "0.00"}, {"1000000", "0", "0.00"}}},
   };
@@ -312,7 +316,7 @@ TEST_F(ReportFixture, TrendDifferencesOfOneDayAgreeOnTheirSign) {
 
 TEST_F(ReportFixture, TrendWithAFailingStatementShowsNothingAndSaysSo) {
   db.Exec("drop table daytotal");
-  const ReportTable t = Build(MonthPeriod("2007", "04"), 19);
+  const ReportTable t = Build(MonthPeriod("2007", "04"), kVisitsTrendReport);
   EXPECT_TRUE(t.rows.empty());
   EXPECT_EQ(t.jlzs, "0");
   EXPECT_FALSE(t.chart.has_value());

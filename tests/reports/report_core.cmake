@@ -8,7 +8,7 @@ kovra_add_test(report_core_tests
           ${CMAKE_CURRENT_LIST_DIR}/RankOrderTest.cpp
   LIBS kovra_reports)
 
-kovra_add_test(show_report_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/ShowReportTest.cpp LIBS kovra_engine)
+kovra_add_test(show_report_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/ShowReportTest.cpp LIBS kovra_reports)
 if(TARGET show_report_tests)
   target_compile_definitions(show_report_tests PRIVATE KOVRA_SHOW_REPORT="$<TARGET_FILE:show_report>")
   add_dependencies(show_report_tests show_report)

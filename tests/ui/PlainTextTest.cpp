@@ -16,6 +16,7 @@
 #include "ui/reports/PathView.h"
 #include "ui/reports/ReportWindow.h"
 #include "ui/reports/SummaryWindow.h"
+#include "ui/WindowPart.h"
 
 namespace kovra::test {
 namespace {
@@ -92,20 +93,20 @@ TEST_F(PlainTextTest, EveryWidgetShowingOutsideTextDrawsItAsPlainText) {
        [] { return pathView->Label1; }},
       {"path view description path", [](const std::string& t) { pathView->Label2->setText(Q(t)); },
        [] { return pathView->Label2; }},
-      {"main window site address", [](const std::string& t) { mainWindow->ym->setText(Q(t)); },
-       [] { return mainWindow->ym; }},
-      {"main window site name", [](const std::string& t) { mainWindow->webname->setText(Q(t)); },
-       [] { return mainWindow->webname; }},
-      {"main window FTP server", [](const std::string& t) { mainWindow->ftpserver->setText(Q(t)); },
-       [] { return mainWindow->ftpserver; }},
-      {"main window FTP user", [](const std::string& t) { mainWindow->ftpuser->setText(Q(t)); },
-       [] { return mainWindow->ftpuser; }},
-      {"main window run message", [](const std::string& t) { mainWindow->Label_Lines2->setText(Q(t)); },
-       [] { return mainWindow->Label_Lines2; }},
+      {"main window site address", [](const std::string& t) { Part<QLabel>("ym")->setText(Q(t)); },
+       [] { return Part<QLabel>("ym"); }},
+      {"main window site name", [](const std::string& t) { Part<QLabel>("webname")->setText(Q(t)); },
+       [] { return Part<QLabel>("webname"); }},
+      {"main window FTP server", [](const std::string& t) { Part<QLabel>("ftpserver")->setText(Q(t)); },
+       [] { return Part<QLabel>("ftpserver"); }},
+      {"main window FTP user", [](const std::string& t) { Part<QLabel>("ftpuser")->setText(Q(t)); },
+       [] { return Part<QLabel>("ftpuser"); }},
+      {"main window run message", [](const std::string& t) { Part<QLabel>("Label_Lines2")->setText(Q(t)); },
+       [] { return Part<QLabel>("Label_Lines2"); }},
       {"main window status bar", [](const std::string& t) { mainWindow->SetStatusText(t); },
        [] { return mainWindow->findChild<QLabel*>("StatusText"); }},
-      {"main window address query count", [](const std::string& t) { mainWindow->jlzs->setText(Q(t)); },
-       [] { return mainWindow->jlzs; }},
+      {"main window address query count", [](const std::string& t) { Part<QLabel>("jlzs")->setText(Q(t)); },
+       [] { return Part<QLabel>("jlzs"); }},
       {"log source folder", [](const std::string& t) { logSourceDialog->FolderLabel->setText(Q(t)); },
        [] { return logSourceDialog->FolderLabel; }},
       {"browser address picker", [](const std::string& t) { browserAddressPicker->Label2->setText(Q(t)); },

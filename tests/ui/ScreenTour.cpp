@@ -51,6 +51,12 @@
 namespace kovra {
 namespace {
 
+// A widget of the main window's tabs, found by its name: the tabs keep their members.
+template <class T>
+T* Part(const char* name) {
+  return mainWindow->findChild<T*>(QLatin1String(name));
+}
+
 QString outFolder;
 int failures = 0;
 
@@ -259,73 +265,74 @@ std::vector<Tour::Step> Steps() {
       {"the main window is shown",
        Settled([&] { return main.isVisible(); },
                [&] {
-                 main.PageControl1->setCurrentWidget(main.TabSheetRun);
-                 QTimer::singleShot(0, &main, [&] { main.BitBtnAssignAnalyClick(); });
+                 Part<QTabWidget>("PageControl1")->setCurrentWidget(Part<QWidget>("TabSheetRun"));
+                 QTimer::singleShot(0, &main, [&] { main.Run().BitBtnAssignAnalyClick(); });
                })},
-      {"the analysis ends with its box",
-       Settled([] {
-                 auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                 return box && box->isVisible() && box->windowTitle() == "分析结束";
-               },
-               [] {
-                 auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                 const QImage screen = Screen();
-                 Save(screen.copy(ScreenRect(box).adjusted(-20, -20, 20, 20)), "box.png");
-                 CheckShows(screen, box->button(QMessageBox::Ok), "确定", "OK");
-                 box->button(QMessageBox::Ok)->click();
-               })},
+      {"the analysis ends with its box", Settled(
+                                             [] {
+                                               auto* box =
+                                                   qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                                               return box && box->isVisible() && box->windowTitle() == "分析结束";
+                                             },
+                                             [] {
+                                               auto* box =
+                                                   qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                                               const QImage screen = Screen();
+                                               Save(screen.copy(ScreenRect(box).adjusted(-20, -20, 20, 20)), "box.png");
+                                               CheckShows(screen, box->button(QMessageBox::Ok), "确定", "OK");
+                                               box->button(QMessageBox::Ok)->click();
+                                             })},
       {"the main window after the analysis",
        Settled([&] { return !main.RunInProgress() && !QApplication::activeModalWidget(); },
                [&] {
                  const QImage screen = Screen();
                  Save(screen.copy(ScreenRect(&main)), "main.png");
-                 Check(main.Memo1->toPlainText().contains("生成如下日期的分析数据:2026/11/02"),
+                 Check(Part<QPlainTextEdit>("Memo1")->toPlainText().contains("生成如下日期的分析数据:2026/11/02"),
                        "the run's log names the analysed day");
                  QTimer::singleShot(0, &main, [&] { main.Btn_ExitClick(); });
                })},
-      {"the exit question",
-       Settled([] { return OpenBox("确认退出系统吗？") != nullptr; },
-               [] {
-                 QMessageBox* box = OpenBox("确认退出系统吗？");
-                 const QImage screen = Screen();
-                 Save(screen.copy(ScreenRect(box).adjusted(-20, -20, 20, 20)), "question.png");
-                 CheckShows(screen, box->button(QMessageBox::Yes), "是", "Yes");
-                 CheckShows(screen, box->button(QMessageBox::No), "否", "No");
-                 box->button(QMessageBox::No)->click();
-               })},
+      {"the exit question", Settled([] { return OpenBox("确认退出系统吗？") != nullptr; },
+                                    [] {
+                                      QMessageBox* box = OpenBox("确认退出系统吗？");
+                                      const QImage screen = Screen();
+                                      Save(screen.copy(ScreenRect(box).adjusted(-20, -20, 20, 20)), "question.png");
+                                      CheckShows(screen, box->button(QMessageBox::Yes), "是", "Yes");
+                                      CheckShows(screen, box->button(QMessageBox::No), "否", "No");
+                                      box->button(QMessageBox::No)->click();
+                                    })},
       {"the calendar popup opens",
        [&] {
          if (QApplication::activeModalWidget()) return false;
-         main.PageControl1->setCurrentWidget(main.TabSheet3);
-         main.DateTimePicker4->setDate(QDate(2026, 12, 1));
+         Part<QTabWidget>("PageControl1")->setCurrentWidget(Part<QWidget>("TabSheet3"));
+         Part<QDateEdit>("DateTimePicker4")->setDate(QDate(2026, 12, 1));
          // A press on the picker's arrow, as the user opens it.
-         QDateEdit* picker = main.DateTimePicker4;
+         QDateEdit* picker = Part<QDateEdit>("DateTimePicker4");
          const QPoint arrow(picker->width() - 6, picker->height() / 2);
          QMouseEvent press(QEvent::MouseButtonPress, arrow, picker->mapToGlobal(arrow), Qt::LeftButton,
                            Qt::LeftButton, Qt::NoModifier);
          QApplication::sendEvent(picker, &press);
          return true;
        }},
-      {"the calendar popup",
-       Settled([&] { return main.DateTimePicker4->calendarWidget()->isVisible(); },
-               [&] {
-                 QCalendarWidget* calendar = main.DateTimePicker4->calendarWidget();
-                 const QImage screen = Screen();
-                 Save(screen.copy(ScreenRect(calendar->window()).united(ScreenRect(main.DateTimePicker4))
-                                      .adjusted(-20, -20, 20, 20)),
-                      "calendar.png");
-                 auto* month = calendar->findChild<QToolButton*>("qt_calendar_monthbutton");
-                 auto* days = calendar->findChild<QTableView*>("qt_calendar_calendarview");
-                 Check(month && days, "the calendar has its month button and its day table");
-                 if (month) CheckShows(screen, month, "十二月", "December");
-                 if (days) CheckShows(screen, days, "周一", "Mon");
-                 calendar->window()->hide();
-               })},
+      {"the calendar popup", Settled([&] { return Part<QDateEdit>("DateTimePicker4")->calendarWidget()->isVisible(); },
+                                     [&] {
+                                       QCalendarWidget* calendar = Part<QDateEdit>("DateTimePicker4")->calendarWidget();
+                                       const QImage screen = Screen();
+                                       Save(screen.copy(ScreenRect(calendar->window())
+                                                            .united(ScreenRect(Part<QDateEdit>("DateTimePicker4")))
+                                                            .adjusted(-20, -20, 20, 20)),
+                                            "calendar.png");
+                                       auto* month = calendar->findChild<QToolButton*>("qt_calendar_monthbutton");
+                                       auto* days = calendar->findChild<QTableView*>("qt_calendar_calendarview");
+                                       Check(month && days, "the calendar has its month button and its day table");
+                                       if (month) CheckShows(screen, month, "十二月", "December");
+                                       if (days) CheckShows(screen, days, "周一", "Mon");
+                                       calendar->window()->hide();
+                                     })},
       {"the report window opens on the analysed day",
        [&] {
          if (QApplication::activeModalWidget()) return false;
-         main.PageControl1->setCurrentWidget(main.TabSheet3);
-         QTimer::singleShot(0, &main, [&] { main.SpeedButton1Click(); });
+         Part<QTabWidget>("PageControl1")->setCurrentWidget(Part<QWidget>("TabSheet3"));
+         QTimer::singleShot(0, &main, [&] { main.Query().SpeedButton1Click(); });
          return true;
        }},
       {"a row of the summary is selected",
@@ -368,19 +375,20 @@ std::vector<Tour::Step> Steps() {
                  v.TreeView1->setCurrentItem(ReportTreeNode(v.TreeView1, kRawRecordReport));
                })},
       {"the raw records of the month and their paging bar",
-       Settled([] { return reportWindow->reportIndex == kRawRecordReport && reportWindow->Label20->text().size() >= 7; },
-               [] {
-                 ReportWindow& v = *reportWindow;
-                 const QImage screen = Screen();
-                 Save(screen.copy(ScreenRect(&v)), "report_month_raw.png");
-                 Save(screen.copy(ScreenRect(v.Panel6).adjusted(-4, -4, 4, 4)), "report_paging.png");
-                 Check(v.bblx->text() == "月", "the raw records are of a month");
-                 const QRect bar = ScreenRect(v.Panel6);
-                 for (const QString& text : {QString("当前页："), QString("总页数："), v.zys->text(),
-                                             QString("每页记录数："), QString("记录总数："), v.Label20->text()})
-                   CheckFinds(screen, bar, text, v.Panel6->font(), "the paging bar");
-                 v.reject();
-               })},
+       Settled(
+           [] { return reportWindow->reportIndex == kRawRecordReport && reportWindow->Label20->text().size() >= 7; },
+           [] {
+             ReportWindow& v = *reportWindow;
+             const QImage screen = Screen();
+             Save(screen.copy(ScreenRect(&v)), "report_month_raw.png");
+             Save(screen.copy(ScreenRect(v.Panel6).adjusted(-4, -4, 4, 4)), "report_paging.png");
+             Check(v.bblx->text() == "月", "the raw records are of a month");
+             const QRect bar = ScreenRect(v.Panel6);
+             for (const QString& text : {QString("当前页："), QString("总页数："), v.zys->text(),
+                                         QString("每页记录数："), QString("记录总数："), v.Label20->text()})
+               CheckFinds(screen, bar, text, v.Panel6->font(), "the paging bar");
+             v.reject();
+           })},
   };
 }
 

@@ -33,8 +33,6 @@ namespace {
 
 constexpr int kPathRole = Qt::UserRole;
 
-std::string TrimmedText(const QLabel* label) { return Trim(label->text().toStdString()); }
-
 }  // namespace
 
 LogSourceDialog::LogSourceDialog(QWidget* parent) : QDialog(parent) {
@@ -147,10 +145,11 @@ std::string LogSourceDialog::StartFolder(const std::string& logFolder) const {
 
 void LogSourceDialog::TakeSiteFtpFields() {
   if (!mainWindow) return;
-  Edit1->setText(QString::fromStdString(TrimmedText(mainWindow->ftpuser)));
-  Edit2->setText(QString::fromStdString(Trim(mainWindow->FtpPasswordLabel())));
-  ym->setText(QString::fromStdString(TrimmedText(mainWindow->ftpserver)));
-  Edit3->setText(QString::fromStdString(TrimmedText(mainWindow->port)));
+  const FtpFields shown = mainWindow->Sites().ShownFtpFields();
+  Edit1->setText(QString::fromStdString(shown.user));
+  Edit2->setText(QString::fromStdString(shown.password));
+  ym->setText(QString::fromStdString(shown.path));
+  Edit3->setText(QString::fromStdString(shown.port));
 }
 
 void LogSourceDialog::SetShownFolder(const std::string& folder) {

@@ -1,6 +1,6 @@
 #pragma once
 // The current site of the windows. It is written only when a site node becomes selected
-// (MainWindow::TreeViewWebsChange); a running analysis works on its own copy of the site.
+// (SiteTab::TreeViewWebsChange); a running analysis works on its own copy of the site.
 // Where a site's folders are is the sites module's (sites/SiteFolders.h).
 #include <string>
 

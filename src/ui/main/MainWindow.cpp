@@ -6,30 +6,24 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QToolBar>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "engine/ProgramDatabase.h"
 #include "platform/Services.h"
 #include "sites/CompactionThread.h"
-#include "ui/main/CurrentSite.h"
 #include "ui/main/LinkLabel.h"
-#include "ui/ipquery/IpQueryThread.h"
 #include "ui/main/AboutBox.h"
 #include "ui/main/VersionBox.h"
 #include "ui/main/SupportBox.h"
 #include "ui/services/PlainLabels.h"
 #include "ui/services/ScreenFit.h"
+#include "ui/ObjectNames.h"
 
 namespace kovra {
 
@@ -48,11 +42,11 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   layout->setSpacing(3);
 
   PageControl1 = new QTabWidget(this);
-  TabSheetCfg = BuildSiteTab();
-  TabSheet3 = BuildQueryTab();
-  TabSheetRun = BuildRunTab();
-  TabSheet5 = BuildIpTab();
-  TabSheetPageDef = BuildPageDefTab();
+  TabSheetCfg = siteTab_ = new SiteTab(*this, this);
+  TabSheet3 = queryTab_ = new QueryTab(*this, this);
+  TabSheetRun = runTab_ = new RunTab(*this, this);
+  TabSheet5 = ipQueryTab_ = new IpQueryTab(*this, this);
+  TabSheetPageDef = pageTab_ = new PageTab(this);
   PageControl1->addTab(TabSheetCfg, "网站管理");
   PageControl1->addTab(TabSheet3, "分析查询");
   PageControl1->addTab(TabSheetRun, "统计分析");
@@ -109,12 +103,13 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   connect(N4, &QAction::triggered, this, &MainWindow::N4Click);
   connect(N5, &QAction::triggered, this, &MainWindow::N5Click);
   connect(Label19, &LinkLabel::clicked, this, &MainWindow::Label19Click);
-  connect(Label4, &LinkLabel::clicked, this, &MainWindow::Label4Click);
-  connect(Label10, &LinkLabel::clicked, this, &MainWindow::Label10Click);
   connect(ComboBox7, &QComboBox::activated, this, [this] { ComboBox7Change(); });
-  connect(BitBtnDelFun, &QPushButton::clicked, this, &MainWindow::BitBtnDelFunClick);
-  connect(N14, &QAction::triggered, this, &MainWindow::BitBtnDelFunClick);
 
+  NameObjects({{PageControl1, "PageControl1"}, {TabSheetCfg, "TabSheetCfg"}, {TabSheet3, "TabSheet3"},
+               {TabSheetRun, "TabSheetRun"}, {TabSheet5, "TabSheet5"}, {TabSheetPageDef, "TabSheetPageDef"},
+               {StatusBar1, "StatusBar1"}, {Btn_Exit, "Btn_Exit"}, {BitBtn9, "BitBtn9"}, {BitBtn11, "BitBtn11"},
+               {Panel7, "Panel7"}, {Label3, "Label3"}, {ComboBox7, "ComboBox7"}, {Label19, "Label19"},
+               {PopupMenu1, "PopupMenu1"}, {N1, "N1"}, {N2, "N2"}, {N3, "N3"}, {N4, "N4"}, {N5, "N5"}});
   setMinimumSize(770, 383);
   resize(770, 383);
   FitToScreen(this);
@@ -122,27 +117,23 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
 }
 
 MainWindow::~MainWindow() {
-  ipQuery_.reset();  // stops the IP query and waits: its calls must not outlive the window
+  ipQueryTab_->StopQuery();
   StopCompaction();
-  if (worker_) {
-    worker_->RequestStop();
-    worker_->Wait();
-  }
+  runTab_->StopWorker();
   if (mainWindow == this) mainWindow = nullptr;
 }
 
 bool MainWindow::FormCreate() {
   QDir::setCurrent(QString::fromStdString(UserDataFolder()));
   SetStatusText("当前状态：进入网站管理状态...");
-  Memo1->clear();
-  LoadSiteList();
-  if (!siteListLoaded_) return false;
-  LoadDateCombos();
+  siteTab_->LoadSiteList();
+  if (!siteTab_->SiteListLoaded()) return false;
+  Reload();
   return true;
 }
 
 void MainWindow::FormShow() {
-  ChannelAddLevel = 0;
+  pageTab_->ChannelAddLevel = 0;
   if (PageControl1->currentWidget() != TabSheetCfg)
     PageControl1->setCurrentWidget(TabSheetCfg);  // runs PageControl1Change
   else
@@ -153,25 +144,18 @@ void MainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (event->spontaneous()) return;
   FormShow();
-  // With no site stored, the user is asked for one once the window is on screen.
-  if (addSiteOnShow_) {
-    addSiteOnShow_ = false;
-    QMetaObject::invokeMethod(this, &MainWindow::AddWebClick, Qt::QueuedConnection);
-  }
+  siteTab_->WindowShown();
 }
 
 void MainWindow::PageControl1Change() {
   QWidget* tab = PageControl1->currentWidget();
   if (tab == TabSheetPageDef) {
     SetStatusText("当前状态：进入网页管理状态...");
-    ToolBar1->setEnabled(true);
-    TV_Web->setEnabled(true);
-    ListView3->setEnabled(true);
-    ReloadPageTab();
+    pageTab_->Shown();
   } else if (tab == TabSheetRun) {
     SetStatusText("当前状态：等待分析状态...");
   } else if (tab == TabSheet3) {
-    LoadDateCombos();
+    Reload();
     SetStatusText("当前状态：进入报表查询状态...");
   } else if (tab == TabSheet5) {
     SetStatusText("当前状态：进入IP查询状态...");
@@ -188,6 +172,49 @@ std::string MainWindow::StatusText() const {
   return StatusBar1->findChild<QLabel*>("StatusText")->text().toStdString();
 }
 
+QStringList MainWindow::SiteNames() const {
+  QStringList names;
+  for (int i = 0; i < ComboBox7->count(); ++i) names << ComboBox7->itemText(i);
+  return names;
+}
+
+int MainWindow::SiteIndex() const { return ComboBox7->currentIndex(); }
+
+const WebService* MainWindow::SiteById(const std::string& centerId) const {
+  for (int i = 0; i < siteTab_->SiteCount(); ++i)
+    if (siteTab_->SiteAt(i)->CENTERID == centerId) return siteTab_->SiteAt(i);
+  return nullptr;
+}
+
+void MainWindow::SitesChanged() {
+  ComboBox7->clear();
+  ComboBox7->addItems(siteTab_->SiteNames());
+  ComboBox7->setCurrentIndex(siteTab_->SelectedIndex());
+}
+
+void MainWindow::ComboBox7Change() {
+  if (!SwitchSite(ComboBox7->currentIndex())) return;
+  Reload();
+}
+
+bool MainWindow::SwitchSite(int index) {
+  if (RunInProgress()) return false;
+  if (!siteTab_->SelectSite(index)) return false;
+  pageTab_->ReloadPageTab();
+  return true;
+}
+
+void MainWindow::HoldSite(bool hold) {
+  ComboBox7->setEnabled(!hold);
+  siteTab_->SetSiteSwitchEnabled(!hold);
+}
+
+void MainWindow::KeepToTab(QWidget* tab, bool alone) {
+  for (QWidget* other : {TabSheetCfg, TabSheet3, TabSheetRun, TabSheet5, TabSheetPageDef})
+    if (other != tab) PageControl1->setTabVisible(PageControl1->indexOf(other), !alone);
+  Btn_Exit->setEnabled(!alone);
+}
+
 void MainWindow::Btn_ExitClick() {
   if (ShowMessageBox("确认退出系统吗？", "警告...", BoxIcon::Question, kBoxYes | kBoxNo, this) == kBoxYes) close();
 }
@@ -200,8 +227,6 @@ void MainWindow::BitBtn9Click() {
 void MainWindow::N1Click() { OpenOrTell(HelpPageUrl("help"), this); }
 void MainWindow::N3Click() { OpenOrTell(HelpPageUrl("forum"), this); }
 void MainWindow::Label19Click() { OpenOrTell(HelpPageUrl("forum"), this); }
-void MainWindow::Label4Click() { OpenOrTell(HelpPageUrl("remote"), this); }
-void MainWindow::Label10Click() { OpenOrTell(HelpPageUrl("ipdata"), this); }
 void MainWindow::N2Click() {
   if (aboutBox) RunModal(*aboutBox);
 }
@@ -214,35 +239,15 @@ void MainWindow::N5Click() {
 void MainWindow::BitBtn11Click() { N5Click(); }
 
 bool MainWindow::event(QEvent* e) {
-  if (e->type() == RefreshMsgEvent::kType) {
-    WMRefreshMsg(static_cast<RefreshMsgEvent*>(e)->Take());
-    return true;
-  }
   if (e->type() == static_cast<QEvent::Type>(WM_FTPLOGGEDIN)) return true;
   return QWidget::event(e);
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {
-  if (runInProgress_) {
+  if (runTab_->RunInProgress()) {
     // The run must not outlive its window: stop it, wait for its end, then close.
     e->ignore();
-    if (closeAfterRun_) return;
-    if (!AskStopQuestion("分析程序正在运行，确认停止分析并退出系统吗？")) {
-      // A run that ended while the question was open closed it unanswered: its days are
-      // written, and the user asked to leave. (After a No the run goes on.)
-      if (!runInProgress_) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-      return;
-    }
-    closeAfterRun_ = true;
-    if (!stopRequested_) {
-      stopRequested_ = true;
-      SetBusy(false);
-      BitBtn_Stop->setEnabled(false);
-      if (worker_) {
-        worker_->RequestStop();
-      }
-      PostRefreshMsg(this, MakeRefreshMsg("系统忙,请等待系统停止分析...", RM_STATUS));
-    }
+    runTab_->CloseDuringRun();
     return;
   }
   StopCompaction();  // closing does not wait for a rebuild of the database file
@@ -250,8 +255,8 @@ void MainWindow::closeEvent(QCloseEvent* e) {
   // and still write. The dialogs close first, while the trees they report to still stand.
   for (QWidget* window : QApplication::topLevelWidgets())
     if (window != this && window->isVisible()) window->close();
-  ClearTree(TV_Web);
-  ClearTree(TreeViewWebs);
+  pageTab_->Clear();
+  siteTab_->ClearSites();
   e->accept();
 }
 

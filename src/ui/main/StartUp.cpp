@@ -99,10 +99,10 @@ bool CreateProgramWindows() {
   Create(extensionReportWindow, "ExtensionReportWindow");
   Create(reportWindow, "ReportWindow");
   // The report window switches sites through the main window, which owns the current site.
-  reportWindow->SetSiteSwitcher({.currentIndex = [] { return mainWindow->ComboBox7->currentIndex(); },
-                                .switchTo = [](int index) { return mainWindow->SwitchSite(index); },
-                                .currentId = [] { return currentCenterId; },
-                                .currentName = [] { return currentSiteName; }});
+  reportWindow->SetSiteSwitcher({.currentIndex = [] { return mainWindow->SiteIndex(); },
+                                 .switchTo = [](int index) { return mainWindow->SwitchSite(index); },
+                                 .currentId = [] { return currentCenterId; },
+                                 .currentName = [] { return currentSiteName; }});
   Create(summaryWindow, "SummaryWindow");
   Create(channelDialog, "ChannelDialog");
   Create(appendOrReplaceQuestion, "AppendOrReplaceQuestion");

@@ -66,7 +66,7 @@ HomePageDialog::HomePageDialog(QWidget* parent) : QDialog(parent) {
 }
 
 void HomePageDialog::SetTreeNode(QTreeWidgetItem* channelNode) {
-  const QTreeWidgetItem* selected = mainWindow ? mainWindow->TV_Web->currentItem() : nullptr;
+  const QTreeWidgetItem* selected = mainWindow ? mainWindow->Pages().SelectedNode() : nullptr;
   target_ = PageDefTargetFromTree(channelNode, selected, pageDefAddMode, currentSiteUrl);
   std::string name;
   if (target_.mode == 0) {

@@ -17,16 +17,11 @@
 #include "sites/PageTable.h"
 #include "ui/pages/WebAddress.h"
 #include "ui/services/PlainLabels.h"
+#include "ui/QtText.h"
 
 namespace kovra {
 
 PageDefinitionDialog* pageDefinitionDialog = nullptr;
-
-namespace {
-
-std::string TextOf(const QLineEdit* edit) { return Trim(edit->text().toStdString()); }
-
-}  // namespace
 
 PageDefinitionDialog::PageDefinitionDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("PageDefinitionDialog");
@@ -104,17 +99,17 @@ void PageDefinitionDialog::chennal1Change() {
   if (!pageDefColumnId.empty()) pagefuc1->setText(QString::fromStdString(name));
 }
 
-void PageDefinitionDialog::SpeedButton1Click() { OpenWebAddress(TextOf(page1), this); }
+void PageDefinitionDialog::SpeedButton1Click() { OpenWebAddress(Trim(TextOf(page1)), this); }
 
 void PageDefinitionDialog::BitBtnOK2Click() {
-  std::string url = TextOf(page1);
+  std::string url = Trim(TextOf(page1));
   if (!CheckPageUrl(url, this)) return;
   if (Trim(chennal1->currentText().toStdString()) == kChooseChannelText) {
     ShowMessageBox("你还没有选择网页所属频道", "错误信息", BoxIcon::Critical, kBoxOk, this);
     pageDefColumnId.clear();
     return;
   }
-  if (TextOf(pagefuc1).empty()) pagefuc1->setText(chennal1->currentText());
+  if (Trim(TextOf(pagefuc1)).empty()) pagefuc1->setText(chennal1->currentText());
   PageDefTarget target;
   target.mode = 1;
   target.columnId = pageDefColumnId;
@@ -122,7 +117,7 @@ void PageDefinitionDialog::BitBtnOK2Click() {
   target.columnName = Trim(chennal1->currentText().toStdString());
   target.updatesTree = false;
   constexpr PageDefTexts kTexts = {"要增加的网页已经存在...", "", "网页定义添加成功...", ""};
-  if (SavePageDef(target, url, TextOf(pagefuc1), kTexts, this)) accept();
+  if (SavePageDef(target, url, Trim(TextOf(pagefuc1)), kTexts, this)) accept();
 }
 
 void PageDefinitionDialog::BitBtn1Click() { reject(); }

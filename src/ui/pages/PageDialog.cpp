@@ -75,7 +75,7 @@ PageDialog::PageDialog(QWidget* parent) : QDialog(parent) {
 }
 
 void PageDialog::SetTreeNode(QTreeWidgetItem* channelNode) {
-  const QTreeWidgetItem* selected = mainWindow ? mainWindow->TV_Web->currentItem() : nullptr;
+  const QTreeWidgetItem* selected = mainWindow ? mainWindow->Pages().SelectedNode() : nullptr;
   target_ = PageDefTargetFromTree(channelNode, selected, pageDefAddMode, currentSiteUrl);
   chennal1->setText(QString::fromStdString(target_.columnName));
   pagefuc1->setText(QString::fromStdString(target_.columnName));

@@ -53,11 +53,11 @@ bool SavePageDef(const PageDefTarget& t, const std::string& url, const std::stri
       case PageSave::kExists:
         return refuse(t.mode == 1 ? texts.addExists : texts.editExists);
       case PageSave::kAdded:
-        if (mainWindow && t.updatesTree) mainWindow->PageAdded(page);
+        if (mainWindow && t.updatesTree) mainWindow->Pages().PageAdded(page);
         ShowMessageBox(texts.added, "Kovra提示信息", BoxIcon::Information, kBoxOk, parent);
         break;
       case PageSave::kUpdated:
-        if (mainWindow && t.updatesTree) mainWindow->PageUpdated(t.oldColumnId, t.oldPage, page);
+        if (mainWindow && t.updatesTree) mainWindow->Pages().PageUpdated(t.oldColumnId, t.oldPage, page);
         ShowMessageBox(texts.updated, "Kovra提示信息", BoxIcon::Information, kBoxOk, parent);
         break;
       case PageSave::kGone:
@@ -70,17 +70,11 @@ bool SavePageDef(const PageDefTarget& t, const std::string& url, const std::stri
 }
 
 void DisablePageCommands() {
-  if (!mainWindow) return;
-  for (QAction* a : {mainWindow->ToolButtonAddCol, mainWindow->ToolButtonAddSubCol, mainWindow->ToolButtonAddDir,
-                     mainWindow->ToolButtonEdit, mainWindow->ToolButtonDel})
-    a->setEnabled(false);
+  if (mainWindow) mainWindow->Pages().DisablePageCommands();
 }
 
 void RestorePageCommands() {
-  if (!mainWindow) return;
-  QTreeWidgetItem* node = mainWindow->TV_Web->currentItem();
-  mainWindow->TV_WebChange(node);
-  if (!node) mainWindow->UpdatePageDefToolBar();  // else the commands would stay disabled
+  if (mainWindow) mainWindow->Pages().RestorePageCommands();
 }
 
 }  // namespace kovra

@@ -28,8 +28,6 @@ namespace {
 
 constexpr const char* kPickARow = "请首先从上面的列表中单击选择一条记录...";
 
-std::string TextOf(const QLabel* label) { return S(label->text()); }
-
 Database* Db() { return programDatabase && programDatabase->Connected() ? &programDatabase->DatabaseKovra : nullptr; }
 
 QLabel* NewLabel(const char* name, const char* text, QWidget* parent, int x, int y, int w, int h) {

@@ -31,9 +31,6 @@ namespace {
 
 constexpr const char* kSiteNoticeCaption = "Kovra提示信息";
 
-std::string TextOf(const QLabel* label) { return S(label->text()); }
-std::string TextOf(const QComboBox* combo) { return S(combo->currentText()); }
-
 Database* Db() { return programDatabase && programDatabase->Connected() ? &programDatabase->DatabaseKovra : nullptr; }
 
 // Adds the values and selects the last; false when there were none.

@@ -28,8 +28,6 @@ SummaryWindow* summaryWindow = nullptr;
 
 namespace {
 
-std::string TextOf(const QLabel* label) { return S(label->text()); }
-
 QLabel* HiddenLabel(QWidget* parent, const char* name) {
   auto* label = new QLabel(parent);
   label->setObjectName(name);

@@ -89,11 +89,11 @@ void PageExtensionsDialog::BitBtnADDClick() {
   ExtList.clear();
   for (int i = 0; i < ListBox1->count(); ++i) ExtList += ListBox1->item(i)->text().toStdString() + " ";
   // While a site is edited the list is stored at once, whatever the site dialog does next.
-  if (mainWindow && mainWindow->SiteEditMode == 'u') {
-    if (WebService* site = mainWindow->SelectedSite()) {
+  if (mainWindow && mainWindow->Sites().SiteEditMode == 'u') {
+    if (WebService* site = mainWindow->Sites().SelectedSite()) {
       try {
         UpdateDocviewExt(programDatabase->DatabaseKovra, site->Domain1, ExtList);
-        mainWindow->SiteDocviewExt = ExtList;
+        mainWindow->Sites().SiteDocviewExt = ExtList;
         site->DocviewExt = ExtList;
       } catch (const std::exception&) {
       }

@@ -22,6 +22,7 @@
 #include "ui/sites/PageExtensionsDialog.h"
 #include "ui/main/MainWindow.h"
 #include "ui/services/PlainLabels.h"
+#include "ui/QtText.h"
 
 namespace kovra {
 
@@ -41,8 +42,6 @@ const FieldHint kHints[] = {
     {&SiteDialog::ftppwd, "FTP登陆密码"},
     {&SiteDialog::port, "FTP服务端口，默认为21"},
 };
-
-std::string TextOf(const QLineEdit* edit) { return edit->text().toStdString(); }
 
 }  // namespace
 
@@ -119,10 +118,10 @@ bool SiteDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void SiteDialog::BitBtnSAVEClick() {
-  MainWindow& main = *mainWindow;
+  SiteTab& sites = mainWindow->Sites();
   if (ShowMessageBox("确认保存参数设置吗......？", "存盘确认", BoxIcon::Question, kBoxYes | kBoxNo, this) != kBoxYes)
     return;
-  if (!main.ValidateSiteFields()) return;
+  if (!sites.ValidateSiteFields()) return;
   // The name names the site's folders: a name they cannot take would be saved, and every
   // analysis and export of the site would then fail.
   if (const std::size_t longest = LongestSiteName(); Trim(TextOf(webname)).size() > longest) {
@@ -131,14 +130,10 @@ void SiteDialog::BitBtnSAVEClick() {
                    "数据保存...", BoxIcon::Critical, kBoxOk, this);
     return;
   }
-  bool saved = main.SiteEditMode == 'i' ? SaveNewSite() : SaveEditedSite();
+  bool saved = sites.SiteEditMode == 'i' ? SaveNewSite() : SaveEditedSite();
   if (!saved) return;
-  main.ym->setText(ym->text());
-  main.webname->setText(webname->text());
-  main.ftpuser->setText(ftpuser->text());
-  main.SetFtpPasswordLabel(ftppwd->text().toStdString());
-  main.port->setText(port->text());
-  main.ftpserver->setText(ftpserver->text());
+  sites.ShowSavedFields(ym->text(), webname->text(), ftpuser->text(), ftppwd->text().toStdString(), port->text(),
+                        ftpserver->text());
   accept();
 }
 
@@ -152,7 +147,7 @@ WebService SiteFromDialog(const SiteDialog& d) {
   s.FTPUser = Trim(TextOf(d.ftpuser));
   s.FTPPassword = Trim(TextOf(d.ftppwd));
   s.FTPPort = Trim(TextOf(d.port));
-  s.DocviewExt = mainWindow->SiteDocviewExt;
+  s.DocviewExt = mainWindow->Sites().SiteDocviewExt;
   return s;
 }
 
@@ -161,7 +156,6 @@ WebService SiteFromDialog(const SiteDialog& d) {
 // A refused or failed save keeps the dialog open; success is announced only after the row
 // is stored.
 bool SiteDialog::SaveNewSite() {
-  MainWindow& main = *mainWindow;
   Database& db = programDatabase->DatabaseKovra;
   WebService s = SiteFromDialog(*this);
   try {
@@ -176,10 +170,7 @@ bool SiteDialog::SaveNewSite() {
     ShowMessageBox(std::string("网站保存失败：") + e.what(), "错误信息", BoxIcon::Critical, kBoxOk, this);
     return false;
   }
-  main.AddSiteNode(s);
-  main.BitBtnDelFun->setEnabled(true);
-  main.ComboBox7->addItem(QString::fromStdString(s.NOTES));
-  main.ComboBox7->setCurrentIndex(main.ComboBox7->count() - 1);
+  mainWindow->Sites().SiteAdded(s);
   std::string unmade;
   for (const std::string& folder : {SiteReportFolder(s.NOTES), SiteLogFolder(s.CENTERID, s.NOTES)})
     if (!MakeFolders(folder) && unmade.empty()) unmade = folder;
@@ -197,9 +188,8 @@ bool SiteDialog::SaveNewSite() {
 }
 
 bool SiteDialog::SaveEditedSite() {
-  MainWindow& main = *mainWindow;
-  QTreeWidgetItem* node = main.TreeViewWebs->currentItem();
-  WebService* stored = main.SelectedSite();
+  SiteTab& sites = mainWindow->Sites();
+  WebService* stored = sites.SelectedSite();
   if (!stored) return true;
   WebService s = SiteFromDialog(*this);
   s.CENTERID = s.SERVICEID = stored->CENTERID;
@@ -209,19 +199,16 @@ bool SiteDialog::SaveEditedSite() {
     ShowMessageBox(std::string("网站信息修改失败：") + e.what(), "错误信息", BoxIcon::Critical, kBoxOk, this);
     return false;
   }
-  WebService::Assign(*stored, s);
-  node->setText(0, QString::fromStdString(s.Domain1));
-  main.BitBtnDelFun->setEnabled(true);
-  main.RefillSiteCombo(main.ComboBox7);
-  main.ComboBox7->setCurrentIndex(main.ComboBox7->findText(QString::fromStdString(s.NOTES), Qt::MatchExactly));
+  sites.SelectedSiteSaved(s);
   ShowMessageBox("网站信息修改成功...", "Kovra提示信息", BoxIcon::Information, kBoxOk, this);
   return true;
 }
 
 void SiteDialog::BitBtnPVClick() {
   if (!pageExtensionsDialog) pageExtensionsDialog = new PageExtensionsDialog;
-  pageExtensionsDialog->SetDocviewExt(mainWindow->SiteDocviewExt);
-  if (RunModal(*pageExtensionsDialog) == PageExtensionsDialog::kOk) mainWindow->SiteDocviewExt = pageExtensionsDialog->ExtList;
+  pageExtensionsDialog->SetDocviewExt(mainWindow->Sites().SiteDocviewExt);
+  if (RunModal(*pageExtensionsDialog) == PageExtensionsDialog::kOk)
+    mainWindow->Sites().SiteDocviewExt = pageExtensionsDialog->ExtList;
 }
 
 void SiteDialog::BitBtn_TryClick() {

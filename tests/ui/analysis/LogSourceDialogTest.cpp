@@ -11,6 +11,7 @@
 #include "ui/ftp/RemoteLogBrowser.h"
 #include "ui/main/MainWindow.h"
 #include "ui/analysis/LogSourceDialog.h"
+#include "ui/WindowPart.h"
 
 namespace kovra::test {
 namespace {
@@ -29,10 +30,10 @@ class LogSourceDialogTest : public UiFixture {
   // Prepared as the start of a run does it, for the current site.
   void Open() {
     QStringList sites;
-    for (int i = 0; i < mainWindow->ComboBox7->count(); ++i) sites << mainWindow->ComboBox7->itemText(i);
+    for (int i = 0; i < Part<QComboBox>("ComboBox7")->count(); ++i) sites << Part<QComboBox>("ComboBox7")->itemText(i);
     std::string folder = SiteLogFolder(currentCenterId, currentSiteName);
     MakeFolders(folder);
-    dialog->Prepare(folder, sites, mainWindow->ComboBox7->currentIndex());
+    dialog->Prepare(folder, sites, Part<QComboBox>("ComboBox7")->currentIndex());
     dialog->setResult(0);
     dialog->FormShow();
   }
@@ -212,7 +213,7 @@ TEST_F(LogSourceDialogTest, ASiteChosenHereBecomesTheMainWindowsSiteAlsoAfterCan
   dialog->ComboBox7->setCurrentIndex(0);
   dialog->ComboBox7Change();
   EXPECT_EQ(currentCenterId, "0");
-  EXPECT_EQ(mainWindow->ComboBox7->currentIndex(), 0);
+  EXPECT_EQ(Part<QComboBox>("ComboBox7")->currentIndex(), 0);
   EXPECT_EQ(dialog->ShownFolder(), Home() + "sample");
   EXPECT_EQ(dialog->Edit3->text().toStdString(), "21");
   dialog->BitBtn1Click();

@@ -27,6 +27,7 @@
 #include "ui/analysis/AppendOrReplaceQuestion.h"
 #include "ui/main/MainWindow.h"
 #include "ui/analysis/LogSourceDialog.h"
+#include "ui/WindowPart.h"
 
 namespace kovra::test {
 namespace {
@@ -37,8 +38,8 @@ class RunTabTest : public UiFixture {
     UiFixture::SetUp();
     StartProgram();
     mainWindow->show();
-    mainWindow->PageControl1->setCurrentWidget(mainWindow->TabSheetRun);
-    mainWindow->SetWorkerFactory([this](QObject* mainWnd) {
+    Part<QTabWidget>("PageControl1")->setCurrentWidget(Part<QWidget>("TabSheetRun"));
+    mainWindow->Run().SetWorkerFactory([this](QObject* mainWnd) {
       auto worker = std::make_unique<FakeWorker>(mainWnd, script);
       workers.push_back(worker.get());
       return worker;
@@ -54,21 +55,21 @@ class RunTabTest : public UiFixture {
   }
 
   void RunAndWait() {
-    mainWindow->BitBtnAssignAnalyClick();
+    mainWindow->Run().BitBtnAssignAnalyClick();
     ASSERT_TRUE(WaitFor([] { return !mainWindow->RunInProgress(); }));
   }
 
   std::vector<std::string> MemoLines() const {
     std::vector<std::string> lines;
-    for (const QString& line : mainWindow->Memo1->toPlainText().split('\n', Qt::SkipEmptyParts))
+    for (const QString& line : Part<QPlainTextEdit>("Memo1")->toPlainText().split('\n', Qt::SkipEmptyParts))
       lines.push_back(line.mid(20).toStdString());  // without "yyyy/mm/dd hh:mm:ss "
     return lines;
   }
 
   bool TabsShown() const {
-    for (QWidget* tab : {mainWindow->TabSheetCfg, mainWindow->TabSheet3, mainWindow->TabSheet5,
-                         mainWindow->TabSheetPageDef})
-      if (!mainWindow->PageControl1->isTabVisible(mainWindow->PageControl1->indexOf(tab))) return false;
+    for (QWidget* tab : {Part<QWidget>("TabSheetCfg"), Part<QWidget>("TabSheet3"), Part<QWidget>("TabSheet5"),
+                         Part<QWidget>("TabSheetPageDef")})
+      if (!Part<QTabWidget>("PageControl1")->isTabVisible(Part<QTabWidget>("PageControl1")->indexOf(tab))) return false;
     return true;
   }
 
@@ -93,14 +94,14 @@ TEST_F(RunTabTest, ADemonstrationLogRunFillsTheMemoAndTheGaugeAndEndsWithItsBox)
     w.Post("访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02", RM_LOG);
     return std::string("访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02");
   };
-  mainWindow->BitBtnAssignAnalyClick();
+  mainWindow->Run().BitBtnAssignAnalyClick();
   EXPECT_TRUE(mainWindow->RunInProgress());
   EXPECT_FALSE(TabsShown());
-  EXPECT_FALSE(mainWindow->Btn_Exit->isEnabled());
-  EXPECT_FALSE(mainWindow->BitBtn2->isEnabled());
-  EXPECT_FALSE(mainWindow->BitBtnAssignAnaly->isEnabled());
-  EXPECT_TRUE(mainWindow->BitBtn_Stop->isEnabled());
-  EXPECT_TRUE(mainWindow->Animate1->isVisible());
+  EXPECT_FALSE(Part<QPushButton>("Btn_Exit")->isEnabled());
+  EXPECT_FALSE(Part<QPushButton>("BitBtn2")->isEnabled());
+  EXPECT_FALSE(Part<QPushButton>("BitBtnAssignAnaly")->isEnabled());
+  EXPECT_TRUE(Part<QPushButton>("BitBtn_Stop")->isEnabled());
+  EXPECT_TRUE(Part<QProgressBar>("Animate1")->isVisible());
   ASSERT_TRUE(WaitFor([] { return !mainWindow->RunInProgress(); }));
 
   ASSERT_EQ(workers.size(), 1u);
@@ -109,19 +110,19 @@ TEST_F(RunTabTest, ADemonstrationLogRunFillsTheMemoAndTheGaugeAndEndsWithItsBox)
   EXPECT_EQ(MemoLines(), (std::vector<std::string>{"分析程序已启动，开始分析访问数据...",
                                                    "正在分析2026/11/02日的日志...",
                                                    "访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02"}));
-  EXPECT_EQ(mainWindow->ProgressBar1->value(), 100);
-  EXPECT_EQ(mainWindow->Label_Lines2->text().toStdString(), "342");
+  EXPECT_EQ(Part<QProgressBar>("ProgressBar1")->value(), 100);
+  EXPECT_EQ(Part<QLabel>("Label_Lines2")->text().toStdString(), "342");
   ASSERT_FALSE(Boxes().empty());
   EXPECT_EQ(Boxes().back().caption, "分析结束");
   EXPECT_EQ(Boxes().back().text, "访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02");
   EXPECT_EQ(Boxes().back().icon, BoxIcon::Information);
   EXPECT_EQ(mainWindow->StatusText(), "当前状态：访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02");
   EXPECT_TRUE(TabsShown());
-  EXPECT_TRUE(mainWindow->Btn_Exit->isEnabled());
-  EXPECT_TRUE(mainWindow->BitBtnAssignAnaly->isEnabled());
-  EXPECT_FALSE(mainWindow->BitBtn_Stop->isEnabled());
-  EXPECT_FALSE(mainWindow->Animate1->isVisible());
-  EXPECT_EQ(mainWindow->Worker(), nullptr);
+  EXPECT_TRUE(Part<QPushButton>("Btn_Exit")->isEnabled());
+  EXPECT_TRUE(Part<QPushButton>("BitBtnAssignAnaly")->isEnabled());
+  EXPECT_FALSE(Part<QPushButton>("BitBtn_Stop")->isEnabled());
+  EXPECT_FALSE(Part<QProgressBar>("Animate1")->isVisible());
+  EXPECT_EQ(mainWindow->Run().Worker(), nullptr);
 }
 
 // A log still being written: the end text's second sentence stands on its own line in the
@@ -130,7 +131,7 @@ TEST_F(RunTabTest, AnEndTextOfTwoSentencesKeepsBothInTheBoxAndOneLineInTheStatus
   const std::string first = "访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02";
   const std::string second = "日志文件仍在写入，最后一天 2026/11/03 没有分析";
   script = [&](FakeWorker&) { return first + "\n" + second; };
-  mainWindow->BitBtnAssignAnalyClick();
+  mainWindow->Run().BitBtnAssignAnalyClick();
   ASSERT_TRUE(WaitFor([] { return !mainWindow->RunInProgress(); }));
   ASSERT_FALSE(Boxes().empty());
   EXPECT_EQ(Boxes().back().caption, "分析结束");
@@ -183,7 +184,7 @@ TEST_F(RunTabTest, TheEndBoxShowsEveryAnalysedDayOfALongRun) {
     box->button(QMessageBox::Ok)->click();
   });
   poll->start(10);
-  QTest::mouseClick(mainWindow->BitBtnAssignAnaly, Qt::LeftButton);
+  QTest::mouseClick(Part<QPushButton>("BitBtnAssignAnaly"), Qt::LeftButton);
   ASSERT_TRUE(WaitFor([] { return !mainWindow->RunInProgress(); }));
   EXPECT_EQ(shown.remove(QChar(0x200B)).toStdString(), text);
   EXPECT_GT(lines, 1);
@@ -252,16 +253,16 @@ TEST_F(RunTabTest, StopReturnsAtOnceAndTheRunEndsWhenTheWorkerHasEnded) {
     while (!release) std::this_thread::yield();
     return std::string("总分析时长:00:00:01");
   };
-  mainWindow->BitBtnAssignAnalyClick();
+  mainWindow->Run().BitBtnAssignAnalyClick();
   ASSERT_TRUE(WaitFor([this] { return MemoLines().size() == 2; }));
-  mainWindow->BitBtn_StopClick();
+  mainWindow->Run().BitBtn_StopClick();
   EXPECT_EQ(Boxes().at(0).text, "确认停止分析吗？");
   EXPECT_EQ(Boxes().at(0).caption, "警告...");
   // The window is back at once while the worker is still busy.
   EXPECT_TRUE(workers[0]->Stopped());
   EXPECT_TRUE(workers[0]->Running());
   EXPECT_TRUE(mainWindow->RunInProgress());
-  EXPECT_FALSE(mainWindow->BitBtn_Stop->isEnabled());
+  EXPECT_FALSE(Part<QPushButton>("BitBtn_Stop")->isEnabled());
   bool timerFired = false;
   QTimer::singleShot(0, [&] { timerFired = true; });
   ASSERT_TRUE(WaitFor([&] { return timerFired; }));
@@ -278,8 +279,8 @@ TEST_F(RunTabTest, StopReturnsAtOnceAndTheRunEndsWhenTheWorkerHasEnded) {
   EXPECT_EQ(Boxes()[2].icon, BoxIcon::Information);
   EXPECT_EQ(MemoLines().back(), "分析程序已经人工停止运行！");
   EXPECT_TRUE(TabsShown());
-  EXPECT_TRUE(mainWindow->BitBtnAssignAnaly->isEnabled());
-  EXPECT_EQ(mainWindow->Worker(), nullptr);
+  EXPECT_TRUE(Part<QPushButton>("BitBtnAssignAnaly")->isEnabled());
+  EXPECT_EQ(mainWindow->Run().Worker(), nullptr);
 }
 
 TEST_F(RunTabTest, AStopQuestionThatOutlivesTheRunLeavesItACompletedRun) {
@@ -287,13 +288,13 @@ TEST_F(RunTabTest, AStopQuestionThatOutlivesTheRunLeavesItACompletedRun) {
     w.Post("访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02", RM_LOG);
     return std::string("访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02");
   };
-  mainWindow->BitBtnAssignAnalyClick();
+  mainWindow->Run().BitBtnAssignAnalyClick();
   boxAnswer = [](const BoxRequest& r) {
     // The run ends while the stop question is open; then the user answers Yes.
     if (r.text == "确认停止分析吗？") WaitFor([] { return !mainWindow->RunInProgress(); });
     return (r.buttons & kBoxYes) ? int(kBoxYes) : int(kBoxOk);
   };
-  mainWindow->BitBtn_StopClick();
+  mainWindow->Run().BitBtn_StopClick();
   ASSERT_EQ(Boxes().size(), 2u);
   EXPECT_EQ(Boxes()[0].text, "确认停止分析吗？");
   EXPECT_EQ(Boxes()[1].caption, "分析结束");
@@ -304,8 +305,8 @@ TEST_F(RunTabTest, AStopQuestionThatOutlivesTheRunLeavesItACompletedRun) {
   EXPECT_EQ(mainWindow->StatusText(), "当前状态：访问数据文件分析完毕。生成如下日期的分析数据:2026/11/02");
   EXPECT_FALSE(mainWindow->RunInProgress());
   EXPECT_TRUE(TabsShown());
-  EXPECT_TRUE(mainWindow->BitBtnAssignAnaly->isEnabled());
-  EXPECT_FALSE(mainWindow->BitBtn_Stop->isEnabled());
+  EXPECT_TRUE(Part<QPushButton>("BitBtnAssignAnaly")->isEnabled());
+  EXPECT_FALSE(Part<QPushButton>("BitBtn_Stop")->isEnabled());
 
   // The next run's stop is a stop again.
   script = [](FakeWorker& w) {
@@ -313,8 +314,8 @@ TEST_F(RunTabTest, AStopQuestionThatOutlivesTheRunLeavesItACompletedRun) {
     return std::string("访问数据分析已停止。生成如下日期的分析数据:");
   };
   boxAnswer = nullptr;
-  mainWindow->BitBtnAssignAnalyClick();
-  mainWindow->BitBtn_StopClick();
+  mainWindow->Run().BitBtnAssignAnalyClick();
+  mainWindow->Run().BitBtn_StopClick();
   ASSERT_TRUE(WaitFor([] { return !mainWindow->RunInProgress(); }));
   EXPECT_TRUE(HasBox("分析程序已经人工停止运行！"));
 }
@@ -342,7 +343,7 @@ class HeldQuestionTest : public RunTabTest, public ::testing::WithParamInterface
       if (r.text == Question()) {
         boxOpen = true;
         // The question arrives while the box is open; no second modal may come over it.
-        WaitFor([] { return mainWindow->LastStatusText() == "正在分析2026/11/03日的日志..."; });
+        WaitFor([] { return mainWindow->Run().LastStatusText() == "正在分析2026/11/03日的日志..."; });
         EXPECT_EQ(TimesAsked(), 0);
         return Yes() ? int(kBoxYes) : int(kBoxNo);
       }
@@ -360,9 +361,9 @@ class HeldQuestionTest : public RunTabTest, public ::testing::WithParamInterface
 };
 
 TEST_P(HeldQuestionTest, IsShownAfterANoAndDroppedAfterAYes) {
-  mainWindow->BitBtnAssignAnalyClick();
+  mainWindow->Run().BitBtnAssignAnalyClick();
   if (Question() == "确认停止分析吗？")
-    mainWindow->BitBtn_StopClick();
+    mainWindow->Run().BitBtn_StopClick();
   else
     mainWindow->close();
   ASSERT_TRUE(WaitFor([] { return !mainWindow->RunInProgress(); }));
@@ -395,8 +396,8 @@ TEST_F(RunTabTest, AStopEndsAWaitForAnAnswer) {
     bool answered = w.Answers().Ask() && w.Answers().Await();
     return std::string(answered ? "answered" : "abandoned");
   };
-  mainWindow->BitBtnAssignAnalyClick();
-  mainWindow->BitBtn_StopClick();
+  mainWindow->Run().BitBtnAssignAnalyClick();
+  mainWindow->Run().BitBtn_StopClick();
   ASSERT_TRUE(WaitFor([] { return !mainWindow->RunInProgress(); }));
   EXPECT_TRUE(HasBox("abandoned"));
 }
@@ -417,9 +418,9 @@ TEST_F(RunTabTest, AQuestionArrivingAfterTheStopIsNotShown) {
     appendOrReplaceQuestion->BitBtnADDClick();
     return d.result();
   };
-  mainWindow->BitBtnAssignAnalyClick();
+  mainWindow->Run().BitBtnAssignAnalyClick();
   while (!posted) std::this_thread::yield();  // the question waits in the window's queue
-  mainWindow->BitBtn_StopClick();
+  mainWindow->Run().BitBtn_StopClick();
   ASSERT_TRUE(WaitFor([] { return !mainWindow->RunInProgress(); }));
   EXPECT_EQ(shown, 0);
   EXPECT_TRUE(HasBox("abandoned"));
@@ -432,12 +433,12 @@ TEST_F(RunTabTest, NoToTheStopQuestionLetsTheRunGoOn) {
     while (!release) std::this_thread::yield();
     return std::string("done");
   };
-  mainWindow->BitBtnAssignAnalyClick();
+  mainWindow->Run().BitBtnAssignAnalyClick();
   boxAnswer = [](const BoxRequest&) { return int(kBoxNo); };
-  mainWindow->BitBtn_StopClick();
+  mainWindow->Run().BitBtn_StopClick();
   EXPECT_FALSE(workers[0]->Stopped());
-  EXPECT_TRUE(mainWindow->BitBtn_Stop->isEnabled());
-  EXPECT_TRUE(mainWindow->Animate1->isVisible());
+  EXPECT_TRUE(Part<QPushButton>("BitBtn_Stop")->isEnabled());
+  EXPECT_TRUE(Part<QProgressBar>("Animate1")->isVisible());
   boxAnswer = nullptr;
   release = true;
   ASSERT_TRUE(WaitFor([] { return !mainWindow->RunInProgress(); }));
@@ -450,15 +451,15 @@ TEST_F(RunTabTest, NoSiteSwitchWhileARunIsInProgress) {
     while (!release) std::this_thread::yield();
     return std::string("done");
   };
-  mainWindow->BitBtnAssignAnalyClick();
-  EXPECT_FALSE(mainWindow->ComboBox7->isEnabled());
-  EXPECT_FALSE(mainWindow->TreeViewWebs->isEnabled());
+  mainWindow->Run().BitBtnAssignAnalyClick();
+  EXPECT_FALSE(Part<QComboBox>("ComboBox7")->isEnabled());
+  EXPECT_FALSE(Part<QTreeWidget>("TreeViewWebs")->isEnabled());
   EXPECT_FALSE(mainWindow->SwitchSite(0));
-  mainWindow->AddWebClick();
+  mainWindow->Sites().AddWebClick();
   EXPECT_EQ(RecordedServices().modals.size(), 1u);  // only the log source dialog
   release = true;
   ASSERT_TRUE(WaitFor([] { return !mainWindow->RunInProgress(); }));
-  EXPECT_TRUE(mainWindow->ComboBox7->isEnabled());
+  EXPECT_TRUE(Part<QComboBox>("ComboBox7")->isEnabled());
   EXPECT_TRUE(mainWindow->SwitchSite(0));
 }
 
@@ -467,13 +468,13 @@ TEST_F(RunTabTest, ClosingDuringARunAsksStopsWaitsAndThenCloses) {
     w.WaitForStop();
     return std::string("stopped");
   };
-  mainWindow->BitBtnAssignAnalyClick();
+  mainWindow->Run().BitBtnAssignAnalyClick();
   mainWindow->close();
   EXPECT_TRUE(mainWindow->isVisible());
   EXPECT_EQ(Boxes().at(0).caption, "警告...");
   ASSERT_TRUE(WaitFor([] { return !mainWindow->isVisible(); }));
   EXPECT_FALSE(mainWindow->RunInProgress());
-  EXPECT_EQ(mainWindow->Worker(), nullptr);
+  EXPECT_EQ(mainWindow->Run().Worker(), nullptr);
 }
 
 // The window is closed near the end of a run, and the run ends while the close question is
@@ -498,7 +499,7 @@ TEST_F(RunTabTest, ARunThatEndsWhileTheCloseQuestionIsOpenStillEndsTheProgram) {
     WaitFor([] { return !mainWindow->RunInProgress(); });
     return int(kBoxNo);
   };
-  QTest::mouseClick(mainWindow->BitBtnAssignAnaly, Qt::LeftButton);
+  QTest::mouseClick(Part<QPushButton>("BitBtnAssignAnaly"), Qt::LeftButton);
   ASSERT_TRUE(mainWindow->RunInProgress());
   mainWindow->close();
   ASSERT_TRUE(WaitFor([] { return !mainWindow->isVisible(); }));
@@ -507,7 +508,7 @@ TEST_F(RunTabTest, ARunThatEndsWhileTheCloseQuestionIsOpenStillEndsTheProgram) {
   EXPECT_EQ(Boxes()[1].caption, "分析结束");
   EXPECT_EQ(RecordedServices().dismissed, std::vector<std::string>{question});
   EXPECT_FALSE(HasBox("分析程序已经人工停止运行！"));
-  EXPECT_EQ(mainWindow->Worker(), nullptr);
+  EXPECT_EQ(mainWindow->Run().Worker(), nullptr);
 }
 
 TEST_F(RunTabTest, TheStartNeedsRoomOnTheDatabasesDiskWhateverTheFilesSize) {
@@ -537,7 +538,7 @@ TEST_F(RunTabTest, TheStartNeedsRoomOnTheDatabasesDiskWhateverTheFilesSize) {
     });
     Boxes().clear();
     RecordedServices().modals.clear();
-    mainWindow->BitBtnAssignAnalyClick();
+    mainWindow->Run().BitBtnAssignAnalyClick();
     EXPECT_EQ(asked, DbPath());
     if (c.refused) {
       ASSERT_EQ(Boxes().size(), 1u);
@@ -554,20 +555,20 @@ TEST_F(RunTabTest, TheStartNeedsRoomOnTheDatabasesDiskWhateverTheFilesSize) {
 
 TEST_F(RunTabTest, ACancelledLogChoiceChangesNothing) {
   modals["LogSourceDialog"] = [](QDialog&) { return int(LogSourceDialog::kCancel); };
-  mainWindow->Memo1->appendPlainText("earlier");
-  mainWindow->BitBtnAssignAnalyClick();
+  Part<QPlainTextEdit>("Memo1")->appendPlainText("earlier");
+  mainWindow->Run().BitBtnAssignAnalyClick();
   EXPECT_FALSE(mainWindow->RunInProgress());
   EXPECT_TRUE(workers.empty());
-  EXPECT_EQ(mainWindow->Memo1->toPlainText().toStdString(), "earlier");
+  EXPECT_EQ(Part<QPlainTextEdit>("Memo1")->toPlainText().toStdString(), "earlier");
 }
 
 TEST_F(RunTabTest, ASiteWithoutHomePageAsksBeforeTheLogIsChosen) {
   Exec("insert into webservice(SERVICEID,CENTERID,NOTES,FTPSERVER,DOMAIN1,FTPUSER,FTPPASSWORD,FTPPORT)"
        " values (9,9,'无首页','h','http://x.cn/','u','p',21)");
-  mainWindow->LoadSiteList();
+  mainWindow->Sites().LoadSiteList();
   ASSERT_EQ(currentCenterId, "9");
   boxAnswer = [](const BoxRequest&) { return int(kBoxNo); };
-  mainWindow->BitBtnAssignAnalyClick();
+  mainWindow->Run().BitBtnAssignAnalyClick();
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].text, "你还没有定义网站首页，继续分析则不能分析出网站首页的浏览次数，是否继续分析？");
   EXPECT_EQ(Boxes()[0].caption, "警告...");
@@ -575,31 +576,31 @@ TEST_F(RunTabTest, ASiteWithoutHomePageAsksBeforeTheLogIsChosen) {
   // Yes goes on to the log source dialog in the site's own log folder.
   boxAnswer = nullptr;
   modals["LogSourceDialog"] = [](QDialog&) { return int(LogSourceDialog::kCancel); };
-  mainWindow->BitBtnAssignAnalyClick();
+  mainWindow->Run().BitBtnAssignAnalyClick();
   EXPECT_EQ(logSourceDialog->ShownFolder(), Home() + "LogFiles/无首页_LogFiles");
   EXPECT_TRUE(fs::is_directory(Home() + "LogFiles/无首页_LogFiles"));
 }
 
 TEST_F(RunTabTest, EachKindOfRecordHasItsEffect) {
   auto send = [](const std::string& text, int kind, double number = 0) {
-    mainWindow->WMRefreshMsg(MakeRefreshMsg(text, kind, number));
+    mainWindow->Run().WMRefreshMsg(MakeRefreshMsg(text, kind, number));
   };
   send("a", RM_MEMO);
   send("a", RM_LOG);  // equal text: no second line
   send("b", RM_STATUS);
   EXPECT_EQ(mainWindow->StatusText(), "报表日期: b");
   send("7％", RM_PROGRESS, 0);
-  EXPECT_EQ(mainWindow->ProgressBar1->value(), 0);  // 0 does not move the gauge
-  EXPECT_EQ(mainWindow->LastStatusText(), "7％");
+  EXPECT_EQ(Part<QProgressBar>("ProgressBar1")->value(), 0);  // 0 does not move the gauge
+  EXPECT_EQ(mainWindow->Run().LastStatusText(), "7％");
   EXPECT_EQ(mainWindow->StatusText(), "报表日期: b");  // progress texts are not shown
   send("", RM_PROGRESSSET, 250);
-  EXPECT_EQ(mainWindow->ProgressBar1->value(), 100);  // kept within the range
+  EXPECT_EQ(Part<QProgressBar>("ProgressBar1")->value(), 100);  // kept within the range
   send("42", RM_LINES);
-  EXPECT_EQ(mainWindow->Label_Lines2->text().toStdString(), "42");
+  EXPECT_EQ(Part<QLabel>("Label_Lines2")->text().toStdString(), "42");
   send("行数：", RM_LINESRESET);
-  EXPECT_EQ(mainWindow->Label_Lines2->text().toStdString(), "0");
+  EXPECT_EQ(Part<QLabel>("Label_Lines2")->text().toStdString(), "0");
   send("c", RM_RESETVIEW);
-  EXPECT_EQ(mainWindow->ProgressBar1->value(), 0);
+  EXPECT_EQ(Part<QProgressBar>("ProgressBar1")->value(), 0);
   send("d", RM_LOG);
   EXPECT_EQ(MemoLines(), (std::vector<std::string>{"a", "c", "d"}));
   EXPECT_EQ(mainWindow->StatusText(), "报表日期: d");
@@ -607,7 +608,7 @@ TEST_F(RunTabTest, EachKindOfRecordHasItsEffect) {
 
 TEST_F(RunTabTest, RecordsPostedFromAnotherThreadArriveInOrder) {
   std::thread poster([] {
-    for (int i = 0; i < 50; ++i) PostRefreshMsg(mainWindow, MakeRefreshMsg(std::to_string(i), RM_MEMO));
+    for (int i = 0; i < 50; ++i) PostRefreshMsg(&mainWindow->Run(), MakeRefreshMsg(std::to_string(i), RM_MEMO));
   });
   poster.join();
   ASSERT_TRUE(WaitFor([this] { return MemoLines().size() == 50; }));

@@ -358,11 +358,11 @@ TEST_F(LogDownloadTest, ADownloadedLogIsTheLogOfTheRunAndItsAnalysisCompletes) {
     return d.result();
   };
   // The analysis the program runs.
-  mainWindow->SetWorkerFactory([this](QObject* mainWnd) -> std::unique_ptr<AnalysisWorker> {
+  mainWindow->Run().SetWorkerFactory([this](QObject* mainWnd) -> std::unique_ptr<AnalysisWorker> {
     return std::make_unique<AnalysisThread>(
         mainWnd, [](RunContext& run) { return std::make_unique<DayReports>(run); }, RunPaths::ForFolders(CurrentFolders()));
   });
-  mainWindow->BitBtnAssignAnalyClick();
+  mainWindow->Run().BitBtnAssignAnalyClick();
   ASSERT_TRUE(WaitFor([] { return !mainWindow->RunInProgress(); }, 120000));
 
   EXPECT_EQ(offeredSave, logFolder + "/ex261102.log");

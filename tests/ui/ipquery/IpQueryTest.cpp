@@ -16,6 +16,7 @@
 #include "ui/reports/ListHeader.h"
 #include "ui/ipquery/IpQueryThread.h"
 #include "ui/main/MainWindow.h"
+#include "ui/WindowPart.h"
 
 namespace kovra::test {
 namespace {
@@ -42,7 +43,7 @@ class IpQueryTest : public UiFixture {
     MakeDatabase();
     WriteTable(SampleRanges());
     StartProgram();
-    mainWindow->PageControl1->setCurrentWidget(mainWindow->TabSheet5);
+    Part<QTabWidget>("PageControl1")->setCurrentWidget(Part<QWidget>("TabSheet5"));
   }
 
   void WriteTable(const std::vector<IpRangeRow>& rows) {
@@ -53,17 +54,17 @@ class IpQueryTest : public UiFixture {
   // Runs a query to its end.
   static void Query(int mode, const char* text) {
     MainWindow& w = *mainWindow;
-    (mode == IpQueryThread::kByAddress ? w.cxip : w.cxdq)->setText(text);
+    (mode == IpQueryThread::kByAddress ? Part<QLineEdit>("cxip") : Part<QLineEdit>("cxdq"))->setText(text);
     if (mode == IpQueryThread::kByAddress)
-      w.SpeedButton5Click();
+      w.IpQuery().SpeedButton5Click();
     else
-      w.SpeedButton6Click();
-    ASSERT_TRUE(WaitFor([] { return !mainWindow->IpQueryRunning(); }));
+      w.IpQuery().SpeedButton6Click();
+    ASSERT_TRUE(WaitFor([] { return !mainWindow->IpQuery().IpQueryRunning(); }));
   }
 
   static std::vector<std::string> Rows() {
     std::vector<std::string> rows;
-    QTreeWidget* list = mainWindow->ListView1;
+    QTreeWidget* list = Part<QTreeWidget>("ListView1");
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
       QTreeWidgetItem* r = list->topLevelItem(i);
       std::string line;
@@ -77,16 +78,17 @@ class IpQueryTest : public UiFixture {
   static void ShowTab() {
     mainWindow->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow));
-    mainWindow->PageControl1->setCurrentWidget(mainWindow->TabSheet5);
-    ASSERT_TRUE(mainWindow->ListView1->isVisible());
+    Part<QTabWidget>("PageControl1")->setCurrentWidget(Part<QWidget>("TabSheet5"));
+    ASSERT_TRUE(Part<QTreeWidget>("ListView1")->isVisible());
   }
   static std::string Status() { return mainWindow->StatusText(); }
-  static std::string Count() { return mainWindow->jlzs->text().toStdString(); }
+  static std::string Count() { return Part<QLabel>("jlzs")->text().toStdString(); }
   static bool Idle() {
-    MainWindow& w = *mainWindow;
-    return w.SpeedButton5->isEnabled() && w.SpeedButton6->isEnabled() && w.cxip->isEnabled() &&
-           w.cxdq->isEnabled() && !w.BitBtn1->isEnabled() && w.Btn_Exit->isEnabled() &&
-           w.PageControl1->isTabVisible(w.PageControl1->indexOf(w.TabSheetRun));
+    return Part<QPushButton>("SpeedButton5")->isEnabled() && Part<QPushButton>("SpeedButton6")->isEnabled() &&
+           Part<QLineEdit>("cxip")->isEnabled() && Part<QLineEdit>("cxdq")->isEnabled() &&
+           !Part<QPushButton>("BitBtn1")->isEnabled() && Part<QPushButton>("Btn_Exit")->isEnabled() &&
+           Part<QTabWidget>("PageControl1")
+               ->isTabVisible(Part<QTabWidget>("PageControl1")->indexOf(Part<QWidget>("TabSheetRun")));
   }
 };
 
@@ -113,7 +115,7 @@ TEST_F(IpQueryTest, AnEmptyAddressListsEveryRecordByItsNumber) {
 
 TEST_F(IpQueryTest, AnAddressFindsTheRangesHoldingItAndIsShownPadded) {
   Query(IpQueryThread::kByAddress, "10.0.0.1");
-  EXPECT_EQ(mainWindow->cxip->text().toStdString(), "010.000.000.001");
+  EXPECT_EQ(Part<QLineEdit>("cxip")->text().toStdString(), "010.000.000.001");
   EXPECT_EQ(Rows(), (std::vector<std::string>{
                         "1|010.000.000.000|010.255.255.255||局域网|Intranet",
                         "2|010.000.000.000|010.000.000.255|北京|中国|北京市",
@@ -158,7 +160,7 @@ TEST_F(IpQueryTest, AMalformedAddressIsRefusedWithAWarning) {
     ASSERT_EQ(Boxes().size(), 1u) << ipv6;
     EXPECT_EQ(Boxes()[0].text, "查询 IP IP格式不正确!...") << ipv6;
     EXPECT_EQ(Status(), "当前状态：查询IP格式不正确...") << ipv6;
-    EXPECT_EQ(mainWindow->cxip->text().toStdString(), ipv6) << "the text stays for the user to mend";
+    EXPECT_EQ(Part<QLineEdit>("cxip")->text().toStdString(), ipv6) << "the text stays for the user to mend";
     EXPECT_TRUE(Rows().empty()) << ipv6;
     EXPECT_TRUE(Idle()) << ipv6;
   }
@@ -182,12 +184,13 @@ TEST_F(IpQueryTest, StoppingKeepsTheRowsFoundSoFar) {
   for (std::uint32_t i = 0; i < kRanges; ++i)
     many.push_back(Range(FormatIpAddress(i * 256).c_str(), FormatIpAddress(i * 256 + 255).c_str(), "中国", "", ""));
   WriteTable(many);
-  mainWindow->cxip->clear();
-  mainWindow->SpeedButton5Click();
+  Part<QLineEdit>("cxip")->clear();
+  mainWindow->IpQuery().SpeedButton5Click();
   EXPECT_FALSE(Idle());
-  EXPECT_FALSE(mainWindow->PageControl1->isTabVisible(mainWindow->PageControl1->indexOf(mainWindow->TabSheetCfg)));
-  mainWindow->BitBtn1Click();
-  ASSERT_TRUE(WaitFor([] { return !mainWindow->IpQueryRunning(); }));
+  EXPECT_FALSE(Part<QTabWidget>("PageControl1")
+                   ->isTabVisible(Part<QTabWidget>("PageControl1")->indexOf(Part<QWidget>("TabSheetCfg"))));
+  mainWindow->IpQuery().BitBtn1Click();
+  ASSERT_TRUE(WaitFor([] { return !mainWindow->IpQuery().IpQueryRunning(); }));
   EXPECT_EQ(Status(), "当前状态：查询被人工停止...");
   const std::size_t rows = Rows().size();
   EXPECT_LT(rows, kRanges);
@@ -198,7 +201,7 @@ TEST_F(IpQueryTest, StoppingKeepsTheRowsFoundSoFar) {
 TEST_F(IpQueryTest, AColumnClickSortsAscendingThenDescending) {
   Query(IpQueryThread::kByAddress, "");
   ShowTab();
-  QTreeWidget* list = mainWindow->ListView1;
+  QTreeWidget* list = Part<QTreeWidget>("ListView1");
   ClickHeader(list, 5);
   EXPECT_EQ(ColumnCells(list, 5), (std::vector<std::string>{"", "Intranet", "北京市", "北京市海淀区", "广安市", "广州市"}));
   ClickHeader(list, 0);  // the next click reverses, on whatever column
@@ -221,7 +224,7 @@ TEST_F(IpQueryTest, ChineseSortsInTheReportListsOrder) {
   });
   Query(IpQueryThread::kByAddress, "");
   ShowTab();
-  QTreeWidget* list = mainWindow->ListView1;
+  QTreeWidget* list = Part<QTreeWidget>("ListView1");
   struct Case {
     int column;
     std::vector<std::string> cells;  // the first click ascends, the second descends
@@ -250,11 +253,11 @@ TEST_F(IpQueryTest, HeaderClicksOnALargeListKeepTheClickedRow) {
     many.push_back(Range(FormatIpAddress(i * 256).c_str(), FormatIpAddress(i * 256 + 255).c_str(), "中国", "",
                          cities[i % 5]));
   WriteTable(many);
-  mainWindow->cxip->clear();
-  mainWindow->SpeedButton5Click();
-  ASSERT_TRUE(WaitFor([] { return !mainWindow->IpQueryRunning(); }, 120000));
+  Part<QLineEdit>("cxip")->clear();
+  mainWindow->IpQuery().SpeedButton5Click();
+  ASSERT_TRUE(WaitFor([] { return !mainWindow->IpQuery().IpQueryRunning(); }, 120000));
   ShowTab();
-  QTreeWidget* list = mainWindow->ListView1;
+  QTreeWidget* list = Part<QTreeWidget>("ListView1");
   ASSERT_EQ(list->topLevelItemCount(), static_cast<int>(kRanges));
   QTreeWidgetItem* clicked = list->topLevelItem(kRanges / 2);
   list->scrollToItem(clicked);

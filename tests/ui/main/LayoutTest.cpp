@@ -9,6 +9,7 @@
 
 #include "ui/UiFixture.h"
 #include "ui/main/MainWindow.h"
+#include "ui/WindowPart.h"
 
 namespace kovra::test {
 namespace {
@@ -23,7 +24,7 @@ class LayoutTest : public UiFixture {
   }
 
   static void Show(QWidget* tab) {
-    mainWindow->PageControl1->setCurrentWidget(tab);
+    Part<QTabWidget>("PageControl1")->setCurrentWidget(tab);
     QApplication::processEvents();
   }
 
@@ -42,52 +43,52 @@ class LayoutTest : public UiFixture {
 
 TEST_F(LayoutTest, ListCaptionsAreNotCutAtTheDesignSize) {
   ASSERT_EQ(mainWindow->size(), QSize(770, 383));
-  Show(mainWindow->TabSheet5);
-  ExpectCaptionsInView(mainWindow->ListView1);
-  Show(mainWindow->TabSheetPageDef);
-  ExpectCaptionsInView(mainWindow->ListView3);
+  Show(Part<QWidget>("TabSheet5"));
+  ExpectCaptionsInView(Part<QTreeWidget>("ListView1"));
+  Show(Part<QWidget>("TabSheetPageDef"));
+  ExpectCaptionsInView(Part<QTreeWidget>("ListView3"));
 }
 
 TEST_F(LayoutTest, TheQueryHintsShowAllTheirLines) {
-  Show(mainWindow->TabSheet3);
-  auto* hints = mainWindow->TabSheet3->findChild<QLabel*>("QueryHints");
+  Show(Part<QWidget>("TabSheet3"));
+  auto* hints = Part<QWidget>("TabSheet3")->findChild<QLabel*>("QueryHints");
   ASSERT_NE(hints, nullptr);
   EXPECT_EQ(hints->text().count('\n'), 2);
   EXPECT_GE(hints->height(), hints->heightForWidth(hints->width()));
 }
 
 TEST_F(LayoutTest, WidthsStayWhileTheContentChanges) {
-  Show(mainWindow->TabSheetCfg);
-  for (QLabel* label : {mainWindow->ym, mainWindow->ftpserver}) label->clear();
+  Show(Part<QWidget>("TabSheetCfg"));
+  for (QLabel* label : {Part<QLabel>("ym"), Part<QLabel>("ftpserver")}) label->clear();
   QApplication::processEvents();
-  const int tree = mainWindow->TreeViewWebs->width();
-  mainWindow->ym->setText("http://www.kovra-demonstration.cn/");
-  mainWindow->ftpserver->setText("ftp.kovra-demo.cn/W3SVC23/");
+  const int tree = Part<QTreeWidget>("TreeViewWebs")->width();
+  Part<QLabel>("ym")->setText("http://www.kovra-demonstration.cn/");
+  Part<QLabel>("ftpserver")->setText("ftp.kovra-demo.cn/W3SVC23/");
   QApplication::processEvents();
-  EXPECT_EQ(mainWindow->TreeViewWebs->width(), tree);
+  EXPECT_EQ(Part<QTreeWidget>("TreeViewWebs")->width(), tree);
 
-  Show(mainWindow->TabSheet5);
-  const int list = mainWindow->ListView1->width();
-  const QPoint stop = mainWindow->BitBtn1->pos();
-  mainWindow->jlzs->setText("123456789");
+  Show(Part<QWidget>("TabSheet5"));
+  const int list = Part<QTreeWidget>("ListView1")->width();
+  const QPoint stop = Part<QPushButton>("BitBtn1")->pos();
+  Part<QLabel>("jlzs")->setText("123456789");
   for (int i = 0; i < 50; ++i) {
-    auto* row = new QTreeWidgetItem(mainWindow->ListView1);
+    auto* row = new QTreeWidgetItem(Part<QTreeWidget>("ListView1"));
     row->setText(1, "010.000.000.001");
     row->setText(5, "一个名字很长很长的城市");
   }
   QApplication::processEvents();
-  EXPECT_EQ(mainWindow->ListView1->width(), list);
-  EXPECT_EQ(mainWindow->BitBtn1->pos(), stop);
+  EXPECT_EQ(Part<QTreeWidget>("ListView1")->width(), list);
+  EXPECT_EQ(Part<QPushButton>("BitBtn1")->pos(), stop);
 }
 
 TEST_F(LayoutTest, AMaximisedWindowStretchesItsTabs) {
   EXPECT_TRUE(mainWindow->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
   EXPECT_EQ(mainWindow->minimumSize(), QSize(770, 383));
-  const QSize tabs = mainWindow->PageControl1->size();
+  const QSize tabs = Part<QTabWidget>("PageControl1")->size();
   mainWindow->resize(1000, 700);
   QApplication::processEvents();
-  EXPECT_GT(mainWindow->PageControl1->width(), tabs.width() + 200);
-  EXPECT_GT(mainWindow->PageControl1->height(), tabs.height() + 200);
+  EXPECT_GT(Part<QTabWidget>("PageControl1")->width(), tabs.width() + 200);
+  EXPECT_GT(Part<QTabWidget>("PageControl1")->height(), tabs.height() + 200);
 }
 
 }  // namespace

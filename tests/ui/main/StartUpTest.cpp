@@ -20,6 +20,7 @@
 #include "ui/main/MainWindow.h"
 #include "ui/FakeOpener.h"
 #include "ui/UiFixture.h"
+#include "ui/WindowPart.h"
 
 namespace kovra::test {
 namespace {
@@ -42,18 +43,18 @@ TEST_F(StartUpTest, StartsOnTheSiteTabOfTheDemonstrationSiteWithANewDatabase) {
   StartProgram();
   mainWindow->show();
   EXPECT_TRUE(fs::exists(DbPath()));
-  EXPECT_EQ(mainWindow->PageControl1->currentWidget(), mainWindow->TabSheetCfg);
+  EXPECT_EQ(Part<QTabWidget>("PageControl1")->currentWidget(), Part<QWidget>("TabSheetCfg"));
   EXPECT_EQ(mainWindow->StatusText(), "当前状态：进入网站管理状态...");
   EXPECT_EQ(currentCenterId, "0");
   EXPECT_EQ(currentSiteName, "Demo网站");
   EXPECT_EQ(currentSiteUrl, "http://www.kovra-demo.cn/");
-  EXPECT_EQ(mainWindow->ComboBox7->currentText().toStdString(), "Demo网站");
-  EXPECT_EQ(mainWindow->SiteEditMode, 'u');
-  EXPECT_EQ(mainWindow->webname->text().toStdString(), "Demo网站");
-  EXPECT_FALSE(mainWindow->BitBtn_Stop->isEnabled());
-  EXPECT_TRUE(mainWindow->BitBtnAssignAnaly->isEnabled());
-  EXPECT_EQ(mainWindow->Label_Lines2->text().toStdString(), "0000");
-  EXPECT_TRUE(mainWindow->Memo1->toPlainText().isEmpty());
+  EXPECT_EQ(Part<QComboBox>("ComboBox7")->currentText().toStdString(), "Demo网站");
+  EXPECT_EQ(mainWindow->Sites().SiteEditMode, 'u');
+  EXPECT_EQ(Part<QLabel>("webname")->text().toStdString(), "Demo网站");
+  EXPECT_FALSE(Part<QPushButton>("BitBtn_Stop")->isEnabled());
+  EXPECT_TRUE(Part<QPushButton>("BitBtnAssignAnaly")->isEnabled());
+  EXPECT_EQ(Part<QLabel>("Label_Lines2")->text().toStdString(), "0000");
+  EXPECT_TRUE(Part<QPlainTextEdit>("Memo1")->toPlainText().isEmpty());
   EXPECT_EQ(mainWindow->windowTitle().toStdString().substr(0, 5), "Kovra");
   EXPECT_TRUE(Boxes().empty());
 }
@@ -66,14 +67,14 @@ TEST_F(StartUpTest, EachTabSetsItsStatusText) {
     const char* status;
   };
   const Case cases[] = {
-      {mainWindow->TabSheetRun, "当前状态：等待分析状态..."},
-      {mainWindow->TabSheet3, "当前状态：进入报表查询状态..."},
-      {mainWindow->TabSheet5, "当前状态：进入IP查询状态..."},
-      {mainWindow->TabSheetPageDef, "当前状态：进入网页管理状态..."},
-      {mainWindow->TabSheetCfg, "当前状态：进入网站管理状态..."},
+      {Part<QWidget>("TabSheetRun"), "当前状态：等待分析状态..."},
+      {Part<QWidget>("TabSheet3"), "当前状态：进入报表查询状态..."},
+      {Part<QWidget>("TabSheet5"), "当前状态：进入IP查询状态..."},
+      {Part<QWidget>("TabSheetPageDef"), "当前状态：进入网页管理状态..."},
+      {Part<QWidget>("TabSheetCfg"), "当前状态：进入网站管理状态..."},
   };
   for (const Case& c : cases) {
-    mainWindow->PageControl1->setCurrentWidget(c.tab);
+    Part<QTabWidget>("PageControl1")->setCurrentWidget(c.tab);
     EXPECT_EQ(mainWindow->StatusText(), c.status);
   }
 }
@@ -82,7 +83,7 @@ TEST_F(StartUpTest, ExitAsksFirstAndNoKeepsTheWindow) {
   StartProgram();
   mainWindow->show();
   boxAnswer = [](const BoxRequest&) { return int(kBoxNo); };
-  mainWindow->Btn_Exit->click();
+  Part<QPushButton>("Btn_Exit")->click();
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].text, "确认退出系统吗？");
   EXPECT_EQ(Boxes()[0].caption, "警告...");
@@ -90,17 +91,17 @@ TEST_F(StartUpTest, ExitAsksFirstAndNoKeepsTheWindow) {
   EXPECT_EQ(Boxes()[0].buttons, kBoxYes | kBoxNo);
   EXPECT_TRUE(mainWindow->isVisible());
   boxAnswer = nullptr;
-  mainWindow->Btn_Exit->click();
+  Part<QPushButton>("Btn_Exit")->click();
   EXPECT_FALSE(mainWindow->isVisible());
 }
 
 TEST_F(StartUpTest, LinksOpenTheProgramsOwnHelpPage) {
   StartProgram();
   mainWindow->Label19Click();
-  mainWindow->Label4Click();
-  mainWindow->Label10Click();
-  mainWindow->N1->trigger();
-  mainWindow->N3->trigger();
+  mainWindow->Sites().Label4Click();
+  mainWindow->IpQuery().Label10Click();
+  Part<QAction>("N1")->trigger();
+  Part<QAction>("N3")->trigger();
   const std::string page = "file://" + Home() + "help/index.html#";
   const std::vector<std::string> expected = {page + "forum", page + "remote", page + "ipdata", page + "help",
                                              page + "forum"};
@@ -112,11 +113,11 @@ TEST_F(StartUpTest, LinksOpenTheProgramsOwnHelpPage) {
 TEST_F(StartUpTest, AHelpPageTheDesktopCannotOpenIsNamedInABox) {
   StartProgram();
   SetShellResponder([](const std::string&) { return false; });
-  mainWindow->N1->trigger();
-  mainWindow->N3->trigger();
+  Part<QAction>("N1")->trigger();
+  Part<QAction>("N3")->trigger();
   mainWindow->Label19Click();
-  mainWindow->Label4Click();
-  mainWindow->Label10Click();
+  mainWindow->Sites().Label4Click();
+  mainWindow->IpQuery().Label10Click();
   QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
                       Qt::NoModifier);
   QCoreApplication::sendEvent(aboutBox->link(), &release);
@@ -141,10 +142,10 @@ TEST_F(StartUpTest, AHelpPageWhoseOpenerFailsIsNamedInABox) {
   mainWindow->show();
   SetShellResponder(nullptr);
   FakeOpener opener("exit 4");
-  QTest::mouseClick(mainWindow->BitBtn9, Qt::LeftButton);
-  QMenu* menu = mainWindow->PopupMenu1;
+  QTest::mouseClick(Part<QPushButton>("BitBtn9"), Qt::LeftButton);
+  QMenu* menu = Part<QMenu>("PopupMenu1");
   ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
-  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(mainWindow->N1).center());
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(Part<QAction>("N1")).center());
   ASSERT_TRUE(FakeOpener::AllEnded());
   const std::string page = "file://" + Home() + "help/index.html#help";
   EXPECT_EQ(opener.Arguments(), std::vector<std::string>{page});
@@ -155,15 +156,15 @@ TEST_F(StartUpTest, AHelpPageWhoseOpenerFailsIsNamedInABox) {
 
 TEST_F(StartUpTest, HelpMenuShowsTheAboutVersionAndSupportBoxes) {
   StartProgram();
-  mainWindow->N2->trigger();
-  mainWindow->N4->trigger();
-  mainWindow->N5->trigger();
-  mainWindow->BitBtn11->click();
+  Part<QAction>("N2")->trigger();
+  Part<QAction>("N4")->trigger();
+  Part<QAction>("N5")->trigger();
+  Part<QPushButton>("BitBtn11")->click();
   const std::vector<std::string> expected = {"AboutBox", "VersionBox", "SupportBox", "SupportBox"};
   EXPECT_EQ(RecordedServices().modals, expected);
   const QStringList items = [] {
     QStringList texts;
-    for (QAction* a : mainWindow->PopupMenu1->actions())
+    for (QAction* a : Part<QMenu>("PopupMenu1")->actions())
       if (!a->isSeparator()) texts << a->text();
     return texts;
   }();
@@ -172,7 +173,7 @@ TEST_F(StartUpTest, HelpMenuShowsTheAboutVersionAndSupportBoxes) {
 
 TEST_F(StartUpTest, LinkLabelsTurnRedUnderTheMouseAndBlueAgain) {
   StartProgram();
-  LinkLabel* link = mainWindow->Label19;
+  LinkLabel* link = Part<LinkLabel>("Label19");
   EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(Qt::blue));
   EXPECT_TRUE(link->font().underline());
   QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
@@ -217,20 +218,20 @@ TEST_F(StartUpTest, TheLogBrowsersLoggedInMessageIsAcceptedAndIgnored) {
   StartProgram();
   QEvent loggedIn(static_cast<QEvent::Type>(WM_FTPLOGGEDIN));
   EXPECT_TRUE(QCoreApplication::sendEvent(mainWindow, &loggedIn));
-  EXPECT_TRUE(mainWindow->Memo1->toPlainText().isEmpty());
+  EXPECT_TRUE(Part<QPlainTextEdit>("Memo1")->toPlainText().isEmpty());
 }
 
 TEST_F(StartUpTest, AnEmptySiteListAsksForANewSiteOnceTheWindowIsShown) {
   MakeDatabase();
   Exec("delete from webservice");
   StartProgram();
-  EXPECT_EQ(mainWindow->SiteCount(), 0);
-  EXPECT_FALSE(mainWindow->BitBtnDelFun->isEnabled());
+  EXPECT_EQ(mainWindow->Sites().SiteCount(), 0);
+  EXPECT_FALSE(Part<QPushButton>("BitBtnDelFun")->isEnabled());
   EXPECT_TRUE(RecordedServices().modals.empty());
   mainWindow->show();
   ASSERT_TRUE(WaitFor([] { return !RecordedServices().modals.empty(); }));
   EXPECT_EQ(RecordedServices().modals[0], "SiteDialog");
-  EXPECT_EQ(mainWindow->SiteEditMode, 'i');
+  EXPECT_EQ(mainWindow->Sites().SiteEditMode, 'i');
 }
 
 }  // namespace

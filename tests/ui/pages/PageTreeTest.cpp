@@ -26,6 +26,7 @@
 #include "ui/pages/HomePageDialog.h"
 #include "ui/main/MainWindow.h"
 #include "ui/pages/WebAddress.h"
+#include "ui/WindowPart.h"
 
 namespace kovra::test {
 namespace {
@@ -53,10 +54,10 @@ class PageTreeTest : public UiFixture {
          "update dualnew set nextval=100;");
     StartProgram();
     ASSERT_TRUE(mainWindow->SwitchSite(1));
-    mainWindow->PageControl1->setCurrentWidget(mainWindow->TabSheetPageDef);
+    Part<QTabWidget>("PageControl1")->setCurrentWidget(Part<QWidget>("TabSheetPageDef"));
   }
 
-  static QTreeWidget* Tree() { return mainWindow->TV_Web; }
+  static QTreeWidget* Tree() { return Part<QTreeWidget>("TV_Web"); }
 
   // The tree as indented texts, channels and pages in tree order.
   static std::vector<std::string> Outline() {
@@ -81,15 +82,15 @@ class PageTreeTest : public UiFixture {
   }
 
   static std::vector<bool> ToolBar() {
-    MainWindow& w = *mainWindow;
-    return {w.ToolButtonAddCol->isEnabled(), w.ToolButtonAddSubCol->isEnabled(), w.ToolButtonAddDir->isEnabled(),
-            w.ToolButtonEdit->isEnabled(),   w.ToolButtonDel->isEnabled(),       w.ToolButton2->isEnabled()};
+    return {Part<QAction>("ToolButtonAddCol")->isEnabled(), Part<QAction>("ToolButtonAddSubCol")->isEnabled(),
+            Part<QAction>("ToolButtonAddDir")->isEnabled(), Part<QAction>("ToolButtonEdit")->isEnabled(),
+            Part<QAction>("ToolButtonDel")->isEnabled(),    Part<QAction>("ToolButton2")->isEnabled()};
   }
 
   // What the user clicks: a tab of the main window, a node of the channel tree, a toolbar command.
   static void ClickTab(QWidget* tab) {
-    QTabBar* bar = mainWindow->PageControl1->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(mainWindow->PageControl1->indexOf(tab)).center());
+    QTabBar* bar = Part<QTabWidget>("PageControl1")->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(Part<QTabWidget>("PageControl1")->indexOf(tab)).center());
   }
   static void ClickNode(const std::string& text) {
     QTreeWidgetItem* node = Node(text);
@@ -98,7 +99,7 @@ class PageTreeTest : public UiFixture {
     QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {}, Tree()->visualItemRect(node).center());
   }
   static void ClickTool(QAction* command) {
-    QTest::mouseClick(mainWindow->ToolBar1->widgetForAction(command), Qt::LeftButton);
+    QTest::mouseClick(Part<QToolBar>("ToolBar1")->widgetForAction(command), Qt::LeftButton);
   }
 
   // The channel dialog answers with the name ("" cancels).
@@ -144,15 +145,15 @@ TEST_F(PageTreeTest, TheTreeHoldsTheChannelsInDepthAndIdOrderWithTheirPagesAfter
                        }));
   // The tab change selected the first node: the home channel with its page in the list.
   EXPECT_EQ(Tree()->currentItem(), Tree()->topLevelItem(0));
-  EXPECT_EQ(mainWindow->SelectedNodeKind, 16);
-  ASSERT_EQ(mainWindow->ListView3->topLevelItemCount(), 1);
-  EXPECT_EQ(mainWindow->ListView3->topLevelItem(0)->text(0).toStdString(), "http://www.news.cn/index.htm");
+  EXPECT_EQ(mainWindow->Pages().SelectedNodeKind, 16);
+  ASSERT_EQ(Part<QTreeWidget>("ListView3")->topLevelItemCount(), 1);
+  EXPECT_EQ(Part<QTreeWidget>("ListView3")->topLevelItem(0)->text(0).toStdString(), "http://www.news.cn/index.htm");
 }
 
 TEST_F(PageTreeTest, ThePageListShowsTheChannelPath) {
   Select("地方");
-  ASSERT_EQ(mainWindow->ListView3->topLevelItemCount(), 1);
-  QTreeWidgetItem* row = mainWindow->ListView3->topLevelItem(0);
+  ASSERT_EQ(Part<QTreeWidget>("ListView3")->topLevelItemCount(), 1);
+  QTreeWidgetItem* row = Part<QTreeWidget>("ListView3")->topLevelItem(0);
   EXPECT_EQ(row->text(1).toStdString(), "地方页");
   EXPECT_EQ(row->text(2).toStdString(), "新闻\\国内\\地方");
 }
@@ -162,9 +163,9 @@ TEST_F(PageTreeTest, ThePageListShowsDescriptionAndPathWhole) {
        "insert into PageAttr(PAGE,FUNCTIONALITY,COLUMNID,SERVICEID) values"
        " ('http://www.news.cn/local/deep.htm','深层页面功能',16,30)");
   mainWindow->show();
-  ClickTab(mainWindow->TabSheetPageDef);
+  ClickTab(Part<QWidget>("TabSheetPageDef"));
   ClickNode("省级频道");
-  QTreeWidget* list = mainWindow->ListView3;
+  QTreeWidget* list = Part<QTreeWidget>("ListView3");
   ASSERT_EQ(list->topLevelItemCount(), 1);
   EXPECT_EQ(list->topLevelItem(0)->text(2).toStdString(), "新闻\\国内\\地方\\省级频道");
   QHeaderView* header = list->header();
@@ -181,9 +182,9 @@ TEST_F(PageTreeTest, ThePageListShowsDescriptionAndPathWhole) {
 // description and the channel path, all three in view; a larger window widens the address.
 TEST_F(PageTreeTest, TheAddressColumnIsDrawnAtItsDesignWidth) {
   mainWindow->show();
-  ClickTab(mainWindow->TabSheetPageDef);
+  ClickTab(Part<QWidget>("TabSheetPageDef"));
   ClickNode("国内");
-  QTreeWidget* list = mainWindow->ListView3;
+  QTreeWidget* list = Part<QTreeWidget>("ListView3");
   QHeaderView* header = list->header();
   // Enough pages for a scroll bar, which takes its room from the viewport.
   for (int i = 0; i < 40; ++i)
@@ -218,35 +219,35 @@ TEST_F(PageTreeTest, TheToolbarAndMenusFollowTheNodeKind) {
     QMenu* menu;
   };
   const Case cases[] = {
-      {"新闻", 16, {true, true, true, true, true, false}, mainWindow->PM_Column},
-      {"首页", 16, {true, false, true, false, false, false}, mainWindow->PM_Column},
-      {"http://www.news.cn/china/a.htm", 32, {false, false, true, true, true, true}, mainWindow->PopupMenu_Dir},
+      {"新闻", 16, {true, true, true, true, true, false}, Part<QMenu>("PM_Column")},
+      {"首页", 16, {true, false, true, false, false, false}, Part<QMenu>("PM_Column")},
+      {"http://www.news.cn/china/a.htm", 32, {false, false, true, true, true, true}, Part<QMenu>("PopupMenu_Dir")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.node);
     Select(c.node);
-    EXPECT_EQ(mainWindow->SelectedNodeKind, c.kind);
+    EXPECT_EQ(mainWindow->Pages().SelectedNodeKind, c.kind);
     EXPECT_EQ(ToolBar(), c.toolbar);
-    EXPECT_EQ(mainWindow->TV_WebPopupMenu(), c.menu);
+    EXPECT_EQ(mainWindow->Pages().TV_WebPopupMenu(), c.menu);
   }
   Select("首页");
-  EXPECT_FALSE(mainWindow->MN_SubColumn->isVisible());
-  EXPECT_FALSE(mainWindow->N22->isVisible());
-  EXPECT_EQ(mainWindow->N11->text().toStdString(), "新增首页");
+  EXPECT_FALSE(Part<QAction>("MN_SubColumn")->isVisible());
+  EXPECT_FALSE(Part<QAction>("N22")->isVisible());
+  EXPECT_EQ(Part<QAction>("N11")->text().toStdString(), "新增首页");
   Select("http://www.news.cn/index.htm");
-  EXPECT_EQ(mainWindow->Menu_DirEdit->text().toStdString(), "编辑首页");
+  EXPECT_EQ(Part<QAction>("Menu_DirEdit")->text().toStdString(), "编辑首页");
 
   // A site without channels: nothing selected, only "新增频道".
   ASSERT_TRUE(mainWindow->SwitchSite(2));
   EXPECT_EQ(Tree()->topLevelItemCount(), 0);
-  EXPECT_EQ(mainWindow->SelectedNodeKind, 256);
+  EXPECT_EQ(mainWindow->Pages().SelectedNodeKind, 256);
   EXPECT_EQ(ToolBar(), (std::vector<bool>{true, false, false, false, false, false}));
 }
 
 TEST_F(PageTreeTest, ChannelsAreAddedBesideAndBelowTheSelection) {
   Select("地方");
   AnswerChannelName("省内");
-  mainWindow->MenuItemNullColClick();  // beside 地方: under 国内
+  mainWindow->Pages().MenuItemNullColClick();  // beside 地方: under 国内
   EXPECT_EQ(ColumnRow("省内"), "2,13,30");
   EXPECT_EQ(Tree()->currentItem()->text(0).toStdString(), "省内");
   EXPECT_EQ(Tree()->currentItem()->parent(), Node("国内"));
@@ -254,35 +255,35 @@ TEST_F(PageTreeTest, ChannelsAreAddedBesideAndBelowTheSelection) {
   EXPECT_EQ(Node("国内")->child(1)->text(0).toStdString(), "省内");
 
   AnswerChannelName("县市");
-  mainWindow->MN_SubColumnClick();  // below 省内
+  mainWindow->Pages().MN_SubColumnClick();   // below 省内
   EXPECT_EQ(ColumnRow("县市"), "3,100,30");  // 省内 took id 100
   EXPECT_EQ(Scalar("select nextval from dualnew"), 102);
 
   Tree()->setCurrentItem(nullptr);
   AnswerChannelName("体育");
-  mainWindow->MenuItemNullColClick();
+  mainWindow->Pages().MenuItemNullColClick();
   EXPECT_EQ(ColumnRow("体育"), "0,-1,30");
-  EXPECT_EQ(mainWindow->ChannelAddLevel, 0);
+  EXPECT_EQ(mainWindow->Pages().ChannelAddLevel, 0);
 }
 
 TEST_F(PageTreeTest, ChannelNamesAreUniqueInTheSiteIgnoringCase) {
   Exec("update webcolumn set name='News' where columnid=11");
-  mainWindow->LoadColumnTree();
+  mainWindow->Pages().LoadColumnTree();
   Select("财经");
 
   AnswerChannelName("NEWS");  // another channel's name in other letter case, anywhere in the site
-  mainWindow->MenuItemNullColClick();
+  mainWindow->Pages().MenuItemNullColClick();
   EXPECT_TRUE(HasBox("要增加的频道已经存在，请换个频道名称"));
   EXPECT_EQ(ColumnRow("NEWS"), "none");
 
   AnswerChannelName("news");  // renaming 财经 to it is refused as well
-  mainWindow->Menu_ColumnEditClick();
+  mainWindow->Pages().Menu_ColumnEditClick();
   EXPECT_TRUE(HasBox("存在另外相同的频道名称，请换个频道名称"));
   EXPECT_EQ(ColumnRow("财经"), "0,-1,30");
 
   Select("News");
   AnswerChannelName("NEWS");  // its own name in other letter case is accepted
-  mainWindow->Menu_ColumnEditClick();
+  mainWindow->Pages().Menu_ColumnEditClick();
   EXPECT_EQ(ColumnRow("NEWS"), "0,-1,30");
   EXPECT_EQ(Node("NEWS"), Tree()->topLevelItem(1));
   // A channel of that name in another site keeps its name.
@@ -296,23 +297,23 @@ TEST_F(PageTreeTest, ChannelNamesAreUniqueInTheSiteIgnoringCase) {
 
 TEST_F(PageTreeTest, TheHomeChannelTakesNoSubChannelAndCannotBeDeleted) {
   Select("首页");
-  mainWindow->ChannelAddLevel = 0;
+  mainWindow->Pages().ChannelAddLevel = 0;
   pageDefAddMode = 1;
-  mainWindow->SaveColumn("子频道");
+  mainWindow->Pages().SaveColumn("子频道");
   EXPECT_TRUE(HasBox("首页频道下不能有子频道..."));
-  mainWindow->DeleteSelectedNode();
+  mainWindow->Pages().DeleteSelectedNode();
   EXPECT_TRUE(HasBox("首页频道不能进行删除..."));
   EXPECT_EQ(ColumnRow("首页"), "0,-1,30");
 }
 
 TEST_F(PageTreeTest, ALeafChannelIsDeletedWithItsPages) {
   Select("国内");
-  mainWindow->DeleteSelectedNode();
+  mainWindow->Pages().DeleteSelectedNode();
   EXPECT_TRUE(HasBox("不能删除，因为本频道下还有子频道"));
   EXPECT_NE(Node("国内"), nullptr);
 
   Select("地方");
-  mainWindow->DeleteSelectedNode();
+  mainWindow->Pages().DeleteSelectedNode();
   EXPECT_TRUE(HasBox("是否确认删除频道？"));
   EXPECT_EQ(ColumnRow("地方"), "none");
   EXPECT_EQ(PageRow("http://www.news.cn/local/x.htm"), "none");
@@ -320,7 +321,7 @@ TEST_F(PageTreeTest, ALeafChannelIsDeletedWithItsPages) {
   EXPECT_EQ(Node("http://www.news.cn/local/x.htm"), nullptr);
   // 国内 is a leaf now.
   Select("国内");
-  mainWindow->DeleteSelectedNode();
+  mainWindow->Pages().DeleteSelectedNode();
   EXPECT_EQ(ColumnRow("国内"), "none");
   EXPECT_EQ(Scalar("select count(*) from PageAttr where COLUMNID=13"), 0);
 }
@@ -328,47 +329,47 @@ TEST_F(PageTreeTest, ALeafChannelIsDeletedWithItsPages) {
 TEST_F(PageTreeTest, DeletingTheLastPageOfAChannelEmptiesItsList) {
   Select("http://www.news.cn/local/x.htm");
   boxAnswer = [](const BoxRequest&) { return int(kBoxNo); };
-  mainWindow->DeleteSelectedNode();
+  mainWindow->Pages().DeleteSelectedNode();
   EXPECT_NE(PageRow("http://www.news.cn/local/x.htm"), "none");
   boxAnswer = nullptr;
   Select("http://www.news.cn/local/x.htm");
-  mainWindow->DeleteSelectedNode();
+  mainWindow->Pages().DeleteSelectedNode();
   EXPECT_EQ(PageRow("http://www.news.cn/local/x.htm"), "none");
   EXPECT_EQ(Node("地方")->childCount(), 0);
   EXPECT_EQ(ColumnOf(Node("地方"))->pages.size(), 0u);
   Select("地方");
-  EXPECT_EQ(mainWindow->ListView3->topLevelItemCount(), 0);
+  EXPECT_EQ(Part<QTreeWidget>("ListView3")->topLevelItemCount(), 0);
 }
 
 TEST_F(PageTreeTest, APageAlreadyGoneFromTheTableRebuildsTheTree) {
   Exec("delete from PageAttr where PAGE='http://www.news.cn/china/b.htm'");
   Select("http://www.news.cn/china/b.htm");
-  mainWindow->DeleteSelectedNode();
+  mainWindow->Pages().DeleteSelectedNode();
   EXPECT_EQ(Node("http://www.news.cn/china/b.htm"), nullptr);
   EXPECT_NE(Node("http://www.news.cn/china/a.htm"), nullptr);
   EXPECT_EQ(Tree()->currentItem(), nullptr);
-  EXPECT_EQ(mainWindow->SelectedNodeKind, 256);
+  EXPECT_EQ(mainWindow->Pages().SelectedNodeKind, 256);
   EXPECT_EQ(ToolBar(), (std::vector<bool>{true, false, false, false, false, false}));
 }
 
 TEST_F(PageTreeTest, ARightClickSelectsTheNodeUnderThePointerOrOpensNoMenu) {
   mainWindow->resize(770, 383);
   mainWindow->show();  // shows the site tab
-  mainWindow->PageControl1->setCurrentWidget(mainWindow->TabSheetPageDef);
+  Part<QTabWidget>("PageControl1")->setCurrentWidget(Part<QWidget>("TabSheetPageDef"));
   ASSERT_TRUE(Tree()->isVisible());
   QTreeWidgetItem* node = Node("财经");
   QPoint on = Tree()->visualItemRect(node).center();
-  mainWindow->TV_WebMouseDown(on);
+  mainWindow->Pages().TV_WebMouseDown(on);
   EXPECT_EQ(Tree()->currentItem(), node);
-  EXPECT_EQ(mainWindow->TV_WebPopupMenu(), mainWindow->PM_Column);
-  mainWindow->TV_WebMouseDown(QPoint(5, Tree()->viewport()->height() - 3));
-  EXPECT_EQ(mainWindow->TV_WebPopupMenu(), nullptr);
+  EXPECT_EQ(mainWindow->Pages().TV_WebPopupMenu(), Part<QMenu>("PM_Column"));
+  mainWindow->Pages().TV_WebMouseDown(QPoint(5, Tree()->viewport()->height() - 3));
+  EXPECT_EQ(mainWindow->Pages().TV_WebPopupMenu(), nullptr);
 
   Select("国内");
-  QTreeWidgetItem* row = mainWindow->ListView3->topLevelItem(1);
-  mainWindow->ListView3MouseDown(mainWindow->ListView3->visualItemRect(row).center());
+  QTreeWidgetItem* row = Part<QTreeWidget>("ListView3")->topLevelItem(1);
+  mainWindow->Pages().ListView3MouseDown(Part<QTreeWidget>("ListView3")->visualItemRect(row).center());
   EXPECT_EQ(Tree()->currentItem(), Node("http://www.news.cn/china/b.htm"));
-  EXPECT_EQ(mainWindow->ListView3PopupMenu(), mainWindow->PopupMenu_Dir);
+  EXPECT_EQ(mainWindow->Pages().ListView3PopupMenu(), Part<QMenu>("PopupMenu_Dir"));
   mainWindow->hide();
 }
 
@@ -376,9 +377,9 @@ TEST_F(PageTreeTest, EveryCommandRefusesTheDemonstrationSite) {
   ASSERT_TRUE(mainWindow->SwitchSite(0));
   Select("新闻");
   const std::function<void()> commands[] = {
-      [] { mainWindow->MenuItemNullColClick(); }, [] { mainWindow->MN_SubColumnClick(); },
-      [] { mainWindow->nMenuItemAddDirClick(); }, [] { mainWindow->TV_WebDblClick(); },
-      [] { mainWindow->DeleteSelectedNode(); },   [] { mainWindow->ToolButton2Click(); },
+      [] { mainWindow->Pages().MenuItemNullColClick(); }, [] { mainWindow->Pages().MN_SubColumnClick(); },
+      [] { mainWindow->Pages().nMenuItemAddDirClick(); }, [] { mainWindow->Pages().TV_WebDblClick(); },
+      [] { mainWindow->Pages().DeleteSelectedNode(); },   [] { mainWindow->Pages().ToolButton2Click(); },
   };
   for (const auto& command : commands) {
     Boxes().clear();
@@ -392,11 +393,11 @@ TEST_F(PageTreeTest, EveryCommandRefusesTheDemonstrationSite) {
 
 TEST_F(PageTreeTest, OnlyWebAddressesAreOpened) {
   Exec("insert into PageAttr(PAGE,FUNCTIONALITY,COLUMNID,SERVICEID) values ('/local/y.htm','相对',14,30)");
-  mainWindow->LoadColumnTree();
+  mainWindow->Pages().LoadColumnTree();
   Select("http://www.news.cn/local/x.htm");
-  mainWindow->ToolButton2Click();
+  mainWindow->Pages().ToolButton2Click();
   Select("/local/y.htm");
-  mainWindow->ToolButton2Click();
+  mainWindow->Pages().ToolButton2Click();
   EXPECT_EQ(RecordedServices().opened, (std::vector<std::string>{"http://www.news.cn/local/x.htm"}));
   EXPECT_TRUE(HasBox(kNotWebAddressText));
   EXPECT_TRUE(IsWebAddress(" HTTPS://a.cn/"));
@@ -405,9 +406,9 @@ TEST_F(PageTreeTest, OnlyWebAddressesAreOpened) {
 
 TEST_F(PageTreeTest, TheHomePageDialogAddsTheSitesHomePage) {
   Exec("delete from PageAttr where COLUMNID=10");
-  mainWindow->LoadColumnTree();
+  mainWindow->Pages().LoadColumnTree();
   Select("首页");
-  mainWindow->TV_WebDblClick();  // on the home channel: add its page
+  mainWindow->Pages().TV_WebDblClick();  // on the home channel: add its page
   ASSERT_TRUE(homePageDialog->isVisible());
   EXPECT_EQ(homePageDialog->Target().mode, 1);
   EXPECT_EQ(homePageDialog->ComboBox1->currentText().toStdString(), "");
@@ -444,23 +445,23 @@ TEST_F(PageTreeTest, TheHomePageDialogAddsTheSitesHomePage) {
   QTreeWidgetItem* node = Tree()->currentItem();
   EXPECT_EQ(node->text(0).toStdString(), "http://www.news.cn/index.asp");
   EXPECT_EQ(node->parent(), Node("首页"));
-  EXPECT_EQ(mainWindow->ListView3->topLevelItemCount(), 1);
+  EXPECT_EQ(Part<QTreeWidget>("ListView3")->topLevelItemCount(), 1);
   // Closing gave the commands back.
   EXPECT_EQ(ToolBar(), (std::vector<bool>{false, false, true, true, true, true}));
 }
 
 TEST_F(PageTreeTest, TheHomePageDialogEditsAndRefusesDuplicatesIgnoringCase) {
   Exec("insert into PageAttr(PAGE,FUNCTIONALITY,COLUMNID,SERVICEID) values ('http://www.news.cn/main.htm','x',12,30)");
-  mainWindow->LoadColumnTree();
+  mainWindow->Pages().LoadColumnTree();
   Select("首页");
-  mainWindow->nMenuItemAddDirClick();
+  mainWindow->Pages().nMenuItemAddDirClick();
   homePageDialog->ComboBox1->setEditText("INDEX.HTM");
   homePageDialog->BitBtnOK2Click();
   EXPECT_TRUE(HasBox("要增加的首页已经存在..."));
   homePageDialog->BitBtn1Click();
 
   Select("http://www.news.cn/index.htm");
-  mainWindow->Menu_DirEditClick();
+  mainWindow->Pages().Menu_DirEditClick();
   EXPECT_EQ(homePageDialog->Target().mode, 0);
   EXPECT_EQ(homePageDialog->ComboBox1->currentText().toStdString(), "index.htm");
   homePageDialog->ComboBox1->setEditText("Main.HTM");  // another page of the site
@@ -471,18 +472,18 @@ TEST_F(PageTreeTest, TheHomePageDialogEditsAndRefusesDuplicatesIgnoringCase) {
   EXPECT_TRUE(HasBox("首页定义修改成功..."));
   EXPECT_EQ(PageRow("http://www.news.cn/Index.htm"), "首页,10,30");
   EXPECT_EQ(Node("http://www.news.cn/Index.htm")->parent(), Node("首页"));
-  EXPECT_EQ(mainWindow->ListView3->topLevelItem(0)->text(0).toStdString(), "http://www.news.cn/Index.htm");
+  EXPECT_EQ(Part<QTreeWidget>("ListView3")->topLevelItem(0)->text(0).toStdString(), "http://www.news.cn/Index.htm");
 }
 
 TEST_F(PageTreeTest, TheChannelPageDialogKeepsIdsAcrossARebuild) {
   Select("财经");
-  mainWindow->nMenuItemAddDirClick();
+  mainWindow->Pages().nMenuItemAddDirClick();
   ASSERT_TRUE(pageDialog->isVisible());
   EXPECT_EQ(pageDialog->chennal1->text().toStdString(), "财经");
   EXPECT_EQ(pageDialog->pagefuc1->text().toStdString(), "财经");
   pageDialog->page1->setText("  http://www.news.cn/money/  ");
   pageDialog->pagefuc1->clear();
-  mainWindow->LoadColumnTree();  // every node the dialog was opened on is gone
+  mainWindow->Pages().LoadColumnTree();  // every node the dialog was opened on is gone
   pageDialog->BitBtnOK2Click();
   EXPECT_EQ(PageRow("http://www.news.cn/money/"), "财经,12,30");  // empty description: the channel name
   EXPECT_TRUE(HasBox("网页定义添加成功..."));
@@ -490,7 +491,7 @@ TEST_F(PageTreeTest, TheChannelPageDialogKeepsIdsAcrossARebuild) {
 
   // A channel deleted while the dialog is open: nothing to save the page under.
   Select("财经");
-  mainWindow->nMenuItemAddDirClick();
+  mainWindow->Pages().nMenuItemAddDirClick();
   Exec("delete from webcolumn where columnid=12");
   pageDialog->page1->setText("http://www.news.cn/money/b.htm");
   pageDialog->BitBtnOK2Click();
@@ -502,9 +503,9 @@ TEST_F(PageTreeTest, TheChannelPageDialogKeepsIdsAcrossARebuild) {
 
 TEST_F(PageTreeTest, TheChannelPageDialogEditsAPageAndChecksItsUrl) {
   Select("国内");
-  mainWindow->ListView3->setCurrentItem(mainWindow->ListView3->topLevelItem(0));
+  Part<QTreeWidget>("ListView3")->setCurrentItem(Part<QTreeWidget>("ListView3")->topLevelItem(0));
   EXPECT_EQ(Tree()->currentItem(), Node("http://www.news.cn/china/a.htm"));  // the row's node
-  mainWindow->ListView3DblClick();
+  mainWindow->Pages().ListView3DblClick();
   ASSERT_TRUE(pageDialog->isVisible());
   EXPECT_EQ(pageDialog->page1->text().toStdString(), "http://www.news.cn/china/a.htm");
   EXPECT_EQ(pageDialog->pagefuc1->text().toStdString(), "国内甲");
@@ -529,7 +530,7 @@ TEST_F(PageTreeTest, TheChannelPageDialogEditsAPageAndChecksItsUrl) {
 
 TEST_F(PageTreeTest, TheAddressPickerHasNothingToListHere) {
   Select("财经");
-  mainWindow->nMenuItemAddDirClick();
+  mainWindow->Pages().nMenuItemAddDirClick();
   modals["BrowserAddressPicker"] = [](QDialog& d) {
     // The page dialog stays on top of other windows: the picker must open above it.
     EXPECT_TRUE(browserAddressPicker->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -586,14 +587,14 @@ TEST_F(PageTreeTest, YesToTheExitClosesAnOpenPageDialogWithTheProgram) {
     StartProgram();
     ASSERT_TRUE(mainWindow->SwitchSite(1));
     mainWindow->show();
-    ClickTab(mainWindow->TabSheetPageDef);
+    ClickTab(Part<QWidget>("TabSheetPageDef"));
     ClickNode(c.channel);
-    ClickTool(mainWindow->ToolButtonAddDir);
+    ClickTool(Part<QAction>("ToolButtonAddDir"));
     QDialog* dialog = c.dialog();
     ASSERT_TRUE(dialog->isVisible());
 
     Boxes().clear();
-    QTest::mouseClick(mainWindow->Btn_Exit, Qt::LeftButton);
+    QTest::mouseClick(Part<QPushButton>("Btn_Exit"), Qt::LeftButton);
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, "确认退出系统吗？");
     // The program ends when no window of it is left on screen.

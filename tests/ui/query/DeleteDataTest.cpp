@@ -1,4 +1,4 @@
-// Deleting the analysed data of a day, a month or a period, and deleting a whole site.
+// Deleting the analysed data of a day, a month or a period, and the compaction after a deletion.
 #include <QComboBox>
 #include <QCursor>
 #include <QLabel>
@@ -24,73 +24,18 @@
 #include "sites/DayRows.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/MainWindow.h"
+#include "ui/WindowPart.h"
+#include "ui/query/AnalysedDaysFixture.h"
 
 namespace kovra::test {
 namespace {
 
-class DeleteDataTest : public UiFixture {
- protected:
-  // Sites 30 and 70. Every day table and reportlog hold one row per (site, day) below; the
-  // days of site 30 have page views in daytotal.
-  void SetUp() override {
-    UiFixture::SetUp();
-    MakeDatabase();
-    Exec("insert into webservice(SERVICEID,CENTERID,NOTES,FTPSERVER,DOMAIN1,FTPUSER,FTPPASSWORD,FTPPORT,DocviewExt)"
-         " values (30,30,'新闻网','f','http://www.news.cn/','u','p',21,'htm'),"
-         " (70,70,'商城','f','http://www.shop.cn/','u','p',21,'htm');"
-         "insert into webcolumn(COLUMNID,CENTERID,NAME,DEEPTH,PARENTID) values (10,30,'首页',0,-1),(11,30,'新闻',0,-1),"
-         " (20,70,'首页',0,-1);"
-         "insert into PageAttr(PAGE,FUNCTIONALITY,COLUMNID,SERVICEID) values ('http://www.news.cn/','首页',10,30),"
-         " ('http://www.shop.cn/','首页',20,70);"
-         "insert into log_file(SERVICEID,log_date,log_file) values (30,'2007/09/07','ex070907.log');");
-    for (const char* day : {"2007/08/31", "2007/09/01", "2007/09/07", "2007/09/30"}) AddDay(30, day);
-    AddDay(70, "2007/09/07");
-    StartProgram();
-    ASSERT_TRUE(mainWindow->SwitchSite(1));
-    mainWindow->PageControl1->setCurrentWidget(mainWindow->TabSheet3);
-  }
-
-  void AddDay(int site, const std::string& day) {
-    std::string values = "(" + std::to_string(site) + ",'" + day + "')";
-    std::string sql;
-    for (const char* table : kDayTables) sql += std::string("insert into ") + table + "(CENTERID,RIQI) values " + values + ";";
-    sql += "update daytotal set PAGEVIEW=3, CYEAR='" + day.substr(0, 4) + "', CMONTH='" + day.substr(5, 2) +
-           "', CDAY='" + day.substr(8, 2) + "' where CENTERID=" + std::to_string(site) + " and RIQI='" + day + "';";
-    sql += "insert into reportlog(CENTERID,log_date) values " + values + ";";
-    Exec(sql);
-  }
-
-  std::string DaysIn(const std::string& table, int site) {
-    Database db;
-    db.Open(DbPath());
-    return test::DaysIn(db, table, site);
-  }
-  void ExpectDays(int site, const std::string& days) {
-    Database db;
-    db.Open(DbPath());
-    test::ExpectDays(db, site, days);
-  }
-
-  // Runs a deletion command and waits, as the user does, for the compaction that follows it.
-  static void Delete(void (MainWindow::*command)()) {
-    (mainWindow->*command)();
-    WaitForCompaction();
-  }
-  static void WaitForCompaction() { ASSERT_TRUE(WaitFor([] { return !mainWindow->Compacting(); }, 120000)); }
-
-  static std::vector<std::string> Items(const QComboBox* combo) {
-    std::vector<std::string> items;
-    for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
-    return items;
-  }
-};
-
 TEST_F(DeleteDataTest, DeletingADayRemovesExactlyThatDaysRows) {
-  ASSERT_EQ(mainWindow->ComboBox4->currentText().toStdString(), "30");
-  mainWindow->ComboBox3->setCurrentIndex(1);
-  emit mainWindow->ComboBox3->activated(1);
-  mainWindow->ComboBox4->setCurrentText("07");
-  Delete(&MainWindow::SpeedButton3Click);
+  ASSERT_EQ(Part<QComboBox>("ComboBox4")->currentText().toStdString(), "30");
+  Part<QComboBox>("ComboBox3")->setCurrentIndex(1);
+  emit Part<QComboBox>("ComboBox3")->activated(1);
+  Part<QComboBox>("ComboBox4")->setCurrentText("07");
+  Delete(&QueryTab::SpeedButton3Click);
 
   ASSERT_FALSE(Boxes().empty());
   EXPECT_EQ(Boxes()[0].text, "确认要删除新闻网2007/09/07的所有分析数据吗？");
@@ -100,41 +45,41 @@ TEST_F(DeleteDataTest, DeletingADayRemovesExactlyThatDaysRows) {
   ExpectDays(70, "2007/09/07");
   EXPECT_EQ(Scalar("select count(*) from log_file"), 1);
   // The lists were refilled without the day.
-  EXPECT_EQ(Items(mainWindow->ComboBox4), (std::vector<std::string>{"01", "30"}));
+  EXPECT_EQ(Items(Part<QComboBox>("ComboBox4")), (std::vector<std::string>{"01", "30"}));
 }
 
 TEST_F(DeleteDataTest, DeletingAMonthReachesItsLastDay) {
-  mainWindow->ComboBox5->setCurrentText("2007");
-  mainWindow->ComboBox6->setCurrentText("08");
-  Delete(&MainWindow::SpeedButton9Click);
+  Part<QComboBox>("ComboBox5")->setCurrentText("2007");
+  Part<QComboBox>("ComboBox6")->setCurrentText("08");
+  Delete(&QueryTab::SpeedButton9Click);
   EXPECT_EQ(Boxes()[0].text, "确认要删除新闻网2007年08月的所有分析数据吗？");
   ExpectDays(30, "2007/09/01 2007/09/07 2007/09/30");
 
-  mainWindow->ComboBox6->setCurrentText("09");
-  Delete(&MainWindow::SpeedButton9Click);
+  Part<QComboBox>("ComboBox6")->setCurrentText("09");
+  Delete(&QueryTab::SpeedButton9Click);
   ExpectDays(30, "");
   ExpectDays(70, "2007/09/07");
-  EXPECT_EQ(mainWindow->ComboBox2->count(), 0);
+  EXPECT_EQ(Part<QComboBox>("ComboBox2")->count(), 0);
 }
 
 TEST_F(DeleteDataTest, APeriodIsDeletedFromItsStartToItsEnd) {
-  mainWindow->DateTimePicker4->setDate(QDate(2007, 9, 1));
-  mainWindow->DateTimePicker5->setDate(QDate(2007, 9, 7));
-  Delete(&MainWindow::SpeedButton10Click);
+  Part<QDateEdit>("DateTimePicker4")->setDate(QDate(2007, 9, 1));
+  Part<QDateEdit>("DateTimePicker5")->setDate(QDate(2007, 9, 7));
+  Delete(&QueryTab::SpeedButton10Click);
   EXPECT_EQ(Boxes()[0].text, "确认要删除新闻网2007/09/01--2007/09/07的所有分析数据吗？");
   ExpectDays(30, "2007/08/31 2007/09/30");
 
   // A period without analysed data still completes.
   Boxes().clear();
-  mainWindow->DateTimePicker4->setDate(QDate(2001, 1, 1));
-  mainWindow->DateTimePicker5->setDate(QDate(2001, 1, 1));
-  Delete(&MainWindow::SpeedButton10Click);
+  Part<QDateEdit>("DateTimePicker4")->setDate(QDate(2001, 1, 1));
+  Part<QDateEdit>("DateTimePicker5")->setDate(QDate(2001, 1, 1));
+  Delete(&QueryTab::SpeedButton10Click);
   EXPECT_EQ(Boxes().back().text, "删除选定站点选定日期的报表数据完成！...");
 
   Boxes().clear();
-  mainWindow->DateTimePicker4->setDate(QDate(2007, 9, 2));
-  mainWindow->DateTimePicker5->setDate(QDate(2007, 9, 1));
-  Delete(&MainWindow::SpeedButton10Click);
+  Part<QDateEdit>("DateTimePicker4")->setDate(QDate(2007, 9, 2));
+  Part<QDateEdit>("DateTimePicker5")->setDate(QDate(2007, 9, 1));
+  Delete(&QueryTab::SpeedButton10Click);
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].text, "结束日期不能早于开始日期！...");
 }
@@ -142,7 +87,7 @@ TEST_F(DeleteDataTest, APeriodIsDeletedFromItsStartToItsEnd) {
 TEST_F(DeleteDataTest, AFailedDeletionChangesNothingAndSaysSo) {
   // One table that refuses deletions, as a locked table would.
   Exec("create trigger keep before delete on dayvisitorrcd begin select raise(abort, 'locked'); end;");
-  Delete(&MainWindow::SpeedButton3Click);  // the latest day, 2007/09/30
+  Delete(&QueryTab::SpeedButton3Click);  // the latest day, 2007/09/30
   EXPECT_FALSE(HasBox("删除选定站点选定日期的报表数据完成！..."));
   EXPECT_TRUE(HasBox("删除选定站点选定日期的报表数据失败，数据未作改动！..."));
   ExpectDays(30, "2007/08/31 2007/09/01 2007/09/07 2007/09/30");
@@ -150,22 +95,22 @@ TEST_F(DeleteDataTest, AFailedDeletionChangesNothingAndSaysSo) {
 
 TEST_F(DeleteDataTest, ATableMissingFromTheDatabaseIsPassedOver) {
   Exec("drop table dayfirstaction");
-  Delete(&MainWindow::SpeedButton3Click);
+  Delete(&QueryTab::SpeedButton3Click);
   EXPECT_TRUE(HasBox("删除选定站点选定日期的报表数据完成！..."));
   EXPECT_EQ(DaysIn("daytotal", 30), "2007/08/31 2007/09/01 2007/09/07");
 }
 
 TEST_F(DeleteDataTest, NothingIsDeletedWithoutAYesOrADate) {
   boxAnswer = [](const BoxRequest&) { return int(kBoxNo); };
-  Delete(&MainWindow::SpeedButton3Click);
-  Delete(&MainWindow::SpeedButton9Click);
+  Delete(&QueryTab::SpeedButton3Click);
+  Delete(&QueryTab::SpeedButton9Click);
   ExpectDays(30, "2007/08/31 2007/09/01 2007/09/07 2007/09/30");
   boxAnswer = nullptr;
   ASSERT_TRUE(mainWindow->SwitchSite(0));
-  mainWindow->LoadDateCombos();
+  mainWindow->Query().LoadDateCombos();
   Boxes().clear();
-  Delete(&MainWindow::SpeedButton3Click);
-  Delete(&MainWindow::SpeedButton9Click);
+  Delete(&QueryTab::SpeedButton3Click);
+  Delete(&QueryTab::SpeedButton9Click);
   ASSERT_EQ(Boxes().size(), 2u);
   EXPECT_EQ(Boxes()[0].text, "删除日期不正确！...");
 }
@@ -181,8 +126,8 @@ class CompactionTest : public DeleteDataTest {
            day + "',hex(randomblob(250)) from n; PRAGMA wal_checkpoint(TRUNCATE);");
     sizeBefore = FileBytes();
     ASSERT_GT(sizeBefore, 5'000'000);
-    mainWindow->DateTimePicker4->setDate(QDate(2007, 9, 1));
-    mainWindow->DateTimePicker5->setDate(QDate(2007, 9, 30));
+    Part<QDateEdit>("DateTimePicker4")->setDate(QDate(2007, 9, 1));
+    Part<QDateEdit>("DateTimePicker5")->setDate(QDate(2007, 9, 30));
   }
   void TearDown() override {
     SetFreeDiskResponder({});
@@ -200,7 +145,7 @@ class CompactionTest : public DeleteDataTest {
 };
 
 TEST_F(CompactionTest, DeletedDaysGiveTheirRoomBackToTheDisk) {
-  Delete(&MainWindow::SpeedButton10Click);
+  Delete(&QueryTab::SpeedButton10Click);
   EXPECT_EQ(Boxes().back().text, "删除选定站点选定日期的报表数据完成！...");
   ExpectDays(30, "2007/08/31");
   EXPECT_LT(FileBytes(), sizeBefore / 4);
@@ -214,7 +159,7 @@ TEST_F(CompactionTest, WithoutRoomForTheRebuildTheDaysGoAndTheBoxSaysSo) {
     offered = 1'000'000;  // less than the data left
     return offered;
   });
-  Delete(&MainWindow::SpeedButton10Click);
+  Delete(&QueryTab::SpeedButton10Click);
   EXPECT_GT(offered, 0);
   EXPECT_EQ(Boxes().back().text,
             "删除选定站点选定日期的报表数据完成！...\n数据库文件所在磁盘的剩余空间不足，数据库文件没有压缩；"
@@ -249,7 +194,7 @@ TEST_F(CompactionTest, ARebuildThatFailsOnAFullDiskKeepsTheDeletionAndAnIntactFi
       disk.Fill();
       return std::int64_t(1) << 40;
     });
-    Delete(&MainWindow::SpeedButton10Click);
+    Delete(&QueryTab::SpeedButton10Click);
   }
 
   const std::string& box = Boxes().back().text;
@@ -261,7 +206,7 @@ TEST_F(CompactionTest, ARebuildThatFailsOnAFullDiskKeepsTheDeletionAndAnIntactFi
   ASSERT_TRUE(check.Step());
   EXPECT_EQ(check.Text(0), "ok");
   // The program's own connection goes on working: the lists were refilled.
-  EXPECT_EQ(mainWindow->ComboBox2->count(), 1);
+  EXPECT_EQ(Part<QComboBox>("ComboBox2")->count(), 1);
 }
 
 TEST_F(CompactionTest, AnotherProgramReadingTheFileKeepsItAsItIsAndTheBoxSaysSo) {
@@ -305,10 +250,10 @@ TEST_F(CompactionTest, AnotherProgramReadingTheFileKeepsItAsItIsAndTheBoxSaysSo)
     });
     const std::uintmax_t dbBefore = fs::file_size(DbPath());
     const QDate day = QDate::fromString(QString::fromStdString(c.day), "yyyy/MM/dd");
-    mainWindow->DateTimePicker4->setDate(day);
-    mainWindow->DateTimePicker5->setDate(day);
+    Part<QDateEdit>("DateTimePicker4")->setDate(day);
+    Part<QDateEdit>("DateTimePicker5")->setDate(day);
     Boxes().clear();
-    QTest::mouseClick(mainWindow->SpeedButton10, Qt::LeftButton);
+    QTest::mouseClick(Part<QPushButton>("SpeedButton10"), Qt::LeftButton);
     WaitForCompaction();
 
     ASSERT_EQ(Boxes().size(), 2u);
@@ -348,14 +293,14 @@ TEST_F(CompactionTest, TheWindowGoesOnWhileTheFileIsRebuiltWithNothingThatWrites
   const QLabel* status = mainWindow->findChild<QLabel*>("StatusText");
   ASSERT_NE(status, nullptr);
   const QString statusBefore = status->text();
-  const std::vector<QWidget*> writers = {mainWindow->SpeedButton3,     mainWindow->SpeedButton9,
-                                         mainWindow->SpeedButton10,    mainWindow->BitBtnAssignAnaly,
-                                         mainWindow->TabSheetCfg,      mainWindow->TabSheetPageDef,
-                                         mainWindow->BitBtnDelFun,     mainWindow->ComboBox7};
+  const std::vector<QWidget*> writers = {Part<QPushButton>("SpeedButton3"),  Part<QPushButton>("SpeedButton9"),
+                                         Part<QPushButton>("SpeedButton10"), Part<QPushButton>("BitBtnAssignAnaly"),
+                                         Part<QWidget>("TabSheetCfg"),       Part<QWidget>("TabSheetPageDef"),
+                                         Part<QPushButton>("BitBtnDelFun"),  Part<QComboBox>("ComboBox7")};
   for (QWidget* w : writers) ASSERT_TRUE(w->isEnabled()) << w->objectName().toStdString();
 
   Boxes().clear();
-  QTest::mouseClick(mainWindow->SpeedButton10, Qt::LeftButton);
+  QTest::mouseClick(Part<QPushButton>("SpeedButton10"), Qt::LeftButton);
   // Back from the click with the file still being rebuilt: only the question was asked.
   EXPECT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(status->text().toStdString(), "当前状态：正在删除数据并压缩数据库文件，请稍候...");
@@ -363,7 +308,7 @@ TEST_F(CompactionTest, TheWindowGoesOnWhileTheFileIsRebuiltWithNothingThatWrites
   EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
   for (QWidget* w : writers) EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
   // A second deletion asked for meanwhile is not taken.
-  QTest::mouseClick(mainWindow->SpeedButton9, Qt::LeftButton);
+  QTest::mouseClick(Part<QPushButton>("SpeedButton9"), Qt::LeftButton);
   EXPECT_EQ(Boxes().size(), 1u);
   // The window's thread still answers its events.
   bool ticked = false;
@@ -396,7 +341,7 @@ TEST_F(CompactionTest, ClosingTheProgramDuringTheRebuildGivesItUpAndKeepsTheFile
   });
   std::future<void> rebuildBegins = reached.get_future();
   Boxes().clear();
-  QTest::mouseClick(mainWindow->SpeedButton10, Qt::LeftButton);
+  QTest::mouseClick(Part<QPushButton>("SpeedButton10"), Qt::LeftButton);
   ASSERT_EQ(rebuildBegins.wait_for(std::chrono::seconds(20)), std::future_status::ready);
   closing.set_value();
   EXPECT_TRUE(mainWindow->close());
@@ -426,7 +371,7 @@ TEST_F(CompactionTest, ARebuildAReaderHeldInTheLogLeavesItOnceTheReaderEnds) {
     reader.ScalarInt("select count(*) from dayvisitorrcd", 0);
   });
   Boxes().clear();
-  QTest::mouseClick(mainWindow->SpeedButton10, Qt::LeftButton);
+  QTest::mouseClick(Part<QPushButton>("SpeedButton10"), Qt::LeftButton);
   WaitForCompaction();
   SetCompactionRebuiltHook({});
   ASSERT_EQ(Boxes().size(), 2u);
@@ -440,82 +385,6 @@ TEST_F(CompactionTest, ARebuildAReaderHeldInTheLogLeavesItOnceTheReaderEnds) {
   EXPECT_LT(FileBytes(), sizeBefore / 4);
   ExpectDays(30, "2007/08/31");
   ExpectDays(70, "2007/09/07");
-}
-
-class DeleteSiteTest : public DeleteDataTest {
- protected:
-  void SetUp() override {
-    DeleteDataTest::SetUp();
-    mainWindow->PageControl1->setCurrentWidget(mainWindow->TabSheetCfg);
-    reportFolder = Home() + "Report/新闻网_Report";
-    logFolder = Home() + "LogFiles/新闻网_LogFiles";
-    fs::create_directories(fs::u8path(reportFolder + "/old"));
-    fs::create_directories(fs::u8path(logFolder));
-    for (const std::string& file : {reportFolder + "/a.jpg", reportFolder + "/report", reportFolder + "/old/b.htm",
-                                    logFolder + "/ex070907.log"})
-      std::ofstream(fs::u8path(file)) << "x";
-  }
-
-  static bool Exists(const std::string& path) { return fs::exists(fs::u8path(path)); }
-
-  std::string reportFolder, logFolder;
-};
-
-TEST_F(DeleteSiteTest, ASiteGoesWithItsRowsAndThenItsFiles) {
-  mainWindow->TreeViewWebs->setCurrentItem(mainWindow->TreeViewWebs->topLevelItem(1));
-  ASSERT_EQ(currentCenterId, "30");
-  Delete(&MainWindow::BitBtnDelFunClick);
-
-  EXPECT_EQ(Boxes()[0].text, "确认要删除吗？");
-  EXPECT_EQ(Boxes().back().text, "网站正确删除！......");
-  ExpectDays(30, "");
-  ExpectDays(70, "2007/09/07");
-  EXPECT_EQ(Scalar("select count(*) from webservice where centerid=30"), 0);
-  EXPECT_EQ(Scalar("select count(*) from webcolumn where centerid=30"), 0);
-  EXPECT_EQ(Scalar("select count(*) from PageAttr where serviceid=30"), 0);
-  EXPECT_EQ(Scalar("select count(*) from PageAttr where serviceid=70"), 1);
-  EXPECT_EQ(Scalar("select count(*) from log_file where serviceid=30"), 1);
-
-  // Plain files are gone; a folder with a subfolder stays with it.
-  EXPECT_FALSE(Exists(logFolder));
-  EXPECT_FALSE(Exists(reportFolder + "/a.jpg"));
-  EXPECT_FALSE(Exists(reportFolder + "/report"));
-  EXPECT_TRUE(Exists(reportFolder + "/old/b.htm"));
-
-  // The next site is current, in the tree and in the combo.
-  EXPECT_EQ(mainWindow->SiteCount(), 2);
-  EXPECT_EQ(mainWindow->ComboBox7->count(), 2);
-  EXPECT_EQ(mainWindow->ComboBox7->itemText(1).toStdString(), "商城");
-  EXPECT_EQ(currentCenterId, "70");
-  EXPECT_EQ(mainWindow->ComboBox7->currentIndex(), 1);
-  EXPECT_EQ(mainWindow->TV_Web->topLevelItem(0)->text(0).toStdString(), "首页");
-}
-
-TEST_F(DeleteSiteTest, AFailedDeletionKeepsTheSiteItsDataAndItsFiles) {
-  Exec("create trigger keep before delete on webservice begin select raise(abort, 'locked'); end;");
-  mainWindow->TreeViewWebs->setCurrentItem(mainWindow->TreeViewWebs->topLevelItem(1));
-  Delete(&MainWindow::BitBtnDelFunClick);
-  EXPECT_FALSE(HasBox("网站正确删除！......"));
-  EXPECT_TRUE(HasBox("网站删除失败，网站及其数据未作改动！......"));
-  ExpectDays(30, "2007/08/31 2007/09/01 2007/09/07 2007/09/30");
-  EXPECT_EQ(Scalar("select count(*) from webcolumn where centerid=30"), 2);
-  EXPECT_EQ(Scalar("select count(*) from PageAttr where serviceid=30"), 1);
-  EXPECT_TRUE(Exists(logFolder + "/ex070907.log"));
-  EXPECT_TRUE(Exists(reportFolder + "/a.jpg"));
-  EXPECT_EQ(mainWindow->SiteCount(), 3);
-  EXPECT_EQ(currentCenterId, "30");
-}
-
-TEST_F(DeleteSiteTest, TheDemonstrationSiteAndANoStayListed) {
-  mainWindow->TreeViewWebs->setCurrentItem(mainWindow->TreeViewWebs->topLevelItem(0));
-  Delete(&MainWindow::BitBtnDelFunClick);
-  EXPECT_TRUE(HasBox("Demo网站信息不能删除..."));
-  mainWindow->TreeViewWebs->setCurrentItem(mainWindow->TreeViewWebs->topLevelItem(1));
-  boxAnswer = [](const BoxRequest&) { return int(kBoxNo); };
-  Delete(&MainWindow::BitBtnDelFunClick);
-  EXPECT_EQ(mainWindow->SiteCount(), 3);
-  EXPECT_EQ(Scalar("select count(*) from webservice"), 3);
-  EXPECT_TRUE(Exists(reportFolder + "/a.jpg"));
 }
 
 }  // namespace

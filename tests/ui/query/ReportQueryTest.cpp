@@ -12,6 +12,7 @@
 #include "ui/reports/ReportTreeView.h"
 #include "ui/main/MainWindow.h"
 #include "ui/reports/ReportWindow.h"
+#include "ui/WindowPart.h"
 
 namespace kovra::test {
 namespace {
@@ -50,7 +51,7 @@ class ReportQueryTest : public UiFixture {
     AddDay(70, "2008/01/02", 9);
     StartProgram();
     ASSERT_TRUE(mainWindow->SwitchSite(1));
-    mainWindow->PageControl1->setCurrentWidget(mainWindow->TabSheet3);
+    Part<QTabWidget>("PageControl1")->setCurrentWidget(Part<QWidget>("TabSheet3"));
     modals["ReportWindow"] = [this](QDialog& d) {
       ReportWindow& v = *reportWindow;
       Shown s{d.windowTitle().toStdString(), v.bblx->text().toStdString(), v.bbmc->text().toStdString(),
@@ -70,7 +71,7 @@ class ReportQueryTest : public UiFixture {
   }
 
   static void ChooseReport(int index) {
-    mainWindow->TreeView1->setCurrentItem(ReportTreeNode(mainWindow->TreeView1, index));
+    Part<QTreeWidget>("TreeView1")->setCurrentItem(ReportTreeNode(Part<QTreeWidget>("TreeView1"), index));
   }
 
   std::vector<Shown> shown;
@@ -78,71 +79,71 @@ class ReportQueryTest : public UiFixture {
 
 TEST_F(ReportQueryTest, TheListsHoldTheAnalysedDaysAndPointAtTheLatest) {
   MainWindow& w = *mainWindow;
-  EXPECT_EQ(Items(w.ComboBox2), (std::vector<std::string>{"2006", "2007"}));
-  EXPECT_EQ(Items(w.ComboBox3), (std::vector<std::string>{"08", "09"}));
-  EXPECT_EQ(Items(w.ComboBox4), (std::vector<std::string>{"01", "07"}));
-  EXPECT_EQ(Items(w.ComboBox5), Items(w.ComboBox2));
-  EXPECT_EQ(Items(w.ComboBox6), Items(w.ComboBox3));
-  EXPECT_EQ(w.ComboBox2->currentText().toStdString(), "2007");
-  EXPECT_EQ(w.ComboBox3->currentText().toStdString(), "09");
-  EXPECT_EQ(w.ComboBox4->currentText().toStdString(), "07");
-  EXPECT_EQ(w.ComboBox6->currentText().toStdString(), "09");
-  EXPECT_EQ(w.DateTimePicker4->date(), QDate::currentDate().addDays(-1));
-  EXPECT_EQ(w.DateTimePicker5->date(), QDate::currentDate().addDays(-1));
+  EXPECT_EQ(Items(Part<QComboBox>("ComboBox2")), (std::vector<std::string>{"2006", "2007"}));
+  EXPECT_EQ(Items(Part<QComboBox>("ComboBox3")), (std::vector<std::string>{"08", "09"}));
+  EXPECT_EQ(Items(Part<QComboBox>("ComboBox4")), (std::vector<std::string>{"01", "07"}));
+  EXPECT_EQ(Items(Part<QComboBox>("ComboBox5")), Items(Part<QComboBox>("ComboBox2")));
+  EXPECT_EQ(Items(Part<QComboBox>("ComboBox6")), Items(Part<QComboBox>("ComboBox3")));
+  EXPECT_EQ(Part<QComboBox>("ComboBox2")->currentText().toStdString(), "2007");
+  EXPECT_EQ(Part<QComboBox>("ComboBox3")->currentText().toStdString(), "09");
+  EXPECT_EQ(Part<QComboBox>("ComboBox4")->currentText().toStdString(), "07");
+  EXPECT_EQ(Part<QComboBox>("ComboBox6")->currentText().toStdString(), "09");
+  EXPECT_EQ(Part<QDateEdit>("DateTimePicker4")->date(), QDate::currentDate().addDays(-1));
+  EXPECT_EQ(Part<QDateEdit>("DateTimePicker5")->date(), QDate::currentDate().addDays(-1));
 
   // The site combo switches the lists to the other site's days.
-  w.ComboBox7->setCurrentIndex(2);
+  Part<QComboBox>("ComboBox7")->setCurrentIndex(2);
   w.ComboBox7Change();
-  EXPECT_EQ(Items(w.ComboBox4), (std::vector<std::string>{"02"}));
+  EXPECT_EQ(Items(Part<QComboBox>("ComboBox4")), (std::vector<std::string>{"02"}));
 }
 
 TEST_F(ReportQueryTest, OnlyTheUsersChoiceCascades) {
-  MainWindow& w = *mainWindow;
-  w.ComboBox2->setCurrentIndex(0);  // from code: nothing follows
-  EXPECT_EQ(Items(w.ComboBox3), (std::vector<std::string>{"08", "09"}));
-  emit w.ComboBox2->activated(0);  // the user's choice of 2006
-  EXPECT_EQ(Items(w.ComboBox3), (std::vector<std::string>{"12"}));
-  EXPECT_EQ(Items(w.ComboBox4), (std::vector<std::string>{"05"}));
+  Part<QComboBox>("ComboBox2")->setCurrentIndex(0);  // from code: nothing follows
+  EXPECT_EQ(Items(Part<QComboBox>("ComboBox3")), (std::vector<std::string>{"08", "09"}));
+  emit Part<QComboBox>("ComboBox2")->activated(0);  // the user's choice of 2006
+  EXPECT_EQ(Items(Part<QComboBox>("ComboBox3")), (std::vector<std::string>{"12"}));
+  EXPECT_EQ(Items(Part<QComboBox>("ComboBox4")), (std::vector<std::string>{"05"}));
 
-  w.ComboBox2->setCurrentIndex(1);
-  emit w.ComboBox2->activated(1);
-  EXPECT_EQ(w.ComboBox3->currentText().toStdString(), "09");
-  w.ComboBox3->setCurrentIndex(0);
-  emit w.ComboBox3->activated(0);
-  EXPECT_EQ(Items(w.ComboBox4), (std::vector<std::string>{"30"}));
+  Part<QComboBox>("ComboBox2")->setCurrentIndex(1);
+  emit Part<QComboBox>("ComboBox2")->activated(1);
+  EXPECT_EQ(Part<QComboBox>("ComboBox3")->currentText().toStdString(), "09");
+  Part<QComboBox>("ComboBox3")->setCurrentIndex(0);
+  emit Part<QComboBox>("ComboBox3")->activated(0);
+  EXPECT_EQ(Items(Part<QComboBox>("ComboBox4")), (std::vector<std::string>{"30"}));
 
-  w.ComboBox5->setCurrentIndex(0);
-  emit w.ComboBox5->activated(0);
-  EXPECT_EQ(Items(w.ComboBox6), (std::vector<std::string>{"12"}));
+  Part<QComboBox>("ComboBox5")->setCurrentIndex(0);
+  emit Part<QComboBox>("ComboBox5")->activated(0);
+  EXPECT_EQ(Items(Part<QComboBox>("ComboBox6")), (std::vector<std::string>{"12"}));
 }
 
 TEST_F(ReportQueryTest, TheQueriesHandTheirLabelsToTheReportWindow) {
   MainWindow& w = *mainWindow;
-  w.DateTimePicker4->setDate(QDate(2007, 9, 1));
-  w.DateTimePicker5->setDate(QDate(2007, 9, 7));
+  Part<QDateEdit>("DateTimePicker4")->setDate(QDate(2007, 9, 1));
+  Part<QDateEdit>("DateTimePicker5")->setDate(QDate(2007, 9, 7));
   const std::vector<std::string> sites{"Demo网站", "新闻网", "商城"};
 
-  ChooseReport(32);
-  w.SpeedButton1Click();
-  ChooseReport(18);  // a trend report: a month and a period, but no day
-  w.SpeedButton4Click();
-  ChooseReport(45);
-  w.SpeedButton8Click();
+  ChooseReport(kVisitLengthReport);
+  w.Query().SpeedButton1Click();
+  ChooseReport(kViewsTrendReport);  // a trend report: a month and a period, but no day
+  w.Query().SpeedButton4Click();
+  ChooseReport(kHourTrafficReport);
+  w.Query().SpeedButton8Click();
 
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(shown[0], (Shown{"Kovra 分析报表--日报表", "日", "访问时长分析", "2007/09/07", "2007/09/07", "新闻网", "30",
-                             "2007/09/07", "32", "访问时长分析", sites, 1}));
+                             "2007/09/07", std::to_string(kVisitLengthReport), "访问时长分析", sites, 1}));
   EXPECT_EQ(shown[1], (Shown{"Kovra 分析报表--月报表", "月", "浏览数趋势分析", "2007/09/01", "2007/09/31", "新闻网",
-                             "30", "2007年09月", "18", "浏览数趋势分析", sites, 1}));
+                             "30", "2007年09月", std::to_string(kViewsTrendReport), "浏览数趋势分析", sites, 1}));
   EXPECT_EQ(shown[2], (Shown{"Kovra 分析报表--任意时间段报表", "任意时间段", "时段流量分析", "2007/09/01", "2007/09/07",
-                             "新闻网", "30", "2007/09/01--2007/09/07", "45", "时段流量分析", sites, 1}));
+                             "新闻网", "30", "2007/09/01--2007/09/07", std::to_string(kHourTrafficReport), "时段流量分析",
+                             sites, 1}));
   EXPECT_EQ(currentCenterId, "30");
 }
 
 TEST_F(ReportQueryTest, ADayQueryRefusesTheTrendReports) {
-  for (int index = 18; index <= 23; ++index) {
+  for (int index = kViewsTrendReport; index <= kHitsTrendReport; ++index) {
     ChooseReport(index);
-    mainWindow->SpeedButton1Click();
+    mainWindow->Query().SpeedButton1Click();
   }
   EXPECT_EQ(Boxes().size(), 6u);
   for (const BoxRequest& b : Boxes()) {
@@ -154,31 +155,31 @@ TEST_F(ReportQueryTest, ADayQueryRefusesTheTrendReports) {
 }
 
 TEST_F(ReportQueryTest, NoReportOrACategoryQueriesTheSummary) {
-  EXPECT_EQ(mainWindow->bb->text().toStdString(), "xxxxxx");
-  mainWindow->SpeedButton1Click();
-  ChooseReport(17);  // the category 趋势分析
-  EXPECT_EQ(mainWindow->bb->text().toStdString(), "");
-  mainWindow->SpeedButton1Click();
+  EXPECT_EQ(Part<QLabel>("bb")->text().toStdString(), "xxxxxx");
+  mainWindow->Query().SpeedButton1Click();
+  ChooseReport(kTrendCategory);
+  EXPECT_EQ(Part<QLabel>("bb")->text().toStdString(), "");
+  mainWindow->Query().SpeedButton1Click();
   ASSERT_EQ(shown.size(), 2u);
   for (const Shown& s : shown) {
-    EXPECT_EQ(s.bbindex, "1");
+    EXPECT_EQ(s.bbindex, std::to_string(kSummaryReport));
     EXPECT_EQ(s.bbmc, "概要分析");
   }
-  EXPECT_EQ(mainWindow->bb->text().toStdString(), "概要分析");
+  EXPECT_EQ(Part<QLabel>("bb")->text().toStdString(), "概要分析");
 }
 
 TEST_F(ReportQueryTest, ASiteWithoutAnalysedDaysOnlyOpensPeriods) {
   ASSERT_TRUE(mainWindow->SwitchSite(0));
-  mainWindow->LoadDateCombos();
-  for (QComboBox* c : {mainWindow->ComboBox2, mainWindow->ComboBox3, mainWindow->ComboBox4, mainWindow->ComboBox5,
-                       mainWindow->ComboBox6})
+  mainWindow->Query().LoadDateCombos();
+  for (QComboBox* c : {Part<QComboBox>("ComboBox2"), Part<QComboBox>("ComboBox3"), Part<QComboBox>("ComboBox4"),
+                       Part<QComboBox>("ComboBox5"), Part<QComboBox>("ComboBox6")})
     EXPECT_EQ(c->count(), 0);
-  mainWindow->SpeedButton1Click();
-  mainWindow->SpeedButton4Click();
+  mainWindow->Query().SpeedButton1Click();
+  mainWindow->Query().SpeedButton4Click();
   ASSERT_EQ(Boxes().size(), 2u);
   EXPECT_EQ(Boxes()[0].text, "查询日期不正确！...");
   EXPECT_EQ(Boxes()[1].text, "查询日期不正确！...");
-  mainWindow->SpeedButton8Click();  // yesterday to yesterday
+  mainWindow->Query().SpeedButton8Click();  // yesterday to yesterday
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].wzym, "0");
   EXPECT_EQ(shown[0].ksrq, shown[0].jsrq);
@@ -186,15 +187,15 @@ TEST_F(ReportQueryTest, ASiteWithoutAnalysedDaysOnlyOpensPeriods) {
 }
 
 TEST_F(ReportQueryTest, APeriodEndingBeforeItsStartIsRefused) {
-  mainWindow->DateTimePicker4->setDate(QDate(2007, 9, 2));
-  mainWindow->DateTimePicker5->setDate(QDate(2007, 9, 1));
-  mainWindow->SpeedButton8Click();
+  Part<QDateEdit>("DateTimePicker4")->setDate(QDate(2007, 9, 2));
+  Part<QDateEdit>("DateTimePicker5")->setDate(QDate(2007, 9, 1));
+  mainWindow->Query().SpeedButton8Click();
   EXPECT_TRUE(HasBox("结束日期不能早于开始日期！..."));
   EXPECT_TRUE(shown.empty());
 }
 
 TEST_F(ReportQueryTest, TheReportTreeHasTenCategoriesAndThirtySixReports) {
-  QTreeWidget* tree = mainWindow->TreeView1;
+  QTreeWidget* tree = Part<QTreeWidget>("TreeView1");
   EXPECT_EQ(tree->topLevelItemCount(), 10);
   std::vector<int> categories;
   int reports = 0;

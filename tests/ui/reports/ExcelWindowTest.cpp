@@ -21,6 +21,7 @@
 #include "ui/main/CurrentSite.h"
 #include "ui/main/MainWindow.h"
 #include "ui/reports/ListHeader.h"
+#include "ui/WindowPart.h"
 
 namespace kovra::test {
 namespace {
@@ -66,8 +67,9 @@ class ExcelWindowTest : public UiFixture {
     {
       QSignalBlocker block(w->ComboBox7);
       w->ComboBox7->clear();
-      for (int i = 0; i < mainWindow->ComboBox7->count(); ++i) w->ComboBox7->addItem(mainWindow->ComboBox7->itemText(i));
-      w->ComboBox7->setCurrentIndex(mainWindow->ComboBox7->currentIndex());
+      for (int i = 0; i < Part<QComboBox>("ComboBox7")->count(); ++i)
+        w->ComboBox7->addItem(Part<QComboBox>("ComboBox7")->itemText(i));
+      w->ComboBox7->setCurrentIndex(Part<QComboBox>("ComboBox7")->currentIndex());
     }
     w->show();
   }
@@ -98,7 +100,7 @@ class ExcelWindowTest : public UiFixture {
 };
 
 TEST_F(ExcelWindowTest, ReportWindowWritesTheWorkbookOfTheShownListAndOpensIt) {
-  Open(8);
+  Open(kRegionViewsReport);
   ASSERT_EQ(reportWindow->ListView1->topLevelItemCount(), 2);
   RecordedServices().boxes.clear();
   reportWindow->BitBtn2->click();
@@ -140,7 +142,7 @@ std::vector<std::string> WorkbookRows(const std::string& path) {
 // The workbook lists the rows as the list shows them after a click on a column's header.
 TEST_F(ExcelWindowTest, AWorkbookAfterAHeaderSortListsTheSortedRows) {
   table.AddRow("3", {"广州", "20", "100.00"});
-  Open(8);
+  Open(kRegionViewsReport);
   ClickHeader(reportWindow->ListView1, 2);  // page views, largest first
   ASSERT_EQ(ColumnCells(reportWindow->ListView1, 1), (std::vector<std::string>{"广州", "北京", "上海"}));
   RecordedServices().boxes.clear();
@@ -156,7 +158,7 @@ TEST_F(ExcelWindowTest, AWorkbookAfterAHeaderSortListsTheSortedRows) {
 
 TEST_F(ExcelWindowTest, ReportWindowRefusesAnEmptyListAndAReportWithoutASheet) {
   table.rows.clear();
-  Open(8);
+  Open(kRegionViewsReport);
   RecordedServices().boxes.clear();
   reportWindow->BitBtn2Click();
   EXPECT_EQ(Boxes(), std::vector<std::string>{kExcelNoData});
@@ -165,10 +167,10 @@ TEST_F(ExcelWindowTest, ReportWindowRefusesAnEmptyListAndAReportWithoutASheet) {
 
   // A shown list under an index the sheets do not know (the window's index set by hand).
   table.AddRow("1", {"北京", "12", "60.00"});
-  Open(8);
+  Open(kRegionViewsReport);
   reportWindow->BitBtn2Click();
   ASSERT_EQ(RecordedServices().opened.size(), 1u);
-  reportWindow->reportIndex = 7;
+  reportWindow->reportIndex = kViewsCategory;
   RecordedServices().boxes.clear();
   RecordedServices().opened.clear();
   reportWindow->BitBtn2Click();
@@ -189,7 +191,7 @@ TEST_F(ExcelWindowTest, ExtensionWindowSavesInTheReportWindowsSiteFolderAndOpens
     return t;
   });
   const ReportRow page{"1", {"/a.asp"}};
-  const RowAction action = RegionButton(25, &page);
+  const RowAction action = RegionButton(kPageViewReport, &page);
   ASSERT_EQ(action.kind, RowActionKind::Extension);
   ReportRequest request;
   request.kind = "日";
@@ -210,7 +212,7 @@ TEST_F(ExcelWindowTest, ExtensionWindowSavesInTheReportWindowsSiteFolderAndOpens
 // full path, in a box.
 TEST_F(ExcelWindowTest, AWorkbookTheDesktopCannotOpenIsNamedInABox) {
   SetShellResponder([](const std::string&) { return false; });
-  Open(8);
+  Open(kRegionViewsReport);
   ExtensionReportWindow* ext = extensionReportWindow;
   ext->SetReportSource([](const ExtensionRequest&) {
     ReportTable t;
@@ -232,14 +234,15 @@ TEST_F(ExcelWindowTest, AWorkbookTheDesktopCannotOpenIsNamedInABox) {
   const std::vector<Case> cases = {
       {[] { reportWindow->BitBtn2->click(); }, Folder() + "/dayexcel4.xlsx"},
       {[&] {
-         ext->Prepare(RegionButton(25, &page).drill, reportWindow->CurrentRequest(), "2007年09月07日", "Kovra 分析报表--日报表");
+         ext->Prepare(RegionButton(kPageViewReport, &page).drill, reportWindow->CurrentRequest(), "2007年09月07日",
+                      "Kovra 分析报表--日报表");
          ext->show();
          ext->BitBtn2->click();
          ext->done(0);
        },
        Folder() + "/dayexcel41.xlsx"},
       {[this] {
-         ShowSummary(1);
+         ShowSummary(kSummaryReport);
          summaryWindow->BitBtn2->click();
        },
        Folder() + "/daytotal.xlsx"},
@@ -263,7 +266,7 @@ TEST_F(SummaryWindowTest, BuildsIntoItsOwnListAndExportsItByItsIndex) {
     int items, subItems;
     std::string file;
   };
-  for (const Case& c : {Case{1, 25, 4, "daytotal.xlsx"}, Case{2, 15, 2, "dayzbfx.xlsx"}}) {
+  for (const Case& c : {Case{kSummaryReport, 25, 4, "daytotal.xlsx"}, Case{kIndicatorReport, 15, 2, "dayzbfx.xlsx"}}) {
     SCOPED_TRACE(c.index);
     std::vector<ReportRequest> requests;
     summaryWindow->SetReportSource([&](const ReportRequest& r) {
@@ -293,7 +296,7 @@ TEST_F(SummaryWindowTest, AnyOtherIndexBuildsNothingAndExportsNothing) {
     ++built;
     return table;
   });
-  ShowSummary(3);
+  ShowSummary(kChannelReport);
   EXPECT_EQ(built, 0);
   EXPECT_EQ(summaryWindow->ListView1->topLevelItemCount(), 0);
   RecordedServices().boxes.clear();

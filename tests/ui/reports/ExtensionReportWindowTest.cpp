@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "reports/ReportCatalog.h"
 #include "reports/ReportFiles.h"
 #include "reports/RowActions.h"
 #include "ui/reports/ExtensionReportWindow.h"
@@ -94,7 +95,7 @@ class ExtensionWindowTest : public UiFixture {
 TEST_F(ExtensionWindowTest, DrillDownOfThePageReportShowsItsRegionsChartAndPage) {
   // The report window's list shows the page report; its row "网页地区" drills into the page.
   ReportWindow* parent = reportWindow;
-  parent->reportIndex = 25;
+  parent->reportIndex = kPageViewReport;
   parent->reportCenterId = "30";
   parent->bblx->setText("日");
   parent->ksrq->setText("2007/09/07");
@@ -160,7 +161,7 @@ TEST_F(ExtensionWindowTest, UrlButtonAndDoubleClickOpenWebAddressesOnly) {
     return t;
   });
   const ReportRow channel{"1", {"新闻"}};
-  ShowWith(DrillOf(PageButton(3, &channel)), [&] {
+  ShowWith(DrillOf(PageButton(kChannelReport, &channel)), [&] {
     EXPECT_TRUE(w->BitBtn5->isVisibleTo(w));
     w->BitBtn5Click();
     EXPECT_TRUE(HasBox("请首先从上面的列表中单击选择一条记录..."));
@@ -174,7 +175,7 @@ TEST_F(ExtensionWindowTest, UrlButtonAndDoubleClickOpenWebAddressesOnly) {
   });
   ResetServices();
   SetShellResponder([](const std::string&) { return true; });
-  ShowWith(DrillOf(RegionButton(3, &channel)), [&] {
+  ShowWith(DrillOf(RegionButton(kChannelReport, &channel)), [&] {
     EXPECT_FALSE(w->BitBtn5->isVisibleTo(w));
     w->ListView1->setCurrentItem(w->ListView1->topLevelItem(0));
     w->ListView1DblClick();
@@ -194,7 +195,7 @@ TEST_F(ExtensionWindowTest, HeaderSortAndItsSenseCarryOver) {
     return t;
   });
   const ReportRow visits{"1", {"访问一次"}};
-  const DrillDown drill = DrillOf(RegionButton(31, &visits));
+  const DrillDown drill = DrillOf(RegionButton(kVisitCountReport, &visits));
   w->extSortFlag = 0;
   ShowWith(drill, [&] {
     ClickHeader(w->ListView1, 2);  // the first click of the run: the largest count first
@@ -229,7 +230,7 @@ TEST_F(ExtensionWindowTest, HeaderClicksOrderHourRangesByTheirFirstHour) {
   });
   const ReportRow page{"1", {"/it's.asp"}};
   w->extSortFlag = 0;
-  ShowWith(DrillOf(HourButton(25, &page)), [&] {
+  ShowWith(DrillOf(HourButton(kPageViewReport, &page)), [&] {
     ClickHeader(w->ListView1, 1);
     EXPECT_EQ(Column(w->ListView1, 1), (std::vector<std::string>{"0--1", "2--3", "10--11"}));
     ClickHeader(w->ListView1, 1);
@@ -258,7 +259,7 @@ TEST_F(ExtensionWindowTest, WhatTheDesktopCannotOpenIsNamedInABox) {
   });
   const ReportRow channel{"1", {"新闻"}};
   std::vector<std::string> targets;
-  ShowWith(DrillOf(PageButton(3, &channel)), [&] {
+  ShowWith(DrillOf(PageButton(kChannelReport, &channel)), [&] {
     w->ListView1->setCurrentItem(w->ListView1->topLevelItem(0));
     w->BitBtn5->click();
     w->BitBtn3->click();
@@ -277,7 +278,7 @@ TEST_F(ExtensionWindowTest, WhatTheDesktopCannotOpenIsNamedInABox) {
 
 TEST_F(ExtensionWindowTest, ChartThatCannotBeSavedLeavesNoPicture) {
   const ReportRow page{"1", {"/it's.asp"}};
-  const DrillDown drill = DrillOf(RegionButton(25, &page));
+  const DrillDown drill = DrillOf(RegionButton(kPageViewReport, &page));
   ShowWith(drill, [&] { EXPECT_FALSE(w->Image1->pixmap().isNull()); });
   // The member's picture is now a folder that cannot be replaced.
   const fs::path chart = fs::u8path(w->extChartPath);
@@ -297,7 +298,7 @@ TEST_F(ExtensionWindowTest, EmptyListRefusesThePageAndExcelGoesToItsHook) {
   int excel = 0;
   w->exportExcel = [&] { ++excel; };
   const ReportRow page{"1", {"/nothing.asp"}};
-  ShowWith(DrillOf(HourButton(25, &page)), [&] {
+  ShowWith(DrillOf(HourButton(kPageViewReport, &page)), [&] {
     EXPECT_EQ(T(w->jlzs), "0");
     w->BitBtn3Click();
     EXPECT_TRUE(HasBox("本报表没有分析数据，不能导出Html格式报表。"));

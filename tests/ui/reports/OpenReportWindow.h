@@ -10,6 +10,7 @@
 #include "ui/main/CurrentSite.h"
 #include "ui/main/MainWindow.h"
 #include "ui/reports/ReportWindow.h"
+#include "ui/WindowPart.h"
 
 namespace kovra::test {
 
@@ -30,8 +31,9 @@ inline bool OpenReportWindow(int sitePosition, const ReportPeriod& period, int i
   {
     QSignalBlocker block(w->ComboBox7);
     w->ComboBox7->clear();
-    for (int i = 0; i < mainWindow->ComboBox7->count(); ++i) w->ComboBox7->addItem(mainWindow->ComboBox7->itemText(i));
-    w->ComboBox7->setCurrentIndex(mainWindow->ComboBox7->currentIndex());
+    for (int i = 0; i < Part<QComboBox>("ComboBox7")->count(); ++i)
+      w->ComboBox7->addItem(Part<QComboBox>("ComboBox7")->itemText(i));
+    w->ComboBox7->setCurrentIndex(Part<QComboBox>("ComboBox7")->currentIndex());
   }
   w->show();
   return true;

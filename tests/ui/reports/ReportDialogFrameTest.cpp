@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "reports/ReportCatalog.h"
 #include "reports/ReportPeriod.h"
 #include "reports/RowActions.h"
 #include "TwoRowReport.h"
@@ -36,7 +37,8 @@ struct FrameCase {
 
 FrameWindow ReachReportWindow() {
   ReportWindow* w = reportWindow;
-  return {w, w->Panel3, w->Label6, w->ListView1, [] { ASSERT_TRUE(OpenReportWindow(1, DayPeriod("2007/09/07"), 8)); }};
+  return {w, w->Panel3, w->Label6, w->ListView1,
+          [] { ASSERT_TRUE(OpenReportWindow(1, DayPeriod("2007/09/07"), kRegionViewsReport)); }};
 }
 
 FrameWindow ReachExtensionWindow() {
@@ -48,7 +50,7 @@ FrameWindow ReachExtensionWindow() {
             request.start = request.end = "2007/09/07";
             request.centerId = "30";
             request.siteName = "新闻网";
-            w->Prepare(RegionButton(25, &page).drill, request, "2007/09/07", "Kovra 分析报表--日报表");
+            w->Prepare(RegionButton(kPageViewReport, &page).drill, request, "2007/09/07", "Kovra 分析报表--日报表");
             w->show();
           }};
 }

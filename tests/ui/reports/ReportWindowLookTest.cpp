@@ -94,7 +94,7 @@ class ReportLookTest : public UiFixture {
     ExtensionReportWindow* w = extensionReportWindow;
     w->hide();
     const ReportRow page{"1", {"/news/2007/09/index.htm"}};
-    const RowAction action = RegionButton(25, &page);
+    const RowAction action = RegionButton(kPageViewReport, &page);
     ASSERT_EQ(action.kind, RowActionKind::Extension);
     ReportRequest request;
     request.kind = period.kind;
@@ -163,7 +163,7 @@ TEST_F(ReportLookTest, SelectedRowIsReadableInEveryReportList) {
 TEST_F(ReportLookTest, DateBoxesShowTheirWholeTextInEveryPeriodKind) {
   for (const ReportPeriod& period : kPeriods) {
     SCOPED_TRACE(period.kind);
-    OpenReport(period, 8);
+    OpenReport(period, kRegionViewsReport);
     ASSERT_EQ(reportWindow->ComboBox2->currentText().toStdString(), "2007");
     EXPECT_EQ(CutTexts(reportWindow->GroupBox1), Cut{});
   }
@@ -182,7 +182,8 @@ TEST_F(ReportLookTest, RawRecordPagingBarShowsEveryTextWithASevenDigitTotal) {
 TEST_F(ReportLookTest, NoTextOfTheReportWindowsIsCut) {
   for (const ReportPeriod& period : kPeriods) {
     SCOPED_TRACE(period.kind);
-    for (int index : {kSummaryReport, 2, 3, kRawRecordReport, 5, 8, 25, 33, 44}) {
+    for (int index : {kSummaryReport, kIndicatorReport, kChannelReport, kRawRecordReport, kErrorReport,
+                      kRegionViewsReport, kPageViewReport, kPathReport, kRegionTrafficReport}) {
       if (!ReportRefusal([&] {
             ReportRequest r;
             r.kind = period.kind;
@@ -194,7 +195,7 @@ TEST_F(ReportLookTest, NoTextOfTheReportWindowsIsCut) {
       OpenReport(period, index);
       EXPECT_EQ(CutTexts(reportWindow), Cut{});
     }
-    for (int index : {kSummaryReport, 2}) {
+    for (int index : {kSummaryReport, kIndicatorReport}) {
       SCOPED_TRACE(index);
       OpenSummary(period, index);
       EXPECT_EQ(CutTexts(summaryWindow), Cut{});

@@ -41,6 +41,7 @@
 #include "ui/reports/OpenReportWindow.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/MainWindow.h"
+#include "ui/WindowPart.h"
 
 namespace kovra::test {
 namespace {
@@ -125,18 +126,18 @@ class ReportWindowTest : public UiFixture {
 };
 
 TEST_F(ReportWindowTest, OpeningLaysOutAndBuildsTheReportExactlyOnce) {
-  Open(1, DayPeriod("2007/09/07"), 8);
+  Open(1, DayPeriod("2007/09/07"), kRegionViewsReport);
   ASSERT_EQ(requests.size(), 1u);
   const ReportRequest& r = requests[0];
   EXPECT_EQ(r.kind, "日");
   EXPECT_EQ(r.start, "2007/09/07");
   EXPECT_EQ(r.end, "2007/09/07");
   EXPECT_EQ(r.centerId, "30");
-  EXPECT_EQ(r.index, 8);
+  EXPECT_EQ(r.index, kRegionViewsReport);
   EXPECT_EQ(r.reportFolder, Home() + "Report/新闻网_Report");
   EXPECT_TRUE(std::filesystem::is_directory(r.reportFolder));
 
-  EXPECT_EQ(ReportIndexOf(w->TreeView1->currentItem()), 8);
+  EXPECT_EQ(ReportIndexOf(w->TreeView1->currentItem()), kRegionViewsReport);
   EXPECT_EQ(T(w->Panel3), "《浏览数地区分析》");
   EXPECT_EQ(Headers(w->ListView1), (std::vector<std::string>{"排行 40", "地区 170", "浏览数 100", "占总浏览数% 100"}));
   EXPECT_EQ(w->RichEdit1->toPlainText().toStdString(),
@@ -153,7 +154,7 @@ TEST_F(ReportWindowTest, OpeningLaysOutAndBuildsTheReportExactlyOnce) {
   w->BitBtn1Click();
   EXPECT_EQ(w->ListView1->topLevelItemCount(), 0);
   EXPECT_EQ(w->ListView1->columnCount(), 0);
-  Open(1, DayPeriod("2007/09/07"), 8);
+  Open(1, DayPeriod("2007/09/07"), kRegionViewsReport);
   EXPECT_EQ(requests.size(), 2u);
   EXPECT_EQ(w->ListView1->columnCount(), 4);
 }
@@ -165,11 +166,11 @@ TEST_F(ReportWindowTest, TheQueryButtonOfTheMainWindowOpensTheWindow) {
     return int(QDialog::Accepted);
   };
   ASSERT_TRUE(mainWindow->SwitchSite(1));
-  mainWindow->LoadDateCombos();
-  mainWindow->TreeView1->setCurrentItem(ReportTreeNode(mainWindow->TreeView1, 45));
-  mainWindow->SpeedButton4Click();
+  mainWindow->Query().LoadDateCombos();
+  Part<QTreeWidget>("TreeView1")->setCurrentItem(ReportTreeNode(Part<QTreeWidget>("TreeView1"), kHourTrafficReport));
+  mainWindow->Query().SpeedButton4Click();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].index, 45);
+  EXPECT_EQ(requests[0].index, kHourTrafficReport);
   EXPECT_EQ(requests[0].kind, "月");
   EXPECT_EQ(requests[0].start, "2007/09/01");
   EXPECT_EQ(requests[0].end, "2007/09/31");
@@ -177,7 +178,7 @@ TEST_F(ReportWindowTest, TheQueryButtonOfTheMainWindowOpensTheWindow) {
 }
 
 TEST_F(ReportWindowTest, TheDateListsHoldTheDaysWithPageViews) {
-  Open(1, DayPeriod("2007/09/07"), 8);
+  Open(1, DayPeriod("2007/09/07"), kRegionViewsReport);
   EXPECT_EQ(Items(w->ComboBox2), (std::vector<std::string>{"2006", "2007"}));
   EXPECT_EQ(Items(w->ComboBox3), (std::vector<std::string>{"02", "08", "09"}));
   EXPECT_EQ(Items(w->ComboBox4), (std::vector<std::string>{"01", "07"}));  // not the 10th: no page views
@@ -225,7 +226,7 @@ TEST_F(ReportWindowTest, TheDateListsShowTheReportsOwnDayOrMonth) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.period.shown);
-    Open(1, c.period, 8);
+    Open(1, c.period, kRegionViewsReport);
     // The lists keep every analysed year and month.
     EXPECT_EQ(Items(w->ComboBox2), (std::vector<std::string>{"2006", "2007"}));
     EXPECT_EQ(Items(w->ComboBox4), c.days);
@@ -250,13 +251,13 @@ TEST_F(ReportWindowTest, TheDateListsShowTheReportsOwnDayOrMonth) {
   }
 
   // The site switch keeps the date where the new site has it: its lists show that date.
-  Open(1, DayPeriod("2007/09/07"), 8);
+  Open(1, DayPeriod("2007/09/07"), kRegionViewsReport);
   PickSite(2);
   EXPECT_EQ(Items(w->ComboBox2), (std::vector<std::string>{"2007", "2008"}));
   EXPECT_EQ(Current(w->ComboBox2) + "/" + Current(w->ComboBox3) + "/" + Current(w->ComboBox4), "2007/09/07");
 
   // A day the lists do not hold (no page views) leaves them at the newest day.
-  Open(1, DayPeriod("2007/09/10"), 8);
+  Open(1, DayPeriod("2007/09/10"), kRegionViewsReport);
   EXPECT_EQ(Current(w->ComboBox2) + "/" + Current(w->ComboBox3) + "/" + Current(w->ComboBox4), "2007/09/07");
 }
 
@@ -283,7 +284,7 @@ TEST_F(ReportWindowTest, ConfirmingTheDatesRefusesOrWritesTheLabels) {
   };
   for (const Confirm& c : cases) {
     SCOPED_TRACE(c.name);
-    Open(1, DayPeriod("2007/09/07"), 8);
+    Open(1, DayPeriod("2007/09/07"), kRegionViewsReport);
     RecordedServices().boxes.clear();
     requests.clear();
     ChooseKind(c.kind);
@@ -319,7 +320,7 @@ TEST_F(ReportWindowTest, ConfirmingTheDatesRefusesOrWritesTheLabels) {
 }
 
 TEST_F(ReportWindowTest, ASiteWithoutDaysLeavesTheListsEmptyAndRefusesDayAndMonth) {
-  Open(0, DayPeriod("2007/09/07"), 8);
+  Open(0, DayPeriod("2007/09/07"), kRegionViewsReport);
   ASSERT_EQ(requests.size(), 1u);  // the report is built all the same, for the labels' dates
   EXPECT_EQ(requests[0].centerId, "0");
   for (QComboBox* c : {w->ComboBox2, w->ComboBox3, w->ComboBox4}) EXPECT_EQ(c->count(), 0);
@@ -331,7 +332,7 @@ TEST_F(ReportWindowTest, ASiteWithoutDaysLeavesTheListsEmptyAndRefusesDayAndMont
 }
 
 TEST_F(ReportWindowTest, AMonthReportSwitchedToAPeriodTakesTheMonthsRealDays) {
-  Open(1, MonthPeriod("2007", "02"), 8);
+  Open(1, MonthPeriod("2007", "02"), kRegionViewsReport);
   ChooseKind(2);  // the labels hold 2007/02/01 .. 2007/02/31
   EXPECT_EQ(w->DateTimePicker2->date(), QDate(2007, 2, 1));
   EXPECT_EQ(w->DateTimePicker5->date(), QDate(2007, 2, 28));
@@ -348,7 +349,7 @@ TEST_F(ReportWindowTest, AMonthReportSwitchedToAPeriodTakesTheMonthsRealDays) {
 }
 
 TEST_F(ReportWindowTest, ATrendReportIsNoDayReport) {
-  Open(1, MonthPeriod("2007", "09"), 20);
+  Open(1, MonthPeriod("2007", "09"), kVisitorsTrendReport);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(T(w->Panel3), "《用户数趋势分析》");
   const Labels month = Shown();
@@ -357,35 +358,35 @@ TEST_F(ReportWindowTest, ATrendReportIsNoDayReport) {
   EXPECT_TRUE(HasBox("趋势分析没有日报表！..."));
   EXPECT_EQ(Boxes().back().caption, "错误");
   EXPECT_EQ(requests.size(), 1u);
-  EXPECT_EQ(T(w->bbindex), "20");
+  EXPECT_EQ(T(w->bbindex), std::to_string(kVisitorsTrendReport));
   EXPECT_EQ(Shown(), month);
   EXPECT_EQ(w->ListView1->topLevelItemCount(), 2);
 
   // A day report: choosing a trend report in the tree is refused too; the report in view
   // stays the current one.
-  Open(1, DayPeriod("2007/09/07"), 8);
+  Open(1, DayPeriod("2007/09/07"), kRegionViewsReport);
   requests.clear();
   RecordedServices().boxes.clear();
-  w->TreeView1->setCurrentItem(ReportTreeNode(w->TreeView1, 21));
+  w->TreeView1->setCurrentItem(ReportTreeNode(w->TreeView1, kViewTimeTrendReport));
   EXPECT_TRUE(HasBox("趋势分析没有日报表！..."));
   EXPECT_TRUE(requests.empty());
   EXPECT_EQ(T(w->Panel3), "《浏览数地区分析》");
-  EXPECT_EQ(T(w->bbindex), "8");
+  EXPECT_EQ(T(w->bbindex), std::to_string(kRegionViewsReport));
   EXPECT_EQ(T(w->bb), "浏览数地区分析");
-  EXPECT_EQ(w->reportIndex, 8);
-  EXPECT_EQ(ReportIndexOf(w->TreeView1->currentItem()), 8);
+  EXPECT_EQ(w->reportIndex, kRegionViewsReport);
+  EXPECT_EQ(ReportIndexOf(w->TreeView1->currentItem()), kRegionViewsReport);
   w->SpeedButton1Click();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].index, 8);
+  EXPECT_EQ(requests[0].index, kRegionViewsReport);
 }
 
 TEST_F(ReportWindowTest, ACategoryShowsItsIntroductionWithABlueHeading) {
-  Open(1, DayPeriod("2007/09/07"), 8);
+  Open(1, DayPeriod("2007/09/07"), kRegionViewsReport);
   requests.clear();
-  w->TreeView1->setCurrentItem(ReportTreeNode(w->TreeView1, 13));
+  w->TreeView1->setCurrentItem(ReportTreeNode(w->TreeView1, kVisitorsCategory));
   EXPECT_TRUE(requests.empty());
   EXPECT_EQ(T(w->bb), "用户数分析");
-  EXPECT_EQ(w->reportIndex, 8);
+  EXPECT_EQ(w->reportIndex, kRegionViewsReport);
   EXPECT_EQ(w->ListView1->topLevelItemCount(), 2);
   EXPECT_EQ(T(w->Panel3), "《浏览数地区分析》");
   // Blue exactly from “ through ：, by characters; red before and after.
@@ -404,28 +405,28 @@ TEST_F(ReportWindowTest, ACategoryShowsItsIntroductionWithABlueHeading) {
 }
 
 TEST_F(ReportWindowTest, SiteSwitchToASiteWithoutDataRestoresThePreviousSite) {
-  Open(1, DayPeriod("2007/09/07"), 8);
+  Open(1, DayPeriod("2007/09/07"), kRegionViewsReport);
   requests.clear();
   PickSite(3);
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].text, "所选择网站目前还没有任何分析数据...");
   EXPECT_EQ(Boxes()[0].caption, "Kovra提示信息");
   EXPECT_EQ(w->ComboBox7->currentIndex(), 1);
-  EXPECT_EQ(mainWindow->ComboBox7->currentIndex(), 1);
+  EXPECT_EQ(Part<QComboBox>("ComboBox7")->currentIndex(), 1);
   EXPECT_EQ(currentCenterId, "30");
   EXPECT_EQ(T(w->wzym), "30");
   EXPECT_TRUE(requests.empty());
 }
 
 TEST_F(ReportWindowTest, SiteSwitchWithDataForTheDayBuildsTheSameReport) {
-  Open(1, DayPeriod("2007/09/07"), 25);
+  Open(1, DayPeriod("2007/09/07"), kPageViewReport);
   requests.clear();
   PickSite(2);
   EXPECT_TRUE(Boxes().empty());
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].centerId, "70");
   EXPECT_EQ(requests[0].start, "2007/09/07");
-  EXPECT_EQ(requests[0].index, 25);
+  EXPECT_EQ(requests[0].index, kPageViewReport);
   EXPECT_EQ(T(w->wz), "商城");
   EXPECT_EQ(T(w->wzym), "70");
   EXPECT_EQ(currentCenterId, "70");
@@ -435,7 +436,7 @@ TEST_F(ReportWindowTest, SiteSwitchWithDataForTheDayBuildsTheSameReport) {
 }
 
 TEST_F(ReportWindowTest, SiteSwitchWithoutDataForTheDayAsksForTheLatestDay) {
-  Open(1, DayPeriod("2007/09/01"), 8);
+  Open(1, DayPeriod("2007/09/01"), kRegionViewsReport);
   requests.clear();
   boxAnswer = [](const BoxRequest&) { return int(kBoxNo); };
   PickSite(2);
@@ -455,7 +456,7 @@ TEST_F(ReportWindowTest, SiteSwitchWithoutDataForTheDayAsksForTheLatestDay) {
 }
 
 TEST_F(ReportWindowTest, SiteSwitchOfAPeriodAnsweredYesMovesBothPickersToTheLatestDay) {
-  Open(1, RangePeriod("2007/08/01", "2007/08/31"), 8);
+  Open(1, RangePeriod("2007/08/01", "2007/08/31"), kRegionViewsReport);
   requests.clear();
   PickSite(2);
   ASSERT_EQ(Boxes().size(), 1u);
@@ -465,7 +466,7 @@ TEST_F(ReportWindowTest, SiteSwitchOfAPeriodAnsweredYesMovesBothPickersToTheLate
                              "2008/01/15--2008/01/15"}));
 
   // A month without data of the new site moves to its latest month.
-  Open(1, MonthPeriod("2007", "02"), 8);
+  Open(1, MonthPeriod("2007", "02"), kRegionViewsReport);
   requests.clear();
   PickSite(2);
   ASSERT_EQ(requests.size(), 1u);
@@ -473,7 +474,7 @@ TEST_F(ReportWindowTest, SiteSwitchOfAPeriodAnsweredYesMovesBothPickersToTheLate
 }
 
 TEST_F(ReportWindowTest, TheLayoutFollowsTheReport) {
-  Open(1, DayPeriod("2007/09/07"), 25);
+  Open(1, DayPeriod("2007/09/07"), kPageViewReport);
   EXPECT_FALSE(w->BitBtn11->isHidden());
   EXPECT_EQ(w->BitBtn11->x(), 167);
   EXPECT_EQ(w->BitBtn1->x(), 747);
@@ -537,7 +538,7 @@ TEST_F(ReportWindowTest, ABuiltTableReachesTheListTheLabelsAndTheChart) {
     t.notices = {{"当前时间段首页浏览数为0", "Kovra 提示...", BoxIcon::Information}};
     return t;
   });
-  Open(1, DayPeriod("2007/09/07"), 8);
+  Open(1, DayPeriod("2007/09/07"), kRegionViewsReport);
   EXPECT_EQ(w->ListView1->headerItem()->text(1).toStdString(), "2007/09/07");
   EXPECT_EQ(w->ListView1->topLevelItem(0)->text(4).toStdString(), "25.00");
   EXPECT_EQ(T(w->jlzs), "1");
@@ -569,7 +570,7 @@ TEST_F(ReportWindowTest, TheWaitCursorShowsWhileTheReportIsBuiltAndNotOverItsBox
     atBoxes.push_back(cursorNow());
     return int(kBoxOk);
   };
-  Open(1, DayPeriod("2007/09/07"), 8);
+  Open(1, DayPeriod("2007/09/07"), kRegionViewsReport);
   whileBuilt.clear();
   atBoxes.clear();
   QTest::mouseClick(w->SpeedButton1, Qt::LeftButton);
@@ -592,7 +593,7 @@ TEST_F(ReportWindowTest, TheWaitCursorShowsWhileTheReportIsBuiltAndNotOverItsBox
 // it, waits until the window's thread has run a call the test posts, then gets its text.
 TEST_F(ReportWindowTest, TheWindowGoesOnWhileThePageIsWrittenAndDropsClicks) {
   std::filesystem::copy(std::filesystem::path(KOVRA_DATA_SOURCE) / "reportmodels", Home() + "reportmodels");
-  Open(1, DayPeriod("2007/09/07"), 8);
+  Open(1, DayPeriod("2007/09/07"), kRegionViewsReport);
   const std::string pipe = Home() + "reportmodels/dayreport.htm";
   std::filesystem::remove(pipe);
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
@@ -637,7 +638,7 @@ TEST_F(ReportWindowTest, TheWindowGoesOnWhileThePageIsWrittenAndDropsClicks) {
 }
 
 TEST_F(ReportWindowTest, TheLinkOpensTheShippedHelpPageAndTurnsRedUnderTheMouse) {
-  Open(1, DayPeriod("2007/09/07"), 8);
+  Open(1, DayPeriod("2007/09/07"), kRegionViewsReport);
   w->Label6Click();
   ASSERT_EQ(RecordedServices().opened.size(), 1u);
   EXPECT_EQ(RecordedServices().opened[0], "file://" + Home() + "help/index.html#reportitems");
@@ -663,7 +664,7 @@ TEST_F(ReportWindowTest, WhatTheDesktopCannotOpenIsNamedInABox) {
     t.jlzs = "1";
     return t;
   });
-  Open(1, DayPeriod("2007/09/07"), 25);
+  Open(1, DayPeriod("2007/09/07"), kPageViewReport);
   w->ListView1->setCurrentItem(w->ListView1->topLevelItem(0));
   const std::string page = Home() + "Report/新闻网_Report/report.htm";
   const std::string help = "file://" + Home() + "help/index.html#reportitems";
@@ -693,7 +694,7 @@ TEST_F(ReportWindowTest, WhatTheDesktopCannotOpenIsNamedInABox) {
 }
 
 TEST_F(ReportWindowTest, BothTreesGiveTheSameIndexForTheSameReport) {
-  QTreeWidgetItemIterator mine(w->TreeView1), main(mainWindow->TreeView1);
+  QTreeWidgetItemIterator mine(w->TreeView1), main(Part<QTreeWidget>("TreeView1"));
   int count = 0;
   for (; *mine && *main; ++mine, ++main, ++count) {
     EXPECT_EQ((*mine)->text(0), (*main)->text(0));
@@ -714,7 +715,7 @@ namespace {
 
 TEST_F(ReportWindowTest, HtmlWritesThePageOfTheShownListAndOpensIt) {
   std::filesystem::copy(std::filesystem::path(KOVRA_DATA_SOURCE) / "reportmodels", Home() + "reportmodels");
-  Open(1, DayPeriod("2007/09/07"), 8);
+  Open(1, DayPeriod("2007/09/07"), kRegionViewsReport);
   ASSERT_EQ(w->ListView1->topLevelItemCount(), 2);
   w->ListView1->topLevelItem(0)->setText(1, "北京<b>");  // the list as shown is what is exported
   RecordedServices().opened.clear();
@@ -734,7 +735,7 @@ TEST_F(ReportWindowTest, HtmlWritesThePageOfTheShownListAndOpensIt) {
     t.status = "读取分析数据时发生错误：locked";
     return t;
   });
-  Open(1, DayPeriod("2007/09/07"), 8);
+  Open(1, DayPeriod("2007/09/07"), kRegionViewsReport);
   EXPECT_EQ(w->StatusText(), "读取分析数据时发生错误：locked");
   RecordedServices().opened.clear();
   w->BitBtn3Click();
@@ -763,7 +764,7 @@ TEST_F(ReportWindowTest, ATextThatTurnsItsDirectionShowsTheTurnAsAMark) {
       t.chart = chart;
       return t;
     });
-    Open(1, DayPeriod("2007/09/07"), 37);
+    Open(1, DayPeriod("2007/09/07"), kSearchKeywordReport);
     return QImage(QString::fromStdString(w->reportJpegPath));
   };
   const QImage drawn = drawnChart(keyword);
@@ -792,7 +793,7 @@ TEST_F(ReportWindowTest, RawRecordsPageThroughTheSelectionOfTheLastQuery) {
          std::string(i / 60 < 10 ? "0" : "") + std::to_string(i / 60) + ":" + (i % 60 < 10 ? "0" : "") +
          std::to_string(i % 60) + "','" + (i < 120 ? "1.1.1.1" : "2.2.2.2") + "','/p','200')");
   w->SetReportSource(nullptr);
-  Open(1, DayPeriod("2007/09/07"), 4);
+  Open(1, DayPeriod("2007/09/07"), kRawRecordReport);
   auto state = [&] {
     return T(w->dqy) + "/" + T(w->zys) + " " + T(w->Label20) + " " + std::to_string(w->ListView1->topLevelItemCount()) +
            " " + (w->sy->isEnabled() ? "s" : "-") + (w->qy->isEnabled() ? "q" : "-") + (w->xy->isEnabled() ? "x" : "-") +
@@ -816,7 +817,7 @@ TEST_F(ReportWindowTest, RawRecordsPageThroughTheSelectionOfTheLastQuery) {
 
 
 TEST_F(ReportWindowTest, HeaderClicksSortWithADirectionThatFlipsAcrossColumns) {
-  Open(1, DayPeriod("2007/09/07"), 8);  // rows 北京 12, 上海 8
+  Open(1, DayPeriod("2007/09/07"), kRegionViewsReport);  // rows 北京 12, 上海 8
   w->sort = SortState{};
   ClickHeader(w->ListView1, 2);  // count, largest first
   EXPECT_EQ(ColumnCells(w->ListView1, 1), (std::vector<std::string>{"北京", "上海"}));
@@ -825,7 +826,7 @@ TEST_F(ReportWindowTest, HeaderClicksSortWithADirectionThatFlipsAcrossColumns) {
   ClickHeader(w->ListView1, 1);  // back to ascending: 北 before 上
   EXPECT_EQ(ColumnCells(w->ListView1, 1), (std::vector<std::string>{"北京", "上海"}));
   EXPECT_EQ(w->sort.sortFlip, 1);
-  Open(1, DayPeriod("2007/09/07"), 1);  // the summary never sorts
+  Open(1, DayPeriod("2007/09/07"), kSummaryReport);  // the summary never sorts
   const std::vector<std::string> first = ColumnCells(w->ListView1, 0);
   ClickHeader(w->ListView1, 0);
   EXPECT_EQ(w->sort.sortFlip, 1);
@@ -849,7 +850,7 @@ TEST_F(ReportWindowTest, HeaderClicksOnALargeListKeepTheClickedRow) {
     t.jlzs = std::to_string(kRows);
     return t;
   });
-  Open(1, MonthPeriod("2007", "09"), 33);
+  Open(1, MonthPeriod("2007", "09"), kPathReport);
   QTreeWidget* list = w->ListView1;
   ASSERT_EQ(list->topLevelItemCount(), kRows);
   QTreeWidgetItem* clicked = list->topLevelItem(kRows / 2);
@@ -886,11 +887,13 @@ TEST_F(ReportWindowTest, HeaderClicksOrderDurationsAndHourRangesByTheirValues) {
     std::vector<std::string> cells, ascending;
   };
   const std::vector<Case> cases = {
-      {21, 1, {"9:59:59", "6347:49:22", "0:00:05", "10:00:00"}, {"0:00:05", "9:59:59", "10:00:00", "6347:49:22"}},
-      {21, 2, {"0:02:00", "-0:01:00", "-10:00:00", "-9:00:00"}, {"-10:00:00", "-9:00:00", "-0:01:00", "0:02:00"}},
-      {3, 4, {"1:00:00", "10:00:00", "0:59:59"}, {"0:59:59", "1:00:00", "10:00:00"}},
-      {9, 1, {"2--3", "10--11", "0--1", "9--10"}, {"0--1", "2--3", "9--10", "10--11"}},
-      {45, 0, {"23--24", "3--4", "11--12"}, {"3--4", "11--12", "23--24"}},
+      {kViewTimeTrendReport, 1, {"9:59:59", "6347:49:22", "0:00:05", "10:00:00"},
+       {"0:00:05", "9:59:59", "10:00:00", "6347:49:22"}},
+      {kViewTimeTrendReport, 2, {"0:02:00", "-0:01:00", "-10:00:00", "-9:00:00"},
+       {"-10:00:00", "-9:00:00", "-0:01:00", "0:02:00"}},
+      {kChannelReport, 4, {"1:00:00", "10:00:00", "0:59:59"}, {"0:59:59", "1:00:00", "10:00:00"}},
+      {kHourViewsReport, 1, {"2--3", "10--11", "0--1", "9--10"}, {"0--1", "2--3", "9--10", "10--11"}},
+      {kHourTrafficReport, 0, {"23--24", "3--4", "11--12"}, {"3--4", "11--12", "23--24"}},
   };
   std::filesystem::copy(std::filesystem::path(KOVRA_DATA_SOURCE) / "reportmodels", Home() + "reportmodels");
   for (const Case& c : cases) {
@@ -932,7 +935,7 @@ TEST_F(ReportWindowTest, HeaderClicksOrderDurationsAndHourRangesByTheirValues) {
 // window's copy of the table and what the exports read agree with the list, and drawing the
 // list after the builder's table is gone reads live rows.
 TEST_F(ReportWindowTest, ANewTableReplacesTheRowsTheListShowsAndDraws) {
-  Open(1, DayPeriod("2007/09/07"), 8);
+  Open(1, DayPeriod("2007/09/07"), kRegionViewsReport);
   const std::vector<ReportRow> next = {{"1", {"广州", "30", "75.00"}}, {"2", {"深圳", "7", "17.50"}},
                                        {"3", {"杭州", "3", "7.50"}}};
   {
@@ -964,13 +967,13 @@ TEST_F(ReportWindowTest, RowActionsOpenTheDrillDownThePathViewAndWebAddressesOnl
   w->SetReportSource([](const ReportRequest& r) {
     ReportTable t;
     t.built = true;
-    if (r.index == 33)
+    if (r.index == kPathReport)
       t.AddRow("1", {"http://a.cn/x->http://a.cn/y", "首页->新闻", "2", "7"});
     else
       t.AddRow("1", {"404", "未找到", "3", "75.00"});
     return t;
   });
-  Open(1, DayPeriod("2007/09/07"), 5);
+  Open(1, DayPeriod("2007/09/07"), kErrorReport);
   w->ListView1DblClick();  // nothing selected
   EXPECT_TRUE(HasBox("请首先从上面的列表中单击选择一条记录..."));
   w->ListView1->setCurrentItem(w->ListView1->topLevelItem(0));
@@ -985,7 +988,7 @@ TEST_F(ReportWindowTest, RowActionsOpenTheDrillDownThePathViewAndWebAddressesOnl
 
   RecordedServices().modals.clear();
   SetModalResponder([](QDialog&) { return 0; });
-  Open(1, DayPeriod("2007/09/07"), 33);
+  Open(1, DayPeriod("2007/09/07"), kPathReport);
   w->ListView1->setCurrentItem(w->ListView1->topLevelItem(0));
   w->BitBtn4Click();
   ASSERT_EQ(RecordedServices().modals.size(), 1u);
@@ -1003,7 +1006,7 @@ TEST_F(ReportWindowTest, RowActionsOpenTheDrillDownThePathViewAndWebAddressesOnl
     t.AddRow("2", {"http://www.news.cn/a.htm", "未定义网页", "3", "1.00"});
     return t;
   });
-  Open(1, DayPeriod("2007/09/07"), 25);
+  Open(1, DayPeriod("2007/09/07"), kPageViewReport);
   w->ListView1->setCurrentItem(w->ListView1->topLevelItem(0));
   w->BitBtn9Click();
   EXPECT_TRUE(RecordedServices().opened.empty());

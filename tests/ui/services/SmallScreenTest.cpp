@@ -28,6 +28,7 @@
 #include "ui/reports/ReportWindow.h"
 #include "ui/reports/SummaryWindow.h"
 #include "ui/reports/TwoRowReport.h"
+#include "ui/WindowPart.h"
 
 namespace kovra::test {
 namespace {
@@ -63,10 +64,10 @@ QWidget* ShowSummaryWindow() {
 
 QWidget* ShowLogSourceDialog() {
   QStringList sites;
-  for (int i = 0; i < mainWindow->ComboBox7->count(); ++i) sites << mainWindow->ComboBox7->itemText(i);
+  for (int i = 0; i < Part<QComboBox>("ComboBox7")->count(); ++i) sites << Part<QComboBox>("ComboBox7")->itemText(i);
   const std::string folder = SiteLogFolder(currentCenterId, currentSiteName);
   MakeFolders(folder);
-  logSourceDialog->Prepare(folder, sites, mainWindow->ComboBox7->currentIndex());
+  logSourceDialog->Prepare(folder, sites, Part<QComboBox>("ComboBox7")->currentIndex());
   logSourceDialog->show();
   return logSourceDialog;
 }
@@ -79,7 +80,7 @@ QWidget* ShowMainWindow() {
 void PrintTo(const SmallScreenCase& c, std::ostream* os) { *os << c.name; }
 
 const SmallScreenCase kWindows[] = {
-    {"MainWindow", ShowMainWindow, []() -> QAbstractButton* { return mainWindow->Btn_Exit; }},
+    {"MainWindow", ShowMainWindow, []() -> QAbstractButton* { return Part<QPushButton>("Btn_Exit"); }},
     {"ReportWindow", ShowReportWindow, []() -> QAbstractButton* { return reportWindow->BitBtn1; }},
     {"ExtensionWindow", ShowExtensionWindow, []() -> QAbstractButton* { return extensionReportWindow->BitBtn1; }},
     {"SummaryWindow", ShowSummaryWindow, []() -> QAbstractButton* { return summaryWindow->BitBtn1; }},

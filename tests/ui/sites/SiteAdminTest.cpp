@@ -20,6 +20,7 @@
 #include "ui/main/MainWindow.h"
 #include "ui/analysis/LogSourceDialog.h"
 #include "ui/sites/SiteDialog.h"
+#include "ui/WindowPart.h"
 
 namespace kovra::test {
 namespace {
@@ -53,7 +54,7 @@ class SiteAdminTest : public UiFixture {
       siteDialog->BitBtnSAVEClick();
       return d.result();
     };
-    mainWindow->AddWebClick();
+    mainWindow->Sites().AddWebClick();
   }
 
   // Replaces a field's text as the user does: select all, delete, type.
@@ -72,14 +73,14 @@ class SiteAdminTest : public UiFixture {
 
   static std::vector<std::string> TreeTexts() {
     std::vector<std::string> texts;
-    for (int i = 0; i < mainWindow->TreeViewWebs->topLevelItemCount(); ++i)
-      texts.push_back(mainWindow->TreeViewWebs->topLevelItem(i)->text(0).toStdString());
+    for (int i = 0; i < Part<QTreeWidget>("TreeViewWebs")->topLevelItemCount(); ++i)
+      texts.push_back(Part<QTreeWidget>("TreeViewWebs")->topLevelItem(i)->text(0).toStdString());
     return texts;
   }
   static std::vector<std::string> ComboTexts() {
     std::vector<std::string> texts;
-    for (int i = 0; i < mainWindow->ComboBox7->count(); ++i)
-      texts.push_back(mainWindow->ComboBox7->itemText(i).toStdString());
+    for (int i = 0; i < Part<QComboBox>("ComboBox7")->count(); ++i)
+      texts.push_back(Part<QComboBox>("ComboBox7")->itemText(i).toStdString());
     return texts;
   }
 };
@@ -91,26 +92,26 @@ TEST_F(SiteAdminTest, ListsTheSitesInIdOrderAndMakesTheLastCurrent) {
   EXPECT_EQ(ComboTexts(), (std::vector<std::string>{"Demo网站", "新闻网", "商城"}));
   EXPECT_EQ(currentCenterId, "7");
   EXPECT_EQ(currentSiteName, "商城");
-  EXPECT_EQ(mainWindow->ComboBox7->currentIndex(), 2);
-  EXPECT_EQ(mainWindow->ftpserver->text().toStdString(), "ftp.shop.cn");
-  EXPECT_EQ(mainWindow->port->text().toStdString(), "2121");
-  EXPECT_EQ(mainWindow->SiteDocviewExt, "htm");
+  EXPECT_EQ(Part<QComboBox>("ComboBox7")->currentIndex(), 2);
+  EXPECT_EQ(Part<QLabel>("ftpserver")->text().toStdString(), "ftp.shop.cn");
+  EXPECT_EQ(Part<QLabel>("port")->text().toStdString(), "2121");
+  EXPECT_EQ(mainWindow->Sites().SiteDocviewExt, "htm");
 }
 
 TEST_F(SiteAdminTest, TheComboSwitchesTheCurrentSite) {
   StartWithSites();
-  mainWindow->ComboBox7->setCurrentIndex(1);
+  Part<QComboBox>("ComboBox7")->setCurrentIndex(1);
   mainWindow->ComboBox7Change();
   EXPECT_EQ(currentCenterId, "3");
   EXPECT_EQ(currentSiteName, "新闻网");
   EXPECT_EQ(currentSiteUrl, "http://www.news.cn/");
-  EXPECT_EQ(mainWindow->TreeViewWebs->currentItem(), mainWindow->TreeViewWebs->topLevelItem(1));
-  EXPECT_EQ(mainWindow->webname->text().toStdString(), "新闻网");
-  EXPECT_EQ(mainWindow->SiteDocviewExt, "htm asp");
+  EXPECT_EQ(Part<QTreeWidget>("TreeViewWebs")->currentItem(), Part<QTreeWidget>("TreeViewWebs")->topLevelItem(1));
+  EXPECT_EQ(Part<QLabel>("webname")->text().toStdString(), "新闻网");
+  EXPECT_EQ(mainWindow->Sites().SiteDocviewExt, "htm asp");
   // Selecting in the tree does the same and moves the combo.
-  mainWindow->TreeViewWebs->setCurrentItem(mainWindow->TreeViewWebs->topLevelItem(0));
+  Part<QTreeWidget>("TreeViewWebs")->setCurrentItem(Part<QTreeWidget>("TreeViewWebs")->topLevelItem(0));
   EXPECT_EQ(currentCenterId, "0");
-  EXPECT_EQ(mainWindow->ComboBox7->currentIndex(), 0);
+  EXPECT_EQ(Part<QComboBox>("ComboBox7")->currentIndex(), 0);
 }
 
 TEST_F(SiteAdminTest, ANewSiteTakesTheCounterAndItsHomeChannelTheNextId) {
@@ -126,10 +127,10 @@ TEST_F(SiteAdminTest, ANewSiteTakesTheCounterAndItsHomeChannelTheNextId) {
   EXPECT_EQ(Scalar("select FTPPORT from webservice where CENTERID=" + std::to_string(n)), 21);
   EXPECT_EQ(currentCenterId, std::to_string(n));
   EXPECT_EQ(ComboTexts().back(), "新站");
-  EXPECT_EQ(mainWindow->ComboBox7->currentIndex(), 3);
+  EXPECT_EQ(Part<QComboBox>("ComboBox7")->currentIndex(), 3);
   EXPECT_TRUE(fs::is_directory(Home() + "Report/新站_Report"));
   EXPECT_TRUE(fs::is_directory(Home() + "LogFiles/新站_LogFiles"));
-  EXPECT_EQ(mainWindow->ym->text().toStdString(), "http://www.new.cn/");
+  EXPECT_EQ(Part<QLabel>("ym")->text().toStdString(), "http://www.new.cn/");
   EXPECT_EQ(siteDialog->result(), QDialog::Accepted);
   // The default page-view extensions went in with the row.
   Database db;
@@ -156,9 +157,9 @@ TEST_F(SiteAdminTest, TheDomainIsStoredWithSchemeAndTrailingSlash) {
   int i = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    mainWindow->SiteEditMode = 'i';
+    mainWindow->Sites().SiteEditMode = 'i';
     Type(c.typed, ("站" + std::to_string(i++)).c_str());
-    ASSERT_TRUE(mainWindow->ValidateSiteFields());
+    ASSERT_TRUE(mainWindow->Sites().ValidateSiteFields());
     EXPECT_EQ(siteDialog->ym->text().toStdString(), c.stored);
   }
 }
@@ -168,9 +169,9 @@ TEST_F(SiteAdminTest, ADomainThatCannotBeAHostNameIsRefusedAndKeptAsTyped) {
   for (const char* typed : {"not a domain!!", "ftp://www.c.cn", "   ", "http://", "www.a.cn:99999"}) {
     SCOPED_TRACE(typed);
     Boxes().clear();
-    mainWindow->SiteEditMode = 'i';
+    mainWindow->Sites().SiteEditMode = 'i';
     Type(typed, "新站");
-    EXPECT_FALSE(mainWindow->ValidateSiteFields());
+    EXPECT_FALSE(mainWindow->Sites().ValidateSiteFields());
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, "域名 " + Trim(typed) + " 不是一个合法的网站域名，请输入如www.example.com的域名");
     EXPECT_EQ(Boxes()[0].caption, "错误信息");
@@ -217,7 +218,7 @@ TEST_F(SiteAdminTest, OnlyPortsFrom1To65535AreAccepted) {
       }
       return d.result();
     };
-    QTest::mouseClick(mainWindow->SpeedButton2, Qt::LeftButton);
+    QTest::mouseClick(Part<QPushButton>("SpeedButton2"), Qt::LeftButton);
     EXPECT_EQ(Scalar("select FTPPORT from webservice where NOTES='" + name + "'"), c.refusal ? -1 : c.stored);
   }
   EXPECT_EQ(RecordedServices().modals, std::vector<std::string>(std::size(cases), "SiteDialog"));
@@ -225,21 +226,21 @@ TEST_F(SiteAdminTest, OnlyPortsFrom1To65535AreAccepted) {
 
 TEST_F(SiteAdminTest, PasswordsAreShownMaskedAndReachTheDialogsWhole) {
   StartWithSites();
-  EXPECT_EQ(mainWindow->ftppwd->text().toStdString(), "******");
-  EXPECT_EQ(mainWindow->FtpPasswordLabel(), "p7");
+  EXPECT_EQ(Part<QLabel>("ftppwd")->text().toStdString(), "******");
+  EXPECT_EQ(mainWindow->Sites().FtpPasswordLabel(), "p7");
   std::string edited;
   modals["SiteDialog"] = [&](QDialog&) {
     edited = siteDialog->ftppwd->text().toStdString();
     return int(QDialog::Rejected);
   };
-  mainWindow->editinfoClick();
+  mainWindow->Sites().editinfoClick();
   EXPECT_EQ(edited, "p7");
   EXPECT_NE(siteDialog->ftppwd->echoMode(), QLineEdit::Normal);
   logSourceDialog->FormShow();
   EXPECT_EQ(logSourceDialog->Edit2->text().toStdString(), "p7");
   EXPECT_EQ(logSourceDialog->Edit2->echoMode(), QLineEdit::Password);
   mainWindow->SwitchSite(0);  // the demonstration site has no password
-  EXPECT_EQ(mainWindow->ftppwd->text().toStdString(), "");
+  EXPECT_EQ(Part<QLabel>("ftppwd")->text().toStdString(), "");
 }
 
 TEST_F(SiteAdminTest, FieldRulesRefuseInOrderWithTheirMessages) {
@@ -267,9 +268,9 @@ TEST_F(SiteAdminTest, FieldRulesRefuseInOrderWithTheirMessages) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     Boxes().clear();
-    mainWindow->SiteEditMode = 'i';
+    mainWindow->Sites().SiteEditMode = 'i';
     Type(c.domain, c.name, c.path, c.user, c.pwd, c.port);
-    EXPECT_FALSE(mainWindow->ValidateSiteFields());
+    EXPECT_FALSE(mainWindow->Sites().ValidateSiteFields());
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, c.message);
     EXPECT_EQ(Boxes()[0].caption, c.caption);
@@ -285,9 +286,9 @@ TEST_F(SiteAdminTest, ANameOfBlanksIsRefusedWhenAddingAndWhenEditing) {
     const char* name;
   };
   const Case cases[] = {
-      {mainWindow->editinfo, "   "},
-      {mainWindow->SpeedButton2, "   "},
-      {mainWindow->SpeedButton2, " "},
+      {Part<QPushButton>("editinfo"), "   "},
+      {Part<QPushButton>("SpeedButton2"), "   "},
+      {Part<QPushButton>("SpeedButton2"), " "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command->text().toStdString() + " [" + c.name + "]");
@@ -295,7 +296,7 @@ TEST_F(SiteAdminTest, ANameOfBlanksIsRefusedWhenAddingAndWhenEditing) {
     bool refusedOpen = false;
     modals["SiteDialog"] = [&](QDialog& d) {
       d.show();
-      if (c.command == mainWindow->SpeedButton2) {
+      if (c.command == Part<QPushButton>("SpeedButton2")) {
         Retype(siteDialog->ym, "www.blank.cn");
         Retype(siteDialog->ftpserver, "ftp.blank.cn");
         Retype(siteDialog->ftpuser, "u");
@@ -307,7 +308,7 @@ TEST_F(SiteAdminTest, ANameOfBlanksIsRefusedWhenAddingAndWhenEditing) {
       if (d.isVisible()) QTest::mouseClick(siteDialog->BitBtn1, Qt::LeftButton);  // "返回"
       return d.result();
     };
-    QTreeWidget* sites = mainWindow->TreeViewWebs;
+    QTreeWidget* sites = Part<QTreeWidget>("TreeViewWebs");
     QTest::mouseClick(sites->viewport(), Qt::LeftButton, {}, sites->visualItemRect(sites->topLevelItem(2)).center());
     QTest::mouseClick(c.command, Qt::LeftButton);
 
@@ -344,10 +345,10 @@ TEST_F(SiteAdminTest, ANameItsFoldersCannotTakeIsRefusedWhenAddingAndWhenEditing
     bool saved;
   };
   const Case cases[] = {
-      {mainWindow->SpeedButton2, Repeat("站", 300), false},
-      {mainWindow->SpeedButton2, longest + "a", false},
-      {mainWindow->editinfo, Repeat("站", 300), false},
-      {mainWindow->SpeedButton2, longest, true},
+      {Part<QPushButton>("SpeedButton2"), Repeat("站", 300), false},
+      {Part<QPushButton>("SpeedButton2"), longest + "a", false},
+      {Part<QPushButton>("editinfo"), Repeat("站", 300), false},
+      {Part<QPushButton>("SpeedButton2"), longest, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command->text().toStdString() + " " + std::to_string(c.name.size()) + " bytes");
@@ -355,7 +356,7 @@ TEST_F(SiteAdminTest, ANameItsFoldersCannotTakeIsRefusedWhenAddingAndWhenEditing
     bool keptOpen = false;
     modals["SiteDialog"] = [&](QDialog& d) {
       d.show();
-      if (c.command == mainWindow->SpeedButton2) {
+      if (c.command == Part<QPushButton>("SpeedButton2")) {
         Retype(siteDialog->ym, ("www.s" + std::to_string(c.name.size()) + ".cn").c_str());
         Retype(siteDialog->ftpserver, "ftp.s.cn");
         Retype(siteDialog->ftpuser, "u");
@@ -368,7 +369,7 @@ TEST_F(SiteAdminTest, ANameItsFoldersCannotTakeIsRefusedWhenAddingAndWhenEditing
       if (d.isVisible()) QTest::mouseClick(siteDialog->BitBtn1, Qt::LeftButton);  // "返回"
       return d.result();
     };
-    QTreeWidget* sites = mainWindow->TreeViewWebs;
+    QTreeWidget* sites = Part<QTreeWidget>("TreeViewWebs");
     QTest::mouseClick(sites->viewport(), Qt::LeftButton, {}, sites->visualItemRect(sites->topLevelItem(2)).center());
     QTest::mouseClick(c.command, Qt::LeftButton);
 
@@ -412,17 +413,17 @@ TEST_F(SiteAdminTest, ANameWhoseGbkTrailByteIsAForbiddenCharacterIsRefused) {
   StartWithSites();
   // "珅" is 0xAB 0x7C in GBK: its second byte is the vertical bar.
   ASSERT_EQ(Utf8ToGbk("珅"), "\xAB\x7C");
-  mainWindow->SiteEditMode = 'i';
+  mainWindow->Sites().SiteEditMode = 'i';
   Type("www.z.cn", "珅");
-  EXPECT_FALSE(mainWindow->ValidateSiteFields());
+  EXPECT_FALSE(mainWindow->Sites().ValidateSiteFields());
   EXPECT_EQ(Boxes().at(0).caption, "数据保存...");
 }
 
 TEST_F(SiteAdminTest, AnEmptyPortIsSavedAs21) {
   StartWithSites();
-  mainWindow->SiteEditMode = 'i';
+  mainWindow->Sites().SiteEditMode = 'i';
   Type("www.p.cn", "端口", "ftp.p.cn", "u", "w", "");
-  EXPECT_TRUE(mainWindow->ValidateSiteFields());
+  EXPECT_TRUE(mainWindow->Sites().ValidateSiteFields());
   EXPECT_EQ(siteDialog->port->text().toStdString(), "21");
 }
 
@@ -435,15 +436,15 @@ TEST_F(SiteAdminTest, EditingASiteUpdatesItsRowTreeAndCombo) {
     siteDialog->BitBtnSAVEClick();
     return d.result();
   };
-  mainWindow->editinfoClick();
+  mainWindow->Sites().editinfoClick();
   EXPECT_TRUE(HasBox("网站信息修改成功..."));
   EXPECT_EQ(Scalar("select count(*) from webservice where CENTERID=7 and NOTES='大商城' and FTPPORT=2121"), 1);
   EXPECT_EQ(ComboTexts(), (std::vector<std::string>{"Demo网站", "新闻网", "大商城"}));
-  EXPECT_EQ(mainWindow->ComboBox7->currentIndex(), 2);
-  EXPECT_EQ(mainWindow->webname->text().toStdString(), "大商城");
+  EXPECT_EQ(Part<QComboBox>("ComboBox7")->currentIndex(), 2);
+  EXPECT_EQ(Part<QLabel>("webname")->text().toStdString(), "大商城");
   // The current-site values keep the old name until the site is selected again.
   EXPECT_EQ(currentSiteName, "商城");
-  mainWindow->TreeViewWebsClick();
+  mainWindow->Sites().TreeViewWebsClick();
   EXPECT_EQ(currentSiteName, "大商城");
 }
 
@@ -453,7 +454,7 @@ TEST_F(SiteAdminTest, SavingAnEditedSiteUnchangedIsAccepted) {
     siteDialog->BitBtnSAVEClick();
     return d.result();
   };
-  mainWindow->editinfoClick();
+  mainWindow->Sites().editinfoClick();
   EXPECT_TRUE(HasBox("网站信息修改成功..."));
   EXPECT_EQ(siteDialog->result(), QDialog::Accepted);
 }
@@ -470,8 +471,8 @@ TEST_F(SiteAdminTest, NoToTheSaveQuestionKeepsTheDialogOpenAndSavesNothing) {
 
 TEST_F(SiteAdminTest, TheDemonstrationSiteCannotBeEdited) {
   StartWithSites();
-  mainWindow->TreeViewWebs->setCurrentItem(mainWindow->TreeViewWebs->topLevelItem(0));
-  mainWindow->editinfoClick();
+  Part<QTreeWidget>("TreeViewWebs")->setCurrentItem(Part<QTreeWidget>("TreeViewWebs")->topLevelItem(0));
+  mainWindow->Sites().editinfoClick();
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].text, "Demo网站信息不能修改...");
   EXPECT_EQ(Boxes()[0].caption, "Kovra提示");
@@ -488,7 +489,7 @@ TEST_F(SiteAdminTest, AnUnreadableCounterStopsTheSaveWithAnError) {
   EXPECT_FALSE(HasBox("网站添加成功..."));
   EXPECT_EQ(Scalar("select count(*) from webservice"), before);
   EXPECT_EQ(siteDialog->result(), QDialog::Rejected);
-  EXPECT_EQ(mainWindow->SiteCount(), 3);
+  EXPECT_EQ(mainWindow->Sites().SiteCount(), 3);
 }
 
 TEST_F(SiteAdminTest, AFailedInsertShowsAnErrorAndKeepsTheDialogOpen) {
@@ -500,7 +501,7 @@ TEST_F(SiteAdminTest, AFailedInsertShowsAnErrorAndKeepsTheDialogOpen) {
   EXPECT_EQ(Boxes().back().caption, "错误信息");
   EXPECT_NE(Boxes().back().text.find("disk full"), std::string::npos);
   EXPECT_EQ(siteDialog->result(), QDialog::Rejected);
-  EXPECT_EQ(mainWindow->SiteCount(), 3);
+  EXPECT_EQ(mainWindow->Sites().SiteCount(), 3);
 }
 
 TEST_F(SiteAdminTest, AFailedUpdateShowsAnErrorAndKeepsTheDialogOpen) {
@@ -511,11 +512,11 @@ TEST_F(SiteAdminTest, AFailedUpdateShowsAnErrorAndKeepsTheDialogOpen) {
     siteDialog->BitBtnSAVEClick();
     return d.result();
   };
-  mainWindow->editinfoClick();
+  mainWindow->Sites().editinfoClick();
   EXPECT_FALSE(HasBox("网站信息修改成功..."));
   EXPECT_EQ(Boxes().back().caption, "错误信息");
   EXPECT_EQ(siteDialog->result(), QDialog::Rejected);
-  EXPECT_EQ(mainWindow->webname->text().toStdString(), "商城");
+  EXPECT_EQ(Part<QLabel>("webname")->text().toStdString(), "商城");
 }
 
 TEST_F(SiteAdminTest, TheExtensionListLoadsEmptyEntriesAndBuildsItsTextSorted) {
@@ -529,7 +530,7 @@ TEST_F(SiteAdminTest, TheExtensionListLoadsEmptyEntriesAndBuildsItsTextSorted) {
 
 TEST_F(SiteAdminTest, TheExtensionDialogRefusesEmptyDuplicateAndMissingSelection) {
   StartWithSites();
-  mainWindow->SiteEditMode = 'i';
+  mainWindow->Sites().SiteEditMode = 'i';
   pageExtensionsDialog->SetDocviewExt("htm asp");
   pageExtensionsDialog->Edit1->setText("  ");
   pageExtensionsDialog->BitBtn1Click();
@@ -562,14 +563,14 @@ TEST_F(SiteAdminTest, ConfirmingExtensionsWhileEditingStoresThemAtOnce) {
     siteDialog->BitBtnPVClick();
     return int(QDialog::Rejected);  // left with "返回"
   };
-  mainWindow->editinfoClick();
+  mainWindow->Sites().editinfoClick();
   Database db;
   db.Open(DbPath());
   Statement q = db.Prepare("select DocviewExt from webservice where CENTERID=7");
   ASSERT_TRUE(q.Step());
   EXPECT_EQ(q.Text(0), "htm php ");
-  EXPECT_EQ(mainWindow->SiteDocviewExt, "htm php ");
-  EXPECT_EQ(mainWindow->SelectedSite()->DocviewExt, "htm php ");
+  EXPECT_EQ(mainWindow->Sites().SiteDocviewExt, "htm php ");
+  EXPECT_EQ(mainWindow->Sites().SelectedSite()->DocviewExt, "htm php ");
 }
 
 TEST_F(SiteAdminTest, TheFtpTestOpensTheBrowserOnHostAndFolder) {

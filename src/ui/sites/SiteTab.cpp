@@ -1,5 +1,5 @@
-// The site management tab of the main window: the site tree and combo, the current site,
-// adding and editing sites, and the site switch sequence.
+#include "ui/sites/SiteTab.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QFormLayout>
@@ -22,9 +22,13 @@
 #include "platform/Text.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/sites/SiteFtpFields.h"
+#include "ui/ObjectNames.h"
+#include "ui/TreeItems.h"
 #include "ui/main/LinkLabel.h"
+#include "sites/AnalysedData.h"
+#include "sites/CompactionThread.h"
 #include "sites/SiteTable.h"
-#include "ui/main/MainWindow.h"
+#include "ui/main/TabFrame.h"
 #include "ui/sites/SiteDialog.h"
 
 namespace kovra {
@@ -55,8 +59,8 @@ QLabel* ValueLabel(QWidget* parent) {
 
 }  // namespace
 
-QWidget* MainWindow::BuildSiteTab() {
-  auto* tab = new QWidget(this);
+SiteTab::SiteTab(TabFrame& frame, QWidget* parent) : QWidget(parent), frame_(frame) {
+  QWidget* tab = this;
   auto* layout = new QHBoxLayout(tab);
 
   TreeViewWebs = new QTreeWidget(tab);
@@ -118,10 +122,10 @@ QWidget* MainWindow::BuildSiteTab() {
   N16 = PopupMenu3->addAction("编辑网站");
   N14 = PopupMenu3->addAction("删除网站");
 
-  connect(SpeedButton2, &QPushButton::clicked, this, &MainWindow::AddWebClick);
-  connect(N12, &QAction::triggered, this, &MainWindow::AddWebClick);
-  connect(editinfo, &QPushButton::clicked, this, &MainWindow::editinfoClick);
-  connect(N16, &QAction::triggered, this, &MainWindow::editinfoClick);
+  connect(SpeedButton2, &QPushButton::clicked, this, &SiteTab::AddWebClick);
+  connect(N12, &QAction::triggered, this, &SiteTab::AddWebClick);
+  connect(editinfo, &QPushButton::clicked, this, &SiteTab::editinfoClick);
+  connect(N16, &QAction::triggered, this, &SiteTab::editinfoClick);
   connect(TreeViewWebs, &QTreeWidget::itemDoubleClicked, this, [this] { editinfoClick(); });
   connect(TreeViewWebs, &QTreeWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { PopupMenu3->popup(TreeViewWebs->viewport()->mapToGlobal(at)); });
@@ -129,19 +133,77 @@ QWidget* MainWindow::BuildSiteTab() {
     if (!loadingSites_) TreeViewWebsChange(node);
   });
   connect(TreeViewWebs, &QTreeWidget::itemClicked, this, [this] { TreeViewWebsClick(); });
-  return tab;
+  connect(Label4, &LinkLabel::clicked, this, &SiteTab::Label4Click);
+  connect(BitBtnDelFun, &QPushButton::clicked, this, &SiteTab::BitBtnDelFunClick);
+  connect(N14, &QAction::triggered, this, &SiteTab::BitBtnDelFunClick);
+  NameObjects({{TreeViewWebs, "TreeViewWebs"}, {PopupMenu3, "PopupMenu3"}, {N12, "N12"}, {N14, "N14"}, {N16, "N16"},
+               {SpeedButton2, "SpeedButton2"}, {editinfo, "editinfo"}, {BitBtnDelFun, "BitBtnDelFun"}, {ym, "ym"},
+               {webname, "webname"}, {ftpserver, "ftpserver"}, {ftpuser, "ftpuser"}, {ftppwd, "ftppwd"},
+               {port, "port"}, {Label4, "Label4"}});
 }
 
-void MainWindow::LoadSiteList() {
+void SiteTab::Label4Click() { OpenOrTell(HelpPageUrl("remote"), this); }
+
+void SiteTab::WindowShown() {
+  // With no site stored, the user is asked for one once the window is on screen.
+  if (addSiteOnShow_) {
+    addSiteOnShow_ = false;
+    QMetaObject::invokeMethod(this, &SiteTab::AddWebClick, Qt::QueuedConnection);
+  }
+}
+
+FtpFields SiteTab::ShownFtpFields() const {
+  auto trimmed = [](const QLabel* label) { return Trim(label->text().toStdString()); };
+  return {trimmed(ftpserver), trimmed(ftpuser), Trim(ftpPassword_), trimmed(port)};
+}
+
+void SiteTab::SetSiteSwitchEnabled(bool enabled) { TreeViewWebs->setEnabled(enabled); }
+
+void SiteTab::ClearSites() { ClearTree(TreeViewWebs); }
+
+int SiteTab::SelectedIndex() const { return TreeViewWebs->indexOfTopLevelItem(TreeViewWebs->currentItem()); }
+
+QStringList SiteTab::SiteNames() const {
+  QStringList names;
+  for (int i = 0; i < SiteCount(); ++i) names << QString::fromStdString(SiteAt(i)->NOTES);
+  return names;
+}
+
+void SiteTab::SiteAdded(const WebService& site) {
+  AddSiteNode(site);
+  BitBtnDelFun->setEnabled(true);
+  frame_.SitesChanged();
+}
+
+void SiteTab::SelectedSiteSaved(const WebService& site) {
+  QTreeWidgetItem* node = TreeViewWebs->currentItem();
+  WebService* stored = SelectedSite();
+  if (!stored) return;
+  WebService::Assign(*stored, site);
+  node->setText(0, QString::fromStdString(site.Domain1));
+  BitBtnDelFun->setEnabled(true);
+  frame_.SitesChanged();
+}
+
+void SiteTab::ShowSavedFields(const QString& domain, const QString& name, const QString& user,
+                              const std::string& password, const QString& portText, const QString& server) {
+  ym->setText(domain);
+  webname->setText(name);
+  ftpuser->setText(user);
+  SetFtpPasswordLabel(password);
+  port->setText(portText);
+  ftpserver->setText(server);
+}
+
+void SiteTab::LoadSiteList() {
   loadingSites_ = true;
   siteListLoaded_ = false;
   try {
     ClearTree(TreeViewWebs);
-    ComboBox7->clear();
+    frame_.SitesChanged();
     if (!programDatabase || !programDatabase->Connected()) throw DbError("the database is not connected");
     for (const WebService& site : LoadSites(programDatabase->DatabaseKovra)) {
       AddSiteNode(site);
-      ComboBox7->addItem(QString::fromStdString(site.NOTES));
     }
   } catch (const std::exception&) {
     loadingSites_ = false;
@@ -159,31 +221,30 @@ void MainWindow::LoadSiteList() {
   if (count > 0) {
     TreeViewWebs->setCurrentItem(TreeViewWebs->topLevelItem(count - 1));
     SiteEditMode = 'u';
-    ComboBox7->setCurrentIndex(count - 1);
   } else {
     BitBtnDelFun->setEnabled(false);
-    if (siteDialog && isVisible())
+    if (siteDialog && window()->isVisible())
       AddWebClick();
     else
       addSiteOnShow_ = true;
   }
 }
 
-void MainWindow::TreeViewWebsChange(QTreeWidgetItem* node) {
+void SiteTab::TreeViewWebsChange(QTreeWidgetItem* node) {
   SiteNode* site = AsSite(node);
   if (!site) return;
   const WebService& s = site->service;
   ShowSiteInfo(s);
-  ComboBox7->setCurrentIndex(ComboBox7->findText(QString::fromStdString(s.NOTES), Qt::MatchExactly));
+  frame_.SitesChanged();
   currentSiteName = s.NOTES;
   currentSiteUrl = s.Domain1;
   currentCenterId = s.CENTERID;
   SiteEditMode = 'u';
 }
 
-void MainWindow::TreeViewWebsClick() { TreeViewWebsChange(TreeViewWebs->currentItem()); }
+void SiteTab::TreeViewWebsClick() { TreeViewWebsChange(TreeViewWebs->currentItem()); }
 
-void MainWindow::ShowSiteInfo(const WebService& s) {
+void SiteTab::ShowSiteInfo(const WebService& s) {
   ym->setText(QString::fromStdString(s.Domain1));
   webname->setText(QString::fromStdString(s.NOTES));
   ftpserver->setText(QString::fromStdString(s.FTPServer));
@@ -193,12 +254,12 @@ void MainWindow::ShowSiteInfo(const WebService& s) {
   SiteDocviewExt = s.DocviewExt;
 }
 
-void MainWindow::SetFtpPasswordLabel(const std::string& password) {
+void SiteTab::SetFtpPasswordLabel(const std::string& password) {
   ftpPassword_ = password;
   ftppwd->setText(password.empty() ? QString() : QString("******"));
 }
 
-void MainWindow::AddSiteNode(const WebService& site) {
+void SiteTab::AddSiteNode(const WebService& site) {
   auto* node = new SiteNode(site);
   node->setText(0, QString::fromStdString(node->service.Domain1));
   node->setIcon(0, style()->standardIcon(QStyle::SP_DriveNetIcon));
@@ -210,7 +271,7 @@ void MainWindow::AddSiteNode(const WebService& site) {
   TreeViewWebsChange(node);
 }
 
-void MainWindow::ClearSiteFields() {
+void SiteTab::ClearSiteFields() {
   if (siteDialog) {
     for (QLineEdit* edit : {siteDialog->ym, siteDialog->webname, siteDialog->ftpserver, siteDialog->ftpuser,
                             siteDialog->ftppwd, siteDialog->port})
@@ -223,7 +284,7 @@ void MainWindow::ClearSiteFields() {
   SiteDocviewExt.clear();
 }
 
-bool MainWindow::ValidateSiteFields() {
+bool SiteTab::ValidateSiteFields() {
   SiteDialog& d = *siteDialog;
   auto refuse = [&](const std::string& text, const char* caption) {
     ShowMessageBox(text, caption, BoxIcon::Critical, kBoxOk, &d);
@@ -252,7 +313,7 @@ bool MainWindow::ValidateSiteFields() {
   return true;
 }
 
-bool MainWindow::IsSiteUnique() {
+bool SiteTab::IsSiteUnique() {
   std::string name = ToUpper(Trim(siteDialog->webname->text().toStdString()));
   std::string domain = ToUpper(Trim(siteDialog->ym->text().toStdString()));
   QTreeWidgetItem* selected = TreeViewWebs->currentItem();
@@ -265,14 +326,8 @@ bool MainWindow::IsSiteUnique() {
   return true;
 }
 
-void MainWindow::RefillSiteCombo(QComboBox* combo) {
-  combo->clear();
-  for (int i = 0; i < TreeViewWebs->topLevelItemCount(); ++i)
-    combo->addItem(QString::fromStdString(AsSite(TreeViewWebs->topLevelItem(i))->service.NOTES));
-}
-
-void MainWindow::AddWebClick() {
-  if (runInProgress_ || !siteDialog) return;
+void SiteTab::AddWebClick() {
+  if (frame_.RunInProgress() || !siteDialog) return;
   SiteEditMode = 'i';
   ClearSiteFields();
   SiteDocviewExt = kDefaultDocviewExt;
@@ -284,9 +339,9 @@ void MainWindow::AddWebClick() {
   RunModal(*siteDialog);
 }
 
-void MainWindow::editinfoClick() {
+void SiteTab::editinfoClick() {
   WebService* site = SelectedSite();
-  if (!site || runInProgress_ || !siteDialog) return;
+  if (!site || frame_.RunInProgress() || !siteDialog) return;
   if (site->CENTERID == kDemoCenterId) {
     ShowMessageBox("Demo网站信息不能修改...", "Kovra提示", BoxIcon::Information, kBoxOk, this);
     return;
@@ -300,13 +355,7 @@ void MainWindow::editinfoClick() {
   RunModal(*siteDialog);
 }
 
-void MainWindow::ComboBox7Change() {
-  if (!SwitchSite(ComboBox7->currentIndex())) return;
-  LoadDateCombos();
-}
-
-bool MainWindow::SwitchSite(int index) {
-  if (runInProgress_) return false;
+bool SiteTab::SelectSite(int index) {
   QTreeWidgetItem* node = TreeViewWebs->topLevelItem(index);
   if (!node) return false;
   {
@@ -314,26 +363,69 @@ bool MainWindow::SwitchSite(int index) {
     TreeViewWebs->setCurrentItem(node);
   }
   TreeViewWebsChange(node);
-  ReloadPageTab();
   return true;
 }
 
-WebService* MainWindow::SelectedSite() const {
+WebService* SiteTab::SelectedSite() const {
   SiteNode* node = AsSite(TreeViewWebs->currentItem());
   return node ? &node->service : nullptr;
 }
 
-WebService* MainWindow::SiteAt(int index) const {
+WebService* SiteTab::SiteAt(int index) const {
   SiteNode* node = AsSite(TreeViewWebs->topLevelItem(index));
   return node ? &node->service : nullptr;
 }
 
-int MainWindow::SiteCount() const { return TreeViewWebs->topLevelItemCount(); }
+int SiteTab::SiteCount() const { return TreeViewWebs->topLevelItemCount(); }
 
-void MainWindow::ClearTree(QTreeWidget* tree) {
-  // Deleting a node frees the record it carries.
-  QSignalBlocker block(tree);
-  for (int i = tree->topLevelItemCount() - 1; i >= 0; --i) delete tree->takeTopLevelItem(i);
+void SiteTab::BitBtnDelFunClick() {
+  WebService* site = SelectedSite();
+  if (!site || frame_.RunInProgress() || frame_.Compacting()) return;
+  if (site->CENTERID == kDemoCenterId) {
+    ShowMessageBox("Demo网站信息不能删除...", "Kovra提示", BoxIcon::Information, kBoxOk, this);
+    return;
+  }
+  if (ShowMessageBox("确认要删除吗？", "删除...", BoxIcon::Question, kBoxYes | kBoxNo, this) != kBoxYes) return;
+  const std::string centerId = site->CENTERID;
+  const std::string reportFolder = SiteReportFolder(site->NOTES);
+  const std::string logFolder = SiteLogFolder(centerId, site->NOTES);
+
+  // Node i stays the same site while the deletion runs: the site tree and the site box wait.
+  const int index = TreeViewWebs->indexOfTopLevelItem(TreeViewWebs->currentItem());
+  frame_.DeleteThenCompact([centerId](Database& db) { return DeleteSiteRows(db, centerId); },
+                    [this, index, reportFolder, logFolder](const CompactionOutcome& outcome) {
+                      if (!outcome.deleted) {
+                        ShowMessageBox("网站删除失败，网站及其数据未作改动！......", "删除", BoxIcon::Critical, kBoxOk,
+                                       this);
+                        return;
+                      }
+                      SiteRowsDeleted(index, reportFolder, logFolder,
+                                      CompactionNote(outcome.compaction, outcome.error));
+                    });
+}
+
+void SiteTab::SiteRowsDeleted(int index, const std::string& reportFolder, const std::string& logFolder,
+                                 const std::string& note) {
+  {
+    QSignalBlocker block(TreeViewWebs);
+    delete TreeViewWebs->takeTopLevelItem(index);  // frees the site record
+  }
+  frame_.SitesChanged();
+  // The rows are gone; only now the files go.
+  RemoveSiteFolder(reportFolder);
+  RemoveSiteFolder(logFolder);
+  ShowMessageBox("网站正确删除！......" + note, "删除", BoxIcon::Information, kBoxOk, this);
+  if (SiteCount() == 0) {
+    BitBtnDelFun->setEnabled(false);
+    currentCenterId.clear();
+    currentSiteName.clear();
+    ClearSiteFields();
+    frame_.NoSiteLeft();
+    AddWebClick();
+    return;
+  }
+  frame_.SwitchSite(std::min(index, SiteCount() - 1));
+  frame_.Reload();
 }
 
 }  // namespace kovra

@@ -1,6 +1,5 @@
-// The report query tab of the main window: the report tree, the year, month and day lists
-// of the current site's analysed days, the day, month and period queries, and the hand-over
-// to the report window.
+#include "ui/query/QueryTab.h"
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -16,20 +15,21 @@
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "reports/AnalysedDays.h"
+#include "sites/AnalysedData.h"
+#include "sites/CompactionThread.h"
+#include "ui/ObjectNames.h"
 #include "ui/QtText.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/DatePicker.h"
 #include "reports/ReportCatalog.h"
 #include "ui/reports/ReportTreeView.h"
-#include "ui/main/MainWindow.h"
+#include "ui/main/TabFrame.h"
 #include "ui/reports/ReportWindow.h"
 
 namespace kovra {
 namespace {
 
 constexpr const char* kNoReportChosen = "xxxxxx";
-
-std::string TextOf(const QComboBox* combo) { return combo->currentText().toStdString(); }
 
 QDateEdit* NewDatePicker(QWidget* parent) {
   auto* picker = new QDateEdit(parent);
@@ -48,6 +48,15 @@ bool FillCombo(QComboBox* combo, const std::vector<std::string>& values) {
 }
 
 Database* Db() { return programDatabase && programDatabase->Connected() ? &programDatabase->DatabaseKovra : nullptr; }
+
+bool AskDeleteAnalysed(const std::string& what, QWidget* parent) {
+  return ShowMessageBox("确认要删除" + currentSiteName + what + "的所有分析数据吗？", "删除分析结果...",
+                        BoxIcon::Question, kBoxYes | kBoxNo, parent) == kBoxYes;
+}
+
+void RefuseDates(const char* text, QWidget* parent) {
+  ShowMessageBox(text, "错误", BoxIcon::Information, kBoxOk, parent);
+}
 
 void RefuseQuery(const char* text, QWidget* parent) {
   ShowMessageBox(text, "错误", BoxIcon::Information, kBoxOk, parent);
@@ -69,8 +78,8 @@ void WriteReportLabels(const char* kind, const std::string& reportName, const st
 
 }  // namespace
 
-QWidget* MainWindow::BuildQueryTab() {
-  auto* tab = new QWidget(this);
+QueryTab::QueryTab(TabFrame& frame, QWidget* parent) : QWidget(parent), frame_(frame) {
+  QWidget* tab = this;
   auto* layout = new QHBoxLayout(tab);
 
   auto* reports = new QGroupBox("查询报表", tab);
@@ -160,20 +169,28 @@ QWidget* MainWindow::BuildQueryTab() {
 
   connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { TreeView1Change(); });
   connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { SpeedButton1Click(); });
-  connect(SpeedButton1, &QPushButton::clicked, this, &MainWindow::SpeedButton1Click);
-  connect(SpeedButton4, &QPushButton::clicked, this, &MainWindow::SpeedButton4Click);
-  connect(SpeedButton8, &QPushButton::clicked, this, &MainWindow::SpeedButton8Click);
-  connect(SpeedButton3, &QPushButton::clicked, this, &MainWindow::SpeedButton3Click);
-  connect(SpeedButton9, &QPushButton::clicked, this, &MainWindow::SpeedButton9Click);
-  connect(SpeedButton10, &QPushButton::clicked, this, &MainWindow::SpeedButton10Click);
+  connect(SpeedButton1, &QPushButton::clicked, this, &QueryTab::SpeedButton1Click);
+  connect(SpeedButton4, &QPushButton::clicked, this, &QueryTab::SpeedButton4Click);
+  connect(SpeedButton8, &QPushButton::clicked, this, &QueryTab::SpeedButton8Click);
+  connect(SpeedButton3, &QPushButton::clicked, this, &QueryTab::SpeedButton3Click);
+  connect(SpeedButton9, &QPushButton::clicked, this, &QueryTab::SpeedButton9Click);
+  connect(SpeedButton10, &QPushButton::clicked, this, &QueryTab::SpeedButton10Click);
   // Only the user's choice cascades; filling the lists from code does not.
-  connect(ComboBox2, &QComboBox::activated, this, &MainWindow::ComboBox2Change);
-  connect(ComboBox3, &QComboBox::activated, this, &MainWindow::ComboBox3Change);
-  connect(ComboBox5, &QComboBox::activated, this, &MainWindow::ComboBox5Change);
-  return tab;
+  connect(ComboBox2, &QComboBox::activated, this, &QueryTab::ComboBox2Change);
+  connect(ComboBox3, &QComboBox::activated, this, &QueryTab::ComboBox3Change);
+  connect(ComboBox5, &QComboBox::activated, this, &QueryTab::ComboBox5Change);
+  NameObjects({{bb, "bb"}, {TreeView1, "TreeView1"}, {ComboBox2, "ComboBox2"}, {ComboBox3, "ComboBox3"},
+               {ComboBox4, "ComboBox4"}, {ComboBox5, "ComboBox5"}, {ComboBox6, "ComboBox6"},
+               {DateTimePicker4, "DateTimePicker4"}, {DateTimePicker5, "DateTimePicker5"},
+               {SpeedButton1, "SpeedButton1"}, {SpeedButton3, "SpeedButton3"}, {SpeedButton4, "SpeedButton4"},
+               {SpeedButton9, "SpeedButton9"}, {SpeedButton8, "SpeedButton8"}, {SpeedButton10, "SpeedButton10"}});
 }
 
-void MainWindow::LoadDateCombos() {
+void QueryTab::SetDeletionEnabled(bool enabled) {
+  for (QWidget* widget : {SpeedButton3, SpeedButton9, SpeedButton10}) widget->setEnabled(enabled);
+}
+
+void QueryTab::LoadDateCombos() {
   for (QComboBox* combo : {ComboBox2, ComboBox3, ComboBox4, ComboBox5, ComboBox6}) combo->clear();
   const QDate yesterday = QDate::currentDate().addDays(-1);
   DateTimePicker4->setDate(yesterday);
@@ -199,7 +216,7 @@ void MainWindow::LoadDateCombos() {
   FillDays(year, TextOf(ComboBox3));
 }
 
-void MainWindow::FillDays(const std::string& year, const std::string& month) {
+void QueryTab::FillDays(const std::string& year, const std::string& month) {
   ComboBox4->clear();
   Database* db = Db();
   if (!db) return;
@@ -209,7 +226,7 @@ void MainWindow::FillDays(const std::string& year, const std::string& month) {
   }
 }
 
-void MainWindow::ComboBox2Change() {
+void QueryTab::ComboBox2Change() {
   ComboBox3->clear();
   ComboBox4->clear();
   Database* db = Db();
@@ -222,9 +239,9 @@ void MainWindow::ComboBox2Change() {
   FillDays(TextOf(ComboBox2), TextOf(ComboBox3));
 }
 
-void MainWindow::ComboBox3Change() { FillDays(TextOf(ComboBox2), TextOf(ComboBox3)); }
+void QueryTab::ComboBox3Change() { FillDays(TextOf(ComboBox2), TextOf(ComboBox3)); }
 
-void MainWindow::ComboBox5Change() {
+void QueryTab::ComboBox5Change() {
   ComboBox6->clear();
   Database* db = Db();
   if (!db) return;
@@ -234,16 +251,16 @@ void MainWindow::ComboBox5Change() {
   }
 }
 
-void MainWindow::TreeView1Change() {
+void QueryTab::TreeView1Change() {
   QTreeWidgetItem* node = TreeView1->currentItem();
   int index = ReportIndexOf(node);
   bb->setText(!node || IsReportCategory(index) ? QString() : node->text(0));
 }
 
-int MainWindow::SelectedReportIndex() const { return ReportIndexOf(TreeView1->currentItem()); }
+int QueryTab::SelectedReportIndex() const { return ReportIndexOf(TreeView1->currentItem()); }
 
 // With no report chosen, or a category, the summary report is queried.
-bool MainWindow::ChooseReport() {
+bool QueryTab::ChooseReport() {
   std::string name = Trim(bb->text().toStdString());
   bb->setText(Q(name));
   if (name.empty() || name == kNoReportChosen || IsReportCategory(SelectedReportIndex())) {
@@ -256,7 +273,7 @@ bool MainWindow::ChooseReport() {
   return reportWindow != nullptr;
 }
 
-void MainWindow::SpeedButton1Click() {
+void QueryTab::SpeedButton1Click() {
   if (!ChooseReport()) return;
   if (IsTrendReport(SelectedReportIndex())) {
     RefuseQuery("趋势分析没有日报表！...", this);
@@ -271,7 +288,7 @@ void MainWindow::SpeedButton1Click() {
   ShowReportView();
 }
 
-void MainWindow::SpeedButton4Click() {
+void QueryTab::SpeedButton4Click() {
   if (TextOf(ComboBox5).empty() || TextOf(ComboBox6).empty()) {
     RefuseQuery("查询日期不正确！...", this);
     return;
@@ -283,7 +300,7 @@ void MainWindow::SpeedButton4Click() {
   ShowReportView();
 }
 
-void MainWindow::SpeedButton8Click() {
+void QueryTab::SpeedButton8Click() {
   if (!ChooseReport()) return;
   std::string s = PickerDate(DateTimePicker4), e = PickerDate(DateTimePicker5);
   if (e < s) {
@@ -294,20 +311,67 @@ void MainWindow::SpeedButton8Click() {
   ShowReportView();
 }
 
-void MainWindow::ShowReportView() {
+void QueryTab::ShowReportView() {
   if (!reportWindow) return;
   ReportWindow& v = *reportWindow;
   {
     // Filling the copy must not switch the site from the report window.
     QSignalBlocker block(v.ComboBox7);
     v.ComboBox7->clear();
-    for (int i = 0; i < ComboBox7->count(); ++i) v.ComboBox7->addItem(ComboBox7->itemText(i));
-    v.ComboBox7->setCurrentIndex(ComboBox7->currentIndex());
+    v.ComboBox7->addItems(frame_.SiteNames());
+    v.ComboBox7->setCurrentIndex(frame_.SiteIndex());
   }
   QTreeWidgetItem* node = TreeView1->currentItem();
   v.bbindex->setText(QString::number(ReportIndexOf(node)));
   v.bb->setText(node ? node->text(0) : QString());
   RunModal(v);
+}
+
+void QueryTab::SpeedButton3Click() {
+  std::string y = TextOf(ComboBox2), m = TextOf(ComboBox3), d = TextOf(ComboBox4);
+  if (y.empty() || m.empty() || d.empty()) {
+    RefuseDates("删除日期不正确！...", this);
+    return;
+  }
+  std::string date = y + "/" + m + "/" + d;
+  if (AskDeleteAnalysed(date, this)) DeleteAnalysedData(currentCenterId, date, date);
+}
+
+void QueryTab::SpeedButton9Click() {
+  std::string y = TextOf(ComboBox5), m = TextOf(ComboBox6);
+  if (y.empty() || m.empty()) {
+    RefuseDates("删除日期不正确！...", this);
+    return;
+  }
+  if (AskDeleteAnalysed(y + "年" + m + "月", this))
+    DeleteAnalysedData(currentCenterId, y + "/" + m + "/01", y + "/" + m + "/31");
+}
+
+void QueryTab::SpeedButton10Click() {
+  std::string s = PickerDate(DateTimePicker4), e = PickerDate(DateTimePicker5);
+  if (e < s) {
+    RefuseDates("结束日期不能早于开始日期！...", this);
+    return;
+  }
+  if (AskDeleteAnalysed(s + "--" + e, this)) DeleteAnalysedData(currentCenterId, s, e);
+}
+
+void QueryTab::DeleteAnalysedData(const std::string& centerId, const std::string& start, const std::string& end) {
+  if (frame_.Compacting()) return;
+  frame_.DeleteThenCompact(
+      [centerId, start, end](Database& db) {
+        DeleteAnalysedRange(db, centerId, start, end);
+        return true;
+      },
+      [this](const CompactionOutcome& outcome) {
+        if (outcome.deleted)
+          ShowMessageBox("删除选定站点选定日期的报表数据完成！..." + CompactionNote(outcome.compaction, outcome.error),
+                         "删除完成", BoxIcon::Information, kBoxOk, this);
+        else
+          ShowMessageBox("删除选定站点选定日期的报表数据失败，数据未作改动！...", "错误", BoxIcon::Critical, kBoxOk,
+                         this);
+        LoadDateCombos();
+      });
 }
 
 }  // namespace kovra

@@ -1,5 +1,5 @@
-// The IP query tab of the main window: search ip.dbf by address or by city, or list it
-// whole, on the query thread; stop it; sort the result list by any column.
+#include "ui/ipquery/IpQueryTab.h"
+
 #include <QApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,16 +16,17 @@
 #include "engine/ProgramDatabase.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
+#include "ui/ObjectNames.h"
 #include "ui/QtText.h"
-#include "ui/main/LinkLabel.h"
 #include "ui/ipquery/IpQueryList.h"
 #include "ui/ipquery/IpQueryThread.h"
-#include "ui/main/MainWindow.h"
+#include "ui/main/LinkLabel.h"
+#include "ui/main/TabFrame.h"
 
 namespace kovra {
 
-QWidget* MainWindow::BuildIpTab() {
-  auto* tab = new QWidget(this);
+IpQueryTab::IpQueryTab(TabFrame& frame, QWidget* parent) : QWidget(parent), frame_(frame) {
+  QWidget* tab = this;
   auto* layout = new QVBoxLayout(tab);
   auto* search = new QHBoxLayout;
   search->addWidget(new QLabel("IP：", tab));
@@ -67,7 +68,8 @@ QWidget* MainWindow::BuildIpTab() {
   Memo5 = new QPlainTextEdit(hints);
   Memo5->setReadOnly(true);
   Memo5->setPlainText(
-      "1、根据IP查地区\n    输入IP地址查询对\n应的地区信息。\n2、根据城市查IP\n    输入城市名称查询\n该城市所有的IP信息。");
+      "1、根据IP查地区\n    输入IP地址查询对\n应的地区信息。\n2、根据城市查IP\n    "
+      "输入城市名称查询\n该城市所有的IP信息。");
   hintsLayout->addWidget(Memo5);
   side->addWidget(hints, 1);
   BitBtn1 = new QPushButton("停止", tab);
@@ -93,39 +95,46 @@ QWidget* MainWindow::BuildIpTab() {
   body->addWidget(sidePanel);
   layout->addLayout(body, 1);
 
-  connect(SpeedButton5, &QPushButton::clicked, this, &MainWindow::SpeedButton5Click);
-  connect(SpeedButton6, &QPushButton::clicked, this, &MainWindow::SpeedButton6Click);
+  connect(SpeedButton5, &QPushButton::clicked, this, &IpQueryTab::SpeedButton5Click);
+  connect(SpeedButton6, &QPushButton::clicked, this, &IpQueryTab::SpeedButton6Click);
   // Enter in the city box runs the city search; the address box has no such key.
   connect(cxdq, &QLineEdit::returnPressed, this, [this] { cxdqKeyDown(Qt::Key_Return); });
-  connect(BitBtn1, &QPushButton::clicked, this, &MainWindow::BitBtn1Click);
-  connect(ListView1->header(), &QHeaderView::sectionClicked, this, &MainWindow::ListView1ColumnClick);
-  return tab;
+  connect(BitBtn1, &QPushButton::clicked, this, &IpQueryTab::BitBtn1Click);
+  connect(ListView1->header(), &QHeaderView::sectionClicked, this, &IpQueryTab::ListView1ColumnClick);
+  connect(Label10, &LinkLabel::clicked, this, &IpQueryTab::Label10Click);
+  NameObjects({{Panel2, "Panel2"}, {ListView1, "ListView1"}, {cxip, "cxip"}, {cxdq, "cxdq"},
+               {SpeedButton5, "SpeedButton5"}, {SpeedButton6, "SpeedButton6"}, {BitBtn1, "BitBtn1"}, {jlzs, "jlzs"},
+               {Memo5, "Memo5"}, {Label10, "Label10"}});
 }
 
-void MainWindow::SpeedButton5Click() { StartIpQuery(IpQueryThread::kByAddress); }
-void MainWindow::SpeedButton6Click() { StartIpQuery(IpQueryThread::kByCity); }
+IpQueryTab::~IpQueryTab() { StopQuery(); }
 
-void MainWindow::cxdqKeyDown(int key) {
+void IpQueryTab::StopQuery() { ipQuery_.reset(); }
+
+void IpQueryTab::Label10Click() { OpenOrTell(HelpPageUrl("ipdata"), this); }
+
+void IpQueryTab::SpeedButton5Click() { StartIpQuery(IpQueryThread::kByAddress); }
+void IpQueryTab::SpeedButton6Click() { StartIpQuery(IpQueryThread::kByCity); }
+
+void IpQueryTab::cxdqKeyDown(int key) {
   if (key == Qt::Key_Return || key == Qt::Key_Enter) SpeedButton6Click();
 }
 
-void MainWindow::BitBtn1Click() {
+void IpQueryTab::BitBtn1Click() {
   if (ipQuery_) ipQuery_->Stop();
 }
 
-void MainWindow::SetIpQueryState(bool running) {
-  for (QWidget* tab : {TabSheetCfg, TabSheet3, TabSheetRun, TabSheetPageDef})
-    PageControl1->setTabVisible(PageControl1->indexOf(tab), !running);
-  Btn_Exit->setEnabled(!running);
+void IpQueryTab::SetIpQueryState(bool running) {
+  frame_.KeepToTab(this, running);
   BitBtn1->setEnabled(running);
   for (QWidget* w : std::initializer_list<QWidget*>{SpeedButton6, cxdq, cxip, SpeedButton5}) w->setEnabled(!running);
 }
 
-void MainWindow::StartIpQuery(int queryMode) {
-  if (ipQuery_ || runInProgress_) return;
+void IpQueryTab::StartIpQuery(int queryMode) {
+  if (ipQuery_ || frame_.RunInProgress()) return;
   SetIpQueryState(true);
-  SetStatusText(queryMode == IpQueryThread::kByAddress ? "当前状态：正在按IP查询对应地区信息..."
-                                                         : "当前状态：正在按地区查询对应IP地址信息...");
+  frame_.SetStatusText(queryMode == IpQueryThread::kByAddress ? "当前状态：正在按IP查询对应地区信息..."
+                                                              : "当前状态：正在按地区查询对应IP地址信息...");
   std::string text = (queryMode == IpQueryThread::kByAddress ? cxip : cxdq)->text().toStdString();
   IpQueryEvents events;
   events.count = [this](const std::string& count) { jlzs->setText(Q(count)); };
@@ -135,8 +144,8 @@ void MainWindow::StartIpQuery(int queryMode) {
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(rows.size()));
     for (const IpQueryRow& r : rows)
-      items.append(new QTreeWidgetItem(QStringList{Q(r.number), Q(r.startIp), Q(r.endIp), Q(r.province),
-                                                   Q(r.country), Q(r.city)}));
+      items.append(new QTreeWidgetItem(
+          QStringList{Q(r.number), Q(r.startIp), Q(r.endIp), Q(r.province), Q(r.country), Q(r.city)}));
     ListView1->addTopLevelItems(items);
     jlzs->setText(Q(count));
   };
@@ -148,7 +157,7 @@ void MainWindow::StartIpQuery(int queryMode) {
   ipQuery_->Start();
 }
 
-void MainWindow::EndIpQuery(IpQueryEnd end, const std::string& message, int queryMode) {
+void IpQueryTab::EndIpQuery(IpQueryEnd end, const std::string& message, int queryMode) {
   if (ipQuery_) {
     ipQuery_->Wait();  // its end is the thread's last action
     ipQuery_.reset();
@@ -156,28 +165,28 @@ void MainWindow::EndIpQuery(IpQueryEnd end, const std::string& message, int quer
   SetIpQueryState(false);
   switch (end) {
     case IpQueryEnd::CannotOpen:
-      SetStatusText("当前状态：查询出现未知错误...");
+      frame_.SetStatusText("当前状态：查询出现未知错误...");
       return;
     case IpQueryEnd::BadAddress:
       QApplication::beep();
       ShowMessageBox("查询 IP" + message, "警告", BoxIcon::Question, kBoxOk, this);
-      SetStatusText("当前状态：查询IP格式不正确...");
+      frame_.SetStatusText("当前状态：查询IP格式不正确...");
       return;
     case IpQueryEnd::Stopped:
-      SetStatusText("当前状态：查询被人工停止...");
+      frame_.SetStatusText("当前状态：查询被人工停止...");
       break;
     case IpQueryEnd::Done:
-      SetStatusText("当前状态：查询完毕...");
+      frame_.SetStatusText("当前状态：查询完毕...");
       break;
   }
   const std::string count = Trim(jlzs->text().toStdString());
   std::string text = ToInt(count, 0) != 0 ? "查询完毕，共找到" + count + "条符合条件的IP信息..."
                      : queryMode == IpQueryThread::kByAddress ? "被查询IP信息尚未录入..."
-                                                                : "被查询地区没有IP信息...";
+                                                              : "被查询地区没有IP信息...";
   ShowMessageBox(text, "Kovra提示...", BoxIcon::Question, kBoxOk, this);
 }
 
-void MainWindow::ListView1ColumnClick(int column) {
+void IpQueryTab::ListView1ColumnClick(int column) {
   ipSortColumn = column;
   SortIpQueryList(ListView1, column, ipSortDescending);
   ipSortDescending = !ipSortDescending;

@@ -1,6 +1,5 @@
-// The analysis run tab of the main window: the start with its checks and the log source
-// dialog, the stop, and the handling of every record the worker posts.
-#include <algorithm>
+#include "ui/analysis/RunTab.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -16,16 +15,17 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "engine/ProgramDatabase.h"
 #include "engine/DateText.h"
+#include "engine/ProgramDatabase.h"
 #include "platform/Services.h"
-#include "ui/main/CurrentSite.h"
 #include "sites/DatabaseSpace.h"
 #include "sites/SiteTable.h"
-#include "ui/ftp/RemoteLogBrowser.h"
+#include "ui/ObjectNames.h"
 #include "ui/analysis/AppendOrReplaceQuestion.h"
-#include "ui/main/MainWindow.h"
 #include "ui/analysis/LogSourceDialog.h"
+#include "ui/ftp/RemoteLogBrowser.h"
+#include "ui/main/CurrentSite.h"
+#include "ui/main/TabFrame.h"
 
 namespace kovra {
 namespace {
@@ -52,8 +52,8 @@ std::string WithWrappableDays(const std::string& text) {
 
 }  // namespace
 
-QWidget* MainWindow::BuildRunTab() {
-  auto* tab = new QWidget(this);
+RunTab::RunTab(TabFrame& frame, QWidget* parent) : QWidget(parent), frame_(frame) {
+  QWidget* tab = this;
   auto* layout = new QVBoxLayout(tab);
   auto* top = new QHBoxLayout;
   top->addWidget(new QLabel("进度：", tab));
@@ -90,32 +90,49 @@ QWidget* MainWindow::BuildRunTab() {
   buttons->addWidget(BitBtn_Stop);
   layout->addLayout(buttons);
 
-  connect(BitBtn2, &QPushButton::clicked, this, &MainWindow::BitBtn2Click);
-  connect(BitBtnAssignAnaly, &QPushButton::clicked, this, &MainWindow::BitBtnAssignAnalyClick);
-  connect(BitBtn_Stop, &QPushButton::clicked, this, &MainWindow::BitBtn_StopClick);
+  connect(BitBtn2, &QPushButton::clicked, this, &RunTab::BitBtn2Click);
+  connect(BitBtnAssignAnaly, &QPushButton::clicked, this, &RunTab::BitBtnAssignAnalyClick);
+  connect(BitBtn_Stop, &QPushButton::clicked, this, &RunTab::BitBtn_StopClick);
   SetBusy(false);
-  return tab;
+  NameObjects({{ProgressBar1, "ProgressBar1"}, {Animate1, "Animate1"}, {Label_Lines2, "Label_Lines2"}, {Memo1, "Memo1"},
+               {BitBtn2, "BitBtn2"}, {BitBtnAssignAnaly, "BitBtnAssignAnaly"}, {BitBtn_Stop, "BitBtn_Stop"}});
 }
 
-void MainWindow::SetBusy(bool busy) {
+RunTab::~RunTab() { StopWorker(); }
+
+void RunTab::StopWorker() {
+  if (worker_) {
+    worker_->RequestStop();
+    worker_->Wait();
+  }
+}
+
+void RunTab::SetStartEnabled(bool enabled) { BitBtnAssignAnaly->setEnabled(enabled); }
+
+bool RunTab::event(QEvent* e) {
+  if (e->type() == RefreshMsgEvent::kType) {
+    WMRefreshMsg(static_cast<RefreshMsgEvent*>(e)->Take());
+    return true;
+  }
+  return QWidget::event(e);
+}
+
+void RunTab::SetBusy(bool busy) {
   Animate1->setRange(0, busy ? 0 : 1);
   Animate1->setVisible(busy);
 }
 
-void MainWindow::SetRunState(bool running) {
+void RunTab::SetRunState(bool running) {
   runInProgress_ = running;
-  for (QWidget* tab : {TabSheetCfg, TabSheet3, TabSheet5, TabSheetPageDef})
-    PageControl1->setTabVisible(PageControl1->indexOf(tab), !running);
-  Btn_Exit->setEnabled(!running);
+  frame_.KeepToTab(this, running);
   BitBtn2->setEnabled(!running);
   BitBtnAssignAnaly->setEnabled(!running);
   BitBtn_Stop->setEnabled(running);
   // The run keeps the site it started with: no site switch until it has ended.
-  ComboBox7->setEnabled(!running);
-  TreeViewWebs->setEnabled(!running);
+  frame_.HoldSite(running);
 }
 
-void MainWindow::BitBtnAssignAnalyClick() {
+void RunTab::BitBtnAssignAnalyClick() {
   if (runInProgress_) return;
   if (!workerFactory_) {
     ShowMessageBox("分析程序不可用，不能开始分析。", "错误信息", BoxIcon::Critical, kBoxOk, this);
@@ -138,23 +155,19 @@ void MainWindow::BitBtnAssignAnalyClick() {
       hasHomePage = HasHomePage(programDatabase->DatabaseKovra, currentCenterId);
     } catch (const std::exception&) {
     }
-    if (!hasHomePage &&
-        ShowMessageBox("你还没有定义网站首页，继续分析则不能分析出网站首页的浏览次数，是否继续分析？", "警告...",
-                       BoxIcon::Question, kBoxYes | kBoxNo, this) != kBoxYes)
+    if (!hasHomePage && ShowMessageBox("你还没有定义网站首页，继续分析则不能分析出网站首页的浏览次数，是否继续分析？",
+                                       "警告...", BoxIcon::Question, kBoxYes | kBoxNo, this) != kBoxYes)
       return;
   }
   MakeFolders(logFolder);
   if (remoteLogBrowser) remoteLogBrowser->SetLogFolder(logFolder);
-  QStringList sites;
-  for (int i = 0; i < ComboBox7->count(); ++i) sites << ComboBox7->itemText(i);
-  logSourceDialog->Prepare(logFolder, sites, ComboBox7->currentIndex());
+  logSourceDialog->Prepare(logFolder, frame_.SiteNames(), frame_.SiteIndex());
   if (RunModal(*logSourceDialog) != LogSourceDialog::kOk) return;
   std::string path = logSourceDialog->LogFileName;
 
   // The dialog may have switched the site: the run takes the one current now.
   WebService site;
-  for (int i = 0; i < SiteCount(); ++i)
-    if (SiteAt(i)->CENTERID == currentCenterId) WebService::Assign(site, *SiteAt(i));
+  if (const WebService* current = frame_.SiteById(currentCenterId)) WebService::Assign(site, *current);
 
   ProgressBar1->setValue(0);
   Memo1->clear();
@@ -176,10 +189,9 @@ void MainWindow::BitBtnAssignAnalyClick() {
   worker_->Start(path, site);
 }
 
-void MainWindow::ShowRunStart(const std::string& text) {
-  SetStatusText(NowText() + " " + text);
+void RunTab::ShowRunStart(const std::string& text) {
+  frame_.SetStatusText(NowText() + " " + text);
   auto msg = MakeRefreshMsg(text, RM_MEMO);
-  msg->value = 1;
   PostRefreshMsg(this, std::move(msg));
   SetBusy(true);
   BitBtn_Stop->setEnabled(true);
@@ -188,23 +200,38 @@ void MainWindow::ShowRunStart(const std::string& text) {
 
 // The stop only asks the worker to end; the window stays responsive and the stop is
 // completed when the worker's end-of-run record arrives.
-void MainWindow::BitBtn_StopClick() {
+void RunTab::BitBtn_StopClick() {
   if (!runInProgress_ || stopRequested_) return;
   QApplication::beep();
   if (!AskStopQuestion("确认停止分析吗？")) {
     if (runInProgress_) SetBusy(true);
     return;
   }
+  RequestStop();
+}
+
+void RunTab::RequestStop() {
+  if (stopRequested_) return;
+  stopRequested_ = true;
   SetBusy(false);
   BitBtn_Stop->setEnabled(false);
-  stopRequested_ = true;
-  if (worker_) {
-    worker_->RequestStop();
-  }
+  if (worker_) worker_->RequestStop();
   PostRefreshMsg(this, MakeRefreshMsg("系统忙,请等待系统停止分析...", RM_STATUS));
 }
 
-bool MainWindow::AskStopQuestion(const std::string& text) {
+void RunTab::CloseDuringRun() {
+  if (closeAfterRun_) return;
+  if (!AskStopQuestion("分析程序正在运行，确认停止分析并退出系统吗？")) {
+    // A run that ended while the question was open closed it unanswered: its days are
+    // written, and the user asked to leave. (After a No the run goes on.)
+    if (!runInProgress_) QMetaObject::invokeMethod(window(), &QWidget::close, Qt::QueuedConnection);
+    return;
+  }
+  closeAfterRun_ = true;
+  RequestStop();
+}
+
+bool RunTab::AskStopQuestion(const std::string& text) {
   const unsigned serial = runSerial_;
   stopQuestion_ = text;
   const bool yes = ShowMessageBox(text, "警告...", BoxIcon::Question, kBoxYes | kBoxNo, this) == kBoxYes;
@@ -222,22 +249,22 @@ bool MainWindow::AskStopQuestion(const std::string& text) {
   return false;
 }
 
-void MainWindow::FinishStop() {
+void RunTab::FinishStop() {
   ShowMessageBox("分析程序已经人工停止运行！", "警告", BoxIcon::Information, kBoxOk, this);
   std::string line = NowText() + " 分析程序已经人工停止运行！";
   Memo1->appendPlainText(QString::fromStdString(line));
-  SetStatusText(line);
+  frame_.SetStatusText(line);
   SetBusy(false);
   SetRunState(false);
 }
 
-void MainWindow::BitBtn2Click() {
+void RunTab::BitBtn2Click() {
   ProgressBar1->setValue(0);
   Memo1->clear();
   Label_Lines2->setText("000");
 }
 
-void MainWindow::EndRun(const std::string& text) {
+void RunTab::EndRun(const std::string& text) {
   if (worker_) {
     worker_->Wait();  // the worker's last action follows its end-of-run record at once
     worker_.reset();
@@ -253,22 +280,22 @@ void MainWindow::EndRun(const std::string& text) {
   // The status bar holds one line; a second sentence of the end text follows the first there.
   std::string oneLine = text;
   std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
-  SetStatusText("当前状态：" + oneLine);
+  frame_.SetStatusText("当前状态：" + oneLine);
   if (closeAfterRun_) {
     closeAfterRun_ = false;
-    close();
+    window()->close();
     return;
   }
   ShowMessageBox(WithWrappableDays(text), "分析结束", BoxIcon::Information, kBoxOk, this);
   if (stopped) FinishStop();
 }
 
-void MainWindow::OnWorkerFinished(unsigned serial) {
+void RunTab::OnWorkerFinished(unsigned serial) {
   // Normally the end-of-run record came first and the worker is gone already.
   if (serial == runSerial_ && worker_ && runInProgress_) EndRun(lastStatusText_);
 }
 
-void MainWindow::AnswerQuestion(const std::string& dayText) {
+void RunTab::AnswerQuestion(const std::string& dayText) {
   // A question that arrives after the stop has no one waiting for its answer.
   if (stopRequested_ || (worker_ && worker_->Answers().Abandoned())) return;
   // Exactly one answer per question, whatever happens while it is shown.
@@ -284,7 +311,7 @@ void MainWindow::AnswerQuestion(const std::string& dayText) {
   if (worker_) worker_->Answers().Answer(overwrite);
 }
 
-void MainWindow::WMRefreshMsg(std::unique_ptr<tag_REFRESHMSG> owned) {
+void RunTab::WMRefreshMsg(std::unique_ptr<tag_REFRESHMSG> owned) {
   if (!owned) return;
   const tag_REFRESHMSG& m = *owned;
   try {
@@ -311,7 +338,7 @@ void MainWindow::WMRefreshMsg(std::unique_ptr<tag_REFRESHMSG> owned) {
       if (m.kind == RM_MEMO || m.kind == RM_RESETVIEW) {
         Memo1->appendPlainText(line);
       } else if (m.kind != RM_PROGRESS) {
-        SetStatusText("报表日期:" + m.reportDate + " " + m.text);
+        frame_.SetStatusText("报表日期: " + m.text);
         if (m.kind == RM_LOG) Memo1->appendPlainText(line);
       }
       lastStatusText_ = m.text;

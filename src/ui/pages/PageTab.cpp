@@ -1,6 +1,5 @@
-// The page management tab of the main window: the channel tree of the current site with
-// its pages, the toolbar and menus by node kind, adding, renaming and deleting channels,
-// deleting pages, the page list, and the commands that open the page dialogs.
+#include "ui/pages/PageTab.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -19,14 +18,15 @@
 #include "engine/ProgramDatabase.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
+#include "ui/ObjectNames.h"
 #include "ui/QtText.h"
+#include "ui/TreeItems.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/pages/PageNodes.h"
 #include "sites/PageTable.h"
 #include "ui/pages/ChannelDialog.h"
 #include "ui/pages/PageDialog.h"
 #include "ui/pages/HomePageDialog.h"
-#include "ui/main/MainWindow.h"
 #include "ui/pages/WebAddress.h"
 
 namespace kovra {
@@ -59,12 +59,12 @@ bool Confirm(const char* text, QWidget* parent) {
   return ShowMessageBox(text, "删除操作...", BoxIcon::Question, kBoxYes | kBoxNo, parent) == kBoxYes;
 }
 
-void Refuse(const char* text) { ShowMessageBox(text, "错误", BoxIcon::Critical, kBoxOk, mainWindow); }
+void Refuse(const char* text, QWidget* parent) { ShowMessageBox(text, "错误", BoxIcon::Critical, kBoxOk, parent); }
 
 }  // namespace
 
-QWidget* MainWindow::BuildPageDefTab() {
-  auto* tab = new QWidget(this);
+PageTab::PageTab(QWidget* parent) : QWidget(parent) {
+  QWidget* tab = this;
   auto* layout = new QVBoxLayout(tab);
   ToolBar1 = new QToolBar(tab);
   ToolBar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -116,20 +116,20 @@ QWidget* MainWindow::BuildPageDefTab() {
   Menu_DirEdit = PopupMenu_Dir->addAction("编辑网页");
   MenuItem18 = PopupMenu_Dir->addAction("删除网页");
 
-  connect(ToolButtonAddCol, &QAction::triggered, this, &MainWindow::MenuItemNullColClick);
-  connect(N9, &QAction::triggered, this, &MainWindow::MenuItemNullColClick);
-  connect(ToolButtonAddSubCol, &QAction::triggered, this, &MainWindow::MN_SubColumnClick);
-  connect(MN_SubColumn, &QAction::triggered, this, &MainWindow::MN_SubColumnClick);
-  connect(ToolButtonAddDir, &QAction::triggered, this, &MainWindow::nMenuItemAddDirClick);
-  connect(N11, &QAction::triggered, this, &MainWindow::nMenuItemAddDirClick);
-  connect(MenuItem15, &QAction::triggered, this, &MainWindow::nMenuItemAddDirClick);
-  connect(ToolButtonEdit, &QAction::triggered, this, &MainWindow::TV_WebDblClick);
-  connect(Menu_ColumnEdit, &QAction::triggered, this, &MainWindow::Menu_ColumnEditClick);
-  connect(Menu_DirEdit, &QAction::triggered, this, &MainWindow::Menu_DirEditClick);
-  connect(ToolButtonDel, &QAction::triggered, this, &MainWindow::DeleteSelectedNode);
-  connect(N22, &QAction::triggered, this, &MainWindow::DeleteSelectedNode);
-  connect(MenuItem18, &QAction::triggered, this, &MainWindow::DeleteSelectedNode);
-  connect(ToolButton2, &QAction::triggered, this, &MainWindow::ToolButton2Click);
+  connect(ToolButtonAddCol, &QAction::triggered, this, &PageTab::MenuItemNullColClick);
+  connect(N9, &QAction::triggered, this, &PageTab::MenuItemNullColClick);
+  connect(ToolButtonAddSubCol, &QAction::triggered, this, &PageTab::MN_SubColumnClick);
+  connect(MN_SubColumn, &QAction::triggered, this, &PageTab::MN_SubColumnClick);
+  connect(ToolButtonAddDir, &QAction::triggered, this, &PageTab::nMenuItemAddDirClick);
+  connect(N11, &QAction::triggered, this, &PageTab::nMenuItemAddDirClick);
+  connect(MenuItem15, &QAction::triggered, this, &PageTab::nMenuItemAddDirClick);
+  connect(ToolButtonEdit, &QAction::triggered, this, &PageTab::TV_WebDblClick);
+  connect(Menu_ColumnEdit, &QAction::triggered, this, &PageTab::Menu_ColumnEditClick);
+  connect(Menu_DirEdit, &QAction::triggered, this, &PageTab::Menu_DirEditClick);
+  connect(ToolButtonDel, &QAction::triggered, this, &PageTab::DeleteSelectedNode);
+  connect(N22, &QAction::triggered, this, &PageTab::DeleteSelectedNode);
+  connect(MenuItem18, &QAction::triggered, this, &PageTab::DeleteSelectedNode);
+  connect(ToolButton2, &QAction::triggered, this, &PageTab::ToolButton2Click);
 
   connect(TV_Web, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) { TV_WebChange(node); });
   connect(TV_Web, &QTreeWidget::itemClicked, this, [this] { TV_WebClick(); });
@@ -144,7 +144,38 @@ QWidget* MainWindow::BuildPageDefTab() {
     ListView3MouseDown(at);
     if (listView3Popup_) listView3Popup_->popup(ListView3->viewport()->mapToGlobal(at));
   });
-  return tab;
+  NameObjects({{ToolBar1, "ToolBar1"}, {ToolButtonAddCol, "ToolButtonAddCol"},
+               {ToolButtonAddSubCol, "ToolButtonAddSubCol"}, {ToolButtonAddDir, "ToolButtonAddDir"},
+               {ToolButtonEdit, "ToolButtonEdit"}, {ToolButtonDel, "ToolButtonDel"}, {ToolButton2, "ToolButton2"},
+               {TV_Web, "TV_Web"}, {ListView3, "ListView3"}, {PM_Column, "PM_Column"}, {N9, "N9"},
+               {MN_SubColumn, "MN_SubColumn"}, {Menu_ColumnEdit, "Menu_ColumnEdit"}, {N22, "N22"}, {N13, "N13"},
+               {N11, "N11"}, {PopupMenu_Dir, "PopupMenu_Dir"}, {MenuItem15, "MenuItem15"},
+               {MenuItem14, "MenuItem14"}, {Menu_DirEdit, "Menu_DirEdit"}, {MenuItem18, "MenuItem18"}});
+}
+
+void PageTab::Shown() {
+  ToolBar1->setEnabled(true);
+  TV_Web->setEnabled(true);
+  ListView3->setEnabled(true);
+  ReloadPageTab();
+}
+
+void PageTab::Clear() {
+  ClearTree(TV_Web);
+  ListView3->clear();
+}
+
+QTreeWidgetItem* PageTab::SelectedNode() const { return TV_Web->currentItem(); }
+
+void PageTab::DisablePageCommands() {
+  for (QAction* a : {ToolButtonAddCol, ToolButtonAddSubCol, ToolButtonAddDir, ToolButtonEdit, ToolButtonDel})
+    a->setEnabled(false);
+}
+
+void PageTab::RestorePageCommands() {
+  QTreeWidgetItem* node = TV_Web->currentItem();
+  TV_WebChange(node);
+  if (!node) UpdatePageDefToolBar();  // else the commands would stay disabled
 }
 
 namespace {
@@ -182,7 +213,7 @@ PageTreeItem* NewPageItem(WebPage* page, const QIcon& icon) {
 
 }  // namespace
 
-void MainWindow::ReloadPageTab() {
+void PageTab::ReloadPageTab() {
   ListView3->clear();
   LoadColumnTree();
   if (TV_Web->topLevelItemCount() > 0)
@@ -191,7 +222,7 @@ void MainWindow::ReloadPageTab() {
     UpdatePageDefToolBar();
 }
 
-void MainWindow::LoadColumnTree() {
+void PageTab::LoadColumnTree() {
   std::vector<std::unique_ptr<WebColumn>> columns;
   try {
     columns = LoadSiteColumns(Db(), currentCenterId);
@@ -227,7 +258,7 @@ void MainWindow::LoadColumnTree() {
   if (pagesFailed) ShowMessageBox("系统错误...table PageAttr访问错误", "Kovra", BoxIcon::None, kBoxOk, this);
 }
 
-void MainWindow::UpdatePageDefToolBar() {
+void PageTab::UpdatePageDefToolBar() {
   if (TV_Web->topLevelItemCount() == 0) SelectedNodeKind = kNothingSelected;
   bool home = SelectedNodeKind == TreeNode::kChannel && IsHomeChannel(TV_Web->currentItem());
   for (const ToolBarState& s : kToolBarStates) {
@@ -242,7 +273,7 @@ void MainWindow::UpdatePageDefToolBar() {
   }
 }
 
-void MainWindow::TV_WebChange(QTreeWidgetItem* node) {
+void PageTab::TV_WebChange(QTreeWidgetItem* node) {
   SelectedNodeKind = kNothingSelected;
   if (node)
     SelectPageDefNode(node);
@@ -250,7 +281,7 @@ void MainWindow::TV_WebChange(QTreeWidgetItem* node) {
     tvWebPopup_ = nullptr;
 }
 
-void MainWindow::SelectPageDefNode(QTreeWidgetItem* node) {
+void PageTab::SelectPageDefNode(QTreeWidgetItem* node) {
   if (NodeKind(node) == TreeNode::kChannel) {
     tvWebPopup_ = PM_Column;
     bool home = IsHomeChannel(node);
@@ -272,7 +303,7 @@ void MainWindow::SelectPageDefNode(QTreeWidgetItem* node) {
   UpdatePageDefToolBar();
 }
 
-void MainWindow::TV_WebClick() {
+void PageTab::TV_WebClick() {
   QTreeWidgetItem* node = TV_Web->currentItem();
   if (NodeKind(node) == TreeNode::kChannel)
     ShowColumnPages(node);
@@ -280,7 +311,7 @@ void MainWindow::TV_WebClick() {
     ShowColumnPages(node->parent());
 }
 
-void MainWindow::TV_WebDblClick() {
+void PageTab::TV_WebDblClick() {
   if (RefuseDemoPageManagement()) return;
   short kind = NodeKind(TV_Web->currentItem());
   if (kind == TreeNode::kChannel)
@@ -289,7 +320,7 @@ void MainWindow::TV_WebDblClick() {
     Menu_DirEditClick();
 }
 
-void MainWindow::TV_WebMouseDown(const QPoint& at) {
+void PageTab::TV_WebMouseDown(const QPoint& at) {
   QTreeWidgetItem* node = TV_Web->itemAt(at);
   if (!node) {
     tvWebPopup_ = nullptr;
@@ -299,7 +330,7 @@ void MainWindow::TV_WebMouseDown(const QPoint& at) {
   SelectPageDefNode(node);
 }
 
-void MainWindow::ShowColumnPages(QTreeWidgetItem* channelNode) {
+void PageTab::ShowColumnPages(QTreeWidgetItem* channelNode) {
   ListView3->clear();
   const WebColumn* column = ColumnOf(channelNode);
   if (!column) return;
@@ -316,7 +347,7 @@ void MainWindow::ShowColumnPages(QTreeWidgetItem* channelNode) {
   }
 }
 
-bool MainWindow::PageExists(const std::string& url) const {
+bool PageTab::PageExists(const std::string& url) const {
   try {
     return SitePageExists(Db(), currentCenterId, url);
   } catch (const std::exception&) {
@@ -324,7 +355,7 @@ bool MainWindow::PageExists(const std::string& url) const {
   }
 }
 
-bool MainWindow::RefuseDemoPageManagement() {
+bool PageTab::RefuseDemoPageManagement() {
   if (currentCenterId != kDemoCenterId) return false;
   ShowMessageBox("Demo网站不能进行网页管理...", "Kovra提示", BoxIcon::Information, kBoxOk, this);
   return true;
@@ -343,7 +374,7 @@ std::string AskChannelName(const char* caption, const std::string& name) {
 
 }  // namespace
 
-void MainWindow::MenuItemNullColClick() {
+void PageTab::MenuItemNullColClick() {
   if (RefuseDemoPageManagement()) return;
   ChannelAddLevel = -1;
   pageDefAddMode = 1;
@@ -351,7 +382,7 @@ void MainWindow::MenuItemNullColClick() {
   if (!name.empty()) SaveColumn(name);
 }
 
-void MainWindow::MN_SubColumnClick() {
+void PageTab::MN_SubColumnClick() {
   if (RefuseDemoPageManagement()) return;
   ChannelAddLevel = 0;
   pageDefAddMode = 1;
@@ -359,7 +390,7 @@ void MainWindow::MN_SubColumnClick() {
   if (!name.empty()) SaveColumn(name);
 }
 
-void MainWindow::Menu_ColumnEditClick() {
+void PageTab::Menu_ColumnEditClick() {
   if (RefuseDemoPageManagement()) return;
   QTreeWidgetItem* node = TV_Web->currentItem();
   WebColumn* column = ColumnOf(node);
@@ -373,7 +404,7 @@ void MainWindow::Menu_ColumnEditClick() {
   if (!name.empty() && name != column->NAME) SaveColumn(name);
 }
 
-void MainWindow::SaveColumn(const std::string& name) {
+void PageTab::SaveColumn(const std::string& name) {
   QTreeWidgetItem* selected = TV_Web->currentItem();
   if (pageDefAddMode == 1) {
     QTreeWidgetItem* parent = selected;
@@ -382,7 +413,7 @@ void MainWindow::SaveColumn(const std::string& name) {
     auto column = std::make_unique<WebColumn>();
     if (const WebColumn* up = ColumnOf(parent)) {
       if (IsHomeChannel(parent)) {
-        Refuse("首页频道下不能有子频道...");
+        Refuse("首页频道下不能有子频道...", this);
         return;
       }
       column->DEEPTH = up->DEEPTH + 1;
@@ -396,7 +427,7 @@ void MainWindow::SaveColumn(const std::string& name) {
     column->CENTERID = currentCenterId;
     try {
       if (ColumnNameExists(Db(), currentCenterId, name)) {
-        Refuse("要增加的频道已经存在，请换个频道名称");
+        Refuse("要增加的频道已经存在，请换个频道名称", this);
         return;
       }
       InsertColumn(Db(), *column);
@@ -412,7 +443,7 @@ void MainWindow::SaveColumn(const std::string& name) {
     if (!column) return;
     try {
       if (ColumnNameExists(Db(), currentCenterId, name, column->COLUMNID)) {
-        Refuse("存在另外相同的频道名称，请换个频道名称");
+        Refuse("存在另外相同的频道名称，请换个频道名称", this);
         return;
       }
       if (!RenameColumn(Db(), column->COLUMNID, name)) return;
@@ -426,7 +457,7 @@ void MainWindow::SaveColumn(const std::string& name) {
   ChannelAddLevel = 0;
 }
 
-void MainWindow::DeleteSelectedNode() {
+void PageTab::DeleteSelectedNode() {
   if (RefuseDemoPageManagement()) return;
   QTreeWidgetItem* node = TV_Web->currentItem();
   short kind = NodeKind(node);
@@ -451,7 +482,7 @@ void MainWindow::DeleteSelectedNode() {
   UpdatePageDefToolBar();
 }
 
-bool MainWindow::DeleteColumnNode(QTreeWidgetItem* node) {
+bool PageTab::DeleteColumnNode(QTreeWidgetItem* node) {
   if (RefuseDemoPageManagement()) return false;
   WebColumn* column = ColumnOf(node);
   if (!column) return false;
@@ -474,7 +505,7 @@ bool MainWindow::DeleteColumnNode(QTreeWidgetItem* node) {
   return true;
 }
 
-bool MainWindow::DeletePageNode(QTreeWidgetItem* node) {
+bool PageTab::DeletePageNode(QTreeWidgetItem* node) {
   const WebPage* page = PageOf(node);
   QTreeWidgetItem* channel = node ? node->parent() : nullptr;
   WebColumn* column = ColumnOf(channel);
@@ -495,7 +526,7 @@ bool MainWindow::DeletePageNode(QTreeWidgetItem* node) {
   return true;
 }
 
-void MainWindow::nMenuItemAddDirClick() {
+void PageTab::nMenuItemAddDirClick() {
   if (RefuseDemoPageManagement()) return;
   QTreeWidgetItem* node = TV_Web->currentItem();
   QTreeWidgetItem* channel = nullptr;
@@ -510,7 +541,7 @@ void MainWindow::nMenuItemAddDirClick() {
   ShowPageDialog(channel);
 }
 
-void MainWindow::Menu_DirEditClick() {
+void PageTab::Menu_DirEditClick() {
   if (RefuseDemoPageManagement()) return;
   QTreeWidgetItem* node = TV_Web->currentItem();
   if (NodeKind(node) != TreeNode::kPage) return;
@@ -519,7 +550,7 @@ void MainWindow::Menu_DirEditClick() {
   ShowPageDialog(channel);
 }
 
-void MainWindow::ShowPageDialog(QTreeWidgetItem* channel) {
+void PageTab::ShowPageDialog(QTreeWidgetItem* channel) {
   // The home channel's pages have their own dialog.
   QDialog* dialog = nullptr;
   if (IsHomeChannel(channel)) {
@@ -534,26 +565,26 @@ void MainWindow::ShowPageDialog(QTreeWidgetItem* channel) {
   dialog->raise();
 }
 
-void MainWindow::ToolButton2Click() {
+void PageTab::ToolButton2Click() {
   if (RefuseDemoPageManagement()) return;
   if (const WebPage* page = PageOf(TV_Web->currentItem())) OpenWebAddress(page->PAGE, this);
 }
 
-QTreeWidgetItem* MainWindow::FindColumnNode(const std::string& columnId) const {
+QTreeWidgetItem* PageTab::FindColumnNode(const std::string& columnId) const {
   std::string id = Trim(columnId);
   for (QTreeWidgetItemIterator it(TV_Web); *it; ++it)
     if (const WebColumn* c = ColumnOf(*it); c && Trim(c->COLUMNID) == id) return *it;
   return nullptr;
 }
 
-QTreeWidgetItem* MainWindow::FindPageNodeByText(const std::string& url) const {
+QTreeWidgetItem* PageTab::FindPageNodeByText(const std::string& url) const {
   QTreeWidgetItem* found = nullptr;
   for (QTreeWidgetItemIterator it(TV_Web); *it; ++it)
     if (NodeKind(*it) == TreeNode::kPage && (*it)->text(0).toStdString() == url) found = *it;
   return found;
 }
 
-void MainWindow::ListView3Change() {
+void PageTab::ListView3Change() {
   QList<QTreeWidgetItem*> rows = ListView3->selectedItems();
   listView3Popup_ = rows.isEmpty() ? nullptr : PopupMenu_Dir;
   if (rows.isEmpty()) return;
@@ -562,7 +593,7 @@ void MainWindow::ListView3Change() {
   if (QTreeWidgetItem* node = FindPageNodeByText(url)) TV_Web->setCurrentItem(node);
 }
 
-void MainWindow::ListView3MouseDown(const QPoint& at) {
+void PageTab::ListView3MouseDown(const QPoint& at) {
   listView3Popup_ = nullptr;
   QTreeWidgetItem* row = ListView3->itemAt(at);
   if (!row) return;
@@ -573,7 +604,7 @@ void MainWindow::ListView3MouseDown(const QPoint& at) {
   }
 }
 
-void MainWindow::ListView3DblClick() {
+void PageTab::ListView3DblClick() {
   if (RefuseDemoPageManagement()) return;
   QTreeWidgetItem* row = ListView3->currentItem();
   if (!row) return;
@@ -583,7 +614,7 @@ void MainWindow::ListView3DblClick() {
   Menu_DirEditClick();
 }
 
-void MainWindow::PageAdded(const WebPage& page) {
+void PageTab::PageAdded(const WebPage& page) {
   QTreeWidgetItem* channel = FindColumnNode(page.COLUMNID);
   WebColumn* column = ColumnOf(channel);
   if (!column) return;  // not loaded: the next rebuild shows it
@@ -594,7 +625,7 @@ void MainWindow::PageAdded(const WebPage& page) {
   ShowColumnPages(channel);
 }
 
-void MainWindow::PageUpdated(const std::string& oldColumnId, const std::string& oldPage, const WebPage& page) {
+void PageTab::PageUpdated(const std::string& oldColumnId, const std::string& oldPage, const WebPage& page) {
   QTreeWidgetItem* channel = FindColumnNode(oldColumnId);
   if (!channel) return;
   for (int i = 0; i < channel->childCount(); ++i) {
