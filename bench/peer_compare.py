@@ -19,8 +19,8 @@ Webalizer when it is missing, and prints one table per comparison:
   shares  the default run against `--shares 1` on the W3C log, paired the same way.
   bigday  one day of each --big-lines size: lines per second against the 7-day W3C log.
   before  with --before (a copy of an earlier analyse_log; it reads the data of --build):
-          this build against that binary on the W3C and the combined log, paired the same
-          way; only when asked for with --only.
+          this build against that binary on the W3C and the combined log and on one W3C
+          day of --lines lines, paired the same way; only when asked for with --only.
 
 Build the benchmark in Release first:
     cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build-rel --target analyse_log
@@ -81,6 +81,7 @@ def ensure_log(path, *args):
 class Runner:
     def __init__(self, build, work):
         self.analyse = os.path.join(build, "bench", "analyse_log")
+        self.data = os.path.join(build, "bin")
         if not os.path.exists(self.analyse):
             sys.exit("no %s: build the benchmarks first (cmake --build %s --target analyse_log)" % (self.analyse, build))
         self.work = work
@@ -92,6 +93,10 @@ class Runner:
     def ours(self, log, *extra, binary=None):
         shutil.rmtree(self.home, ignore_errors=True)
         os.makedirs(self.home)
+        # analyse_log takes these from --home before its own build's: a binary copied out of
+        # its build tree (--before) finds none of its own and would run without the IP table.
+        for name in ("ip.dbf", "rur.ini", "schema.sql"):
+            shutil.copy(os.path.join(self.data, name), self.home)
         return timed([binary or self.analyse, "--home", self.home] + list(extra) + [log])
 
     def peer(self, log, fmt):
@@ -178,7 +183,10 @@ def main():
             sys.exit("--only before needs --before OLD_ANALYSE_LOG")
         combined = ensure_log(os.path.join(a.work, "combined-%d-7days.log" % lines), "--lines", str(lines),
                               "--days", "7", "--format", "combined")
-        for name, log in (("W3C", w3c), ("combined", combined)):
+        # One day of --lines lines as well: a day counted before it can be written.
+        day = ensure_log(os.path.join(a.work, "w3c-%d-1day.log" % lines), "--lines", str(lines),
+                         "--lines-per-day", str(lines))
+        for name, log in (("W3C", w3c), ("combined", combined), ("W3C, 1 day", day)):
             print("%s: this build / --before" % name, flush=True)
             new, old, ratios, cpu_ratios = paired(a.pairs, lambda: run.ours(log),
                                                   lambda: run.ours(log, binary=a.before))

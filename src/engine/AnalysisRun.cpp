@@ -1,5 +1,6 @@
 #include "engine/AnalysisRun.h"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -36,6 +37,11 @@ inline constexpr const char* kSiteDeletedText = "网站已被删除，分析停�
 // Past this many bytes of pages in the write-ahead log a new day waits for the copy into the
 // file, so the log starts over rather than growing with every day of a long log.
 inline constexpr long long kLogRestartBytes = 256LL << 20;
+// The log is copied into the file once it has grown by this part of that limit since the last
+// copy, or this long after it, and after the last day: a small day waits for the days after
+// it. A copy also makes the days before it safe from a power loss (the log is synced first).
+inline constexpr long long kLogPassParts = 16;
+inline constexpr std::chrono::seconds kLogPassEvery(1);
 
 RunPaths RunPaths::ForFolders(const ProgramFolders& folders) {
   return RunPaths{folders.user + "kovra.db", folders.shipped + "ip.dbf", folders.shipped + "rur.ini"};
@@ -167,7 +173,8 @@ AnalysisRun::AnalysisRun(const WebService& site, RunServices services) : service
   const int shares = services_.countingShares > 0
                          ? services_.countingShares
                          : CountingShards::ForProcessors(std::thread::hardware_concurrency());
-  auto shards = std::make_unique<CountingShards>(ctx_, services_.makeDayStats, shares, services_.shareRowsEvery);
+  auto shards = std::make_unique<CountingShards>(ctx_, services_.makeDayStats, shares, services_.shareRowsEvery,
+                                                 services_.shareWideAfter);
   if (shards->Active()) shards_ = std::move(shards);
 
   checkpointer_ = services_.checkpointer;
@@ -178,6 +185,9 @@ AnalysisRun::AnalysisRun(const WebService& site, RunServices services) : service
   if (checkpointer_->Active()) db.Exec("PRAGMA wal_autocheckpoint=0");
   writer_ = std::make_unique<RunWriter>(db);
   ctx_.writer = writer_.get();
+  // Told the log's length at each commit (nothing is written yet); the destructor takes the
+  // hook off, so it is set only once nothing here can throw.
+  if (checkpointer_->Active()) sqlite3_wal_hook(db.Handle(), &AnalysisRun::LogCommitted, this);
 }
 
 AnalysisRun::~AnalysisRun() {
@@ -188,6 +198,7 @@ AnalysisRun::~AnalysisRun() {
   writer_.reset();
   writerTransaction_.reset();
   if (checkpointer_ && checkpointer_->Active()) {
+    sqlite3_wal_hook(services_.db->Handle(), nullptr, nullptr);  // the connection outlives the run
     try {
       services_.db->Exec("PRAGMA wal_autocheckpoint=1000");
     } catch (...) {
@@ -196,6 +207,11 @@ AnalysisRun::~AnalysisRun() {
   }
   ownCheckpointer_.reset();  // a run's own checkpointer finishes its last pass here
   reader_.Close();
+}
+
+int AnalysisRun::LogCommitted(void* run, sqlite3*, const char*, int frames) {
+  static_cast<AnalysisRun*>(run)->logFrames_ = frames;
+  return SQLITE_OK;
 }
 
 void AnalysisRun::BeginDay() {
@@ -433,11 +449,18 @@ AnalysisRun::DayClose AnalysisRun::WriteDay(RunContext& day, DayStatsSink* sink,
     writerTransaction_->Commit();
     writerTransaction_.reset();
     ledger_->Committed(day.currentRiqi, sink ? sink->FailedFamilies() : std::vector<std::string>{});
+    // A pass copies the latest of each page: the pages that several small days changed again
+    // (the ends of every table and index) are copied once, not once a day.
+    const long long frames = logFrames_.load();
+    const auto now = std::chrono::steady_clock::now();
     if (lastOfRun) {
       checkpointer_->RequestLast();
       lastPassAsked_ = true;
-    } else {
+    } else if (frames < logFramesAtPass_ || frames - logFramesAtPass_ >= logRestartFrames_ / kLogPassParts ||
+               frames >= logRestartFrames_ || now - passAskedAt_ >= kLogPassEvery) {
       checkpointer_->Request();
+      logFramesAtPass_ = frames;
+      passAskedAt_ = now;
     }
     if (day.fatalError) writer_->NoteOutOfMemory(true);  // a family ran out of memory and said so
     return DayClose::kWritten;

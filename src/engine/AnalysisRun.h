@@ -5,6 +5,7 @@
 // day leaves no trace, finished days stay. The statements run on the run's writer thread,
 // in order, so a finished day is written while the next one is counted.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +17,8 @@
 #include "engine/RunContext.h"
 #include "engine/LogReader.h"
 #include "platform/ProgramFolders.h"
+
+struct sqlite3;
 
 namespace kovra {
 
@@ -63,6 +66,9 @@ struct RunServices {
   int countingShares = 0;
   // Hits between two hand-overs of the rows the shares keep for the writer; 0: the default.
   std::uint64_t shareRowsEvery = 0;
+  // Hits of a day after which its new addresses go to every share, not only the first two;
+  // 0: the default.
+  std::uint64_t shareWideAfter = 0;
 };
 
 // A day of the run that did not come out whole: the labels of the families that could not
@@ -130,6 +136,8 @@ class AnalysisRun {
   // kFatal: the run cannot go on (memory exhausted, or the writer could not begin a day).
   enum class DayClose { kWritten, kFailed, kFatal };
 
+  // SQLite's hook after each commit on the run's connection (the writer's thread).
+  static int LogCommitted(void* run, sqlite3* db, const char* schema, int frames);
   void BeginDay();
   // Opens the day of the record: the question for an analysed day, then (on the writer) the
   // transaction and the overwrite deletion. False when a stop came during the question.
@@ -172,6 +180,9 @@ class AnalysisRun {
   std::atomic<int> lastDay_{0};  // DayClose of the last day the writer finished
   bool lastPassAsked_ = false;    // the writer's; read once it has ended
   long long logRestartFrames_ = 0;  // the writer's: the log's limit in pages of this file
+  std::atomic<long long> logFrames_{0};  // pages in the log after the connection's last commit
+  long long logFramesAtPass_ = 0;   // the writer's: ... when it last asked for a copy
+  std::chrono::steady_clock::time_point passAskedAt_;  // the writer's: ... and when
   std::unique_ptr<WalCheckpointer> ownCheckpointer_;
   WalCheckpointer* checkpointer_ = nullptr;
   std::unique_ptr<RunWriter> writer_;

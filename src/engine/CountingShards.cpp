@@ -25,8 +25,10 @@ int CountingShards::ForProcessors(unsigned processors) {
 }
 
 CountingShards::CountingShards(RunContext& run, const DayStatsFactory& makeDayStats, int count,
-                               std::uint64_t rowsEvery)
-    : run_(run), rowsEvery_(rowsEvery > 0 ? rowsEvery : kRowsGatherHits) {
+                               std::uint64_t rowsEvery, std::uint64_t wideAfter)
+    : run_(run),
+      wideAfter_(wideAfter > 0 ? wideAfter : kWideDayHits),
+      rowsEvery_(rowsEvery > 0 ? rowsEvery : kRowsGatherHits) {
   if (count < 2 || !makeDayStats || !run.dayStats || !run.dayStats->CanAbsorbShards()) return;
   for (int i = 0; i < count; ++i) {
     auto share = std::make_unique<Share>();
@@ -55,13 +57,10 @@ CountingShards::CountingShards(RunContext& run, const DayStatsFactory& makeDaySt
       return;
     }
     ctx.dayStats = share->stats.get();
-    for (std::size_t b = 0; b < kBatches; ++b) {
-      share->batches.push_back(std::make_unique<Batch>());
-      share->free.push_back(share->batches.back().get());
-    }
     shares_.push_back(std::move(share));
   }
   routed_.assign(shares_.size(), 0);
+  open_ = std::min(kNarrowShares, shares_.size());
   try {
     for (auto& share : shares_) share->thread = std::thread([this, s = share.get()] { Count(*s); });
   } catch (const std::system_error&) {
@@ -124,6 +123,8 @@ void CountingShards::Count(Share& share) {
 void CountingShards::StartDay() {
   shareOf_.Clear();
   routed_.assign(shares_.size(), 0);
+  open_ = std::min(kNarrowShares, shares_.size());
+  dayHits_ = 0;
   for (auto& share : shares_) {
     RunContext& ctx = share->ctx;
     ctx.currentRiqi = run_.currentRiqi;
@@ -134,6 +135,18 @@ void CountingShards::StartDay() {
     share->stats->CreateDayTallies();
     ctx.dayTotal = DAYTOTALREPORT{};
   }
+}
+
+void CountingShards::TakeFreeBatch(Share& share) {
+  std::unique_lock<std::mutex> lock(share.mutex);
+  if (share.free.empty() && share.batches.size() < kBatches) {
+    // Made when first needed: a share that takes few addresses keeps few records.
+    share.batches.push_back(std::make_unique<Batch>());
+    share.free.push_back(share.batches.back().get());
+  }
+  share.spent.wait(lock, [&] { return !share.free.empty(); });
+  share.filling = share.free.back();
+  share.free.pop_back();
 }
 
 void CountingShards::Hand(Share& share) {
@@ -150,18 +163,14 @@ void CountingShards::Route(std::unique_ptr<LOGFIELDS>& record, std::uint64_t hit
   const std::size_t hash = HashNoCase(address);
   const AddressShare* owner =
       shareOf_.Find(hash, [&](const AddressShare& known) { return EqualsNoCase(known.address, address); });
+  if (++dayHits_ == wideAfter_) open_ = shares_.size();
   if (!owner) {
-    const auto least = std::min_element(routed_.begin(), routed_.end()) - routed_.begin();
+    const auto least = std::min_element(routed_.begin(), routed_.begin() + open_) - routed_.begin();
     owner = &shareOf_.Add(hash, AddressShare{address, static_cast<std::uint32_t>(least)});
   }
   ++routed_[owner->share];
   Share& share = *shares_[owner->share];
-  if (!share.filling) {
-    std::unique_lock<std::mutex> lock(share.mutex);
-    share.spent.wait(lock, [&] { return !share.free.empty(); });
-    share.filling = share.free.back();
-    share.free.pop_back();
-  }
+  if (!share.filling) TakeFreeBatch(share);
   Batch& batch = *share.filling;
   batch.records[batch.count].swap(record);
   batch.numbers[batch.count] = hitNumber;
@@ -187,13 +196,8 @@ void CountingShards::StartGather() {
   routedSinceGather_ = 0;
   const std::uint64_t gather = ++gathers_;
   for (auto& share : shares_) {
-    if (!share->filling) {
-      // Nothing routed to this share since its last batch: an empty one carries the point.
-      std::unique_lock<std::mutex> lock(share->mutex);
-      share->spent.wait(lock, [&] { return !share->free.empty(); });
-      share->filling = share->free.back();
-      share->free.pop_back();
-    }
+    // Nothing routed to this share since its last batch: an empty one carries the point.
+    if (!share->filling) TakeFreeBatch(*share);
     share->filling->gather = gather;
     Hand(*share);
   }
