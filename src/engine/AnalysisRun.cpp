@@ -173,8 +173,7 @@ AnalysisRun::AnalysisRun(const WebService& site, RunServices services) : service
   const int shares = services_.countingShares > 0
                          ? services_.countingShares
                          : CountingShards::ForProcessors(std::thread::hardware_concurrency());
-  auto shards = std::make_unique<CountingShards>(ctx_, services_.makeDayStats, shares, services_.shareRowsEvery,
-                                                 services_.shareWideAfter);
+  auto shards = std::make_unique<CountingShards>(ctx_, services_.makeDayStats, shares, services_.shareRowsEvery);
   if (shards->Active()) shards_ = std::move(shards);
 
   checkpointer_ = services_.checkpointer;

@@ -66,9 +66,6 @@ struct RunServices {
   int countingShares = 0;
   // Hits between two hand-overs of the rows the shares keep for the writer; 0: the default.
   std::uint64_t shareRowsEvery = 0;
-  // Hits of a day after which its new addresses go to every share, not only the first two;
-  // 0: the default.
-  std::uint64_t shareWideAfter = 0;
 };
 
 // A day of the run that did not come out whole: the labels of the families that could not

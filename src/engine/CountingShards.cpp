@@ -25,10 +25,8 @@ int CountingShards::ForProcessors(unsigned processors) {
 }
 
 CountingShards::CountingShards(RunContext& run, const DayStatsFactory& makeDayStats, int count,
-                               std::uint64_t rowsEvery, std::uint64_t wideAfter)
-    : run_(run),
-      wideAfter_(wideAfter > 0 ? wideAfter : kWideDayHits),
-      rowsEvery_(rowsEvery > 0 ? rowsEvery : kRowsGatherHits) {
+                               std::uint64_t rowsEvery)
+    : run_(run), rowsEvery_(rowsEvery > 0 ? rowsEvery : kRowsGatherHits) {
   if (count < 2 || !makeDayStats || !run.dayStats || !run.dayStats->CanAbsorbShards()) return;
   for (int i = 0; i < count; ++i) {
     auto share = std::make_unique<Share>();
@@ -60,7 +58,6 @@ CountingShards::CountingShards(RunContext& run, const DayStatsFactory& makeDaySt
     shares_.push_back(std::move(share));
   }
   routed_.assign(shares_.size(), 0);
-  open_ = std::min(kNarrowShares, shares_.size());
   try {
     for (auto& share : shares_) share->thread = std::thread([this, s = share.get()] { Count(*s); });
   } catch (const std::system_error&) {
@@ -123,8 +120,6 @@ void CountingShards::Count(Share& share) {
 void CountingShards::StartDay() {
   shareOf_.Clear();
   routed_.assign(shares_.size(), 0);
-  open_ = std::min(kNarrowShares, shares_.size());
-  dayHits_ = 0;
   for (auto& share : shares_) {
     RunContext& ctx = share->ctx;
     ctx.currentRiqi = run_.currentRiqi;
@@ -163,9 +158,8 @@ void CountingShards::Route(std::unique_ptr<LOGFIELDS>& record, std::uint64_t hit
   const std::size_t hash = HashNoCase(address);
   const AddressShare* owner =
       shareOf_.Find(hash, [&](const AddressShare& known) { return EqualsNoCase(known.address, address); });
-  if (++dayHits_ == wideAfter_) open_ = shares_.size();
   if (!owner) {
-    const auto least = std::min_element(routed_.begin(), routed_.begin() + open_) - routed_.begin();
+    const auto least = std::min_element(routed_.begin(), routed_.end()) - routed_.begin();
     owner = &shareOf_.Add(hash, AddressShare{address, static_cast<std::uint32_t>(least)});
   }
   ++routed_[owner->share];

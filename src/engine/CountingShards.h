@@ -27,10 +27,8 @@ class CountingShards {
   // loaded); each share counts with copies of them. Nothing is
   // started when count < 2, when the run's statistics cannot take in shares or when the
   // system gives no threads: Active() is false and the run counts on its own thread.
-  // rowsEvery: hits between two hand-overs of the shares' rows (0: kRowsGatherHits);
-  // wideAfter: hits of a day after which its new addresses go to every share (0: kWideDayHits).
-  CountingShards(RunContext& run, const DayStatsFactory& makeDayStats, int count, std::uint64_t rowsEvery = 0,
-                 std::uint64_t wideAfter = 0);
+  // rowsEvery: hits between two hand-overs of the shares' rows (0: kRowsGatherHits).
+  CountingShards(RunContext& run, const DayStatsFactory& makeDayStats, int count, std::uint64_t rowsEvery = 0);
   // Stops the shares, also in the middle of a day; what they counted is dropped.
   ~CountingShards();
   CountingShards(const CountingShards&) = delete;
@@ -70,13 +68,6 @@ class CountingShards {
   // ... and every this many while the writer has nothing to do (at the start of a run), so
   // it starts on them before the first day is counted.
   static constexpr std::uint64_t kIdleWriterGatherHits = 1u << 13;
-  // A day's new addresses go to the first kNarrowShares shares until the day has had
-  // kWideDayHits hits, then to every share. Past its first day a run waits for the writer,
-  // which two shares keep busy; each further share only adds its own copy of the day's keys
-  // (memory) and the work of putting it together (processor time). A day that large is
-  // counted before it can be written, so there more shares shorten the run.
-  static constexpr std::size_t kNarrowShares = 2;
-  static constexpr std::uint64_t kWideDayHits = 1u << 18;
 
   struct Batch {
     std::vector<std::unique_ptr<LOGFIELDS>> records = NewRecords(kBatchRecords);
@@ -131,9 +122,6 @@ class CountingShards {
   // others. Addresses compare without regard to case, as the visitors do.
   HashedStore<AddressShare> shareOf_;
   std::vector<std::uint64_t> routed_;  // hits of the day handed to each share
-  std::size_t open_ = 0;               // the shares that take the day's new addresses
-  std::uint64_t dayHits_ = 0;
-  const std::uint64_t wideAfter_;
   std::atomic<bool> failed_{false};
   const std::uint64_t rowsEvery_;
   std::uint64_t routedSinceGather_ = 0;

@@ -100,7 +100,7 @@ class DemoLogsTest : public RunHomeTest {
     return AnalysePath(std::string(KOVRA_DATA_SOURCE) + "/sample/" + sample, shares);
   }
   AnalysisResult AnalysePath(const std::string& path, int shares = 0, const std::atomic<bool>* stop = nullptr,
-                             std::uint64_t rowsEvery = 0, std::uint64_t wideAfter = 0) {
+                             std::uint64_t rowsEvery = 0) {
     RunServices services;
     services.db = &db_;
     services.poster = &poster_;
@@ -109,7 +109,6 @@ class DemoLogsTest : public RunHomeTest {
     services.countingShares = shares;
     services.stop = stop;
     services.shareRowsEvery = rowsEvery;
-    services.shareWideAfter = wideAfter;
     return AnalyzeLogFile(path, site_, std::move(services));
   }
 
@@ -371,14 +370,11 @@ struct SharesCase {
   int shares;
   // Hits between two hand-overs of the shares' visitor records (0: the run's default).
   std::uint64_t rowsEvery = 0;
-  // Hits of a day after which its new addresses go to every share (0: the run's default).
-  std::uint64_t wideAfter = 0;
 };
 
 std::string Described(const SharesCase& c) {
   std::string text = std::string(*c.log ? c.log : "synthetic log") + " in " + std::to_string(c.shares) + " shares";
   if (c.rowsEvery) text += ", visitor records handed over every " + std::to_string(c.rowsEvery) + " hits";
-  if (c.wideAfter) text += ", every share after " + std::to_string(c.wideAfter) + " hits a day";
   return text;
 }
 
@@ -398,7 +394,7 @@ TEST_P(SharedCountingTest, WritesWhatOneThreadWrites) {
   ASSERT_TRUE(AnalysePath(path, 1).analysed);
   const std::string one = DumpInOrder();
   ClearDays();
-  ASSERT_TRUE(AnalysePath(path, c.shares, nullptr, c.rowsEvery, c.wideAfter).analysed);
+  ASSERT_TRUE(AnalysePath(path, c.shares, nullptr, c.rowsEvery).analysed);
   const std::string shared = DumpInOrder();
   EXPECT_GT(one.size(), 1000u);
   if (one == shared) return;
@@ -416,8 +412,6 @@ TEST_P(SharedCountingTest, WritesWhatOneThreadWrites) {
 INSTANTIATE_TEST_SUITE_P(Logs, SharedCountingTest,
                          ::testing::Values(SharesCase{"", 2}, SharesCase{"", 3}, SharesCase{"", 5},
                                            SharesCase{"", 3, 1}, SharesCase{"", 4, 777},
-                                           SharesCase{"", 5, 0, 1}, SharesCase{"", 5, 0, 20},
-                                           SharesCase{"", 4, 300, 60},
                                            SharesCase{"ex261102.log", 3}, SharesCase{"ns261102.log", 3},
                                            SharesCase{"in261102.log", 3}, SharesCase{"access261102.log", 4}),
                          [](const auto& info) { return test::CaseName(Described(info.param)); });
