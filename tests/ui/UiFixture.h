@@ -23,6 +23,11 @@ namespace kovra::test {
 
 namespace fs = std::filesystem;
 
+// The site most window tests show: "新闻网", CENTERID 30.
+inline constexpr char kNewsSiteInsert[] =
+    "insert into webservice(SERVICEID,CENTERID,NOTES,FTPSERVER,DOMAIN1,FTPUSER,FTPPASSWORD,FTPPORT,DocviewExt)"
+    " values (30,30,'新闻网','f','http://www.news.cn/','u','p',21,'htm')";
+
 class UiFixture : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -59,8 +59,7 @@ class ExtensionWindowTest : public UiFixture {
   void SetUp() override {
     UiFixture::SetUp();
     MakeDatabase();
-    Exec("insert into webservice(SERVICEID,CENTERID,NOTES,FTPSERVER,DOMAIN1,FTPUSER,FTPPASSWORD,FTPPORT,DocviewExt)"
-         " values (30,30,'新闻网','f','http://www.news.cn/','u','p',21,'htm');"
+    Exec(std::string(kNewsSiteInsert) + ";"
          "insert into daytotal(CENTERID,RIQI,PAGEVIEW) values (30,'2007/09/07',4);"
          "insert into daypageregion(CENTERID,RIQI,PAGE,REGION,PAGEVIEW) values"
          " (30,'2007/09/07','/it''s.asp','上海',1),(30,'2007/09/07','/it''s.asp','北京',3),"

@@ -67,8 +67,7 @@ class ReportDialogFrameTest : public UiFixture, public ::testing::WithParamInter
   void SetUp() override {
     UiFixture::SetUp();
     MakeDatabase();
-    Exec("insert into webservice(SERVICEID,CENTERID,NOTES,FTPSERVER,DOMAIN1,FTPUSER,FTPPASSWORD,FTPPORT,DocviewExt)"
-         " values (30,30,'新闻网','f','http://www.news.cn/','u','p',21,'htm');"
+    Exec(std::string(kNewsSiteInsert) + ";"
          "insert into daytotal(CENTERID,RIQI,PAGEVIEW,CYEAR,CMONTH,CDAY) values (30,'2007/09/07',5,'2007','09','07');");
     StartProgram();
     reportWindow->SetReportSource([](const ReportRequest&) { return TwoRowReport(); });

@@ -37,8 +37,7 @@ class ReportLookTest : public UiFixture {
   void SetUp() override {
     UiFixture::SetUp();
     MakeDatabase();
-    Exec("insert into webservice(SERVICEID,CENTERID,NOTES,FTPSERVER,DOMAIN1,FTPUSER,FTPPASSWORD,FTPPORT,DocviewExt)"
-         " values (30,30,'新闻网','f','http://www.news.cn/','u','p',21,'htm');");
+    Exec(kNewsSiteInsert);
     for (const char* day : {"2006/12/05", "2007/09/01", "2007/09/07"})
       Exec(std::string("insert into daytotal(CENTERID,RIQI,PAGEVIEW,CYEAR,CMONTH,CDAY) values (30,'") + day +
            "',5,'" + std::string(day).substr(0, 4) + "','" + std::string(day).substr(5, 2) + "','" +
