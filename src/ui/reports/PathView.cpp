@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/Services.h"
+#include "platform/Text.h"
 #include "reports/HtmlExport.h"
 #include "reports/RowActions.h"
 #include "ui/QtText.h"
@@ -17,6 +18,9 @@
 #include "ui/services/ScreenFit.h"
 
 namespace kovra {
+
+// A step's text as the log gave it, beside the text shown.
+constexpr int kStoredText = Qt::UserRole;
 
 PathView* pathView = nullptr;
 
@@ -75,8 +79,11 @@ void PathView::FillPathSteps() {
   for (const PathStep& step : SplitPathSteps(S(Label1->text()), S(Label2->text()))) {
     auto* item = new QTreeWidgetItem(ListView1);
     item->setText(0, QString::number(++number));
-    item->setText(1, Q(step.address));
-    item->setText(2, Q(step.description));
+    // Shown with its direction marks; the buttons open and define the step as it was logged.
+    item->setText(1, Q(ShowDirectionMarks(step.address)));
+    item->setData(1, kStoredText, Q(step.address));
+    item->setText(2, Q(ShowDirectionMarks(step.description)));
+    item->setData(2, kStoredText, Q(step.description));
   }
 }
 
@@ -86,7 +93,7 @@ namespace {
 std::optional<ReportRow> SelectedStep(QTreeWidget* list) {
   const QTreeWidgetItem* item = list->currentItem();
   if (!item || !item->isSelected()) return std::nullopt;
-  return ReportRow{S(item->text(0)), {S(item->text(1)), S(item->text(2))}};
+  return ReportRow{S(item->text(0)), {S(item->data(1, kStoredText).toString()), S(item->data(2, kStoredText).toString())}};
 }
 
 void Carry(const RowAction& action, QWidget* owner, const std::function<void(const std::string&)>& definePage) {

@@ -785,6 +785,20 @@ TEST_F(ReportWindowTest, ATextThatTurnsItsDirectionShowsTheTurnAsAMark) {
   ASSERT_FALSE(drawn.isNull());
   EXPECT_TRUE(drawn == drawnChart(marked));
   EXPECT_FALSE(drawn == drawnChart("good evil"));
+
+  // The path view's steps show the mark too; "打开网页" opens the address as it was logged.
+  const std::string address = "http://www.news.cn/" + keyword + ".htm";
+  pathView->Label1->setText(QString::fromStdString("http://www.news.cn/a.htm->" + address));
+  pathView->Label2->setText(QString::fromStdString("甲->" + keyword));
+  pathView->FillPathSteps();
+  QTreeWidgetItem* step = pathView->ListView1->topLevelItem(1);
+  ASSERT_NE(step, nullptr);
+  EXPECT_EQ(step->text(1).toStdString(), "http://www.news.cn/" + marked + ".htm");
+  EXPECT_EQ(step->text(2).toStdString(), marked);
+  pathView->ListView1->setCurrentItem(step);
+  RecordedServices().opened.clear();
+  QTest::mouseClick(pathView->BitBtn2, Qt::LeftButton);
+  EXPECT_EQ(RecordedServices().opened, std::vector<std::string>{address});
 }
 
 TEST_F(ReportWindowTest, RawRecordsPageThroughTheSelectionOfTheLastQuery) {
