@@ -194,6 +194,7 @@ class Database {
   // How long a statement waits for another connection's lock before it fails with
   // SQLITE_BUSY; Open sets 30 seconds.
   void SetBusyTimeout(int milliseconds);
+  int BusyTimeout() const { return busyTimeoutMs_; }
   // Waits for another connection's lock end early when the stop comes (see LockWaitStop),
   // which must outlive the connection. The busy time-out stays as it is.
   void StopLockWaitsWith(LockWaitStop* stop);

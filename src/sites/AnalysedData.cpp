@@ -42,16 +42,15 @@ CheckpointResult Checkpoint(Database& db) {
 // The connection's wait for other connections, shortened while it lives.
 class BusyWait {
  public:
-  BusyWait(Database& db, int milliseconds) : db_(db), before_(db.ScalarInt("PRAGMA busy_timeout", 0)) {
-    db_.SetBusyTimeout(milliseconds);
-  }
-  ~BusyWait() { db_.SetBusyTimeout(static_cast<int>(before_)); }
+  // Through the connection's own setting, so a wait that a stop can end stays one.
+  BusyWait(Database& db, int milliseconds) : db_(db), before_(db.BusyTimeout()) { db_.SetBusyTimeout(milliseconds); }
+  ~BusyWait() { db_.SetBusyTimeout(before_); }
   BusyWait(const BusyWait&) = delete;
   BusyWait& operator=(const BusyWait&) = delete;
 
  private:
   Database& db_;
-  long long before_;
+  int before_;
 };
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <chrono>
 #include <exception>
 #include <utility>
 
@@ -10,17 +9,10 @@
 
 namespace kovra {
 
-namespace {
-
-constexpr std::chrono::milliseconds kLockTry(20);
-
-}  // namespace
-
 CompactionThread::CompactionThread(std::unique_ptr<Database> db, Deletion deletion, Done done) : db_(std::move(db)) {
   // A wait for another program's lock ends with a stop too: a closing program does not wait
   // it out.
-  lockWaitMs_ = db_->ScalarInt("PRAGMA busy_timeout", 0);
-  sqlite3_busy_handler(db_->Handle(), &CompactionThread::WaitForLock, this);
+  db_->StopLockWaitsWith(&lockWait_);
   // SQLite asks at each turn of a statement's loops (a row copied) whether to go on: a stop
   // set before the rebuild began ends it as well as one set while it runs.
   sqlite3_progress_handler(
@@ -41,18 +33,8 @@ CompactionThread::CompactionThread(std::unique_ptr<Database> db, Deletion deleti
 CompactionThread::~CompactionThread() { thread_.join(); }
 
 void CompactionThread::Stop() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = true;
-  }
-  stopped_.notify_all();
-}
-
-int CompactionThread::WaitForLock(void* self, int count) {
-  auto* thread = static_cast<CompactionThread*>(self);
-  if (count * kLockTry.count() >= thread->lockWaitMs_) return 0;
-  std::unique_lock<std::mutex> lock(thread->mutex_);
-  return thread->stopped_.wait_for(lock, kLockTry, [thread] { return thread->stop_.load(); }) ? 0 : 1;
+  stop_ = true;
+  lockWait_.Stop();
 }
 
 }  // namespace kovra

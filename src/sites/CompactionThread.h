@@ -5,18 +5,15 @@
 // `done` is called on the thread with the outcome. Stop() ends the work early at its next
 // step, leaving the file as it was, for a program that closes.
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
+#include "platform/Database.h"
 #include "sites/AnalysedData.h"
 
 namespace kovra {
-
-class Database;
 
 struct CompactionOutcome {
   bool deleted = false;  // the deletion was made (then the compaction was tried)
@@ -40,15 +37,9 @@ class CompactionThread {
   void Stop();
 
  private:
-  // SQLite's busy handler: waits for another program's lock as long as the connection's busy
-  // time-out, unless stopped.
-  static int WaitForLock(void* self, int count);
-
+  LockWaitStop lockWait_;  // outlives the connection
   std::unique_ptr<Database> db_;
-  long long lockWaitMs_ = 0;
   std::atomic<bool> stop_{false};
-  std::mutex mutex_;
-  std::condition_variable stopped_;
   std::thread thread_;
 };
 

@@ -493,7 +493,7 @@ TEST_F(ProgramDatabaseTest, WorkFilesADeadStartLeftAreRemovedTheUsersCopiesStay)
 
     ProgramDatabase dm([](const std::string&, const std::string&) {});
     EXPECT_TRUE(dm.Connected());
-    for (const std::string& name : left) EXPECT_FALSE(fs::exists(home_ / name)) << name;
+    for (const fs::path& name : left) EXPECT_FALSE(fs::exists(home_ / name)) << name;
     for (const char* name : stale) EXPECT_FALSE(fs::exists(home_ / name)) << name;
     for (const char* name : kept) EXPECT_EQ(Contents(home_ / name), "the user's") << name;
     EXPECT_TRUE(fs::is_directory(home_ / ".kovra-new-D1r000"));

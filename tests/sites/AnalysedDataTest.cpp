@@ -263,7 +263,9 @@ TEST_F(CompactionTest, OnAThreadOfTheirOwnTheyCanBeStoppedWithoutHarmToTheFile) 
     }
     SetFreeDiskResponder({});
     const CompactionOutcome outcome = ended.get_future().get();
-    if (c.ends != Ends::kDeletionFails) EXPECT_NE(compactingThread, std::this_thread::get_id());
+    if (c.ends != Ends::kDeletionFails) {
+      EXPECT_NE(compactingThread, std::this_thread::get_id());
+    }
     EXPECT_EQ(outcome.deleted, c.ends != Ends::kDeletionFails);
     EXPECT_EQ(outcome.compaction, c.compaction) << outcome.error;
     if (c.compaction == Compaction::kDone) {
