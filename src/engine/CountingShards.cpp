@@ -120,6 +120,8 @@ void CountingShards::Count(Share& share) {
 void CountingShards::StartDay() {
   shareOf_.Clear();
   routed_.assign(shares_.size(), 0);
+  open_ = shares_.size();
+  if (run_.writer && run_.writer->DaysPending() > 0) open_ = std::min(open_, kBusyWriterShares);
   for (auto& share : shares_) {
     RunContext& ctx = share->ctx;
     ctx.currentRiqi = run_.currentRiqi;
@@ -159,7 +161,7 @@ void CountingShards::Route(std::unique_ptr<LOGFIELDS>& record, std::uint64_t hit
   const AddressShare* owner =
       shareOf_.Find(hash, [&](const AddressShare& known) { return EqualsNoCase(known.address, address); });
   if (!owner) {
-    const auto least = std::min_element(routed_.begin(), routed_.end()) - routed_.begin();
+    const auto least = std::min_element(routed_.begin(), routed_.begin() + open_) - routed_.begin();
     owner = &shareOf_.Add(hash, AddressShare{address, static_cast<std::uint32_t>(least)});
   }
   ++routed_[owner->share];
@@ -171,6 +173,8 @@ void CountingShards::Route(std::unique_ptr<LOGFIELDS>& record, std::uint64_t hit
   hitsEnd_ = std::max(hitsEnd_, hitNumber + 1);
   if (++batch.count == kBatchRecords) Hand(share);
   ++routedSinceGather_;
+  if (routedSinceGather_ % kIdleWriterGatherHits == 0 && open_ < shares_.size() && run_.writer->DaysPending() == 0)
+    open_ = shares_.size();
   if (routedSinceGather_ >= rowsEvery_ ||
       (routedSinceGather_ % kIdleWriterGatherHits == 0 && run_.writer && run_.writer->Idle()))
     StartGather();

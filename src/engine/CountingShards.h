@@ -122,6 +122,12 @@ class CountingShards {
   // others. Addresses compare without regard to case, as the visitors do.
   HashedStore<AddressShare> shareOf_;
   std::vector<std::uint64_t> routed_;  // hits of the day handed to each share
+  // New addresses go to the first open_ shares. While the writer still has a day before this
+  // one to write, the count of this day need not be fast: it goes to kBusyWriterShares shares,
+  // which count it with fewer copies of the day's keys (less memory, less processor time for
+  // the same wall time), and to all of them once the writer has caught up.
+  static constexpr std::size_t kBusyWriterShares = 2;
+  std::size_t open_ = 0;
   std::atomic<bool> failed_{false};
   const std::uint64_t rowsEvery_;
   std::uint64_t routedSinceGather_ = 0;

@@ -59,6 +59,11 @@ bool RunWriter::Idle() {
   return queue_.empty() && !busy_;
 }
 
+int RunWriter::DaysPending() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return days_;
+}
+
 void RunWriter::WaitForDays(int waiting) {
   if (OnWriterThread()) return;
   std::unique_lock<std::mutex> lock(mutex_);

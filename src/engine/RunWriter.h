@@ -61,6 +61,8 @@ class RunWriter {
   bool Idle();
   // Waits until at most `waiting` jobs that count as days wait or run.
   void WaitForDays(int waiting);
+  // How many jobs that count as days wait or run at the moment.
+  int DaysPending();
   // Day jobs are counted from Submit until they have run.
   void SubmitDay(std::unique_ptr<WriteJob> job);
   template <class F>
