@@ -162,6 +162,14 @@ std::size_t PartsToKeep(const std::vector<std::string>& errors, std::string& err
   return errors.size();
 }
 
+// Whether the order has a term for every key column: then no two groups tie on all of them,
+// and where a group stands among the others never shows.
+bool EveryKeyOrders(const std::vector<GroupOrder>& terms, int keyColumns) {
+  for (int key = 0; key < keyColumns; ++key)
+    if (std::none_of(terms.begin(), terms.end(), [&](const GroupOrder& t) { return t.column == key; })) return false;
+  return true;
+}
+
 }  // namespace
 
 ReportTable BuildRankedList(Database& db, const ReportRequest& request) {
@@ -191,9 +199,13 @@ ReportTable BuildRankedList(Database& db, const ReportRequest& request) {
   const std::size_t kept = PartsToKeep(errors, readError);
   if (!readError.empty()) error = readError;
   groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(kept), groups.end());
-  MergeInOrder(groups, [](GroupedSums& into, GroupedSums&& later) { into.Merge(std::move(later)); });
+  const std::vector<GroupOrder> terms = ParseGroupOrder(query.orderBy);
+  if (EveryKeyOrders(terms, keyColumns))
+    GroupedSums::MergeSpread(groups, StepThreads());
+  else
+    MergeInOrder(groups, [](GroupedSums& into, GroupedSums&& later) { into.Merge(std::move(later)); });
   const GroupedSums& all = groups[0];
-  const std::vector<std::size_t> order = all.Order(ParseGroupOrder(query.orderBy));
+  const std::vector<std::size_t> order = all.Order(terms);
   ranked.Fill(order.size(), [&](std::size_t i, std::vector<std::string>& texts, std::vector<double>& numbers) {
     GroupColumns(all.Row(order[i]), all.KeyColumns(), all.SumColumns(), texts, numbers);
   });
