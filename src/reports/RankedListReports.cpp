@@ -177,10 +177,15 @@ ReportTable BuildRankedList(Database& db, const ReportRequest& request) {
   if (!found) return {};
   const RankedQuery& query = *found;
   std::string error;
-  // The total over the period; 0 when it fails or finds nothing (percents then empty).
-  RankedTable ranked(query, PeriodTotal(db, query.total, request, error));
   const std::string keys = query.keys;
   const int keyColumns = static_cast<int>(std::count(keys.begin(), keys.end(), ',')) + 1;
+  // A total that sums the list's own value column over its own rows is the sum of the groups
+  // once every part is read: a second pass over a year's rows is spared.
+  const bool totalOfGroups = query.total && query.valueColumn == keyColumns &&
+                             std::string(query.sums).find(',') == std::string::npos &&
+                             std::string(query.total) == "sum(" + std::string(query.sums) + ") from " + query.from;
+  // The total over the period; 0 when it fails or finds nothing (percents then empty).
+  double total = totalOfGroups ? 0 : PeriodTotal(db, query.total, request, error);
   const std::string sql = "select " + keys + "," + query.sums + " from " + query.from + kPeriodCondition;
   const PeriodParts period = PartsOf(db, request);
   std::vector<GroupedSums> groups(period.parts.size(), GroupedSums(keyColumns));
@@ -197,6 +202,8 @@ ReportTable BuildRankedList(Database& db, const ReportRequest& request) {
   });
   std::string readError;
   const std::size_t kept = PartsToKeep(errors, readError);
+  // A list cut short by a failure sums fewer rows than the period holds.
+  if (totalOfGroups && !readError.empty()) total = PeriodTotal(db, query.total, request, error);
   if (!readError.empty()) error = readError;
   groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(kept), groups.end());
   const std::vector<GroupOrder> terms = ParseGroupOrder(query.orderBy);
@@ -205,6 +212,9 @@ ReportTable BuildRankedList(Database& db, const ReportRequest& request) {
   else
     MergeInOrder(groups, [](GroupedSums& into, GroupedSums&& later) { into.Merge(std::move(later)); });
   const GroupedSums& all = groups[0];
+  if (totalOfGroups && readError.empty())
+    for (std::size_t g = 0; g < all.Count(); ++g) total += all.Row(g).Sum(0);
+  RankedTable ranked(query, total);
   const std::vector<std::size_t> order = all.Order(terms);
   ranked.Fill(order.size(), [&](std::size_t i, std::vector<std::string>& texts, std::vector<double>& numbers) {
     GroupColumns(all.Row(order[i]), all.KeyColumns(), all.SumColumns(), texts, numbers);
