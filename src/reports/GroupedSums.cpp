@@ -132,10 +132,14 @@ void GroupedSums::Merge(GroupedSums&& later) {
 void GroupedSums::MergeShare(const GroupedSums& later, std::size_t share, std::size_t shares) {
   TakeShape(later);
   std::vector<GroupKey> keys(KeyCount());
+  // The share comes from bits between those of a slot's place (the low bits of a table of
+  // fewer than 16 million slots) and its tag (the high half).
+  const auto mine = [&](std::uint64_t hash) { return shares == 1 || ((hash >> 24) & 0xff) % shares == share; };
+  constexpr std::size_t kAhead = 8;
   for (std::size_t g = 0; g < later.count_; ++g) {
-    // The share comes from bits between those of a slot's place (the low bits of a table of
-    // fewer than 16 million slots) and its tag (the high half).
-    if (shares > 1 && ((later.slots_.HashAt(g) >> 24) & 0xff) % shares != share) continue;
+    // The slots are read all over memory: the one of a later group is asked for ahead.
+    if (g + kAhead < later.count_ && mine(later.slots_.HashAt(g + kAhead))) slots_.Prefetch(later.slots_.HashAt(g + kAhead));
+    if (!mine(later.slots_.HashAt(g))) continue;
     for (std::size_t k = 0; k < KeyCount(); ++k) keys[k] = later.KeyAt(g, k);
     const double* sums = later.sums_.data() + g * later.sumColumns_;
     const std::size_t at = slots_.FindOrAdd(later.slots_.HashAt(g), count_,

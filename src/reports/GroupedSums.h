@@ -40,6 +40,10 @@ class KeySlots {
   }
   // The hash of the key at this position.
   std::uint64_t HashAt(std::size_t position) const { return hashes_[position]; }
+  // Asks for the slot where a search for this hash starts, ahead of the search.
+  void Prefetch(std::uint64_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+  }
   // Adds other's keys after this one's, at the next positions in other's order; the slots are
   // laid out again at the next FindOrAdd.
   void Append(const KeySlots& other);
@@ -111,6 +115,15 @@ class GroupedSums {
   // The values summed per group; 0 until a row is added.
   std::size_t SumColumns() const { return sumColumns_; }
   GroupedRow Row(std::size_t group) const { return GroupedRow(*this, group); }
+  // Asks for a group's keys and sums ahead of reading them (a list in order of its sums reads
+  // them all over memory); with texts, for its key texts too, which needs its keys at hand.
+  void Prefetch(std::size_t group, bool texts) const {
+    const HeldKey* keys = keys_.data() + group * KeyCount();
+    __builtin_prefetch(keys);
+    __builtin_prefetch(sums_.data() + group * sumColumns_);
+    if (texts)
+      for (std::size_t k = 0; k < KeyCount(); ++k) __builtin_prefetch(texts_.data() + keys[k].offset);
+  }
   // The positions of the groups in the order given; groups equal in every term keep the
   // order first met.
   std::vector<std::size_t> Order(const std::vector<GroupOrder>& order) const;

@@ -217,6 +217,9 @@ ReportTable BuildRankedList(Database& db, const ReportRequest& request) {
   RankedTable ranked(query, total);
   const std::vector<std::size_t> order = all.Order(terms);
   ranked.Fill(order.size(), [&](std::size_t i, std::vector<std::string>& texts, std::vector<double>& numbers) {
+    // The groups are read in the order of their sums, all over memory: later ones are asked for.
+    if (i + 16 < order.size()) all.Prefetch(order[i + 16], false);
+    if (i + 8 < order.size()) all.Prefetch(order[i + 8], true);
     GroupColumns(all.Row(order[i]), all.KeyColumns(), all.SumColumns(), texts, numbers);
   });
   ReportTable table = ranked.Finish();
