@@ -1,13 +1,14 @@
-// Times what a user waits for when he asks for a month's report in the program: from the
-// month group's "查询" on the main window to the report window's first drawing, list and chart
-// included. The program starts as it does on a desktop (its font, every window, the main
+// Times what a user waits for when he asks for a month's or a period's report in the program:
+// from the month group's (or the period group's) "查询" on the main window to the report
+// window's first drawing, list and chart included. The program starts as it does on a desktop (its font, every window, the main
 // window shown and drawn on its query tab, so the fonts it uses are loaded), the site and the
 // report are chosen, and then the click runs the main window's own handler: the labels, the
 // report window's showing, its layout for the report, the report's build, the list filled, the
 // chart drawn and saved and its picture loaded, and the window's first paint. The time ends when
 // that paint has reached the window's surface (offscreen unless QT_QPA_PLATFORM says otherwise).
 //
-//   open_report [--home DIR] --site ID --report INDEX --month YYYY/MM
+//   open_report [--home DIR] --site ID --report INDEX (--month YYYY/MM | --period FROM TO)
+//   (a period's days as "yyyy/mm/dd", set in the period group's two date pickers)
 //
 // It prints one line: the wall and processor milliseconds (user + system) of the click and the
 // system's part of them, the list's rows, the record count (jlzs), and the process's peak
@@ -21,6 +22,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -56,7 +59,7 @@ T* Part(const char* name) {
 
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "open_report: %s\n", problem.c_str());
-  std::fprintf(stderr, "usage: open_report [--home DIR] --site ID --report INDEX --month YYYY/MM\n");
+  std::fprintf(stderr, "usage: open_report [--home DIR] --site ID --report INDEX (--month YYYY/MM | --period FROM TO)\n");
   return 2;
 }
 
@@ -114,17 +117,26 @@ bool SelectComboText(QComboBox* combo, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string home, site, report, month;
+  std::string home, site, report, month, from, to;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--home" && i + 1 < argc) home = argv[++i];
     else if (arg == "--site" && i + 1 < argc) site = argv[++i];
     else if (arg == "--report" && i + 1 < argc) report = argv[++i];
     else if (arg == "--month" && i + 1 < argc) month = argv[++i];
+    else if (arg == "--period" && i + 2 < argc) {
+      from = argv[++i];
+      to = argv[++i];
+    }
     else return Usage("unknown or incomplete argument: " + arg);
   }
   const int index = ToInt(report, -1);
-  if (site.empty() || month.size() != 7 || month[4] != '/') return Usage("missing argument");
+  const QDate first = QDate::fromString(QString::fromStdString(from), "yyyy/MM/dd");
+  const QDate last = QDate::fromString(QString::fromStdString(to), "yyyy/MM/dd");
+  const bool period = !from.empty();
+  if (site.empty() || (period ? !first.isValid() || !last.isValid() || !month.empty()
+                              : month.size() != 7 || month[4] != '/'))
+    return Usage("missing argument");
   if (!ReportNodeAt(index) || IsReportCategory(index)) return Usage("not a report: " + report);
 
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -159,9 +171,15 @@ int main(int argc, char** argv) {
   }
   Part<QTabWidget>("PageControl1")->setCurrentWidget(Part<QWidget>("TabSheet3"));
   Part<QTreeWidget>("TreeView1")->setCurrentItem(ReportTreeNode(Part<QTreeWidget>("TreeView1"), index));
-  if (!SelectComboText(Part<QComboBox>("ComboBox5"), month.substr(0, 4))) return Usage("no analysed year " + month.substr(0, 4));
-  main.Query().ComboBox5Change();
-  if (!SelectComboText(Part<QComboBox>("ComboBox6"), month.substr(5, 2))) return Usage("no analysed month " + month);
+  if (period) {
+    Part<QDateEdit>("DateTimePicker4")->setDate(first);
+    Part<QDateEdit>("DateTimePicker5")->setDate(last);
+  } else {
+    if (!SelectComboText(Part<QComboBox>("ComboBox5"), month.substr(0, 4)))
+      return Usage("no analysed year " + month.substr(0, 4));
+    main.Query().ComboBox5Change();
+    if (!SelectComboText(Part<QComboBox>("ComboBox6"), month.substr(5, 2))) return Usage("no analysed month " + month);
+  }
   {
     PaintWatch shown;
     main.installEventFilter(&shown);
@@ -182,7 +200,8 @@ int main(int argc, char** argv) {
   QElapsedTimer wall;
   const Processor before = Processor::Now();
   wall.start();
-  main.Query().SpeedButton4Click();
+  if (period) main.Query().SpeedButton8Click();
+  else main.Query().SpeedButton4Click();
   const double wallMs = wall.nsecsElapsed() / 1e6;
   const Processor after = Processor::Now();
   const double userMs = after.user - before.user, systemMs = after.system - before.system;

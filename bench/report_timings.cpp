@@ -1,12 +1,13 @@
 // Times every report of the tree on a site's database as the report window builds it
-// (BuildReport, charts included), for a month, a day and optionally a long period, and prints
+// (BuildReport, charts included), for a month, a day and a long period (any of them), and prints
 // one line per report: index, name, milliseconds (median of the runs), the processor's
 // milliseconds of the same runs (median; on a loaded machine the fairer figure) and rows, with the
-// load average before and after. The raw visit records of the month follow as the window pages
+// load average before and after. The raw visit records of the month (else the period) follow as the window pages
 // through them: the first page (which counts the selection), the last page (the count known),
 // and filtered first and last pages.
 //
-//   report_timings --home DIR --site ID --month YYYY/MM --day YYYY/MM/DD [--period FROM TO] [--runs N]
+//   report_timings --home DIR --site ID [--month YYYY/MM] [--day YYYY/MM/DD] [--period FROM TO] [--runs N]
+//                  (at least one period; the raw-record pages take the month, else the period)
 //                  [--only 1,16,33]   (those reports alone; 4 includes the raw-record pages)
 //                  [--threads N]      (the threads a report's steps share, 1 unless given)
 //                  [--raw CASE]       (one raw-record selection alone, no other report: all,
@@ -82,16 +83,17 @@ void PrintTiming(int index, const std::string& name, const std::string& period, 
   std::fflush(stdout);
 }
 
-// One raw-record selection of the month: its first page as "查询" builds it, then its last page
+// One raw-record selection of the period: its first page as "查询" builds it, then its last page
 // as "尾页" does, with the count the first page gave.
-void TimeRawPages(Database& db, ChartRenderer& chart, ReportRequest request, int runs, const std::string& name) {
+void TimeRawPages(Database& db, ChartRenderer& chart, ReportRequest request, int runs, const std::string& name,
+                  const std::string& period) {
   request.page = 1;
   request.knownCount = -1;
-  PrintTiming(kRawRecordReport, name + " first page", "month", MedianTiming(db, chart, request, runs));
+  PrintTiming(kRawRecordReport, name + " first page", period, MedianTiming(db, chart, request, runs));
   const long long count = std::atoll(BuildReport(db, request).jlzs.c_str());
   request.knownCount = count;
   request.page = static_cast<int>(std::max(1LL, (count + 99) / 100));
-  PrintTiming(kRawRecordReport, name + " last page " + std::to_string(request.page), "month",
+  PrintTiming(kRawRecordReport, name + " last page " + std::to_string(request.page), period,
               MedianTiming(db, chart, request, runs));
 }
 
@@ -127,13 +129,13 @@ int main(int argc, char** argv) {
       from = argv[++i];
       to = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: report_timings --home DIR --site ID --month YYYY/MM --day YYYY/MM/DD "
+      std::fprintf(stderr, "usage: report_timings --home DIR --site ID [--month YYYY/MM] [--day YYYY/MM/DD] "
                            "[--period FROM TO] [--runs N] [--only LIST] [--threads N] [--raw CASE]\n");
       return 2;
     }
   }
-  if (home.empty() || month.size() != 7 || day.empty()) {
-    std::fprintf(stderr, "report_timings: --home, --month and --day are needed\n");
+  if (home.empty() || (!month.empty() && month.size() != 7) || (month.empty() && day.empty() && from.empty())) {
+    std::fprintf(stderr, "report_timings: --home and a --month, --day or --period are needed\n");
     return 2;
   }
   if (home.back() != '/') home += '/';
@@ -151,8 +153,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   ChartRenderer chart;
-  std::vector<std::pair<std::string, ReportPeriod>> periods = {
-      {"month", MonthPeriod(month.substr(0, 4), month.substr(5, 2))}, {"day", DayPeriod(day)}};
+  std::vector<std::pair<std::string, ReportPeriod>> periods;
+  if (!month.empty()) periods.push_back({"month", MonthPeriod(month.substr(0, 4), month.substr(5, 2))});
+  if (!day.empty()) periods.push_back({"day", DayPeriod(day)});
   if (!from.empty()) periods.push_back({"period", RangePeriod(from, to)});
   std::printf("load average %s\n", LoadAverage().c_str());
   std::printf("index\treport\tperiod\tms\tcpu ms\trows\n");
@@ -171,12 +174,14 @@ int main(int argc, char** argv) {
     std::printf("load average %s\n", LoadAverage().c_str());
     return 0;
   }
-  const ReportRequest raw = MakeReportRequest(periods[0].second, site, "bench", kRawRecordReport, home);
+  // The raw records of the month; without one, of the long period, else of the day.
+  const auto& [rawName, rawPeriod] = month.empty() && !from.empty() ? periods.back() : periods.front();
+  const ReportRequest raw = MakeReportRequest(rawPeriod, site, "bench", kRawRecordReport, home);
   const auto timeCase = [&](const char* key, const char* name, auto&& narrow) {
     if (rawCase != "all" && rawCase != key) return;
     ReportRequest request = raw;
     narrow(request);
-    TimeRawPages(db, chart, request, runs, name);
+    TimeRawPages(db, chart, request, runs, name, rawName);
   };
   timeCase("records", "records", [](ReportRequest&) {});
   timeCase("region", "records of a region", [&](ReportRequest& r) { r.filters[3] = SomeRegion(db, raw); });

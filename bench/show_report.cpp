@@ -5,6 +5,8 @@
 //
 //   show_report [--home DIR] --site ID --report INDEX
 //               (--day YYYY/MM/DD | --month YYYY/MM | --period FROM TO) [--html] [--xlsx]
+//               [--filter N TEXT]   (the raw records' filter box N, 1..5: from, to, address,
+//                                    region, page; several may be given)
 //
 // DIR holds kovra.db, the report folders and the page templates (reportmodels/); without
 // --home the program's own folders are used, as the program would find them.
@@ -143,6 +145,7 @@ int main(int argc, char** argv) {
   std::string home, site, report, extDimension, extItem;
   std::optional<ReportPeriod> period;
   bool html = false, xlsx = false;
+  std::vector<std::string> filters(5);  // the raw records' Edit1..Edit5
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](int k) -> std::string { return i + k < argc ? argv[i + k] : ""; };
@@ -160,6 +163,11 @@ int main(int argc, char** argv) {
       extDimension = argv[++i];
     } else if (arg == "--item" && i + 1 < argc) {
       extItem = argv[++i];
+    } else if (arg == "--filter" && i + 2 < argc) {
+      const int edit = ToInt(value(1), 0);
+      if (edit < 1 || edit > 5) return Usage("not a filter (1..5): " + value(1));
+      filters[static_cast<std::size_t>(edit - 1)] = value(2);
+      i += 2;
     } else if (arg == "--day" && i + 1 < argc) {
       if (!IsDayText(value(1))) return Usage("not a day: " + value(1));
       period = DayPeriod(argv[++i]);
@@ -202,7 +210,8 @@ int main(int argc, char** argv) {
   }
   if (siteName.empty()) return Usage("no site with id " + site);
 
-  const ReportRequest request = MakeReportRequest(*period, site, siteName, index, folders.user);
+  ReportRequest request = MakeReportRequest(*period, site, siteName, index, folders.user);
+  request.filters = filters;
   if (const std::string refusal = ReportRefusal(request); !refusal.empty()) {
     std::fprintf(stderr, "%s\n", refusal.c_str());
     return 3;

@@ -1,7 +1,11 @@
 #include "reports/BuildReport.h"
 
+#include <algorithm>
 #include <exception>
+#include <thread>
 
+#include "platform/Database.h"
+#include "reports/ParallelSteps.h"
 #include "reports/ReportCatalog.h"
 
 namespace kovra {
@@ -18,11 +22,27 @@ std::string ReportRefusal(const ReportRequest& request) {
   return "";
 }
 
+std::size_t BuildThreads(Database& db, const ReportRequest& request) {
+  if (request.IsDay()) return 1;
+  double views = 0;
+  try {
+    Statement st = db.Prepare("select sum(pageview) from daytotal where centerid=? and riqi>=? and riqi<=?");
+    st.BindAll(request.CenterIdValue(), request.start, request.end);
+    if (st.Step()) views = st.Real(0);
+  } catch (const DbError&) {
+    return 1;
+  }
+  if (views < kViewsForThreads) return 1;
+  const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+  return std::clamp<std::size_t>(static_cast<std::size_t>(views / kViewsPerThread), 1, std::min<std::size_t>(4, processors));
+}
+
 ReportTable BuildReport(Database& db, const ReportRequest& request) {
   const ReportNode* node = ReportNodeAt(request.index);
   if (!node || node->category || !ReportRefusal(request).empty()) return {};
   ReportTable table;
   if (node->builder) {
+    const BuildThreadsScope threads(StepThreadsPerBuild() ? BuildThreads(db, request) : 0);
     try {
       table = node->builder(db, request);
     } catch (const std::exception&) {

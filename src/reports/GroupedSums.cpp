@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "platform/Database.h"
+#include "reports/ParallelSteps.h"
 #include "reports/RankOrder.h"
 
 namespace kovra {
@@ -40,13 +41,20 @@ std::vector<GroupOrder> ParseGroupOrder(std::string_view orderBy) {
 }
 
 void KeySlots::Grow() {
-  slots_.assign(slots_.empty() ? 1024 : slots_.size() * 2, Slot{0, 0});
+  std::size_t size = slots_.empty() ? 1024 : slots_.size() * 2;
+  while (size < (hashes_.size() + 1) * 2) size *= 2;
+  slots_.assign(size, Slot{0, 0});
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t p = 0; p < hashes_.size(); ++p) {
     std::size_t at = hashes_[p] & mask;
     while (slots_[at].position != 0) at = (at + 1) & mask;
     slots_[at] = {static_cast<std::uint32_t>(p + 1), TagOf(hashes_[p])};
   }
+}
+
+void KeySlots::Append(const KeySlots& other) {
+  hashes_.insert(hashes_.end(), other.hashes_.begin(), other.hashes_.end());
+  slots_.clear();
 }
 
 bool GroupedSums::SameKeys(std::size_t group, const GroupKey* keys) const {
@@ -109,14 +117,29 @@ void GroupedSums::Add(const Statement& st) {
   }
 }
 
+void GroupedSums::TakeShape(const GroupedSums& other) {
+  if (sumsKnown_) return;
+  columns_ = other.columns_;
+  sumColumns_ = other.sumColumns_;
+  sumsKnown_ = other.sumsKnown_;
+}
+
 void GroupedSums::Merge(GroupedSums&& later) {
-  if (!sumsKnown_) {
-    columns_ = later.columns_;
-    sumColumns_ = later.sumColumns_;
-    sumsKnown_ = later.sumsKnown_;
-  }
+  MergeShare(later, 0, 1);
+  later = GroupedSums(keyColumns_);
+}
+
+void GroupedSums::MergeShare(const GroupedSums& later, std::size_t share, std::size_t shares) {
+  TakeShape(later);
   std::vector<GroupKey> keys(KeyCount());
+  // The share comes from bits between those of a slot's place (the low bits of a table of
+  // fewer than 16 million slots) and its tag (the high half).
+  const auto mine = [&](std::uint64_t hash) { return shares == 1 || ((hash >> 24) & 0xff) % shares == share; };
+  constexpr std::size_t kAhead = 8;
   for (std::size_t g = 0; g < later.count_; ++g) {
+    // The slots are read all over memory: the one of a later group is asked for ahead.
+    if (g + kAhead < later.count_ && mine(later.slots_.HashAt(g + kAhead))) slots_.Prefetch(later.slots_.HashAt(g + kAhead));
+    if (!mine(later.slots_.HashAt(g))) continue;
     for (std::size_t k = 0; k < KeyCount(); ++k) keys[k] = later.KeyAt(g, k);
     const double* sums = later.sums_.data() + g * later.sumColumns_;
     const std::size_t at = slots_.FindOrAdd(later.slots_.HashAt(g), count_,
@@ -125,7 +148,33 @@ void GroupedSums::Merge(GroupedSums&& later) {
     double* held = sums_.data() + at * sumColumns_;
     for (std::size_t s = 0; s < sumColumns_; ++s) held[s] += sums[s];
   }
-  later = GroupedSums(keyColumns_);
+}
+
+void GroupedSums::Append(GroupedSums&& other) {
+  TakeShape(other);
+  const std::size_t shift = texts_.size();
+  const std::size_t first = keys_.size();
+  keys_.insert(keys_.end(), other.keys_.begin(), other.keys_.end());
+  for (std::size_t k = first; k < keys_.size(); ++k) keys_[k].offset += static_cast<std::uint32_t>(shift);
+  texts_.append(other.texts_);
+  sums_.insert(sums_.end(), other.sums_.begin(), other.sums_.end());
+  slots_.Append(other.slots_);
+  count_ += other.count_;
+  other = GroupedSums(keyColumns_);
+}
+
+void GroupedSums::MergeSpread(std::vector<GroupedSums>& parts, std::size_t threads) {
+  if (parts.size() <= 1) return;
+  const int keyColumns = parts[0].keyColumns_;
+  const std::size_t shares = std::max<std::size_t>(1, threads);
+  std::vector<GroupedSums> merged(shares, GroupedSums(keyColumns));
+  ForEachRange(shares, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t share = begin; share < end; ++share)
+      for (const GroupedSums& part : parts) merged[share].MergeShare(part, share, shares);
+  }, 1);
+  for (std::size_t share = 1; share < shares; ++share) merged[0].Append(std::move(merged[share]));
+  for (GroupedSums& part : parts) part = GroupedSums(keyColumns);
+  parts[0] = std::move(merged[0]);
 }
 
 int GroupedSums::Compare(std::size_t a, std::size_t b, const std::vector<GroupOrder>& order,

@@ -40,6 +40,13 @@ class KeySlots {
   }
   // The hash of the key at this position.
   std::uint64_t HashAt(std::size_t position) const { return hashes_[position]; }
+  // Asks for the slot where a search for this hash starts, ahead of the search.
+  void Prefetch(std::uint64_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+  }
+  // Adds other's keys after this one's, at the next positions in other's order; the slots are
+  // laid out again at the next FindOrAdd.
+  void Append(const KeySlots& other);
   void Clear() {
     slots_.clear();
     hashes_.clear();
@@ -96,12 +103,27 @@ class GroupedSums {
   // both hold takes later's sums, a group new here is listed after the ones already held, in
   // later's order. later is left empty.
   void Merge(GroupedSums&& later);
+  // Merges parts[1..] into parts[0] with the groups and sums that merging them in order gives,
+  // on up to `threads` threads, each taking the groups of its share of the hashes from every
+  // part in order (so each keeps the key texts met first). The groups then stand in another
+  // order: only for lists put in an order that their keys decide. The parts after the first
+  // are left empty.
+  static void MergeSpread(std::vector<GroupedSums>& parts, std::size_t threads);
 
   std::size_t Count() const { return count_; }
   std::size_t KeyColumns() const { return KeyCount(); }
   // The values summed per group; 0 until a row is added.
   std::size_t SumColumns() const { return sumColumns_; }
   GroupedRow Row(std::size_t group) const { return GroupedRow(*this, group); }
+  // Asks for a group's keys and sums ahead of reading them (a list in order of its sums reads
+  // them all over memory); with texts, for its key texts too, which needs its keys at hand.
+  void Prefetch(std::size_t group, bool texts) const {
+    const HeldKey* keys = keys_.data() + group * KeyCount();
+    __builtin_prefetch(keys);
+    __builtin_prefetch(sums_.data() + group * sumColumns_);
+    if (texts)
+      for (std::size_t k = 0; k < KeyCount(); ++k) __builtin_prefetch(texts_.data() + keys[k].offset);
+  }
   // The positions of the groups in the order given; groups equal in every term keep the
   // order first met.
   std::vector<std::size_t> Order(const std::vector<GroupOrder>& order) const;
@@ -123,6 +145,11 @@ class GroupedSums {
   }
   double SumAt(std::size_t group, std::size_t column) const { return sums_[group * sumColumns_ + column]; }
   bool SameKeys(std::size_t group, const GroupKey* keys) const;
+  // Merges later's groups whose hash falls in this share, leaving later as it is.
+  void MergeShare(const GroupedSums& later, std::size_t share, std::size_t shares);
+  // Adds other's groups after this one's; other holds none of them.
+  void Append(GroupedSums&& other);
+  void TakeShape(const GroupedSums& other);
   void AddGroup(const GroupKey* keys);
   // Negative when group a lists before group b in the terms from the one numbered `from`.
   int Compare(std::size_t a, std::size_t b, const std::vector<GroupOrder>& order, std::size_t from) const;

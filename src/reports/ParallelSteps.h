@@ -16,17 +16,44 @@ namespace kovra {
 // Below this many items a step runs on the calling thread alone.
 inline constexpr std::size_t kItemsPerThread = 20000;
 
-// The threads a step shares its work with, the calling thread included: one unless a program
-// asks for more. On a machine whose processors are busy, the readers' own connections and
-// caches, the fresh memory of each part and the merges that copy every group again cost
-// several times the processor time the threads save in wall time.
+// The threads a step shares its work with, the calling thread included. Unless a program sets
+// a number, a build takes one, or more for a long period (BuildThreads in BuildReport.h): for a
+// month, on a machine whose processors are busy, the readers' own connections and caches, the
+// fresh memory of each part and the merges that copy every group again cost several times the
+// processor time the threads save in wall time; a year's rows cost about the same either way.
 inline std::atomic<std::size_t>& StepThreadSetting() {
-  static std::atomic<std::size_t> threads{1};
+  static std::atomic<std::size_t> threads{0};  // 0: chosen per build
   return threads;
 }
-inline std::size_t StepThreads() { return StepThreadSetting().load(std::memory_order_relaxed); }
-// Sets the threads of the steps that start after it, from 1 to 4.
-inline void SetStepThreads(std::size_t threads) { StepThreadSetting() = std::clamp<std::size_t>(threads, 1, 4); }
+// The number a build chose for the steps it runs on this thread; 0 outside such a build.
+inline std::size_t& BuildStepThreads() {
+  thread_local std::size_t threads = 0;
+  return threads;
+}
+inline std::size_t StepThreads() {
+  const std::size_t set = StepThreadSetting().load(std::memory_order_relaxed);
+  if (set != 0) return set;
+  return std::max<std::size_t>(1, BuildStepThreads());
+}
+// Sets the threads of the steps that start after it, from 1 to 4, for every build; 0 lets
+// each build choose again.
+inline void SetStepThreads(std::size_t threads) {
+  StepThreadSetting() = threads == 0 ? 0 : std::clamp<std::size_t>(threads, 1, 4);
+}
+// Whether the threads are chosen per build (no program has set a number).
+inline bool StepThreadsPerBuild() { return StepThreadSetting().load(std::memory_order_relaxed) == 0; }
+
+// Sets the threads of the steps run on this thread while it lives, the number before restored.
+class BuildThreadsScope {
+ public:
+  explicit BuildThreadsScope(std::size_t threads) : before_(BuildStepThreads()) { BuildStepThreads() = threads; }
+  ~BuildThreadsScope() { BuildStepThreads() = before_; }
+  BuildThreadsScope(const BuildThreadsScope&) = delete;
+  BuildThreadsScope& operator=(const BuildThreadsScope&) = delete;
+
+ private:
+  std::size_t before_;
+};
 
 // The threads of one step, joined when it ends. A task whose thread cannot be started runs on
 // the calling thread at once.

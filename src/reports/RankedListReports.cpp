@@ -162,6 +162,14 @@ std::size_t PartsToKeep(const std::vector<std::string>& errors, std::string& err
   return errors.size();
 }
 
+// Whether the order has a term for every key column: then no two groups tie on all of them,
+// and where a group stands among the others never shows.
+bool EveryKeyOrders(const std::vector<GroupOrder>& terms, int keyColumns) {
+  for (int key = 0; key < keyColumns; ++key)
+    if (std::none_of(terms.begin(), terms.end(), [&](const GroupOrder& t) { return t.column == key; })) return false;
+  return true;
+}
+
 }  // namespace
 
 ReportTable BuildRankedList(Database& db, const ReportRequest& request) {
@@ -169,10 +177,15 @@ ReportTable BuildRankedList(Database& db, const ReportRequest& request) {
   if (!found) return {};
   const RankedQuery& query = *found;
   std::string error;
-  // The total over the period; 0 when it fails or finds nothing (percents then empty).
-  RankedTable ranked(query, PeriodTotal(db, query.total, request, error));
   const std::string keys = query.keys;
   const int keyColumns = static_cast<int>(std::count(keys.begin(), keys.end(), ',')) + 1;
+  // A total that sums the list's own value column over its own rows is the sum of the groups
+  // once every part is read: a second pass over a year's rows is spared.
+  const bool totalOfGroups = query.total && query.valueColumn == keyColumns &&
+                             std::string(query.sums).find(',') == std::string::npos &&
+                             std::string(query.total) == "sum(" + std::string(query.sums) + ") from " + query.from;
+  // The total over the period; 0 when it fails or finds nothing (percents then empty).
+  double total = totalOfGroups ? 0 : PeriodTotal(db, query.total, request, error);
   const std::string sql = "select " + keys + "," + query.sums + " from " + query.from + kPeriodCondition;
   const PeriodParts period = PartsOf(db, request);
   std::vector<GroupedSums> groups(period.parts.size(), GroupedSums(keyColumns));
@@ -189,12 +202,24 @@ ReportTable BuildRankedList(Database& db, const ReportRequest& request) {
   });
   std::string readError;
   const std::size_t kept = PartsToKeep(errors, readError);
+  // A list cut short by a failure sums fewer rows than the period holds.
+  if (totalOfGroups && !readError.empty()) total = PeriodTotal(db, query.total, request, error);
   if (!readError.empty()) error = readError;
   groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(kept), groups.end());
-  MergeInOrder(groups, [](GroupedSums& into, GroupedSums&& later) { into.Merge(std::move(later)); });
+  const std::vector<GroupOrder> terms = ParseGroupOrder(query.orderBy);
+  if (EveryKeyOrders(terms, keyColumns))
+    GroupedSums::MergeSpread(groups, StepThreads());
+  else
+    MergeInOrder(groups, [](GroupedSums& into, GroupedSums&& later) { into.Merge(std::move(later)); });
   const GroupedSums& all = groups[0];
-  const std::vector<std::size_t> order = all.Order(ParseGroupOrder(query.orderBy));
+  if (totalOfGroups && readError.empty())
+    for (std::size_t g = 0; g < all.Count(); ++g) total += all.Row(g).Sum(0);
+  RankedTable ranked(query, total);
+  const std::vector<std::size_t> order = all.Order(terms);
   ranked.Fill(order.size(), [&](std::size_t i, std::vector<std::string>& texts, std::vector<double>& numbers) {
+    // The groups are read in the order of their sums, all over memory: later ones are asked for.
+    if (i + 16 < order.size()) all.Prefetch(order[i + 16], false);
+    if (i + 8 < order.size()) all.Prefetch(order[i + 8], true);
     GroupColumns(all.Row(order[i]), all.KeyColumns(), all.SumColumns(), texts, numbers);
   });
   ReportTable table = ranked.Finish();

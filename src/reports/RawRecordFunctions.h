@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Database.h"
@@ -36,6 +37,20 @@ class FirstRows {
     }
     heap_.push_back({std::string(key.day), std::string(key.time), key.timeNull, rowid});
     std::push_heap(heap_.begin(), heap_.end(), KeyLess);
+  }
+
+  // Keeps what other kept besides what this keeps: the first of both walks together.
+  void Merge(const FirstRows& other) {
+    unsure_ = unsure_ || other.unsure_;
+    for (const Key& k : other.heap_) {
+      if (heap_.size() == most_) {
+        if (most_ == 0 || !KeyLess(k, heap_.front())) continue;
+        std::pop_heap(heap_.begin(), heap_.end(), KeyLess);
+        heap_.pop_back();
+      }
+      heap_.push_back(k);
+      std::push_heap(heap_.begin(), heap_.end(), KeyLess);
+    }
   }
 
   // Whether every key offered was of a kind kept here.
@@ -80,6 +95,12 @@ class FirstRows {
   std::vector<Key> heap_;
   bool unsure_ = false;
 };
+
+// The ranges of rowids (low, high, in order) cut into at most `most` parts, in order, of about
+// the same number of rowids each and of at least perPart (one part when there are fewer); a
+// range may be cut between two parts. A scan of a year counts its parts side by side.
+std::vector<std::vector<std::pair<long long, long long>>> CutSpans(
+    const std::vector<std::pair<long long, long long>>& ranges, std::size_t most, long long perPart);
 
 // Where kovra_keep puts what it is given on this thread; none, and it keeps nothing.
 extern thread_local FirstRows* tFirstRows;

@@ -289,6 +289,37 @@ std::vector<StretchRows> ReadStretches(Database& db, const ReportRequest& reques
   return parts;
 }
 
+// Rowids from which a part of a scan is worth a connection of its own.
+constexpr long long kRowsPerPart = 500000;
+
+}  // namespace
+
+std::vector<std::vector<std::pair<long long, long long>>> CutSpans(
+    const std::vector<std::pair<long long, long long>>& ranges, std::size_t most, long long perPart) {
+  long long span = 0;
+  for (const auto& [low, high] : ranges) span += high - low + 1;
+  const long long parts = std::clamp<long long>(span / std::max<long long>(1, perPart), 1,
+                                                static_cast<long long>(std::max<std::size_t>(1, most)));
+  std::vector<std::vector<std::pair<long long, long long>>> cut(1);
+  const long long share = (span + parts - 1) / parts;
+  long long room = share;  // rowids the current part still takes
+  for (auto [low, high] : ranges) {
+    while (high - low + 1 > room && static_cast<long long>(cut.size()) < parts) {
+      if (room > 0) cut.back().push_back({low, low + room - 1});
+      low += room;
+      cut.emplace_back();
+      room = share;
+    }
+    if (low <= high) {
+      cut.back().push_back({low, high});
+      room -= high - low + 1;
+    }
+  }
+  return cut;
+}
+
+namespace {
+
 // A "contains" filter reads every row of the selection. Through the index each row costs a
 // comparison of its key with the range's end, its rowid read from the key and a seek into the
 // table; read in rowid order, a row costs little more than the filter itself. So where the
@@ -358,23 +389,61 @@ std::optional<StretchRows> ScanWithoutIndex(Database& db, const ReportRequest& r
   if (more && from <= highest) between.push_back({from, highest});
   if (between.size() > static_cast<std::size_t>(selected / 256) + 16) return std::nullopt;
 
-  Statement count = db.Prepare("select count(*) from dayvisitorrcd where rowid>=? and rowid<=?" + s.filterTerms +
-                               (keepFirst ? " and kovra_keep(riqi,fwsj,rowid)" : ""));
-  FirstRows kept(static_cast<std::size_t>(kRowsPerPage));
-  struct Keeping {
-    explicit Keeping(FirstRows* rows) { tFirstRows = rows; }
-    ~Keeping() { tFirstRows = nullptr; }
-  } keeping(keepFirst ? &kept : nullptr);
-  StretchRows result;
-  for (const auto& [low, high] : between) {
-    count.Reset();
-    int n = 1;
-    count.Bind(n++, low);
-    count.Bind(n++, high);
-    for (const std::string& v : s.filterValues) count.Bind(n++, v);
-    if (count.Step()) result.count += count.Int(0);
+  // A long selection (a year) is cut into parts of about the same span of rowids, each counted
+  // on a connection of its own at the same time when the build shares threads; a part whose
+  // connection fails is counted again on the caller's.
+  const bool beside = !db.InTransaction() && !db.Path().empty() && db.Path() != ":memory:";
+  const std::vector<std::vector<std::pair<long long, long long>>> parts =
+      CutSpans(between, beside ? StepThreads() : 1, kRowsPerPart);
+  std::vector<long long> counts(parts.size(), 0);
+  std::vector<FirstRows> kept(parts.size(), FirstRows(static_cast<std::size_t>(kRowsPerPage)));
+  const auto countPart = [&](Database& from, std::size_t part) {
+    kept[part] = FirstRows(static_cast<std::size_t>(kRowsPerPage));
+    counts[part] = 0;
+    Statement count = from.Prepare("select count(*) from dayvisitorrcd where rowid>=? and rowid<=?" + s.filterTerms +
+                                   (keepFirst ? " and kovra_keep(riqi,fwsj,rowid)" : ""));
+    struct Keeping {
+      explicit Keeping(FirstRows* rows) { tFirstRows = rows; }
+      ~Keeping() { tFirstRows = nullptr; }
+    } keeping(keepFirst ? &kept[part] : nullptr);
+    for (const auto& [low, high] : parts[part]) {
+      count.Reset();
+      int n = 1;
+      count.Bind(n++, low);
+      count.Bind(n++, high);
+      for (const std::string& v : s.filterValues) count.Bind(n++, v);
+      if (count.Step()) counts[part] += count.Int(0);
+    }
+  };
+  std::vector<char> counted(parts.size(), 0);  // each written by its own reader only
+  std::exception_ptr failure;
+  {
+    StepTasks readers;
+    for (std::size_t part = 1; part < parts.size(); ++part)
+      readers.Start([&, part] {
+        try {
+          Database own;
+          own.Open(db.Path(), false, Database::Threading::OneThreadAtATime);
+          if (!AddContainsFunction(own)) return;
+          countPart(own, part);
+          counted[part] = 1;
+        } catch (const std::exception&) {
+        }
+      });
+    try {
+      if (!parts.empty()) countPart(db, 0);
+    } catch (...) {
+      failure = std::current_exception();
+    }
   }
-  if (keepFirst && kept.Sure()) result.first = kept.Rowids();
+  if (failure) std::rethrow_exception(failure);
+  StretchRows result;
+  for (std::size_t part = 0; part < parts.size(); ++part) {
+    if (part > 0 && !counted[part]) countPart(db, part);
+    result.count += counts[part];
+    if (part > 0) kept[0].Merge(kept[part]);
+  }
+  if (keepFirst && !kept.empty() && kept[0].Sure()) result.first = kept[0].Rowids();
   return result;
 }
 

@@ -2,9 +2,11 @@
 // what one reader of the whole period gives: the same groups, sums, order and first-met texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Database.h"
@@ -219,6 +221,39 @@ TEST_F(DayPartsTest, ReportsReadInPartsEqualReportsReadAtOnce) {
       EXPECT_EQ(inParts.chart->values, atOnce.chart->values);
     }
   }
+}
+
+// Unless a program sets a number, a build of a period with millions of page views reads it in
+// parts on threads of its own, and a day or a lighter period on one thread; the choice ends
+// with the build.
+TEST_F(DayPartsTest, ALongPeriodChoosesItsOwnThreadsUnlessAProgramSetsThem) {
+  SetStepThreads(0);
+  const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+  db.Run("insert into daytotal(CENTERID,RIQI,PAGEVIEW) values (9,'2007/09/29',1500000),(9,'2007/09/30',400000)");
+  struct Case {
+    const char* name;
+    ReportPeriod period;
+    const char* site;
+    std::size_t threads;
+  };
+  const std::vector<Case> cases = {
+      {"five million page views: one thread for each million, at most four", RangePeriod(kFirst, kLast), "7",
+       std::min<std::size_t>(4, processors)},
+      {"a month of them", MonthPeriod("2007", "09"), "7", std::min<std::size_t>(3, processors)},
+      {"a day of a million", DayPeriod("2007/09/28"), "7", 1},
+      {"1.9 million page views", RangePeriod(kFirst, kLast), "9", 1},
+      {"no stored day", RangePeriod("2008/01/01", "2008/12/31"), "7", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(BuildThreads(db, MakeReportRequest(c.period, c.site, "站点", kUniqueIpReport, "/nowhere/")), c.threads);
+  }
+  const ReportTable paths = Build(kPathReport);
+  ASSERT_EQ(paths.rows.size(), 3u);
+  EXPECT_EQ(paths.rows[0].subItems, (Cells{"/A->/b", "中间", "4", "12"}));
+  EXPECT_EQ(StepThreads(), 1u);
+  SetStepThreads(2);
+  EXPECT_EQ(StepThreads(), 2u);
 }
 
 TEST_F(DayPartsTest, PathsMergeAcrossPartsKeepingTheTextsOfTheirMostFrequentRow) {

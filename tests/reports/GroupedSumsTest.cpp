@@ -8,6 +8,7 @@
 
 #include "platform/Database.h"
 #include "reports/GroupedSums.h"
+#include "reports/ParallelSteps.h"
 
 namespace kovra {
 namespace {
@@ -147,6 +148,55 @@ TEST_F(GroupedSumsTest, MergedHalvesEqualOneWhole) {
     const std::vector<GroupOrder> order = ParseGroupOrder(keyCount == 1 ? "2 desc,1" : "3 desc,1,2");
     EXPECT_EQ(Describe(early, early.Order(order)), Describe(whole, whole.Order(order)));
   }
+}
+
+// Parts merged by shares of their hashes, on several threads, hold the groups, sums and key
+// texts that merging them in order gives; only where the groups stand differs, which an order
+// over every key never shows. Rows added afterwards still find their groups.
+TEST_F(GroupedSumsTest, PartsMergedByHashSharesEqualPartsMergedInOrder) {
+  const std::size_t setting = StepThreadSetting();
+  SetStepThreads(4);
+  for (const char* keys : {"a", "a,b", "n,a"})
+    for (std::size_t shares : {1, 2, 3, 4}) {
+      SCOPED_TRACE(std::string(keys) + " in " + std::to_string(shares) + " shares");
+      const int keyCount = std::string(keys).find(',') == std::string::npos ? 1 : 2;
+      const std::vector<GroupOrder> order = ParseGroupOrder(keyCount == 1 ? "2 desc,1" : "3 desc,1,2");
+      const std::string select = std::string("select ") + keys + ",v,w from t ";
+      GroupedSums whole(keyCount);
+      for (Statement all = db.Prepare(select + "order by rowid"); all.Step();) whole.Add(all);
+      std::vector<GroupedSums> parts;
+      for (const char* where : {"where rowid<=5", "where rowid>5 and rowid<=12", "where rowid>12"}) {
+        parts.emplace_back(keyCount);
+        for (Statement st = db.Prepare(select + where + " order by rowid"); st.Step();) parts.back().Add(st);
+      }
+      GroupedSums::MergeSpread(parts, shares);
+      for (std::size_t i = 1; i < parts.size(); ++i) EXPECT_EQ(parts[i].Count(), 0u);
+      GroupedSums& merged = parts[0];
+      ASSERT_EQ(merged.Count(), whole.Count());
+      EXPECT_EQ(Describe(merged, merged.Order(order)), Describe(whole, whole.Order(order)));
+      for (Statement again = db.Prepare(select + "order by rowid"); again.Step();) {
+        merged.Add(again);
+        whole.Add(again);
+      }
+      ASSERT_EQ(merged.Count(), whole.Count());
+      EXPECT_EQ(Describe(merged, merged.Order(order)), Describe(whole, whole.Order(order)));
+    }
+  // More keys than the first table of slots takes: a row added after the merge lays them out anew.
+  db.Exec("create table many (k TEXT, v INTEGER)");
+  for (int i = 0; i < 3000; ++i) db.Run("insert into many values (?,1)", "/page/" + std::to_string(i));
+  std::vector<GroupedSums> parts;
+  for (const char* where : {"rowid<=1000", "rowid>1000 and rowid<=2000", "rowid>2000"}) {
+    parts.emplace_back(1);
+    for (Statement st = db.Prepare(std::string("select k,v from many where ") + where); st.Step();) parts.back().Add(st);
+  }
+  GroupedSums::MergeSpread(parts, 3);
+  for (Statement st = db.Prepare("select k,v from many where rowid in (1,3000)"); st.Step();) parts[0].Add(st);
+  ASSERT_EQ(parts[0].Count(), 3000u);
+  const std::vector<std::size_t> order = parts[0].Order(ParseGroupOrder("2 desc,1"));
+  EXPECT_EQ(parts[0].Row(order[0]).Key(0).text, "/page/0");
+  EXPECT_EQ(parts[0].Row(order[1]).Key(0).text, "/page/2999");
+  EXPECT_EQ(parts[0].Row(order[1]).Sum(0), 2);
+  SetStepThreads(setting);
 }
 
 // Many keys make the table of slots grow several times; every row still finds its group.

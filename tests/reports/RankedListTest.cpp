@@ -217,6 +217,29 @@ const std::vector<TopRowsCase>& TopRowsCases() {
   return cases;
 }
 
+// Entry and exit pages take their share of their own table's sum over the period: the days of
+// the range, not the day after it nor another site.
+TEST_F(RankedListTest, EntryAndExitSharesOfTheirOwnTableOverARange) {
+  db.Run("insert into dayfirstpage(CENTERID,RIQI,PAGE,PAGEFUNC,PAGEVIEW) values (7,?,'/x.htm','X',2),"
+         "(7,'2007/09/03','/x.htm','X',50),(8,?,'/in.htm','入口',50)",
+         kNextDay, kNextDay);
+  db.Run("insert into dayleftpage(CENTERID,RIQI,PAGE,PAGEFUNC,PAGEVIEW) values (7,?,'/new.htm','新',4)", kNextDay);
+  struct Case {
+    int index;
+    std::vector<Cells> rows;
+  };
+  const std::vector<Case> cases = {
+      {kEntryPageReport, {{"/in.htm", "入口", "6", "60.00"}, {"/x.htm", "X", "4", "40.00"}}},
+      {kExitPageReport, {{"/new.htm", "新", "4", "50.00"}, {"/out.htm", "出口", "3", "37.50"}, {"/in.htm", "入口", "1", "12.50"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    const ReportTable t = Build(RangePeriod(kDay, kNextDay), c.index);
+    ASSERT_EQ(t.rows.size(), c.rows.size());
+    for (std::size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(t.rows[i].subItems, c.rows[i]);
+  }
+}
+
 TEST_F(RankedListTest, TopRowsOfEveryRankedRow) {
   for (const TopRowsCase& c : TopRowsCases()) {
     SCOPED_TRACE(std::to_string(c.index) + (c.range ? " range" : " day"));

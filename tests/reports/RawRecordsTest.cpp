@@ -15,6 +15,7 @@
 #include "reports/SchemaDatabaseTest.h"
 #include "reports/BuildReport.h"
 #include "reports/ParallelSteps.h"
+#include "reports/RawRecordFunctions.h"
 #include "reports/ReportCatalog.h"
 #include "reports/ReportPeriod.h"
 
@@ -347,6 +348,50 @@ TEST_F(RawRecordsMonthTest, ReadInRowidOrderAsThroughTheIndex) {
   // Without day totals to guess by, the index serves as before.
   db.Exec("drop table daytotal");
   for (const MonthCase& c : MonthCases()) ExpectSameAsOneStatement(c);
+}
+
+// A month whose rows lie far apart in rowid order is scanned in parts counted side by side,
+// each keeping its own first rows: the count and the pages are still those of one statement,
+// the first page taking rows from several parts.
+TEST_F(RawRecordsMonthTest, AScanInPartsCountsAndPagesAsOneStatement) {
+  {
+    Transaction t(db);
+    for (long long k = 1; k <= 7; ++k)
+      db.Run("insert into dayvisitorrcd(rowid,CENTERID,RIQI,FWSJ,IP,PAGE,PAGEFUNC,REGION,DRYM,CODE) values "
+             "(?,7,?,?,'10.0.3.9','/news/far','','美国','','200')",
+             k * 400000, k % 2 ? "2007/09/01" : "2007/09/03", "00:00:0" + std::to_string(k));
+    db.Exec("insert into daytotal(CENTERID,RIQI,PAGEVIEW) select centerid,riqi,count(*) from dayvisitorrcd "
+            "group by centerid,riqi");
+    t.Commit();
+  }
+  for (const MonthCase& c : MonthCases()) ExpectSameAsOneStatement(c);
+}
+
+TEST(RawRecordScanParts, RangesOfRowidsCutIntoPartsOfAboutTheSameSpan) {
+  using Ranges = std::vector<std::pair<long long, long long>>;
+  struct Case {
+    const char* name;
+    Ranges ranges;
+    std::size_t most;
+    long long perPart;
+    std::vector<Ranges> parts;
+  };
+  const std::vector<Case> cases = {
+      {"one range cut in four", {{1, 100}}, 4, 10, {{{1, 25}}, {{26, 50}}, {{51, 75}}, {{76, 100}}}},
+      {"ranges kept whole where they fit, a long one cut",
+       {{1, 10}, {21, 30}, {41, 100}},
+       2,
+       10,
+       {{{1, 10}, {21, 30}, {41, 60}}, {{61, 100}}}},
+      {"too few rowids for a second part", {{1, 10}, {20, 25}}, 4, 100, {{{1, 10}, {20, 25}}}},
+      {"one thread", {{1, 1000}}, 1, 10, {{{1, 1000}}}},
+      {"no range", {}, 4, 10, {{}}},
+      {"a part never ends empty at a range's end", {{1, 50}, {51, 100}}, 2, 10, {{{1, 50}}, {{51, 100}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CutSpans(c.ranges, c.most, c.perPart), c.parts);
+  }
 }
 
 // The first page takes what the days hold in turn: the rest of one day, then the next, and a
