@@ -3,7 +3,8 @@
 
     bench/peer_compare.py [--build build-rel] [--work DIR] [--pairs 5] [--lines 1000000]
                           [--only peer,shares,bigday,before] [--big-lines 1000000,5000000]
-                          [--before OLD_ANALYSE_LOG] [--peer-logs w3c,combined,modern,modern-w3c]
+                          [--before OLD_ANALYSE_LOG] [--year-lines 11000000]
+                          [--peer-logs w3c,combined,modern,modern-w3c]
 
 Generates the logs once into DIR (tests/tools/gen_analysis_log.py: W3C and combined logs of
 --lines lines over 7 days in both mixes, and one-day W3C logs of --big-lines lines), installs
@@ -20,7 +21,9 @@ Webalizer when it is missing, and prints one table per comparison:
   bigday  one day of each --big-lines size: lines per second against the 7-day W3C log.
   before  with --before (a copy of an earlier analyse_log; it reads the data of --build):
           this build against that binary on the W3C and the combined log and on one W3C
-          day of --lines lines, paired the same way; only when asked for with --only.
+          day of --lines lines, paired the same way; only when asked for with --only. With
+          --year-lines N also a combined log of N lines over the 365 days of last year (the
+          analysis takes no day after tomorrow, so the year must lie in the past).
 
 Build the benchmark in Release first:
     cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build-rel --target analyse_log
@@ -31,6 +34,7 @@ machine should be quiet: other work on it shows as noise in the ratios (repeat w
 pairs when the spread is wide). The load average is printed before and after the runs.
 """
 import argparse
+import datetime
 import os
 import re
 import shutil
@@ -142,6 +146,9 @@ def main():
     ap.add_argument("--only", default="peer,shares,bigday")
     ap.add_argument("--peer-logs", default="w3c,combined,modern,modern-w3c")
     ap.add_argument("--before", help="an earlier analyse_log binary to pair this build against")
+    ap.add_argument("--year-lines", type=int, default=0,
+                    help="with --only before: also a combined log of this many lines over the first 365 "
+                         "days of last year (11000000 for the year)")
     a = ap.parse_args()
     only = set(a.only.split(","))
     os.makedirs(a.work, exist_ok=True)
@@ -186,11 +193,19 @@ def main():
         # One day of --lines lines as well: a day counted before it can be written.
         day = ensure_log(os.path.join(a.work, "w3c-%d-1day.log" % lines), "--lines", str(lines),
                          "--lines-per-day", str(lines))
-        for name, log in (("W3C", w3c), ("combined", combined), ("W3C, 1 day", day)):
+        logs = [("W3C", w3c, lines), ("combined", combined, lines), ("W3C, 1 day", day, lines)]
+        if a.year_lines > 0:
+            # The analysis takes no day after tomorrow: the year is last year.
+            first = datetime.date(datetime.date.today().year - 1, 1, 1)
+            logs.append(("combined, year", ensure_log(
+                os.path.join(a.work, "combined-%d-year-%d.log" % (a.year_lines, first.year)),
+                "--lines", str(a.year_lines), "--days", "365", "--format", "combined",
+                "--first-day", first.strftime("%Y/%m/%d")), a.year_lines))
+        for name, log, count in logs:
             print("%s: this build / --before" % name, flush=True)
             new, old, ratios, cpu_ratios = paired(a.pairs, lambda: run.ours(log),
                                                   lambda: run.ours(log, binary=a.before))
-            rows.append(row("before", name, lines, new, old, ratios, cpu_ratios))
+            rows.append(row("before", name, count, new, old, ratios, cpu_ratios))
 
     if "bigday" in only:
         print("W3C over 7 days, then one day of each size", flush=True)

@@ -3,10 +3,12 @@
 
     gen_analysis_log.py OUT [--lines 1000000] [--days 5 | --lines-per-day N] [--visitors N]
                         [--format w3c|combined] [--seed 11] [--mix classic|modern]
+                        [--first-day 2026/10/01]
 
-Hits are spread evenly over the days in time order; --lines-per-day sets the days from the
-size of a day instead (the last day takes what is left). W3C and combined logs of the same
-arguments hold the same hits. Each day has its own set of client
+Hits are spread evenly over the days in time order from --first-day (an analysis takes no
+day after tomorrow: give a year's log a first day a year back); --lines-per-day sets the
+days from the size of a day instead (the last day takes what is left). W3C and combined logs
+of the same arguments hold the same hits. Each day has its own set of client
 addresses (mostly Chinese ranges, some foreign), page popularity follows a Zipf law over
 2,000 pages in the demonstration site's channels, page views pull in images and styles,
 and referrers mix the site itself, outside sites and search engines with UTF-8 and GBK
@@ -145,7 +147,11 @@ def main():
     ap.add_argument("--format", choices=["w3c", "combined"], default="w3c")
     ap.add_argument("--seed", type=int, default=11)
     ap.add_argument("--mix", choices=["classic", "modern"], default="classic")
+    # The analysis takes no day after tomorrow: a year of logs must end before it.
+    ap.add_argument("--first-day", default=FIRST_DAY.strftime("%Y/%m/%d"),
+                    help="the log's first day, YYYY/MM/DD")
     a = ap.parse_args()
+    first_day = datetime.datetime.strptime(a.first_day, "%Y/%m/%d").date()
     modern = a.mix == "modern"
     if a.visitors <= 0:
         a.visitors = 7000 if modern else 5000
@@ -164,12 +170,12 @@ def main():
     with open(a.out, "wb") as f:
         if a.format == "w3c":
             f.write(b"#Software: Microsoft Internet Information Services 6.0\n#Version: 1.0\n")
-            f.write(("#Date: %s 00:00:00\n" % FIRST_DAY.isoformat()).encode())
+            f.write(("#Date: %s 00:00:00\n" % first_day.isoformat()).encode())
             f.write(b"#Fields: date time c-ip cs-method cs-uri-stem cs-uri-query sc-status sc-bytes cs-bytes "
                     b"time-taken cs(User-Agent) cs(Referer)\n")
         written = 0
         for day in range(a.days):
-            date = FIRST_DAY + datetime.timedelta(days=day)
+            date = first_day + datetime.timedelta(days=day)
             if modern:
                 # Most of a day's visitors come back from the pool, in an order of its own.
                 order = list(range(len(pool)))
