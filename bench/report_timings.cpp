@@ -175,8 +175,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   // The raw records of the month; without one, of the long period, else of the day.
-  const auto& [rawName, rawPeriod] = month.empty() && !from.empty() ? periods.back() : periods.front();
-  const ReportRequest raw = MakeReportRequest(rawPeriod, site, "bench", kRawRecordReport, home);
+  const auto& rawChoice = month.empty() && !from.empty() ? periods.back() : periods.front();
+  const auto& rawName = rawChoice.first;
+  const ReportRequest raw = MakeReportRequest(rawChoice.second, site, "bench", kRawRecordReport, home);
   const auto timeCase = [&](const char* key, const char* name, auto&& narrow) {
     if (rawCase != "all" && rawCase != key) return;
     ReportRequest request = raw;

@@ -32,10 +32,10 @@ function(kovra_add_test name)
   if(KOVRA_TSAN)
     # A property of its own: a list in ENVIRONMENT would not survive the discovery script.
     list(APPEND props ENVIRONMENT_MODIFICATION "TSAN_OPTIONS=set:${KOVRA_TSAN_OPTIONS}")
-    # The analysis and the day statistics run threads of their own: their tests are the ones
-    # the ThreadSanitizer build runs (docs/sanitizers.md).
+    # The analysis, the day statistics and the reports of a long period run threads of their
+    # own: their tests are the ones the ThreadSanitizer build runs (docs/sanitizers.md).
     get_filename_component(area ${CMAKE_CURRENT_LIST_DIR} NAME)
-    if(area STREQUAL "engine" OR area STREQUAL "daystats")
+    if(area STREQUAL "engine" OR area STREQUAL "daystats" OR area STREQUAL "reports")
       list(APPEND T_LABELS tsan)
       add_dependencies(tsan_tests ${name})
     endif()
