@@ -24,6 +24,7 @@ LogCFG::LogCFG(const LogCFG& other)
       pageViewExts(other.pageViewExts),
       defaultRule(other.defaultRule) {
   matcher_.Build(pageRules);
+  IndexPageViewExts();
 }
 
 LogCFG& LogCFG::operator=(const LogCFG& other) {
@@ -47,6 +48,7 @@ void LogCFG::LoadConfig(Database& db, WebService& svc) {
       // Every blank separates; two adjacent blanks give one empty extension.
       for (const std::string& e : Split(exts, ' ')) pageViewExts.Add(Trim(e), true);
     }
+    IndexPageViewExts();
   }
   {
     Statement q = db.Prepare("select * from status");
@@ -105,6 +107,51 @@ void LogCFG::LoadConfig(Database& db, WebService& svc) {
     }
   }
   matcher_.Build(pageRules);
+}
+
+namespace {
+
+constexpr std::size_t kShortExtBytes = 8;
+
+std::uint64_t FoldedWord(std::string_view text) {
+  return AsciiLower8(text.size() == kShortExtBytes ? text_detail::LoadWord(text.data())
+                                                   : text_detail::LoadTail(text.data(), text.size()));
+}
+
+std::size_t ShortExtSlot(std::uint64_t folded, int shift) {
+  return static_cast<std::size_t>((folded * 0x9e3779b97f4a7c15ull) >> shift);
+}
+
+}  // namespace
+
+void LogCFG::IndexPageViewExts() {
+  indexedExts_ = SIZE_MAX;
+  std::size_t shortCount = 0;
+  for (const auto& [ext, on] : pageViewExts) shortCount += ext.size() <= kShortExtBytes ? 1 : 0;
+  int bits = 2;
+  while ((std::size_t{1} << bits) < shortCount * 4) ++bits;
+  shortExts_.assign(std::size_t{1} << bits, ShortExt{});
+  shortExtShift_ = 64 - bits;
+  const std::size_t mask = shortExts_.size() - 1;
+  for (const auto& [ext, on] : pageViewExts) {
+    if (ext.size() > kShortExtBytes) continue;
+    const std::uint64_t folded = FoldedWord(ext);
+    std::size_t i = ShortExtSlot(folded, shortExtShift_);
+    while (shortExts_[i].size != SIZE_MAX && !(shortExts_[i].folded == folded && shortExts_[i].size == ext.size()))
+      i = (i + 1) & mask;
+    shortExts_[i] = ShortExt{folded, ext.size()};
+  }
+  indexedExts_ = pageViewExts.Size();
+}
+
+bool LogCFG::IsPageViewExt(std::string_view ext) const {
+  if (ext.size() > kShortExtBytes || indexedExts_ != pageViewExts.Size()) return pageViewExts.Contains(ext);
+  // Equal without regard to (ASCII) case exactly when the folded words and sizes are equal.
+  const std::uint64_t folded = FoldedWord(ext);
+  const std::size_t mask = shortExts_.size() - 1;
+  for (std::size_t i = ShortExtSlot(folded, shortExtShift_); shortExts_[i].size != SIZE_MAX; i = (i + 1) & mask)
+    if (shortExts_[i].folded == folded && shortExts_[i].size == ext.size()) return true;
+  return false;
 }
 
 bool LogCFG::MatchPage(std::string_view url, std::string& matchedColumnId, std::string& matchedPageFunc) const {
