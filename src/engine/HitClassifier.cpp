@@ -224,7 +224,10 @@ void ClassifyCountedHit(RunContext& ctx, LogrcdRow& row, LOGFIELDS& hit) {
     // Looked up once here; the visit's path and the visitor's pages take the numbers.
     if (!ctx.visitorTexts) ctx.visitorTexts = std::make_shared<TextPool>();
     row.pageText = ctx.visitorTexts->Intern(url);
-    row.funcText = ctx.visitorTexts->Intern(row.pageFunc);
+    const TextPool& texts = *ctx.visitorTexts;
+    if (row.lastFuncText >= texts.Size() || texts.Text(row.lastFuncText) != row.pageFunc)
+      row.lastFuncText = ctx.visitorTexts->Intern(row.pageFunc);
+    row.funcText = row.lastFuncText;
     row.pageHash = ctx.visitorTexts->HashNoCaseOf(row.pageText);
   }
 
@@ -312,13 +315,18 @@ void ProcessHit(RunContext& ctx, LOGFIELDS& hit) {
     CutGbk(hit.referer, kReferrerMaxBytes);
     if (hit.userAgent.empty() || hit.userAgent == "-") hit.userAgent.assign(kUnknownUserAgent);
 
-    if (const STATUS* status = ctx.siteConfig.FindStatus(hit.httpStatus)) {
-      row.statusDesc.assign(status->STATUSDESC);
-      row.statusFlag.assign(status->flag);
-    } else {
-      row.statusDesc.assign(kUndefinedStatusPrefix);
-      row.statusDesc += hit.httpStatus;
-      row.statusFlag.assign("1");
+    if (row.statusListSize != ctx.siteConfig.statusList.Size() || row.statusOf != hit.httpStatus) {
+      row.statusListSize = SIZE_MAX;  // until both texts are made
+      if (const STATUS* status = ctx.siteConfig.FindStatus(hit.httpStatus)) {
+        row.statusDesc.assign(status->STATUSDESC);
+        row.statusFlag.assign(status->flag);
+      } else {
+        row.statusDesc.assign(kUndefinedStatusPrefix);
+        row.statusDesc += hit.httpStatus;
+        row.statusFlag.assign("1");
+      }
+      row.statusOf.assign(hit.httpStatus);
+      row.statusListSize = ctx.siteConfig.statusList.Size();
     }
     ClassifyCountedHit(ctx, row, hit);
   } catch (const std::bad_alloc&) {

@@ -21,6 +21,10 @@ struct LogrcdRow {
   IPHISTORY* visitor = nullptr;   // not owned; error hits leave the previous hit's visitor
   std::string statusFlag;         // "0" marks an error status; "1" for a code not in table status
   std::string statusDesc;         // STATUSDESC, or "状态码尚未定义:" + the code
+  // The status text the two above were found for, and the size of the status list then:
+  // most hits repeat the status of the hit before. SIZE_MAX until the first lookup.
+  std::string statusOf;
+  std::size_t statusListSize = SIZE_MAX;
   std::string SERVICEID;
   std::string CENTERID;
   std::string columnId;           // channel id(s), comma-separated; "-" + site id for a non-page hit
@@ -29,6 +33,10 @@ struct LogrcdRow {
   // visit's path and its visitor's pages; TextPool::kNone for any other hit.
   std::uint32_t pageText = TextPool::kNone;
   std::uint32_t funcText = TextPool::kNone;
+  // The number of the last page view's page function, kept across hits: a day has a
+  // handful of functions and most page views repeat the one before. Only taken while it
+  // names the same text in visitorTexts.
+  std::uint32_t lastFuncText = TextPool::kNone;
   // HashNoCase of the page view's URL, worked out with pageText for the tallies that count
   // the page; valid while pageText is.
   std::size_t pageHash = 0;
