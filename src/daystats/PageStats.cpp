@@ -50,11 +50,12 @@ std::uint32_t PageFamily::PageText(const LogrcdRow& hit) {
   return id;
 }
 
-std::uint32_t PageFamily::RegionText(const std::string& region) {
-  // A visitor's page views come in runs, and a day has few regions. The number is only
-  // taken while it names the same text (the texts may have been released since).
-  if (lastRegion_ >= texts_->Size() || texts_->Text(lastRegion_) != region) lastRegion_ = texts_->Intern(region);
-  return lastRegion_;
+std::uint32_t PageFamily::RegionText(IPHISTORY& visitor) {
+  // The visitor keeps the number for its next page views. It is only taken while it names
+  // the same text (the texts may have been released, or be another share's, since).
+  std::uint32_t& id = visitor.pageRegionText;
+  if (id >= texts_->Size() || texts_->Text(id) != visitor.region) id = texts_->Intern(visitor.region);
+  return id;
 }
 
 void PageFamily::CountPageTime(const LogrcdRow& hit) {
@@ -68,9 +69,9 @@ void PageFamily::CountPageTime(const LogrcdRow& hit) {
 
 void PageFamily::CountPageRegion(const LogrcdRow& hit) {
   if (!hit.hit || !hit.visitor) return;
-  const IPHISTORY& v = *hit.visitor;
+  IPHISTORY& v = *hit.visitor;
   const std::uint32_t page = PageText(hit);
-  const std::uint32_t region = RegionText(v.region);
+  const std::uint32_t region = RegionText(v);
   auto [r, added] = pageRegionTally.FindOrAdd(PairKey(texts_->Fold(page), texts_->Fold(region)), *texts_, [&] {
     return PAGEREGIONDAYREPORT{page, region, texts_->Intern(v.province), texts_->Intern(v.country), 0};
   });
@@ -242,7 +243,6 @@ void PageFamily::ReleaseTextsWhenEmpty() {
 void PageFamily::ForgetVisitorTexts() {
   visitorTexts_.reset();
   std::vector<std::uint32_t>().swap(visitorIds_);
-  lastRegion_ = TextPool::kNone;
 }
 
 std::string PageTypeOf(std::string_view url) {
