@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,10 +53,10 @@ struct ColumnRcd {
 class ColumnTally {
  public:
   ColumnTally() = default;
-  ColumnTally(ColumnTally&& other) : records_(std::move(other.records_)), last_(std::exchange(other.last_, nullptr)) {}
+  ColumnTally(ColumnTally&& other) : records_(std::move(other.records_)), recent_(std::exchange(other.recent_, {})) {}
   ColumnTally& operator=(ColumnTally&& other) {
     records_ = std::move(other.records_);
-    last_ = std::exchange(other.last_, nullptr);
+    recent_ = std::exchange(other.recent_, {});
     return *this;
   }
 
@@ -67,7 +68,7 @@ class ColumnTally {
   std::vector<ColumnRcd*> InListOrder() const;
   void Clear() {
     records_.Clear();
-    last_ = nullptr;
+    recent_ = {};
   }
   // The same channels with empty figures, their ancestor chains linked among themselves:
   // the tally the next day counts into while this one is written.
@@ -78,10 +79,14 @@ class ColumnTally {
   void Absorb(const ColumnTally& part);
 
  private:
+  // The record under the id when Add gave it lately (compared exactly), or null.
+  ColumnRcd* Recent(std::string_view id) const;
+
   KeyedList<std::unique_ptr<ColumnRcd>> records_;
-  // The record Add gave last (its COLUMNID is its key): most hits name the channel of the
-  // hit before, and every hit that is no page view names the whole site.
-  ColumnRcd* last_ = nullptr;
+  // The records Add gave last, the latest first, up to the first null (each COLUMNID is its
+  // key): most hits name one of a few channels, and every hit that is no page view names
+  // the whole site.
+  std::array<ColumnRcd*, 4> recent_{};
 };
 
 }  // namespace kovra
