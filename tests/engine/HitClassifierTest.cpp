@@ -103,6 +103,33 @@ TEST_F(HitTest, StatusNotInTableIsNoError) {
   EXPECT_EQ(stats.Calls("HttpType"), std::vector<std::string>{"HttpType 299"});
 }
 
+// Each hit's status texts are its own, whether its status repeats the hit before's or not,
+// also after a status is added to the table between two hits of the same code.
+TEST_F(HitTest, StatusTextsFollowEveryHit) {
+  struct Case {
+    const char* status;
+    const char* flag;
+    const char* desc;
+  };
+  const Case cases[] = {
+      {"200", "1", "成功"},  {"200", "1", "成功"},  {"404", "0", "未找到"},         {"404", "0", "未找到"},
+      {"299", "1", "状态码尚未定义:299"},  {"299", "1", "状态码尚未定义:299"},  {"", "1", "状态码尚未定义:"},
+      {"", "1", "状态码尚未定义:"},  {"304", "1", "未修改"},  {"200", "1", "成功"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    Hit("1.1.1.1", "10:00:00", "/a.htm", c.status);
+    EXPECT_EQ(ctx.hitContext.statusFlag, c.flag);
+    EXPECT_EQ(ctx.hitContext.statusDesc, c.desc);
+  }
+  Hit("1.1.1.1", "10:00:00", "/a.htm", "299");
+  STATUS added{"299", "新增", "0", ""};
+  ctx.siteConfig.statusList.Add(added.code, added);
+  Hit("1.1.1.1", "10:00:00", "/a.htm", "299");
+  EXPECT_EQ(ctx.hitContext.statusFlag, "0");
+  EXPECT_EQ(ctx.hitContext.statusDesc, "新增");
+}
+
 TEST_F(HitTest, HttpTypeCountsPositiveCodesOnly) {
   struct Case {
     const char* status;

@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "engine/ReportSwitches.h"
 #include "engine/SiteSettings.h"
@@ -216,6 +218,40 @@ TEST_F(SiteSettingsTest, StatusAndExtensions) {
   EXPECT_TRUE(cfg.IsPageViewExt("asp"));
   EXPECT_TRUE(cfg.IsPageViewExt(""));  // two adjacent blanks give an empty extension
   EXPECT_EQ(cfg.pageViewExts.Size(), 3u);
+}
+
+// Extensions of every length around the eight bytes that are looked up as one word, in any
+// case, with the empty one and one of Chinese characters; a copy of the settings and
+// extensions added without loading answer alike.
+TEST_F(SiteSettingsTest, PageViewExtensionsOfEveryLength) {
+  db_.Exec("update webservice set DocviewExt='htm ASPX  abcdefgh abcdefghi 页面 x'");
+  LogCFG loaded;
+  loaded.LoadConfig(db_, site_);
+  const LogCFG copied(loaded);
+  struct Case {
+    std::string_view ext;
+    bool pageView;
+  };
+  const Case cases[] = {
+      {"htm", true},         {"HTM", true},        {"hTm", true},         {"ht", false},
+      {"htmx", false},       {"aspx", true},       {"AsPx", true},        {"asp", false},
+      {"abcdefgh", true},    {"ABCDEFGH", true},   {"abcdefg", false},    {"abcdefgi", false},
+      {"abcdefghi", true},   {"ABCDEFGHI", true},  {"abcdefghj", false},  {"abcdefghij", false},
+      {"", true},            {"页面", true},       {"頁面", false},       {"x", true},
+      {"X", true},           {"y", false},         {std::string_view("htm\0", 4), false},
+      {std::string_view("x\0", 2), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.ext));
+    EXPECT_EQ(loaded.IsPageViewExt(c.ext), c.pageView);
+    EXPECT_EQ(copied.IsPageViewExt(c.ext), c.pageView);
+  }
+  LogCFG added;
+  added.pageViewExts.Add("php", true);
+  EXPECT_TRUE(added.IsPageViewExt("PHP"));
+  EXPECT_FALSE(added.IsPageViewExt("htm"));
+  loaded.pageViewExts.Add("php", true);
+  EXPECT_TRUE(loaded.IsPageViewExt("php"));
 }
 
 TEST_F(SiteSettingsTest, ReportSwitches) {
