@@ -62,35 +62,28 @@ void AbsorbList(KeyedList<R>& into, const KeyedList<R>& from, Add add) {
 
 }  // namespace
 
-ColumnRcd* ColumnTally::Recent(std::string_view id) const {
-  for (ColumnRcd* rcd : recent_) {
-    if (!rcd) break;
-    if (rcd->COLUMNID == id) return rcd;
-  }
-  return nullptr;
-}
-
 ColumnRcd* ColumnTally::Find(std::string_view id) const {
-  if (ColumnRcd* rcd = Recent(id)) return rcd;
   const std::unique_ptr<ColumnRcd>* found = records_.Find(id);
   return found ? found->get() : nullptr;
 }
 
 ColumnRcd& ColumnTally::Add(std::string_view id, bool* added) {
-  if (added) *added = false;
-  ColumnRcd* rcd = Find(id);
-  if (!rcd) {
-    auto made = std::make_unique<ColumnRcd>();
-    made->COLUMNID = std::string(id);
-    rcd = made.get();
-    records_.Add(id, std::move(made));
-    if (added) *added = true;
+  if (last_ && last_->COLUMNID == id) {
+    if (added) *added = false;
+    return *last_;
   }
-  // To the front; the others move back by one, the last one out when it is new.
-  const auto at = std::find(recent_.begin(), recent_.end(), rcd);
-  std::move_backward(recent_.begin(), at == recent_.end() ? at - 1 : at, at == recent_.end() ? at : at + 1);
-  recent_.front() = rcd;
-  return *rcd;
+  if (ColumnRcd* present = Find(id)) {
+    if (added) *added = false;
+    last_ = present;
+    return *present;
+  }
+  auto rcd = std::make_unique<ColumnRcd>();
+  rcd->COLUMNID = std::string(id);
+  ColumnRcd& ref = *rcd;
+  records_.Add(id, std::move(rcd));
+  if (added) *added = true;
+  last_ = &ref;
+  return ref;
 }
 
 std::vector<ColumnRcd*> ColumnTally::InListOrder() const {

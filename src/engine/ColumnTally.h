@@ -1,5 +1,4 @@
 #pragma once
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,10 +52,10 @@ struct ColumnRcd {
 class ColumnTally {
  public:
   ColumnTally() = default;
-  ColumnTally(ColumnTally&& other) : records_(std::move(other.records_)), recent_(std::exchange(other.recent_, {})) {}
+  ColumnTally(ColumnTally&& other) : records_(std::move(other.records_)), last_(std::exchange(other.last_, nullptr)) {}
   ColumnTally& operator=(ColumnTally&& other) {
     records_ = std::move(other.records_);
-    recent_ = std::exchange(other.recent_, {});
+    last_ = std::exchange(other.last_, nullptr);
     return *this;
   }
 
@@ -68,7 +67,7 @@ class ColumnTally {
   std::vector<ColumnRcd*> InListOrder() const;
   void Clear() {
     records_.Clear();
-    recent_ = {};
+    last_ = nullptr;
   }
   // The same channels with empty figures, their ancestor chains linked among themselves:
   // the tally the next day counts into while this one is written.
@@ -79,14 +78,10 @@ class ColumnTally {
   void Absorb(const ColumnTally& part);
 
  private:
-  // The record under the id when Add gave it lately (compared exactly), or null.
-  ColumnRcd* Recent(std::string_view id) const;
-
   KeyedList<std::unique_ptr<ColumnRcd>> records_;
-  // The records Add gave last, the latest first, up to the first null (each COLUMNID is its
-  // key): most hits name one of a few channels, and every hit that is no page view names
-  // the whole site.
-  std::array<ColumnRcd*, 4> recent_{};
+  // The record Add gave last (its COLUMNID is its key): most hits name the channel of the
+  // hit before, and every hit that is no page view names the whole site.
+  ColumnRcd* last_ = nullptr;
 };
 
 }  // namespace kovra

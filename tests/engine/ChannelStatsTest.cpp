@@ -70,8 +70,8 @@ TEST_F(HitTest, PageViewCountsUpTheAncestorChain) {
   }
 }
 
-// Hits of more channels than the tally keeps at hand, forwards and backwards: each page view
-// counts once in its channel and in each channel above it.
+// Hits of many channels taking turns, forwards and backwards: each page view counts once in
+// its channel and in each channel above it.
 TEST_F(HitTest, HitsTakingTurnsAmongManyChannels) {
   const std::vector<std::string> stems{"/", "/about.htm", "/news/x.htm", "/news/top/y.htm", "/intl/z.htm",
                                        "/pic.gif", "/a.htm"};
@@ -302,7 +302,7 @@ TEST(ColumnTallyAdd, GivesEachIdItsOwnRecordAcrossClearsAndMoves) {
     const char* id;
     bool added;
   };
-  // More ids than the tally keeps at hand, so that they take turns there.
+  // Ids taking turns, beside the one given last.
   const Step steps[] = {{"4", true},  {"4", false},  {"-9", true}, {"4", false},  {"-9", false}, {"12", true},
                         {"1", true},  {"12", false}, {"7", true},  {"8", true},   {"4", false},  {"-9", false},
                         {"1", false}, {"8", false},  {"12", false}, {"7", false}, {"4", false},  {"8", false}};
