@@ -177,7 +177,7 @@ void ClassifyCountedHit(RunContext& ctx, LogrcdRow& row, LOGFIELDS& hit) {
   const WebService& site = ctx.site;
   DayStatsSink& stats = *ctx.dayStats;
 
-  if (ctx.needReport.On(59) && ToInt(hit.httpStatus) > 0) RunGuarded(ctx, [&] { stats.CountHttpType(hit.httpStatus); });
+  if (ctx.needReport.On(59) && row.statusAboveZero) RunGuarded(ctx, [&] { stats.CountHttpType(hit.httpStatus); });
   ++ctx.dayTotal.HITS;
 
   if (row.statusFlag == "0") {
@@ -326,6 +326,7 @@ void ProcessHit(RunContext& ctx, LOGFIELDS& hit) {
         row.statusFlag.assign("1");
       }
       row.statusOf.assign(hit.httpStatus);
+      row.statusAboveZero = ToInt(hit.httpStatus) > 0;
       row.statusListSize = ctx.siteConfig.statusList.Size();
     }
     ClassifyCountedHit(ctx, row, hit);

@@ -25,6 +25,7 @@ struct LogrcdRow {
   // most hits repeat the status of the hit before. SIZE_MAX until the first lookup.
   std::string statusOf;
   std::size_t statusListSize = SIZE_MAX;
+  bool statusAboveZero = false;  // statusOf reads as a number above 0
   std::string SERVICEID;
   std::string CENTERID;
   std::string columnId;           // channel id(s), comma-separated; "-" + site id for a non-page hit

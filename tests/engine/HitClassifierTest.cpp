@@ -136,8 +136,9 @@ TEST_F(HitTest, HttpTypeCountsPositiveCodesOnly) {
     bool flag59;
     bool counted;
   };
-  const Case cases[] = {{"200", true, true}, {"404", true, true},  {"0", true, false},
-                        {"-", true, false},  {"", true, false},    {"200", false, false}};
+  const Case cases[] = {{"200", true, true}, {"404", true, true}, {"404", true, true},   {"0", true, false},
+                        {"0", true, false},  {"-", true, false},  {"", true, false},     {"200", false, false},
+                        {"200", true, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.status) + (c.flag59 ? " on" : " off"));
     stats.calls.clear();
