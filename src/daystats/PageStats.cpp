@@ -50,12 +50,11 @@ std::uint32_t PageFamily::PageText(const LogrcdRow& hit) {
   return id;
 }
 
-std::uint32_t PageFamily::RegionText(IPHISTORY& visitor) {
-  // The visitor keeps the number for its next page views. It is only taken while it names
-  // the same text (the texts may have been released, or be another share's, since).
-  std::uint32_t& id = visitor.pageRegionText;
-  if (id >= texts_->Size() || texts_->Text(id) != visitor.region) id = texts_->Intern(visitor.region);
-  return id;
+std::uint32_t PageFamily::PlaceText(std::uint32_t& memo, const std::string& text) {
+  // Only taken while it names the same text (the texts may have been released, or be
+  // another share's, since).
+  if (memo >= texts_->Size() || texts_->Text(memo) != text) memo = texts_->Intern(text);
+  return memo;
 }
 
 void PageFamily::CountPageTime(const LogrcdRow& hit) {
@@ -71,9 +70,10 @@ void PageFamily::CountPageRegion(const LogrcdRow& hit) {
   if (!hit.hit || !hit.visitor) return;
   IPHISTORY& v = *hit.visitor;
   const std::uint32_t page = PageText(hit);
-  const std::uint32_t region = RegionText(v);
+  const std::uint32_t region = PlaceText(v.pageRegionText, v.region);
   auto [r, added] = pageRegionTally.FindOrAdd(PairKey(texts_->Fold(page), texts_->Fold(region)), *texts_, [&] {
-    return PAGEREGIONDAYREPORT{page, region, texts_->Intern(v.province), texts_->Intern(v.country), 0};
+    return PAGEREGIONDAYREPORT{page, region, PlaceText(v.pageProvinceText, v.province),
+                               PlaceText(v.pageCountryText, v.country), 0};
   });
   ++r->PAGEVIEW;
 }

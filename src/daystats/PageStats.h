@@ -99,7 +99,9 @@ class PageFamily final : public DayFamily {
   // The number of the hit's URL in texts_: a page view carries the number of its URL in the
   // visitors' texts, which maps to this family's once per URL.
   std::uint32_t PageText(const LogrcdRow& hit);
-  std::uint32_t RegionText(IPHISTORY& visitor);
+  // The number of a visitor's place text in texts_, kept by the visitor in `memo` for its
+  // next page views.
+  std::uint32_t PlaceText(std::uint32_t& memo, const std::string& text);
   // Forgets every text once neither child tally holds a record.
   void ReleaseTextsWhenEmpty();
   void ForgetVisitorTexts();

@@ -153,14 +153,16 @@ TEST(PageFamilyRecords, VisitorsKeepTheirRegionsWhenTheTextsAreLetGo) {
     const char* url;
     const char* region;
     const char* province;
+    const char* country;
     int views;
   };
-  for (const Row& r : {Row{"/a.htm", "广州市", "广东省", 1}, Row{"/b.htm", "Osaka", "", 2}}) {
+  for (const Row& r : {Row{"/a.htm", "广州市", "广东省", "中国", 1}, Row{"/b.htm", "Osaka", "", "JP", 2}}) {
     SCOPED_TRACE(r.url);
     const PAGEREGIONDAYREPORT* found = pages.FindPageRegion(r.url, r.region);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(pages.Text(found->REGION), r.region);
     EXPECT_EQ(pages.Text(found->PROVINCE), r.province);
+    EXPECT_EQ(pages.Text(found->COUNTRY), r.country);
     EXPECT_EQ(found->PAGEVIEW, r.views);
   }
 }
