@@ -163,6 +163,14 @@ IPHISTORY* VisitorOfHit(RunContext& ctx, LogrcdRow& row, const LOGFIELDS& hit) {
   return v;
 }
 
+// The slot of a page function's number in LogrcdRow::funcTexts: its length and three of its
+// bytes (functions are short texts, often ending alike).
+std::size_t FuncSlot(std::string_view func) {
+  if (func.empty()) return 0;
+  const auto byte = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(func[i])); };
+  return (func.size() * 7 + byte(0) * 3 + byte(func.size() / 2) * 5 + byte(func.size() - 1)) % 16;
+}
+
 void CountVisitorPage(const RunContext& ctx, IPHISTORY& v, const LogrcdRow& row, const std::string& url) {
   const bool namedByUrl = url == row.pageFunc;
   if (row.pageText != TextPool::kNone && ctx.visitorTexts) {
@@ -225,9 +233,9 @@ void ClassifyCountedHit(RunContext& ctx, LogrcdRow& row, LOGFIELDS& hit) {
     if (!ctx.visitorTexts) ctx.visitorTexts = std::make_shared<TextPool>();
     row.pageText = ctx.visitorTexts->Intern(url);
     const TextPool& texts = *ctx.visitorTexts;
-    if (row.lastFuncText >= texts.Size() || texts.Text(row.lastFuncText) != row.pageFunc)
-      row.lastFuncText = ctx.visitorTexts->Intern(row.pageFunc);
-    row.funcText = row.lastFuncText;
+    std::uint32_t& known = row.funcTexts[FuncSlot(row.pageFunc)];
+    if (known >= texts.Size() || texts.Text(known) != row.pageFunc) known = ctx.visitorTexts->Intern(row.pageFunc);
+    row.funcText = known;
     row.pageHash = ctx.visitorTexts->HashNoCaseOf(row.pageText);
   }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The hit being processed, as the classification hands it to the visits, the channel
 // statistics and the daily statistics.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,6 +14,12 @@ namespace kovra {
 
 struct LOGFIELDS;   // engine/LogReader.h: one parsed log line
 struct IPHISTORY;   // engine/IpHistory.h
+
+inline std::array<std::uint32_t, 16> FuncTextsNone() {
+  std::array<std::uint32_t, 16> none;
+  none.fill(TextPool::kNone);
+  return none;
+}
 
 // The hit being processed. One instance lives for the whole run and every hit overwrites it.
 struct LogrcdRow {
@@ -34,10 +41,9 @@ struct LogrcdRow {
   // visit's path and its visitor's pages; TextPool::kNone for any other hit.
   std::uint32_t pageText = TextPool::kNone;
   std::uint32_t funcText = TextPool::kNone;
-  // The number of the last page view's page function, kept across hits: a day has a
-  // handful of functions and most page views repeat the one before. Only taken while it
-  // names the same text in visitorTexts.
-  std::uint32_t lastFuncText = TextPool::kNone;
+  // Numbers of page functions in visitorTexts, kept across hits in slots chosen by a few of
+  // their bytes: a day has a handful of functions. Only taken while it names the same text.
+  std::array<std::uint32_t, 16> funcTexts = FuncTextsNone();
   // HashNoCase of the page view's URL, worked out with pageText for the tallies that count
   // the page; valid while pageText is.
   std::size_t pageHash = 0;

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "HitTestFixture.h"
 #include "engine/IpTableWriter.h"
@@ -281,6 +283,44 @@ TEST_F(HitTest, LongTextsAreCut) {
   EXPECT_EQ(hit.uriStem.size(), 254u);
   EXPECT_NE(hit.uriStem.find("htm?qqq"), std::string::npos);
   EXPECT_TRUE(ctx.pageViewHit);
+}
+
+// Page views whose functions take turns, also after the visitors and their texts were let
+// go: every step of a visit's path is named by its own page's function.
+TEST_F(HitTest, PathStepsNamedByTheirOwnFunctions) {
+  const std::vector<PathDesc> pages{
+      {"http://www.kovra.test/news/x.htm", "新闻页"},     {"http://www.kovra.test/news/top/y.htm", "要闻页"},
+      {"http://www.kovra.test/intl/z.htm", "国际页"},     {"http://www.kovra.test/about.htm", "关于"},
+      {"http://www.kovra.test/f.htm", "http://www.kovra.test/f.htm"},
+      {"http://www.kovra.test/a.htm", "未定义网页"},      {"http://www.kovra.test/", "首页"}};
+  auto visit = [&](const std::vector<std::size_t>& order, const std::string& hour) {
+    std::vector<PathDesc> expected;
+    int second = 0;
+    for (std::size_t i : order) {
+      const std::string time = hour + ":00:" + (second < 10 ? "0" : "") + std::to_string(second);
+      ++second;
+      Hit("1.1.1.1", time, pages[i].url.substr(std::string(kDomain).size() - 1));
+      expected.push_back(pages[i]);
+    }
+    return expected;
+  };
+  const std::vector<std::size_t> order{0, 1, 2, 3, 4, 5, 6, 5, 4, 3, 2, 1, 0, 6, 0};
+  const std::vector<PathDesc> first = visit(order, "10");
+  Hit("1.1.1.1", "11:00:00", "/b.gif");  // closes the visit
+  FreeVisitors(ctx);
+  const std::vector<std::size_t> again{6, 4, 2, 0, 5, 3, 1, 6, 1};
+  const std::vector<PathDesc> second = visit(again, "12");
+  Hit("1.1.1.1", "13:00:00", "/b.gif");
+  ASSERT_EQ(stats.visits.size(), 2u);
+  for (std::size_t v = 0; v < 2; ++v) {
+    const std::vector<PathDesc>& expected = v == 0 ? first : second;
+    const std::vector<PathDesc>& got = stats.visits[v].path;
+    ASSERT_EQ(got.size(), expected.size()) << v;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].url, expected[i].url) << v << " " << i;
+      EXPECT_EQ(got[i].name, expected[i].name) << v << " " << i;
+    }
+  }
 }
 
 TEST_F(HitTest, UnknownUserAgent) {
