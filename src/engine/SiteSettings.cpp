@@ -1,6 +1,7 @@
 #include "engine/SiteSettings.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/Database.h"
 #include "platform/Text.h"
@@ -171,16 +172,27 @@ bool LogCFG::MatchSearchEngine(std::string_view referrer, std::string& searchEng
     auto q = referrer.find('?');
     if (q == std::string_view::npos) continue;
     std::string_view tail = referrer.substr(q);
-    std::string key = "?" + e.PWD + "=";
+    // "?" or "&", the parameter's name and "=": made on the stack when the name is short.
+    char shortKey[64];
+    std::string longKey;
+    char* keyBytes = shortKey;
+    if (e.PWD.size() + 2 > sizeof shortKey) {
+      longKey.resize(e.PWD.size() + 2);
+      keyBytes = longKey.data();
+    }
+    keyBytes[0] = '?';
+    std::memcpy(keyBytes + 1, e.PWD.data(), e.PWD.size());
+    keyBytes[e.PWD.size() + 1] = '=';
+    const std::string_view key(keyBytes, e.PWD.size() + 2);
     auto pos = tail.find(key);
     if (pos == std::string_view::npos) {
-      key[0] = '&';
+      keyBytes[0] = '&';
       pos = tail.find(key);
     }
     if (pos == std::string_view::npos) continue;
     std::string_view kw = tail.substr(pos + key.size());
     auto amp = kw.find('&');
-    searchKeyword = std::string(kw.substr(0, amp));
+    searchKeyword.assign(kw.substr(0, amp));
     return true;
   }
   return false;

@@ -203,6 +203,33 @@ TEST_F(SiteSettingsTest, EmptyFragmentAndManyEngines) {
   ExpectSearches(few, one);
 }
 
+// Parameter names of every length, the longest beyond any short buffer, and keywords long
+// and short: each engine's keyword is found after "?" or "&" and its name and "=".
+TEST_F(SiteSettingsTest, SearchParametersOfEveryLength) {
+  const std::string longName(70, 'n');
+  db_.Run("insert into SearchEngines values ('长', 'long.test', ?)", longName + ",x");
+  db_.Exec("insert into SearchEngines values ('短', 'short.test', 'k')");
+  LogCFG cfg;
+  cfg.LoadConfig(db_, site_);
+  const std::string longKeyword(40, 'w');
+  const std::string longFirst = "http://long.test/s?" + longName + "=" + longKeyword;
+  const std::string both = "http://long.test/s?" + longName + "=a&x=b";
+  const std::string longLater = "http://long.test/s?a=1&" + longName + "=kw";
+  const std::string longCut = "http://long.test/s?" + longName.substr(1) + "=kw";
+  const std::string shortLong = "http://short.test/?k=" + longKeyword;
+  const SearchCase cases[] = {
+      {longFirst.c_str(), true, "长", longKeyword.c_str()},
+      {both.c_str(), true, "长", "b"},  // the later parameter of an engine is tried first
+      {longLater.c_str(), true, "长", "kw"},
+      {longCut.c_str(), false, "长", ""},  // a shorter name is another parameter
+      {"http://long.test/s?a=1&x=3", true, "长", "3"},
+      {"http://short.test/?k=", true, "短", ""},
+      {shortLong.c_str(), true, "短", longKeyword.c_str()},
+      {"http://short.test/?kk=1&k=2", true, "短", "2"},
+  };
+  ExpectSearches(cfg, cases);
+}
+
 TEST_F(SiteSettingsTest, StatusAndExtensions) {
   db_.Exec("insert into status values (' 404 ', '未找到', '0', '')");
   db_.Exec("insert into status values ('404', 'second', '1', '')");
