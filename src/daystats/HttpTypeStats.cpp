@@ -10,6 +10,10 @@ void HttpTypeFamily::HttpStatus(const std::string& status) {
 }
 
 void HttpTypeFamily::CountHttpType(const std::string& status) {
+  if (last_ && lastGeneration_ == httpTypeTally.Generation() && last_->CODE == status) {
+    ++last_->PAGEVIEW;
+    return;
+  }
   const int code = ToInt(status);
   if (code <= 0) return;
   // Every hit counts here, over a handful of codes: a code's record is looked up once.
@@ -21,6 +25,10 @@ void HttpTypeFamily::CountHttpType(const std::string& status) {
     if (r->CODE == status) byCode_.Remember(code, r);
   }
   ++r->PAGEVIEW;
+  if (r->CODE == status) {
+    last_ = r;
+    lastGeneration_ = httpTypeTally.Generation();
+  }
 }
 
 void HttpTypeFamily::LoadHttpTypeDay() {

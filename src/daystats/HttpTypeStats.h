@@ -1,6 +1,7 @@
 #pragma once
 // The HTTP status family (访问状态分析): the day's counted hits per status code, error hits
 // included; table dayhttptype.
+#include <cstdint>
 #include <string>
 
 #include "daystats/DayFamily.h"
@@ -34,6 +35,10 @@ class HttpTypeFamily final : public DayFamily {
  private:
   // The record of each code, by its number, while its text is the one it was counted under.
   NumberedRecords<HTTPTYPEREPORT, 1000> byCode_;
+  // The record counted last and the tally's generation then: most hits repeat the status of
+  // the hit before, whose text needs no reading as a number again.
+  HTTPTYPEREPORT* last_ = nullptr;
+  std::uint64_t lastGeneration_ = 0;
 };
 
 DayFamilyRow HttpTypeFamilyRow();

@@ -50,11 +50,11 @@ std::uint32_t PageFamily::PageText(const LogrcdRow& hit) {
   return id;
 }
 
-std::uint32_t PageFamily::RegionText(const std::string& region) {
-  // A visitor's page views come in runs, and a day has few regions. The number is only
-  // taken while it names the same text (the texts may have been released since).
-  if (lastRegion_ >= texts_->Size() || texts_->Text(lastRegion_) != region) lastRegion_ = texts_->Intern(region);
-  return lastRegion_;
+std::uint32_t PageFamily::PlaceText(std::uint32_t& memo, const std::string& text) {
+  // Only taken while it names the same text (the texts may have been released, or be
+  // another share's, since).
+  if (memo >= texts_->Size() || texts_->Text(memo) != text) memo = texts_->Intern(text);
+  return memo;
 }
 
 void PageFamily::CountPageTime(const LogrcdRow& hit) {
@@ -68,11 +68,12 @@ void PageFamily::CountPageTime(const LogrcdRow& hit) {
 
 void PageFamily::CountPageRegion(const LogrcdRow& hit) {
   if (!hit.hit || !hit.visitor) return;
-  const IPHISTORY& v = *hit.visitor;
+  IPHISTORY& v = *hit.visitor;
   const std::uint32_t page = PageText(hit);
-  const std::uint32_t region = RegionText(v.region);
+  const std::uint32_t region = PlaceText(v.pageRegionText, v.region);
   auto [r, added] = pageRegionTally.FindOrAdd(PairKey(texts_->Fold(page), texts_->Fold(region)), *texts_, [&] {
-    return PAGEREGIONDAYREPORT{page, region, texts_->Intern(v.province), texts_->Intern(v.country), 0};
+    return PAGEREGIONDAYREPORT{page, region, PlaceText(v.pageProvinceText, v.province),
+                               PlaceText(v.pageCountryText, v.country), 0};
   });
   ++r->PAGEVIEW;
 }
@@ -242,7 +243,6 @@ void PageFamily::ReleaseTextsWhenEmpty() {
 void PageFamily::ForgetVisitorTexts() {
   visitorTexts_.reset();
   std::vector<std::uint32_t>().swap(visitorIds_);
-  lastRegion_ = TextPool::kNone;
 }
 
 std::string PageTypeOf(std::string_view url) {

@@ -99,7 +99,9 @@ class PageFamily final : public DayFamily {
   // The number of the hit's URL in texts_: a page view carries the number of its URL in the
   // visitors' texts, which maps to this family's once per URL.
   std::uint32_t PageText(const LogrcdRow& hit);
-  std::uint32_t RegionText(const std::string& region);
+  // The number of a visitor's place text in texts_, kept by the visitor in `memo` for its
+  // next page views.
+  std::uint32_t PlaceText(std::uint32_t& memo, const std::string& text);
   // Forgets every text once neither child tally holds a record.
   void ReleaseTextsWhenEmpty();
   void ForgetVisitorTexts();
@@ -110,7 +112,6 @@ class PageFamily final : public DayFamily {
   // so a pool at the same place later is known as another one), and their numbers here.
   std::weak_ptr<TextPool> visitorTexts_;
   std::vector<std::uint32_t> visitorIds_;
-  std::uint32_t lastRegion_ = TextPool::kNone;  // the region of the last page view, in texts_
 };
 
 // The type of a page URL: the upper-cased extension of its path (query and ";" parameters

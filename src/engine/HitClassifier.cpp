@@ -163,6 +163,14 @@ IPHISTORY* VisitorOfHit(RunContext& ctx, LogrcdRow& row, const LOGFIELDS& hit) {
   return v;
 }
 
+// The slot of a page function's number in LogrcdRow::funcTexts: its length and three of its
+// bytes (functions are short texts, often ending alike).
+std::size_t FuncSlot(std::string_view func) {
+  if (func.empty()) return 0;
+  const auto byte = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(func[i])); };
+  return (func.size() * 7 + byte(0) * 3 + byte(func.size() / 2) * 5 + byte(func.size() - 1)) % 16;
+}
+
 void CountVisitorPage(const RunContext& ctx, IPHISTORY& v, const LogrcdRow& row, const std::string& url) {
   const bool namedByUrl = url == row.pageFunc;
   if (row.pageText != TextPool::kNone && ctx.visitorTexts) {
@@ -177,7 +185,7 @@ void ClassifyCountedHit(RunContext& ctx, LogrcdRow& row, LOGFIELDS& hit) {
   const WebService& site = ctx.site;
   DayStatsSink& stats = *ctx.dayStats;
 
-  if (ctx.needReport.On(59) && ToInt(hit.httpStatus) > 0) RunGuarded(ctx, [&] { stats.CountHttpType(hit.httpStatus); });
+  if (ctx.needReport.On(59) && row.statusAboveZero) RunGuarded(ctx, [&] { stats.CountHttpType(hit.httpStatus); });
   ++ctx.dayTotal.HITS;
 
   if (row.statusFlag == "0") {
@@ -224,7 +232,10 @@ void ClassifyCountedHit(RunContext& ctx, LogrcdRow& row, LOGFIELDS& hit) {
     // Looked up once here; the visit's path and the visitor's pages take the numbers.
     if (!ctx.visitorTexts) ctx.visitorTexts = std::make_shared<TextPool>();
     row.pageText = ctx.visitorTexts->Intern(url);
-    row.funcText = ctx.visitorTexts->Intern(row.pageFunc);
+    const TextPool& texts = *ctx.visitorTexts;
+    std::uint32_t& known = row.funcTexts[FuncSlot(row.pageFunc)];
+    if (known >= texts.Size() || texts.Text(known) != row.pageFunc) known = ctx.visitorTexts->Intern(row.pageFunc);
+    row.funcText = known;
     row.pageHash = ctx.visitorTexts->HashNoCaseOf(row.pageText);
   }
 
@@ -312,13 +323,19 @@ void ProcessHit(RunContext& ctx, LOGFIELDS& hit) {
     CutGbk(hit.referer, kReferrerMaxBytes);
     if (hit.userAgent.empty() || hit.userAgent == "-") hit.userAgent.assign(kUnknownUserAgent);
 
-    if (const STATUS* status = ctx.siteConfig.FindStatus(hit.httpStatus)) {
-      row.statusDesc.assign(status->STATUSDESC);
-      row.statusFlag.assign(status->flag);
-    } else {
-      row.statusDesc.assign(kUndefinedStatusPrefix);
-      row.statusDesc += hit.httpStatus;
-      row.statusFlag.assign("1");
+    if (row.statusListSize != ctx.siteConfig.statusList.Size() || row.statusOf != hit.httpStatus) {
+      row.statusListSize = SIZE_MAX;  // until both texts are made
+      if (const STATUS* status = ctx.siteConfig.FindStatus(hit.httpStatus)) {
+        row.statusDesc.assign(status->STATUSDESC);
+        row.statusFlag.assign(status->flag);
+      } else {
+        row.statusDesc.assign(kUndefinedStatusPrefix);
+        row.statusDesc += hit.httpStatus;
+        row.statusFlag.assign("1");
+      }
+      row.statusOf.assign(hit.httpStatus);
+      row.statusAboveZero = ToInt(hit.httpStatus) > 0;
+      row.statusListSize = ctx.siteConfig.statusList.Size();
     }
     ClassifyCountedHit(ctx, row, hit);
   } catch (const std::bad_alloc&) {

@@ -55,6 +55,11 @@ struct IPHISTORY {
   // The region records of its visits' class by length and of its class by visits.
   TallyMemo lengthClassRegion;
   TallyMemo countClassRegion;
+  // The numbers of `region`, `province` and `country` in the page family's texts; each taken
+  // only while it names that text.
+  std::uint32_t pageRegionText = UINT32_MAX;
+  std::uint32_t pageProvinceText = UINT32_MAX;
+  std::uint32_t pageCountryText = UINT32_MAX;
 };
 
 }  // namespace kovra

@@ -1,6 +1,7 @@
 #include "engine/SiteSettings.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/Database.h"
 #include "platform/Text.h"
@@ -24,6 +25,7 @@ LogCFG::LogCFG(const LogCFG& other)
       pageViewExts(other.pageViewExts),
       defaultRule(other.defaultRule) {
   matcher_.Build(pageRules);
+  IndexPageViewExts();
 }
 
 LogCFG& LogCFG::operator=(const LogCFG& other) {
@@ -47,6 +49,7 @@ void LogCFG::LoadConfig(Database& db, WebService& svc) {
       // Every blank separates; two adjacent blanks give one empty extension.
       for (const std::string& e : Split(exts, ' ')) pageViewExts.Add(Trim(e), true);
     }
+    IndexPageViewExts();
   }
   {
     Statement q = db.Prepare("select * from status");
@@ -107,6 +110,51 @@ void LogCFG::LoadConfig(Database& db, WebService& svc) {
   matcher_.Build(pageRules);
 }
 
+namespace {
+
+constexpr std::size_t kShortExtBytes = 8;
+
+std::uint64_t FoldedWord(std::string_view text) {
+  return AsciiLower8(text.size() == kShortExtBytes ? text_detail::LoadWord(text.data())
+                                                   : text_detail::LoadTail(text.data(), text.size()));
+}
+
+std::size_t ShortExtSlot(std::uint64_t folded, int shift) {
+  return static_cast<std::size_t>((folded * 0x9e3779b97f4a7c15ull) >> shift);
+}
+
+}  // namespace
+
+void LogCFG::IndexPageViewExts() {
+  indexedExts_ = SIZE_MAX;
+  std::size_t shortCount = 0;
+  for (const auto& [ext, on] : pageViewExts) shortCount += ext.size() <= kShortExtBytes ? 1 : 0;
+  int bits = 2;
+  while ((std::size_t{1} << bits) < shortCount * 4) ++bits;
+  shortExts_.assign(std::size_t{1} << bits, ShortExt{});
+  shortExtShift_ = 64 - bits;
+  const std::size_t mask = shortExts_.size() - 1;
+  for (const auto& [ext, on] : pageViewExts) {
+    if (ext.size() > kShortExtBytes) continue;
+    const std::uint64_t folded = FoldedWord(ext);
+    std::size_t i = ShortExtSlot(folded, shortExtShift_);
+    while (shortExts_[i].size != SIZE_MAX && !(shortExts_[i].folded == folded && shortExts_[i].size == ext.size()))
+      i = (i + 1) & mask;
+    shortExts_[i] = ShortExt{folded, ext.size()};
+  }
+  indexedExts_ = pageViewExts.Size();
+}
+
+bool LogCFG::IsPageViewExt(std::string_view ext) const {
+  if (ext.size() > kShortExtBytes || indexedExts_ != pageViewExts.Size()) return pageViewExts.Contains(ext);
+  // Equal without regard to (ASCII) case exactly when the folded words and sizes are equal.
+  const std::uint64_t folded = FoldedWord(ext);
+  const std::size_t mask = shortExts_.size() - 1;
+  for (std::size_t i = ShortExtSlot(folded, shortExtShift_); shortExts_[i].size != SIZE_MAX; i = (i + 1) & mask)
+    if (shortExts_[i].folded == folded && shortExts_[i].size == ext.size()) return true;
+  return false;
+}
+
 bool LogCFG::MatchPage(std::string_view url, std::string& matchedColumnId, std::string& matchedPageFunc) const {
   std::size_t best = matcher_.FirstMatch(TrimView(url));
   const WebDir& rule = best < pageRules.size() ? pageRules[best] : defaultRule;
@@ -124,16 +172,27 @@ bool LogCFG::MatchSearchEngine(std::string_view referrer, std::string& searchEng
     auto q = referrer.find('?');
     if (q == std::string_view::npos) continue;
     std::string_view tail = referrer.substr(q);
-    std::string key = "?" + e.PWD + "=";
+    // "?" or "&", the parameter's name and "=": made on the stack when the name is short.
+    char shortKey[64];
+    std::string longKey;
+    char* keyBytes = shortKey;
+    if (e.PWD.size() + 2 > sizeof shortKey) {
+      longKey.resize(e.PWD.size() + 2);
+      keyBytes = longKey.data();
+    }
+    keyBytes[0] = '?';
+    std::memcpy(keyBytes + 1, e.PWD.data(), e.PWD.size());
+    keyBytes[e.PWD.size() + 1] = '=';
+    const std::string_view key(keyBytes, e.PWD.size() + 2);
     auto pos = tail.find(key);
     if (pos == std::string_view::npos) {
-      key[0] = '&';
+      keyBytes[0] = '&';
       pos = tail.find(key);
     }
     if (pos == std::string_view::npos) continue;
     std::string_view kw = tail.substr(pos + key.size());
     auto amp = kw.find('&');
-    searchKeyword = std::string(kw.substr(0, amp));
+    searchKeyword.assign(kw.substr(0, amp));
     return true;
   }
   return false;

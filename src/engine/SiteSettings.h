@@ -1,6 +1,7 @@
 #pragma once
 // What the analysis of one site needs from the database besides the site row: page rules,
 // HTTP status descriptions, search-engine rules and the page-view extensions.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,7 +62,7 @@ class LogCFG {
   bool MatchSearchEngine(std::string_view referrer, std::string& searchEngineName,
                          std::string& searchKeyword) const;
   const STATUS* FindStatus(std::string_view code) const { return statusList.Find(code); }
-  bool IsPageViewExt(std::string_view ext) const { return pageViewExts.Contains(ext); }
+  bool IsPageViewExt(std::string_view ext) const;
 
   WebService* service = nullptr;  // not owned
   std::vector<WebDir> pageRules;  // descending COLUMNID order
@@ -71,7 +72,18 @@ class LogCFG {
   WebDir defaultRule;
 
  private:
+  // Every hit asks for its extension: those of up to eight bytes are kept folded to lower
+  // case in one word each, in slots found by that word.
+  struct ShortExt {
+    std::uint64_t folded = 0;
+    std::size_t size = SIZE_MAX;  // SIZE_MAX: an empty slot
+  };
+  void IndexPageViewExts();
+
   PageRuleMatcher matcher_;  // indexes pageRules; rebuilt whenever they are loaded
+  std::vector<ShortExt> shortExts_;  // a power of two in size, at most a quarter used
+  int shortExtShift_ = 64;
+  std::size_t indexedExts_ = SIZE_MAX;  // pageViewExts.Size() when shortExts_ was made
 };
 
 }  // namespace kovra

@@ -252,9 +252,11 @@ void AppendPage(RunContext& ctx, IPHISTORY& v) {
     const LogrcdRow& row = ctx.hitContext;
     v.lastPage = hit.uriStem;
     v.lastPageFunc = row.pageFunc;
-    v.lastColumnId = row.columnId;
     ++v.visitPages;
     v.lastPageTime = row.time;
+    // The channels of the page view before are listed already.
+    if (v.lastColumnId == row.columnId) return;
+    v.lastColumnId = row.columnId;
     AddColumnItems(v.columnIds, row.columnId);
   });
 }

@@ -245,6 +245,20 @@ TEST_F(Counting, StatusTextsOfOneNumberCountApartAndAFreedTallyStartsAgain) {
   EXPECT_EQ(counts(), (std::map<std::string, int>{{"200", 1}, {"0200", 1}}));
 }
 
+// A status repeated right across the freeing of the tally counts in the fresh tally only.
+TEST_F(Counting, AStatusRepeatedAcrossAFreedTallyCountsAfresh) {
+  auto counts = [&] {
+    std::map<std::string, int> got;
+    for (auto& [key, r] : Family<HttpTypeFamily>().httpTypeTally) got[r.CODE] = r.PAGEVIEW;
+    return got;
+  };
+  for (const char* status : {"200", "200", "0", "200"}) day.CountHttpType(status);
+  EXPECT_EQ(counts(), (std::map<std::string, int>{{"200", 3}}));
+  Family<HttpTypeFamily>().FreeHttpTypeTally();
+  for (const char* status : {"200", "200", "304", "200"}) day.CountHttpType(status);
+  EXPECT_EQ(counts(), (std::map<std::string, int>{{"200", 3}, {"304", 1}}));
+}
+
 TEST_F(Counting, StatusCodesCountNothingWithTheSwitchOff) {
   run.needReport.flags[59] = 0;
   day.CountHttpType("200");

@@ -26,11 +26,7 @@ struct Visitor {
 // Counts a page view of the URL in the hour by a visitor of the place. With a pool, the hit
 // carries its URL's number there, as the classifier gives it.
 void PageView(RunContext& run, DayReports& day, std::uint64_t hit, const std::string& url, int hour,
-              const Visitor& place, const std::shared_ptr<TextPool>& pool = nullptr) {
-  IPHISTORY visitor;
-  visitor.region = place.region;
-  visitor.province = place.province;
-  visitor.country = place.country;
+              IPHISTORY& visitor, const std::shared_ptr<TextPool>& pool = nullptr) {
   LOGFIELDS f;
   f.hour = hour;
   f.uriStem = url;
@@ -49,6 +45,20 @@ void PageView(RunContext& run, DayReports& day, std::uint64_t hit, const std::st
   day.DispatchPageView(run.hitContext);
   run.hitContext.hit = nullptr;
   run.hitContext.visitor = nullptr;
+}
+
+IPHISTORY VisitorOf(const Visitor& place) {
+  IPHISTORY visitor;
+  visitor.region = place.region;
+  visitor.province = place.province;
+  visitor.country = place.country;
+  return visitor;
+}
+
+void PageView(RunContext& run, DayReports& day, std::uint64_t hit, const std::string& url, int hour,
+              const Visitor& place, const std::shared_ptr<TextPool>& pool = nullptr) {
+  IPHISTORY visitor = VisitorOf(place);
+  PageView(run, day, hit, url, hour, visitor, pool);
 }
 
 const std::vector<std::string> kUrls{"/a.htm", "/A.HTM", "/p?id=1", "/p?id=11", "/b/", "/B/", ""};
@@ -117,6 +127,43 @@ TEST(PageFamilyRecords, AnotherPoolOfVisitorTextsIsNotReadWithTheNumbersOfTheLas
   for (const char* url : {"/a.htm", "/b.htm", "/c.htm"}) {
     ASSERT_NE(pages.FindPageHour(url, 10), nullptr) << url;
     EXPECT_EQ(pages.FindPageHour(url, 10)->PAGEVIEW, 1) << url;
+  }
+}
+
+// A visitor's page views in between which the family let its texts go and another visitor's
+// region took their first number: each view counts under its own visitor's region.
+TEST(PageFamilyRecords, VisitorsKeepTheirRegionsWhenTheTextsAreLetGo) {
+  RunContext run;
+  DayReports day(run);
+  day.CreateDayTallies();
+  IPHISTORY guangzhou = VisitorOf(kPlaces[2]);
+  IPHISTORY osaka = VisitorOf(kPlaces[4]);
+  PageView(run, day, 1, "/a.htm", 10, guangzhou);
+  PageView(run, day, 2, "/a.htm", 10, guangzhou);
+  PageFamily& pages = *day.Family<PageFamily>();
+  ASSERT_NE(pages.FindPageRegion("/a.htm", "广州市"), nullptr);
+  EXPECT_EQ(pages.FindPageRegion("/a.htm", "广州市")->PAGEVIEW, 2);
+  pages.FreePageTimeTally();
+  pages.FreePageRegionTally();
+  PageView(run, day, 3, "/b.htm", 11, osaka);
+  PageView(run, day, 4, "/a.htm", 11, guangzhou);
+  PageView(run, day, 5, "/b.htm", 11, osaka);
+  EXPECT_EQ(pages.pageRegionTally.Size(), 2u);
+  struct Row {
+    const char* url;
+    const char* region;
+    const char* province;
+    const char* country;
+    int views;
+  };
+  for (const Row& r : {Row{"/a.htm", "广州市", "广东省", "中国", 1}, Row{"/b.htm", "Osaka", "", "JP", 2}}) {
+    SCOPED_TRACE(r.url);
+    const PAGEREGIONDAYREPORT* found = pages.FindPageRegion(r.url, r.region);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(pages.Text(found->REGION), r.region);
+    EXPECT_EQ(pages.Text(found->PROVINCE), r.province);
+    EXPECT_EQ(pages.Text(found->COUNTRY), r.country);
+    EXPECT_EQ(found->PAGEVIEW, r.views);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "HitTestFixture.h"
 
@@ -66,6 +67,35 @@ TEST_F(HitTest, PageViewCountsUpTheAncestorChain) {
       EXPECT_EQ(p->PAGEFUNC, "要闻页");
       EXPECT_EQ(p->PAGEVIEW, 1);
     }
+  }
+}
+
+// Hits of many channels taking turns, forwards and backwards: each page view counts once in
+// its channel and in each channel above it.
+TEST_F(HitTest, HitsTakingTurnsAmongManyChannels) {
+  const std::vector<std::string> stems{"/", "/about.htm", "/news/x.htm", "/news/top/y.htm", "/intl/z.htm",
+                                       "/pic.gif", "/a.htm"};
+  int second = 0;
+  auto hitAll = [&](auto begin, auto end) {
+    for (auto it = begin; it != end; ++it) {
+      const std::string time = "10:00:" + std::string(second < 10 ? "0" : "") + std::to_string(second);
+      Hit("1.1.1.1", time, *it);
+      ++second;
+    }
+  };
+  for (int round = 0; round < 3; ++round) {
+    hitAll(stems.begin(), stems.end());
+    hitAll(stems.rbegin(), stems.rend());
+  }
+  const std::map<std::string, int> expected{{"1", 6}, {"2", 24}, {"3", 12}, {"4", 6}, {"6", 6}, {"-7", 6}};
+  for (const auto& [id, views] : expected) {
+    SCOPED_TRACE(id);
+    ColumnRcd& c = Column(id);
+    EXPECT_EQ(c.PAGEVIEW, views);
+    if (id == "-7") continue;  // no channel: no hour records
+    const ColumnTimeRcd* t = c.timeRcds.Find("10");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->PAGEVIEW, views);
   }
 }
 
@@ -272,8 +302,10 @@ TEST(ColumnTallyAdd, GivesEachIdItsOwnRecordAcrossClearsAndMoves) {
     const char* id;
     bool added;
   };
-  const Step steps[] = {{"4", true}, {"4", false}, {"-9", true}, {"4", false}, {"-9", false}, {"12", true}, {"1", true},
-                        {"12", false}};
+  // Ids taking turns, beside the one given last.
+  const Step steps[] = {{"4", true},  {"4", false},  {"-9", true}, {"4", false},  {"-9", false}, {"12", true},
+                        {"1", true},  {"12", false}, {"7", true},  {"8", true},   {"4", false},  {"-9", false},
+                        {"1", false}, {"8", false},  {"12", false}, {"7", false}, {"4", false},  {"8", false}};
   std::map<std::string, ColumnRcd*> seen;
   for (const Step& s : steps) {
     SCOPED_TRACE(s.id);
@@ -285,7 +317,7 @@ TEST(ColumnTallyAdd, GivesEachIdItsOwnRecordAcrossClearsAndMoves) {
     EXPECT_EQ(&rcd, seen[s.id]);
     EXPECT_EQ(tally.Find(s.id), &rcd);
   }
-  EXPECT_EQ(tally.Size(), 4u);
+  EXPECT_EQ(tally.Size(), 6u);
 
   ColumnRcd* twelve = seen["12"];
   ColumnTally day = std::move(tally);

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "HitTestFixture.h"
 #include "engine/IpTableWriter.h"
@@ -103,14 +105,42 @@ TEST_F(HitTest, StatusNotInTableIsNoError) {
   EXPECT_EQ(stats.Calls("HttpType"), std::vector<std::string>{"HttpType 299"});
 }
 
+// Each hit's status texts are its own, whether its status repeats the hit before's or not,
+// also after a status is added to the table between two hits of the same code.
+TEST_F(HitTest, StatusTextsFollowEveryHit) {
+  struct Case {
+    const char* status;
+    const char* flag;
+    const char* desc;
+  };
+  const Case cases[] = {
+      {"200", "1", "成功"},  {"200", "1", "成功"},  {"404", "0", "未找到"},         {"404", "0", "未找到"},
+      {"299", "1", "状态码尚未定义:299"},  {"299", "1", "状态码尚未定义:299"},  {"", "1", "状态码尚未定义:"},
+      {"", "1", "状态码尚未定义:"},  {"304", "1", "未修改"},  {"200", "1", "成功"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    Hit("1.1.1.1", "10:00:00", "/a.htm", c.status);
+    EXPECT_EQ(ctx.hitContext.statusFlag, c.flag);
+    EXPECT_EQ(ctx.hitContext.statusDesc, c.desc);
+  }
+  Hit("1.1.1.1", "10:00:00", "/a.htm", "299");
+  STATUS added{"299", "新增", "0", ""};
+  ctx.siteConfig.statusList.Add(added.code, added);
+  Hit("1.1.1.1", "10:00:00", "/a.htm", "299");
+  EXPECT_EQ(ctx.hitContext.statusFlag, "0");
+  EXPECT_EQ(ctx.hitContext.statusDesc, "新增");
+}
+
 TEST_F(HitTest, HttpTypeCountsPositiveCodesOnly) {
   struct Case {
     const char* status;
     bool flag59;
     bool counted;
   };
-  const Case cases[] = {{"200", true, true}, {"404", true, true},  {"0", true, false},
-                        {"-", true, false},  {"", true, false},    {"200", false, false}};
+  const Case cases[] = {{"200", true, true}, {"404", true, true}, {"404", true, true},   {"0", true, false},
+                        {"0", true, false},  {"-", true, false},  {"", true, false},     {"200", false, false},
+                        {"200", true, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.status) + (c.flag59 ? " on" : " off"));
     stats.calls.clear();
@@ -253,6 +283,44 @@ TEST_F(HitTest, LongTextsAreCut) {
   EXPECT_EQ(hit.uriStem.size(), 254u);
   EXPECT_NE(hit.uriStem.find("htm?qqq"), std::string::npos);
   EXPECT_TRUE(ctx.pageViewHit);
+}
+
+// Page views whose functions take turns, also after the visitors and their texts were let
+// go: every step of a visit's path is named by its own page's function.
+TEST_F(HitTest, PathStepsNamedByTheirOwnFunctions) {
+  const std::vector<PathDesc> pages{
+      {"http://www.kovra.test/news/x.htm", "新闻页"},     {"http://www.kovra.test/news/top/y.htm", "要闻页"},
+      {"http://www.kovra.test/intl/z.htm", "国际页"},     {"http://www.kovra.test/about.htm", "关于"},
+      {"http://www.kovra.test/f.htm", "http://www.kovra.test/f.htm"},
+      {"http://www.kovra.test/a.htm", "未定义网页"},      {"http://www.kovra.test/", "首页"}};
+  auto visit = [&](const std::vector<std::size_t>& order, const std::string& hour) {
+    std::vector<PathDesc> expected;
+    int second = 0;
+    for (std::size_t i : order) {
+      const std::string time = hour + ":00:" + (second < 10 ? "0" : "") + std::to_string(second);
+      ++second;
+      Hit("1.1.1.1", time, pages[i].url.substr(std::string(kDomain).size() - 1));
+      expected.push_back(pages[i]);
+    }
+    return expected;
+  };
+  const std::vector<std::size_t> order{0, 1, 2, 3, 4, 5, 6, 5, 4, 3, 2, 1, 0, 6, 0};
+  const std::vector<PathDesc> first = visit(order, "10");
+  Hit("1.1.1.1", "11:00:00", "/b.gif");  // closes the visit
+  FreeVisitors(ctx);
+  const std::vector<std::size_t> again{6, 4, 2, 0, 5, 3, 1, 6, 1};
+  const std::vector<PathDesc> second = visit(again, "12");
+  Hit("1.1.1.1", "13:00:00", "/b.gif");
+  ASSERT_EQ(stats.visits.size(), 2u);
+  for (std::size_t v = 0; v < 2; ++v) {
+    const std::vector<PathDesc>& expected = v == 0 ? first : second;
+    const std::vector<PathDesc>& got = stats.visits[v].path;
+    ASSERT_EQ(got.size(), expected.size()) << v;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].url, expected[i].url) << v << " " << i;
+      EXPECT_EQ(got[i].name, expected[i].name) << v << " " << i;
+    }
+  }
 }
 
 TEST_F(HitTest, UnknownUserAgent) {

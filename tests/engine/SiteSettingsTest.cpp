@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "engine/ReportSwitches.h"
 #include "engine/SiteSettings.h"
@@ -201,6 +203,33 @@ TEST_F(SiteSettingsTest, EmptyFragmentAndManyEngines) {
   ExpectSearches(few, one);
 }
 
+// Parameter names of every length, the longest beyond any short buffer, and keywords long
+// and short: each engine's keyword is found after "?" or "&" and its name and "=".
+TEST_F(SiteSettingsTest, SearchParametersOfEveryLength) {
+  const std::string longName(70, 'n');
+  db_.Run("insert into SearchEngines values ('长', 'long.test', ?)", longName + ",x");
+  db_.Exec("insert into SearchEngines values ('短', 'short.test', 'k')");
+  LogCFG cfg;
+  cfg.LoadConfig(db_, site_);
+  const std::string longKeyword(40, 'w');
+  const std::string longFirst = "http://long.test/s?" + longName + "=" + longKeyword;
+  const std::string both = "http://long.test/s?" + longName + "=a&x=b";
+  const std::string longLater = "http://long.test/s?a=1&" + longName + "=kw";
+  const std::string longCut = "http://long.test/s?" + longName.substr(1) + "=kw";
+  const std::string shortLong = "http://short.test/?k=" + longKeyword;
+  const SearchCase cases[] = {
+      {longFirst.c_str(), true, "长", longKeyword.c_str()},
+      {both.c_str(), true, "长", "b"},  // the later parameter of an engine is tried first
+      {longLater.c_str(), true, "长", "kw"},
+      {longCut.c_str(), false, "长", ""},  // a shorter name is another parameter
+      {"http://long.test/s?a=1&x=3", true, "长", "3"},
+      {"http://short.test/?k=", true, "短", ""},
+      {shortLong.c_str(), true, "短", longKeyword.c_str()},
+      {"http://short.test/?kk=1&k=2", true, "短", "2"},
+  };
+  ExpectSearches(cfg, cases);
+}
+
 TEST_F(SiteSettingsTest, StatusAndExtensions) {
   db_.Exec("insert into status values (' 404 ', '未找到', '0', '')");
   db_.Exec("insert into status values ('404', 'second', '1', '')");
@@ -216,6 +245,40 @@ TEST_F(SiteSettingsTest, StatusAndExtensions) {
   EXPECT_TRUE(cfg.IsPageViewExt("asp"));
   EXPECT_TRUE(cfg.IsPageViewExt(""));  // two adjacent blanks give an empty extension
   EXPECT_EQ(cfg.pageViewExts.Size(), 3u);
+}
+
+// Extensions of every length around the eight bytes that are looked up as one word, in any
+// case, with the empty one and one of Chinese characters; a copy of the settings and
+// extensions added without loading answer alike.
+TEST_F(SiteSettingsTest, PageViewExtensionsOfEveryLength) {
+  db_.Exec("update webservice set DocviewExt='htm ASPX  abcdefgh abcdefghi 页面 x'");
+  LogCFG loaded;
+  loaded.LoadConfig(db_, site_);
+  const LogCFG copied(loaded);
+  struct Case {
+    std::string_view ext;
+    bool pageView;
+  };
+  const Case cases[] = {
+      {"htm", true},         {"HTM", true},        {"hTm", true},         {"ht", false},
+      {"htmx", false},       {"aspx", true},       {"AsPx", true},        {"asp", false},
+      {"abcdefgh", true},    {"ABCDEFGH", true},   {"abcdefg", false},    {"abcdefgi", false},
+      {"abcdefghi", true},   {"ABCDEFGHI", true},  {"abcdefghj", false},  {"abcdefghij", false},
+      {"", true},            {"页面", true},       {"頁面", false},       {"x", true},
+      {"X", true},           {"y", false},         {std::string_view("htm\0", 4), false},
+      {std::string_view("x\0", 2), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.ext));
+    EXPECT_EQ(loaded.IsPageViewExt(c.ext), c.pageView);
+    EXPECT_EQ(copied.IsPageViewExt(c.ext), c.pageView);
+  }
+  LogCFG added;
+  added.pageViewExts.Add("php", true);
+  EXPECT_TRUE(added.IsPageViewExt("PHP"));
+  EXPECT_FALSE(added.IsPageViewExt("htm"));
+  loaded.pageViewExts.Add("php", true);
+  EXPECT_TRUE(loaded.IsPageViewExt("php"));
 }
 
 TEST_F(SiteSettingsTest, ReportSwitches) {

@@ -177,6 +177,8 @@ TEST_F(HitTest, ChannelIdsOfAVisitAreWholeItems) {
       {{"3", "3"}, "3"},
       {{"3,7", "7", "1"}, "3,7,1"},
       {{"3, 7", "7,3"}, "3,7"},
+      {{"3", "7", "7", "3", "1", "1"}, "3,7,1"},
+      {{"3,7", "3,7", "1", "3,7"}, "3,7,1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.columnIds);
