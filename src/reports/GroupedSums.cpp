@@ -40,9 +40,14 @@ std::vector<GroupOrder> ParseGroupOrder(std::string_view orderBy) {
   return terms;
 }
 
-void KeySlots::Grow() {
-  std::size_t size = slots_.empty() ? 1024 : slots_.size() * 2;
-  while (size < (hashes_.size() + 1) * 2) size *= 2;
+void KeySlots::Reserve(std::size_t keys) {
+  hashes_.reserve(keys);
+  if ((keys + 1) * 2 > slots_.size()) LayOut((keys + 1) * 2 - 1);
+}
+
+void KeySlots::LayOut(std::size_t fewer) {
+  std::size_t size = 1024;
+  while (size <= fewer || size < (hashes_.size() + 1) * 2) size *= 2;
   slots_.assign(size, Slot{0, 0});
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t p = 0; p < hashes_.size(); ++p) {
@@ -50,11 +55,6 @@ void KeySlots::Grow() {
     while (slots_[at].position != 0) at = (at + 1) & mask;
     slots_[at] = {static_cast<std::uint32_t>(p + 1), TagOf(hashes_[p])};
   }
-}
-
-void KeySlots::Append(const KeySlots& other) {
-  hashes_.insert(hashes_.end(), other.hashes_.begin(), other.hashes_.end());
-  slots_.clear();
 }
 
 bool GroupedSums::SameKeys(std::size_t group, const GroupKey* keys) const {
@@ -73,7 +73,7 @@ void GroupedSums::AddGroup(const GroupKey* keys) {
     const GroupKey& v = keys[i];
     keys_.push_back({v.number, static_cast<std::uint32_t>(texts_.size()), static_cast<std::uint32_t>(v.text.size()),
                      v.kind});
-    texts_.append(v.text);
+    texts_.insert(texts_.end(), v.text.begin(), v.text.end());
   }
   sums_.resize(sums_.size() + sumColumns_, 0.0);
   ++count_;
@@ -150,31 +150,70 @@ void GroupedSums::MergeShare(const GroupedSums& later, std::size_t share, std::s
   }
 }
 
-void GroupedSums::Append(GroupedSums&& other) {
-  TakeShape(other);
-  const std::size_t shift = texts_.size();
-  const std::size_t first = keys_.size();
-  keys_.insert(keys_.end(), other.keys_.begin(), other.keys_.end());
-  for (std::size_t k = first; k < keys_.size(); ++k) keys_[k].offset += static_cast<std::uint32_t>(shift);
-  texts_.append(other.texts_);
-  sums_.insert(sums_.end(), other.sums_.begin(), other.sums_.end());
-  slots_.Append(other.slots_);
-  count_ += other.count_;
-  other = GroupedSums(keyColumns_);
+void GroupedSums::Reserve(std::size_t groups, std::size_t textBytes) {
+  keys_.reserve(groups * KeyCount());
+  texts_.reserve(textBytes);
+  sums_.reserve(groups * sumColumns_);
+  slots_.Reserve(groups);
+}
+
+GroupedSums GroupedSums::Joined(std::vector<GroupedSums>& shares) {
+  GroupedSums all(shares[0].keyColumns_);
+  std::vector<std::size_t> groupAt(shares.size() + 1, 0), textAt(shares.size() + 1, 0);
+  for (std::size_t s = 0; s < shares.size(); ++s) {
+    all.TakeShape(shares[s]);
+    groupAt[s + 1] = groupAt[s] + shares[s].count_;
+    textAt[s + 1] = textAt[s] + shares[s].texts_.size();
+  }
+  const std::size_t keyCount = all.KeyCount(), sumCount = all.sumColumns_;
+  all.count_ = groupAt.back();
+  all.keys_.resize(all.count_ * keyCount);
+  all.texts_.resize(textAt.back());
+  all.sums_.resize(all.count_ * sumCount);
+  all.slots_.Resize(all.count_);
+  // Each share is copied to its place on a thread of its own and then let go.
+  RunEach(shares.size(), [&](std::size_t s) {
+    GroupedSums& share = shares[s];
+    const auto shift = static_cast<std::uint32_t>(textAt[s]);
+    HeldKey* keys = all.keys_.data() + groupAt[s] * keyCount;
+    for (const HeldKey& key : share.keys_) {
+      *keys = key;
+      keys->offset += shift;
+      ++keys;
+    }
+    std::copy(share.texts_.begin(), share.texts_.end(), all.texts_.begin() + static_cast<std::ptrdiff_t>(textAt[s]));
+    if (share.sumColumns_ == sumCount)
+      std::copy(share.sums_.begin(), share.sums_.end(), all.sums_.begin() + static_cast<std::ptrdiff_t>(groupAt[s] * sumCount));
+    else  // a share that met no row holds no group
+      std::fill_n(all.sums_.begin() + static_cast<std::ptrdiff_t>(groupAt[s] * sumCount), share.count_ * sumCount, 0.0);
+    all.slots_.Place(share.slots_, groupAt[s]);
+    share = GroupedSums(all.keyColumns_);
+  });
+  return all;
 }
 
 void GroupedSums::MergeSpread(std::vector<GroupedSums>& parts, std::size_t threads) {
   if (parts.size() <= 1) return;
   const int keyColumns = parts[0].keyColumns_;
   const std::size_t shares = std::max<std::size_t>(1, threads);
+  // A share holds about its part of all the parts' groups at most: the room is taken at once
+  // (only what is written is touched), so no table grows and is copied on the way.
+  std::size_t groups = 0, textBytes = 0;
+  for (const GroupedSums& part : parts) {
+    groups += part.count_;
+    textBytes += part.texts_.size();
+  }
+  const auto shareOf = [&](std::size_t n) { return n / shares + n / (8 * shares) + 1024; };
   std::vector<GroupedSums> merged(shares, GroupedSums(keyColumns));
   ForEachRange(shares, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t share = begin; share < end; ++share)
+    for (std::size_t share = begin; share < end; ++share) {
+      for (const GroupedSums& part : parts) merged[share].TakeShape(part);
+      merged[share].Reserve(shareOf(groups), shareOf(textBytes));
       for (const GroupedSums& part : parts) merged[share].MergeShare(part, share, shares);
+    }
   }, 1);
-  for (std::size_t share = 1; share < shares; ++share) merged[0].Append(std::move(merged[share]));
-  for (GroupedSums& part : parts) part = GroupedSums(keyColumns);
-  parts[0] = std::move(merged[0]);
+  RunEach(parts.size(), [&](std::size_t p) { parts[p] = GroupedSums(keyColumns); });
+  parts[0] = Joined(merged);
 }
 
 int GroupedSums::Compare(std::size_t a, std::size_t b, const std::vector<GroupOrder>& order,

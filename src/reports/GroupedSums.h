@@ -5,13 +5,41 @@
 // order as SQLite's do: NULL first, then numbers by value, then texts by their bytes.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/Database.h"
 
 namespace kovra {
+
+// An allocator that leaves the elements a resize adds unwritten when they need no constructor:
+// a merge makes room for every group at once and its threads then fill their shares side by
+// side, each taking the first touch of its own pages.
+template <typename T>
+struct UnsetOnResize : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UnsetOnResize<U>;
+  };
+  UnsetOnResize() = default;
+  template <typename U>
+  UnsetOnResize(const UnsetOnResize<U>&) noexcept {}
+  template <typename U>
+  void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+template <typename T>
+using UnsetVector = std::vector<T, UnsetOnResize<T>>;
 
 // Positions of keys found by their hash in one flat table (open addressing): a month's keys
 // are found with fewer cache misses than in a table of linked nodes. A slot holds the low half
@@ -44,9 +72,18 @@ class KeySlots {
   void Prefetch(std::uint64_t hash) const {
     if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
   }
-  // Adds other's keys after this one's, at the next positions in other's order; the slots are
+  // Room for this many keys without growing.
+  void Reserve(std::size_t keys);
+  // This many positions, the hashes of new ones unset until Place writes them; the slots are
   // laid out again at the next FindOrAdd.
-  void Append(const KeySlots& other);
+  void Resize(std::size_t positions) {
+    hashes_.resize(positions);
+    slots_.clear();
+  }
+  // Writes other's hashes at the positions from `at` on.
+  void Place(const KeySlots& other, std::size_t at) {
+    std::copy(other.hashes_.begin(), other.hashes_.end(), hashes_.begin() + static_cast<std::ptrdiff_t>(at));
+  }
   void Clear() {
     slots_.clear();
     hashes_.clear();
@@ -58,8 +95,10 @@ class KeySlots {
     std::uint32_t hash;      // the high half of the key's hash
   };
   static std::uint32_t TagOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
-  void Grow();
-  std::vector<std::uint64_t> hashes_;  // by position
+  void Grow() { LayOut(slots_.empty() ? 0 : slots_.size()); }
+  // Slots for more than `fewer` and at least twice the keys held, each key placed again.
+  void LayOut(std::size_t fewer);
+  UnsetVector<std::uint64_t> hashes_;  // by position
   std::vector<Slot> slots_;
 };
 
@@ -147,8 +186,9 @@ class GroupedSums {
   bool SameKeys(std::size_t group, const GroupKey* keys) const;
   // Merges later's groups whose hash falls in this share, leaving later as it is.
   void MergeShare(const GroupedSums& later, std::size_t share, std::size_t shares);
-  // Adds other's groups after this one's; other holds none of them.
-  void Append(GroupedSums&& other);
+  void Reserve(std::size_t groups, std::size_t textBytes);
+  // The groups of all the shares, one share after another; the shares are left empty.
+  static GroupedSums Joined(std::vector<GroupedSums>& shares);
   void TakeShape(const GroupedSums& other);
   void AddGroup(const GroupKey* keys);
   // Negative when group a lists before group b in the terms from the one numbered `from`.
@@ -160,9 +200,9 @@ class GroupedSums {
   std::size_t sumColumns_ = 0;
   bool sumsKnown_ = false;
   std::size_t count_ = 0;
-  std::vector<HeldKey> keys_;  // keyColumns_ per group
-  std::string texts_;
-  std::vector<double> sums_;  // sumColumns_ per group
+  UnsetVector<HeldKey> keys_;  // keyColumns_ per group
+  UnsetVector<char> texts_;
+  UnsetVector<double> sums_;  // sumColumns_ per group
   KeySlots slots_;
   int columns_ = 0;  // of the rows added: the keys, then the values summed
   std::vector<GroupKey> current_;
