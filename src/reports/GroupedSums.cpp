@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <new>
+
+#include <sys/mman.h>
 
 #include "platform/Database.h"
 #include "reports/ParallelSteps.h"
@@ -26,6 +29,21 @@ int CompareKeys(const GroupKey& a, const GroupKey& b) {
 }
 
 }  // namespace
+
+void* AllocateTable(std::size_t bytes) {
+  constexpr std::size_t kLargePage = std::size_t{2} << 20;
+  if (bytes < 2 * kLargePage) {
+    void* at = std::malloc(bytes == 0 ? 1 : bytes);
+    if (!at) throw std::bad_alloc();
+    return at;
+  }
+  void* at = nullptr;
+  if (posix_memalign(&at, kLargePage, bytes) != 0) throw std::bad_alloc();
+  madvise(at, bytes, MADV_HUGEPAGE);  // a request; the table works in small pages as well
+  return at;
+}
+
+void FreeTable(void* at) noexcept { std::free(at); }
 
 std::vector<GroupOrder> ParseGroupOrder(std::string_view orderBy) {
   std::vector<GroupOrder> terms;
@@ -83,7 +101,7 @@ static_assert(static_cast<int>(GroupKey::Null) == Statement::Value::Null &&
               static_cast<int>(GroupKey::Number) == Statement::Value::Number &&
               static_cast<int>(GroupKey::Text) == Statement::Value::Text);
 
-void GroupedSums::Add(const Statement& st) {
+std::uint64_t GroupedSums::ReadKeys(const Statement& st) {
   if (!sumsKnown_) {
     columns_ = std::max(keyColumns_, st.ColumnCount());
     sumColumns_ = static_cast<std::size_t>(columns_ - keyColumns_);
@@ -105,16 +123,81 @@ void GroupedSums::Add(const Statement& st) {
                                                             : 0;
     hash = (hash ^ (part + static_cast<std::uint64_t>(v.kind))) * 0x100000001b3ULL;
   }
+  return hash;
+}
+
+double GroupedSums::SumValue(const Statement& st, std::size_t s) const {
+  const int column = keyColumns_ + static_cast<int>(s);
+  const Statement::Value& value = row_[static_cast<std::size_t>(column)];
+  // A text adds what SQLite reads as its number.
+  return value.kind == Statement::Value::Text ? st.Real(column) : value.number;
+}
+
+void GroupedSums::Add(const Statement& st) {
+  const std::uint64_t hash = ReadKeys(st);
   const std::size_t at =
       slots_.FindOrAdd(hash, count_, [&](std::size_t group) { return SameKeys(group, current_.data()); });
   if (at == count_) AddGroup(current_.data());
   double* sums = sums_.data() + at * sumColumns_;
-  for (std::size_t s = 0; s < sumColumns_; ++s) {
-    const int column = keyColumns_ + static_cast<int>(s);
-    const Statement::Value& value = row_[static_cast<std::size_t>(column)];
-    // A text adds what SQLite reads as its number.
-    sums[s] += value.kind == Statement::Value::Text ? st.Real(column) : value.number;
+  for (std::size_t s = 0; s < sumColumns_; ++s) sums[s] += SumValue(st, s);
+}
+
+void GroupedSums::AddRows(Statement& st) {
+  constexpr std::size_t kBatch = 64;
+  try {
+    while (st.Step()) {
+      pendingHashes_.push_back(ReadKeys(st));
+      for (const GroupKey& key : current_) {
+        pendingKeys_.push_back(key);
+        pendingTextAt_.push_back(pendingTexts_.size());
+        pendingTexts_.append(key.text);
+      }
+      for (std::size_t s = 0; s < sumColumns_; ++s) pendingSums_.push_back(SumValue(st, s));
+      if (pendingHashes_.size() == kBatch) AddPending();
+    }
+  } catch (...) {
+    AddPending();
+    throw;
   }
+  AddPending();
+}
+
+void GroupedSums::AskAhead(const std::uint64_t* hashes, std::size_t count) const {
+  constexpr std::size_t kMost = 64;
+  std::size_t likely[kMost];
+  for (std::size_t from = 0; from < count; from += kMost) {
+    const std::size_t n = std::min(kMost, count - from);
+    // The slots; the keys and sums of the group each most likely names; that group's texts.
+    for (std::size_t r = 0; r < n; ++r) slots_.Prefetch(hashes[from + r]);
+    for (std::size_t r = 0; r < n; ++r) {
+      likely[r] = slots_.Likely(hashes[from + r], count_);
+      if (likely[r] < count_) Prefetch(likely[r], false);
+    }
+    for (std::size_t r = 0; r < n; ++r)
+      if (likely[r] < count_) Prefetch(likely[r], true);
+  }
+}
+
+void GroupedSums::AddPending() {
+  const std::size_t rows = pendingHashes_.size();
+  const std::size_t keyCount = KeyCount();
+  for (std::size_t k = 0; k < pendingKeys_.size(); ++k)
+    pendingKeys_[k].text = std::string_view(pendingTexts_.data() + pendingTextAt_[k], pendingKeys_[k].text.size());
+  AskAhead(pendingHashes_.data(), rows);
+  for (std::size_t r = 0; r < rows; ++r) {
+    const GroupKey* keys = pendingKeys_.data() + r * keyCount;
+    const std::size_t at =
+        slots_.FindOrAdd(pendingHashes_[r], count_, [&](std::size_t group) { return SameKeys(group, keys); });
+    if (at == count_) AddGroup(keys);
+    double* sums = sums_.data() + at * sumColumns_;
+    const double* values = pendingSums_.data() + r * sumColumns_;
+    for (std::size_t s = 0; s < sumColumns_; ++s) sums[s] += values[s];
+  }
+  pendingHashes_.clear();
+  pendingKeys_.clear();
+  pendingTextAt_.clear();
+  pendingTexts_.clear();
+  pendingSums_.clear();
 }
 
 void GroupedSums::TakeShape(const GroupedSums& other) {
@@ -135,18 +218,28 @@ void GroupedSums::MergeShare(const GroupedSums& later, std::size_t share, std::s
   // The share comes from bits between those of a slot's place (the low bits of a table of
   // fewer than 16 million slots) and its tag (the high half).
   const auto mine = [&](std::uint64_t hash) { return shares == 1 || ((hash >> 24) & 0xff) % shares == share; };
-  constexpr std::size_t kAhead = 8;
-  for (std::size_t g = 0; g < later.count_; ++g) {
-    // The slots are read all over memory: the one of a later group is asked for ahead.
-    if (g + kAhead < later.count_ && mine(later.slots_.HashAt(g + kAhead))) slots_.Prefetch(later.slots_.HashAt(g + kAhead));
-    if (!mine(later.slots_.HashAt(g))) continue;
-    for (std::size_t k = 0; k < KeyCount(); ++k) keys[k] = later.KeyAt(g, k);
-    const double* sums = later.sums_.data() + g * later.sumColumns_;
-    const std::size_t at = slots_.FindOrAdd(later.slots_.HashAt(g), count_,
-                                            [&](std::size_t group) { return SameKeys(group, keys.data()); });
-    if (at == count_) AddGroup(keys.data());
-    double* held = sums_.data() + at * sumColumns_;
-    for (std::size_t s = 0; s < sumColumns_; ++s) held[s] += sums[s];
+  // Later's groups of this share, a batch at a time, their slots and likely groups read first.
+  constexpr std::size_t kBatch = 64;
+  std::size_t batch[kBatch];
+  std::uint64_t hashes[kBatch];
+  for (std::size_t from = 0; from < later.count_;) {
+    std::size_t n = 0;
+    for (; from < later.count_ && n < kBatch; ++from)
+      if (mine(later.slots_.HashAt(from))) {
+        batch[n] = from;
+        hashes[n++] = later.slots_.HashAt(from);
+      }
+    AskAhead(hashes, n);
+    for (std::size_t b = 0; b < n; ++b) {
+      const std::size_t g = batch[b];
+      for (std::size_t k = 0; k < KeyCount(); ++k) keys[k] = later.KeyAt(g, k);
+      const double* sums = later.sums_.data() + g * later.sumColumns_;
+      const std::size_t at =
+          slots_.FindOrAdd(hashes[b], count_, [&](std::size_t group) { return SameKeys(group, keys.data()); });
+      if (at == count_) AddGroup(keys.data());
+      double* held = sums_.data() + at * sumColumns_;
+      for (std::size_t s = 0; s < sumColumns_; ++s) held[s] += sums[s];
+    }
   }
 }
 
