@@ -45,6 +45,13 @@ void* AllocateTable(std::size_t bytes) {
 
 void FreeTable(void* at) noexcept { std::free(at); }
 
+void AskLargePages(void* at, std::size_t bytes) noexcept {
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(at) + kLargePage - 1) & ~(kLargePage - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(at) + bytes) & ~(kLargePage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 std::vector<GroupOrder> ParseGroupOrder(std::string_view orderBy) {
   std::vector<GroupOrder> terms;
   std::size_t at = 0;
@@ -329,14 +336,18 @@ int GroupedSums::Compare(std::size_t a, std::size_t b, const std::vector<GroupOr
 std::vector<std::size_t> GroupedSums::OrderBySumThenKey(const std::vector<GroupOrder>& order) const {
   const auto sumColumn = static_cast<std::size_t>(order[0].column - keyColumns_);
   const auto keyColumn = static_cast<std::size_t>(order[1].column);
-  std::vector<RankItem> items(count_);
-  for (std::size_t g = 0; g < count_; ++g) {
-    const HeldKey& key = keys_[g * KeyCount() + keyColumn];
-    items[g].value = SumAt(g, sumColumn);
-    items[g].kind = static_cast<RankItem::KeyKind>(key.kind);
-    items[g].number = key.number;
-    items[g].index = static_cast<std::uint32_t>(g);
-  }
+  std::vector<RankItem> items;
+  ReserveInLargePages(items, count_);
+  items.resize(count_);
+  ForEachRange(count_, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t g = begin; g < end; ++g) {
+      const HeldKey& key = keys_[g * KeyCount() + keyColumn];
+      items[g].value = SumAt(g, sumColumn);
+      items[g].kind = static_cast<RankItem::KeyKind>(key.kind);
+      items[g].number = key.number;
+      items[g].index = static_cast<std::uint32_t>(g);
+    }
+  });
   RankOrder rank;
   rank.valueDescending = order[0].descending;
   rank.keyDescending = order[1].descending;
@@ -348,7 +359,9 @@ std::vector<std::size_t> GroupedSums::OrderBySumThenKey(const std::vector<GroupO
   };
   SortRanked(items, rank);
   std::vector<std::size_t> groups(count_);
-  for (std::size_t i = 0; i < count_; ++i) groups[i] = items[i].index;
+  ForEachRange(count_, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) groups[i] = items[i].index;
+  });
   return groups;
 }
 
