@@ -45,13 +45,6 @@ void* AllocateTable(std::size_t bytes) {
 
 void FreeTable(void* at) noexcept { std::free(at); }
 
-void AskLargePages(void* at, std::size_t bytes) noexcept {
-  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
-  const auto begin = (reinterpret_cast<std::uintptr_t>(at) + kLargePage - 1) & ~(kLargePage - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(at) + bytes) & ~(kLargePage - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
 std::vector<GroupOrder> ParseGroupOrder(std::string_view orderBy) {
   std::vector<GroupOrder> terms;
   std::size_t at = 0;

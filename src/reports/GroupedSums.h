@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Database.h"
+#include "reports/ParallelSteps.h"
 
 namespace kovra {
 
@@ -23,17 +24,6 @@ namespace kovra {
 // megabytes in 4 KiB pages).
 void* AllocateTable(std::size_t bytes);
 void FreeTable(void* at) noexcept;
-// Asks for 2 MiB pages for the whole such pages within these bytes, not yet touched: a large
-// array filled after it is made faults a page in at a time, and in small pages that is half a
-// million faults for a year's list.
-void AskLargePages(void* at, std::size_t bytes) noexcept;
-// Room for n items in the vector, in large pages where whole ones fit.
-template <typename Vector>
-void ReserveInLargePages(Vector& items, std::size_t n) {
-  if (items.capacity() >= n) return;
-  items.reserve(n);
-  AskLargePages(items.data(), items.capacity() * sizeof(typename Vector::value_type));
-}
 
 // An allocator of such tables that leaves the elements a resize adds unwritten when they need
 // no constructor: a merge makes room for every group at once and its threads then fill their
