@@ -5,9 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <new>
-
-#include <sys/mman.h>
 
 #include "platform/Database.h"
 #include "reports/ParallelSteps.h"
@@ -29,21 +26,6 @@ int CompareKeys(const GroupKey& a, const GroupKey& b) {
 }
 
 }  // namespace
-
-void* AllocateTable(std::size_t bytes) {
-  constexpr std::size_t kLargePage = std::size_t{2} << 20;
-  if (bytes < 2 * kLargePage) {
-    void* at = std::malloc(bytes == 0 ? 1 : bytes);
-    if (!at) throw std::bad_alloc();
-    return at;
-  }
-  void* at = nullptr;
-  if (posix_memalign(&at, kLargePage, bytes) != 0) throw std::bad_alloc();
-  madvise(at, bytes, MADV_HUGEPAGE);  // a request; the table works in small pages as well
-  return at;
-}
-
-void FreeTable(void* at) noexcept { std::free(at); }
 
 std::vector<GroupOrder> ParseGroupOrder(std::string_view orderBy) {
   std::vector<GroupOrder> terms;
@@ -329,9 +311,7 @@ int GroupedSums::Compare(std::size_t a, std::size_t b, const std::vector<GroupOr
 std::vector<std::size_t> GroupedSums::OrderBySumThenKey(const std::vector<GroupOrder>& order) const {
   const auto sumColumn = static_cast<std::size_t>(order[0].column - keyColumns_);
   const auto keyColumn = static_cast<std::size_t>(order[1].column);
-  std::vector<RankItem> items;
-  ReserveInLargePages(items, count_);
-  items.resize(count_);
+  std::vector<RankItem> items(count_);
   ForEachRange(count_, [&](std::size_t begin, std::size_t end) {
     for (std::size_t g = begin; g < end; ++g) {
       const HeldKey& key = keys_[g * KeyCount() + keyColumn];

@@ -14,20 +14,12 @@
 #include <vector>
 
 #include "platform/Database.h"
-#include "reports/ParallelSteps.h"
 
 namespace kovra {
 
-// Memory for a large table read all over (keys found by hash, groups listed in the order of
-// their sums): in pages of 2 MiB where the system gives them on request, so that reading it
-// does not also miss the translation of almost every address (a year's groups span hundreds of
-// megabytes in 4 KiB pages).
-void* AllocateTable(std::size_t bytes);
-void FreeTable(void* at) noexcept;
-
-// An allocator of such tables that leaves the elements a resize adds unwritten when they need
-// no constructor: a merge makes room for every group at once and its threads then fill their
-// shares side by side, each taking the first touch of its own pages.
+// An allocator that leaves the elements a resize adds unwritten when they need no constructor:
+// a merge makes room for every group at once and its threads then fill their shares side by
+// side, each taking the first touch of its own pages.
 template <typename T>
 struct UnsetOnResize : std::allocator<T> {
   template <typename U>
@@ -37,11 +29,6 @@ struct UnsetOnResize : std::allocator<T> {
   UnsetOnResize() = default;
   template <typename U>
   UnsetOnResize(const UnsetOnResize<U>&) noexcept {}
-  T* allocate(std::size_t n) {
-    if (n > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
-    return static_cast<T*>(AllocateTable(n * sizeof(T)));
-  }
-  void deallocate(T* at, std::size_t) noexcept { FreeTable(at); }
   template <typename U>
   void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
     ::new (static_cast<void*>(at)) U;
@@ -124,7 +111,7 @@ class KeySlots {
   // Slots for more than `fewer` and at least twice the keys held, each key placed again.
   void LayOut(std::size_t fewer);
   UnsetVector<std::uint64_t> hashes_;  // by position
-  UnsetVector<Slot> slots_;
+  std::vector<Slot> slots_;
 };
 
 // Keeps a value read only to bring its memory near, so the reads are not left out.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -15,26 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include <sys/mman.h>
-
 namespace kovra {
-
-// Asks for 2 MiB pages for the whole such pages within these bytes, not yet touched: a large
-// array filled after it is made faults a page in at a time, and in small pages that is half a
-// million faults for a year's list.
-inline void AskLargePages(void* at, std::size_t bytes) noexcept {
-  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
-  const auto begin = (reinterpret_cast<std::uintptr_t>(at) + kLargePage - 1) & ~(kLargePage - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(at) + bytes) & ~(kLargePage - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-// Room for n items in the vector, in large pages where whole ones fit.
-template <typename Vector>
-void ReserveInLargePages(Vector& items, std::size_t n) {
-  if (items.capacity() >= n) return;
-  items.reserve(n);
-  AskLargePages(items.data(), items.capacity() * sizeof(typename Vector::value_type));
-}
 
 // Below this many items a step runs on the calling thread alone.
 inline constexpr std::size_t kItemsPerThread = 20000;
@@ -183,7 +163,6 @@ void SortInParallel(Iterator first, Iterator last, Less less) {
   bucketBegin[buckets] = count;
   std::allocator<T> allocator;
   T* const buffer = allocator.allocate(count);
-  AskLargePages(buffer, count * sizeof(T));
   RunEach(buckets, [&](std::size_t r) {
     std::size_t* next = place.data() + r * buckets;
     for (std::size_t i = rangeBegin(r); i < rangeBegin(r + 1); ++i)

@@ -63,7 +63,6 @@ class RankedTable {
   // charted in order. columns must only touch what belongs to row i.
   template <typename Columns>
   void Fill(std::size_t count, Columns columns) {
-    ReserveInLargePages(table.rows, count);
     table.rows.resize(count);
     ForEachRange(count, [&](std::size_t begin, std::size_t end) {
       std::vector<std::string> texts;
