@@ -124,10 +124,14 @@ void GroupedSums::Add(const Statement& st) {
   for (std::size_t s = 0; s < sumColumns_; ++s) sums[s] += SumValue(st, s);
 }
 
-void GroupedSums::AddRows(Statement& st) {
+void GroupedSums::AddRows(Statement& st, std::size_t batchesFrom) {
   constexpr std::size_t kBatch = 64;
   try {
     while (st.Step()) {
+      if (count_ < batchesFrom) {
+        Add(st);
+        continue;
+      }
       pendingHashes_.push_back(ReadKeys(st));
       for (const GroupKey& key : current_) {
         pendingKeys_.push_back(key);

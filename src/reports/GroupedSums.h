@@ -153,11 +153,14 @@ class GroupedSums {
 
   // Adds the statement's current row: keyColumns key columns, then the values to sum.
   void Add(const Statement& st);
+  // Below this many groups a table mostly stays in the processor's caches, and a batch would
+  // only copy the rows once more.
+  static constexpr std::size_t kGroupsForBatches = 65536;
   // Adds every row the statement still gives, as Add would one by one, in order. A year's rows
-  // meet groups all over memory: they are looked up a batch at a time, the slots, keys and sums
-  // of the whole batch asked for ahead, so the waits overlap. A failing step passes its error
-  // on after the rows read before it are added.
-  void AddRows(Statement& st);
+  // meet groups all over memory: once batchesFrom groups are held, they are looked up a batch
+  // at a time, the slots, keys and sums of the whole batch asked for ahead, so the waits
+  // overlap. A failing step passes its error on after the rows read before it are added.
+  void AddRows(Statement& st, std::size_t batchesFrom = kGroupsForBatches);
   // Adds the groups of later as if its rows had been added here after this one's: a group
   // both hold takes later's sums, a group new here is listed after the ones already held, in
   // later's order. later is left empty.
