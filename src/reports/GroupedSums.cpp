@@ -291,6 +291,7 @@ void GroupedSums::MergeSpread(std::vector<GroupedSums>& parts, std::size_t threa
       for (const GroupedSums& part : parts) merged[share].MergeShare(part, share, shares);
     }
   }, 1);
+  // A year's parts hold hundreds of megabytes: they are let go side by side.
   RunEach(parts.size(), [&](std::size_t p) { parts[p] = GroupedSums(keyColumns); });
   parts[0] = Joined(merged);
 }

@@ -123,7 +123,8 @@ void SortInParallel(Iterator first, Iterator last, Less less) {
   using T = typename std::iterator_traits<Iterator>::value_type;
   static_assert(std::is_nothrow_move_constructible_v<T>);
   const auto count = static_cast<std::size_t>(last - first);
-  const std::size_t buckets = std::clamp<std::size_t>(count / kItemsPerThread, 1, StepThreads());
+  // A bucket's number is kept in a byte per item.
+  const std::size_t buckets = std::clamp<std::size_t>(count / kItemsPerThread, 1, std::min<std::size_t>(StepThreads(), 255));
   if (buckets <= 1) {
     std::sort(first, last, less);
     return;
