@@ -40,9 +40,14 @@ std::vector<GroupOrder> ParseGroupOrder(std::string_view orderBy) {
   return terms;
 }
 
-void KeySlots::Grow() {
-  std::size_t size = slots_.empty() ? 1024 : slots_.size() * 2;
-  while (size < (hashes_.size() + 1) * 2) size *= 2;
+void KeySlots::Reserve(std::size_t keys) {
+  hashes_.reserve(keys);
+  if ((keys + 1) * 2 > slots_.size()) LayOut((keys + 1) * 2 - 1);
+}
+
+void KeySlots::LayOut(std::size_t fewer) {
+  std::size_t size = 1024;
+  while (size <= fewer || size < (hashes_.size() + 1) * 2) size *= 2;
   slots_.assign(size, Slot{0, 0});
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t p = 0; p < hashes_.size(); ++p) {
@@ -50,11 +55,6 @@ void KeySlots::Grow() {
     while (slots_[at].position != 0) at = (at + 1) & mask;
     slots_[at] = {static_cast<std::uint32_t>(p + 1), TagOf(hashes_[p])};
   }
-}
-
-void KeySlots::Append(const KeySlots& other) {
-  hashes_.insert(hashes_.end(), other.hashes_.begin(), other.hashes_.end());
-  slots_.clear();
 }
 
 bool GroupedSums::SameKeys(std::size_t group, const GroupKey* keys) const {
@@ -73,7 +73,7 @@ void GroupedSums::AddGroup(const GroupKey* keys) {
     const GroupKey& v = keys[i];
     keys_.push_back({v.number, static_cast<std::uint32_t>(texts_.size()), static_cast<std::uint32_t>(v.text.size()),
                      v.kind});
-    texts_.append(v.text);
+    texts_.insert(texts_.end(), v.text.begin(), v.text.end());
   }
   sums_.resize(sums_.size() + sumColumns_, 0.0);
   ++count_;
@@ -83,7 +83,7 @@ static_assert(static_cast<int>(GroupKey::Null) == Statement::Value::Null &&
               static_cast<int>(GroupKey::Number) == Statement::Value::Number &&
               static_cast<int>(GroupKey::Text) == Statement::Value::Text);
 
-void GroupedSums::Add(const Statement& st) {
+std::uint64_t GroupedSums::ReadKeys(const Statement& st) {
   if (!sumsKnown_) {
     columns_ = std::max(keyColumns_, st.ColumnCount());
     sumColumns_ = static_cast<std::size_t>(columns_ - keyColumns_);
@@ -105,16 +105,85 @@ void GroupedSums::Add(const Statement& st) {
                                                             : 0;
     hash = (hash ^ (part + static_cast<std::uint64_t>(v.kind))) * 0x100000001b3ULL;
   }
+  return hash;
+}
+
+double GroupedSums::SumValue(const Statement& st, std::size_t s) const {
+  const int column = keyColumns_ + static_cast<int>(s);
+  const Statement::Value& value = row_[static_cast<std::size_t>(column)];
+  // A text adds what SQLite reads as its number.
+  return value.kind == Statement::Value::Text ? st.Real(column) : value.number;
+}
+
+void GroupedSums::Add(const Statement& st) {
+  const std::uint64_t hash = ReadKeys(st);
   const std::size_t at =
       slots_.FindOrAdd(hash, count_, [&](std::size_t group) { return SameKeys(group, current_.data()); });
   if (at == count_) AddGroup(current_.data());
   double* sums = sums_.data() + at * sumColumns_;
-  for (std::size_t s = 0; s < sumColumns_; ++s) {
-    const int column = keyColumns_ + static_cast<int>(s);
-    const Statement::Value& value = row_[static_cast<std::size_t>(column)];
-    // A text adds what SQLite reads as its number.
-    sums[s] += value.kind == Statement::Value::Text ? st.Real(column) : value.number;
+  for (std::size_t s = 0; s < sumColumns_; ++s) sums[s] += SumValue(st, s);
+}
+
+void GroupedSums::AddRows(Statement& st, std::size_t batchesFrom) {
+  constexpr std::size_t kBatch = 64;
+  try {
+    while (st.Step()) {
+      if (count_ < batchesFrom) {
+        Add(st);
+        continue;
+      }
+      pendingHashes_.push_back(ReadKeys(st));
+      for (const GroupKey& key : current_) {
+        pendingKeys_.push_back(key);
+        pendingTextAt_.push_back(pendingTexts_.size());
+        pendingTexts_.append(key.text);
+      }
+      for (std::size_t s = 0; s < sumColumns_; ++s) pendingSums_.push_back(SumValue(st, s));
+      if (pendingHashes_.size() == kBatch) AddPending();
+    }
+  } catch (...) {
+    AddPending();
+    throw;
   }
+  AddPending();
+}
+
+void GroupedSums::AskAhead(const std::uint64_t* hashes, std::size_t count) const {
+  constexpr std::size_t kMost = 64;
+  std::size_t likely[kMost];
+  for (std::size_t from = 0; from < count; from += kMost) {
+    const std::size_t n = std::min(kMost, count - from);
+    // The slots; the keys and sums of the group each most likely names; that group's texts.
+    for (std::size_t r = 0; r < n; ++r) slots_.Prefetch(hashes[from + r]);
+    for (std::size_t r = 0; r < n; ++r) {
+      likely[r] = slots_.Likely(hashes[from + r], count_);
+      if (likely[r] < count_) Prefetch(likely[r], false);
+    }
+    for (std::size_t r = 0; r < n; ++r)
+      if (likely[r] < count_) Prefetch(likely[r], true);
+  }
+}
+
+void GroupedSums::AddPending() {
+  const std::size_t rows = pendingHashes_.size();
+  const std::size_t keyCount = KeyCount();
+  for (std::size_t k = 0; k < pendingKeys_.size(); ++k)
+    pendingKeys_[k].text = std::string_view(pendingTexts_.data() + pendingTextAt_[k], pendingKeys_[k].text.size());
+  AskAhead(pendingHashes_.data(), rows);
+  for (std::size_t r = 0; r < rows; ++r) {
+    const GroupKey* keys = pendingKeys_.data() + r * keyCount;
+    const std::size_t at =
+        slots_.FindOrAdd(pendingHashes_[r], count_, [&](std::size_t group) { return SameKeys(group, keys); });
+    if (at == count_) AddGroup(keys);
+    double* sums = sums_.data() + at * sumColumns_;
+    const double* values = pendingSums_.data() + r * sumColumns_;
+    for (std::size_t s = 0; s < sumColumns_; ++s) sums[s] += values[s];
+  }
+  pendingHashes_.clear();
+  pendingKeys_.clear();
+  pendingTextAt_.clear();
+  pendingTexts_.clear();
+  pendingSums_.clear();
 }
 
 void GroupedSums::TakeShape(const GroupedSums& other) {
@@ -135,46 +204,96 @@ void GroupedSums::MergeShare(const GroupedSums& later, std::size_t share, std::s
   // The share comes from bits between those of a slot's place (the low bits of a table of
   // fewer than 16 million slots) and its tag (the high half).
   const auto mine = [&](std::uint64_t hash) { return shares == 1 || ((hash >> 24) & 0xff) % shares == share; };
-  constexpr std::size_t kAhead = 8;
-  for (std::size_t g = 0; g < later.count_; ++g) {
-    // The slots are read all over memory: the one of a later group is asked for ahead.
-    if (g + kAhead < later.count_ && mine(later.slots_.HashAt(g + kAhead))) slots_.Prefetch(later.slots_.HashAt(g + kAhead));
-    if (!mine(later.slots_.HashAt(g))) continue;
-    for (std::size_t k = 0; k < KeyCount(); ++k) keys[k] = later.KeyAt(g, k);
-    const double* sums = later.sums_.data() + g * later.sumColumns_;
-    const std::size_t at = slots_.FindOrAdd(later.slots_.HashAt(g), count_,
-                                            [&](std::size_t group) { return SameKeys(group, keys.data()); });
-    if (at == count_) AddGroup(keys.data());
-    double* held = sums_.data() + at * sumColumns_;
-    for (std::size_t s = 0; s < sumColumns_; ++s) held[s] += sums[s];
+  // Later's groups of this share, a batch at a time, their slots and likely groups read first.
+  constexpr std::size_t kBatch = 64;
+  std::size_t batch[kBatch];
+  std::uint64_t hashes[kBatch];
+  for (std::size_t from = 0; from < later.count_;) {
+    std::size_t n = 0;
+    for (; from < later.count_ && n < kBatch; ++from)
+      if (mine(later.slots_.HashAt(from))) {
+        batch[n] = from;
+        hashes[n++] = later.slots_.HashAt(from);
+      }
+    AskAhead(hashes, n);
+    for (std::size_t b = 0; b < n; ++b) {
+      const std::size_t g = batch[b];
+      for (std::size_t k = 0; k < KeyCount(); ++k) keys[k] = later.KeyAt(g, k);
+      const double* sums = later.sums_.data() + g * later.sumColumns_;
+      const std::size_t at =
+          slots_.FindOrAdd(hashes[b], count_, [&](std::size_t group) { return SameKeys(group, keys.data()); });
+      if (at == count_) AddGroup(keys.data());
+      double* held = sums_.data() + at * sumColumns_;
+      for (std::size_t s = 0; s < sumColumns_; ++s) held[s] += sums[s];
+    }
   }
 }
 
-void GroupedSums::Append(GroupedSums&& other) {
-  TakeShape(other);
-  const std::size_t shift = texts_.size();
-  const std::size_t first = keys_.size();
-  keys_.insert(keys_.end(), other.keys_.begin(), other.keys_.end());
-  for (std::size_t k = first; k < keys_.size(); ++k) keys_[k].offset += static_cast<std::uint32_t>(shift);
-  texts_.append(other.texts_);
-  sums_.insert(sums_.end(), other.sums_.begin(), other.sums_.end());
-  slots_.Append(other.slots_);
-  count_ += other.count_;
-  other = GroupedSums(keyColumns_);
+void GroupedSums::Reserve(std::size_t groups, std::size_t textBytes) {
+  keys_.reserve(groups * KeyCount());
+  texts_.reserve(textBytes);
+  sums_.reserve(groups * sumColumns_);
+  slots_.Reserve(groups);
+}
+
+GroupedSums GroupedSums::Joined(std::vector<GroupedSums>& shares) {
+  GroupedSums all(shares[0].keyColumns_);
+  std::vector<std::size_t> groupAt(shares.size() + 1, 0), textAt(shares.size() + 1, 0);
+  for (std::size_t s = 0; s < shares.size(); ++s) {
+    all.TakeShape(shares[s]);
+    groupAt[s + 1] = groupAt[s] + shares[s].count_;
+    textAt[s + 1] = textAt[s] + shares[s].texts_.size();
+  }
+  const std::size_t keyCount = all.KeyCount(), sumCount = all.sumColumns_;
+  all.count_ = groupAt.back();
+  all.keys_.resize(all.count_ * keyCount);
+  all.texts_.resize(textAt.back());
+  all.sums_.resize(all.count_ * sumCount);
+  all.slots_.Resize(all.count_);
+  // Each share is copied to its place on a thread of its own and then let go.
+  RunEach(shares.size(), [&](std::size_t s) {
+    GroupedSums& share = shares[s];
+    const auto shift = static_cast<std::uint32_t>(textAt[s]);
+    HeldKey* keys = all.keys_.data() + groupAt[s] * keyCount;
+    for (const HeldKey& key : share.keys_) {
+      *keys = key;
+      keys->offset += shift;
+      ++keys;
+    }
+    std::copy(share.texts_.begin(), share.texts_.end(), all.texts_.begin() + static_cast<std::ptrdiff_t>(textAt[s]));
+    if (share.sumColumns_ == sumCount)
+      std::copy(share.sums_.begin(), share.sums_.end(), all.sums_.begin() + static_cast<std::ptrdiff_t>(groupAt[s] * sumCount));
+    else  // a share that met no row holds no group
+      std::fill_n(all.sums_.begin() + static_cast<std::ptrdiff_t>(groupAt[s] * sumCount), share.count_ * sumCount, 0.0);
+    all.slots_.Place(share.slots_, groupAt[s]);
+    share = GroupedSums(all.keyColumns_);
+  });
+  return all;
 }
 
 void GroupedSums::MergeSpread(std::vector<GroupedSums>& parts, std::size_t threads) {
   if (parts.size() <= 1) return;
   const int keyColumns = parts[0].keyColumns_;
   const std::size_t shares = std::max<std::size_t>(1, threads);
+  // A share holds about its part of all the parts' groups at most: the room is taken at once
+  // (only what is written is touched), so no table grows and is copied on the way.
+  std::size_t groups = 0, textBytes = 0;
+  for (const GroupedSums& part : parts) {
+    groups += part.count_;
+    textBytes += part.texts_.size();
+  }
+  const auto shareOf = [&](std::size_t n) { return n / shares + n / (8 * shares) + 1024; };
   std::vector<GroupedSums> merged(shares, GroupedSums(keyColumns));
   ForEachRange(shares, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t share = begin; share < end; ++share)
+    for (std::size_t share = begin; share < end; ++share) {
+      for (const GroupedSums& part : parts) merged[share].TakeShape(part);
+      merged[share].Reserve(shareOf(groups), shareOf(textBytes));
       for (const GroupedSums& part : parts) merged[share].MergeShare(part, share, shares);
+    }
   }, 1);
-  for (std::size_t share = 1; share < shares; ++share) merged[0].Append(std::move(merged[share]));
-  for (GroupedSums& part : parts) part = GroupedSums(keyColumns);
-  parts[0] = std::move(merged[0]);
+  // A year's parts hold hundreds of megabytes: they are let go side by side.
+  RunEach(parts.size(), [&](std::size_t p) { parts[p] = GroupedSums(keyColumns); });
+  parts[0] = Joined(merged);
 }
 
 int GroupedSums::Compare(std::size_t a, std::size_t b, const std::vector<GroupOrder>& order,
@@ -198,13 +317,15 @@ std::vector<std::size_t> GroupedSums::OrderBySumThenKey(const std::vector<GroupO
   const auto sumColumn = static_cast<std::size_t>(order[0].column - keyColumns_);
   const auto keyColumn = static_cast<std::size_t>(order[1].column);
   std::vector<RankItem> items(count_);
-  for (std::size_t g = 0; g < count_; ++g) {
-    const HeldKey& key = keys_[g * KeyCount() + keyColumn];
-    items[g].value = SumAt(g, sumColumn);
-    items[g].kind = static_cast<RankItem::KeyKind>(key.kind);
-    items[g].number = key.number;
-    items[g].index = static_cast<std::uint32_t>(g);
-  }
+  ForEachRange(count_, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t g = begin; g < end; ++g) {
+      const HeldKey& key = keys_[g * KeyCount() + keyColumn];
+      items[g].value = SumAt(g, sumColumn);
+      items[g].kind = static_cast<RankItem::KeyKind>(key.kind);
+      items[g].number = key.number;
+      items[g].index = static_cast<std::uint32_t>(g);
+    }
+  });
   RankOrder rank;
   rank.valueDescending = order[0].descending;
   rank.keyDescending = order[1].descending;
@@ -216,7 +337,9 @@ std::vector<std::size_t> GroupedSums::OrderBySumThenKey(const std::vector<GroupO
   };
   SortRanked(items, rank);
   std::vector<std::size_t> groups(count_);
-  for (std::size_t i = 0; i < count_; ++i) groups[i] = items[i].index;
+  ForEachRange(count_, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) groups[i] = items[i].index;
+  });
   return groups;
 }
 

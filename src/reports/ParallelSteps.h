@@ -6,8 +6,11 @@
 #include <atomic>
 #include <cstddef>
 #include <iterator>
+#include <memory>
+#include <new>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -100,50 +103,85 @@ void ForEachRange(std::size_t count, Work work, std::size_t perThread = kItemsPe
   work(std::size_t{0}, std::min(count, share));
 }
 
-// The items sorted by less (a strict weak order) as std::sort sorts them, its ranges sorted at
-// the same time and then merged; items that less holds equal may stand in another order.
-template <typename T, typename Less>
-void SortInParallel(std::vector<T>& items, Less less) {
-  const std::size_t threads = std::clamp<std::size_t>(items.size() / kItemsPerThread, 1, StepThreads());
-  if (threads <= 1) {
-    std::sort(items.begin(), items.end(), less);
+// Calls task(0), ..., task(count - 1) at the same time, task(0) on the calling thread, and
+// returns when all have ended.
+template <typename Task>
+void RunEach(std::size_t count, Task task) {
+  StepTasks others;
+  for (std::size_t t = 1; t < count; ++t) others.Start([&task, t] { task(t); });
+  if (count > 0) task(0);
+}
+
+// The items from first to last sorted by less (a strict weak order) as std::sort sorts them;
+// items that less holds equal may stand in another order. On several threads the items are
+// dealt into one bucket a thread by splitters taken from an even sample (items equal to a
+// splitter all go to the bucket after it), each bucket is sorted on its own, and the buckets
+// lie one after another: no merge after the sorts, which on one thread would take as long as
+// the sorts themselves.
+template <typename Iterator, typename Less>
+void SortInParallel(Iterator first, Iterator last, Less less) {
+  using T = typename std::iterator_traits<Iterator>::value_type;
+  static_assert(std::is_nothrow_move_constructible_v<T>);
+  const auto count = static_cast<std::size_t>(last - first);
+  // A bucket's number is kept in a byte per item.
+  const std::size_t buckets = std::clamp<std::size_t>(count / kItemsPerThread, 1, std::min<std::size_t>(StepThreads(), 255));
+  if (buckets <= 1) {
+    std::sort(first, last, less);
     return;
   }
-  std::vector<std::size_t> bounds;
-  const std::size_t share = (items.size() + threads - 1) / threads;
-  for (std::size_t b = 0; b < items.size(); b += share) bounds.push_back(b);
-  bounds.push_back(items.size());
+  constexpr std::size_t kSamplesPerBucket = 64;
+  std::vector<T> splitters;
   {
-    StepTasks sorters;
-    for (std::size_t r = 1; r + 1 < bounds.size(); ++r)
-      sorters.Start([&, r] { std::sort(items.begin() + bounds[r], items.begin() + bounds[r + 1], less); });
-    std::sort(items.begin(), items.begin() + bounds[1], less);
+    std::vector<T> sample;
+    const std::size_t samples = buckets * kSamplesPerBucket;
+    for (std::size_t s = 0; s < samples; ++s) sample.push_back(first[(2 * s + 1) * count / (2 * samples)]);
+    std::sort(sample.begin(), sample.end(), less);
+    for (std::size_t b = 1; b < buckets; ++b) splitters.push_back(std::move(sample[b * kSamplesPerBucket]));
   }
-  // Neighbouring ranges merged pairwise, the pairs of a round at the same time.
-  std::vector<T> buffer(items.size());
-  while (bounds.size() > 2) {
-    std::vector<std::size_t> merged;
-    StepTasks mergers;
-    for (std::size_t r = 0; r + 1 < bounds.size(); r += 2) {
-      merged.push_back(bounds[r]);
-      if (r + 2 >= bounds.size()) {  // a range without a partner is copied as it is
-        mergers.Start([&, r] {
-          std::move(items.begin() + bounds[r], items.begin() + bounds[r + 1], buffer.begin() + bounds[r]);
-        });
-        continue;
-      }
-      mergers.Start([&, r] {
-        std::merge(std::make_move_iterator(items.begin() + bounds[r]),
-                   std::make_move_iterator(items.begin() + bounds[r + 1]),
-                   std::make_move_iterator(items.begin() + bounds[r + 1]),
-                   std::make_move_iterator(items.begin() + bounds[r + 2]), buffer.begin() + bounds[r], less);
-      });
+  // Each range counts its items per bucket, then moves them to their bucket's place in order.
+  const std::size_t share = (count + buckets - 1) / buckets;
+  const auto rangeBegin = [&](std::size_t r) { return std::min(count, r * share); };
+  std::vector<unsigned char> bucketOf(count);
+  std::vector<std::size_t> place(buckets * buckets, 0);  // [range * buckets + bucket]
+  RunEach(buckets, [&](std::size_t r) {
+    for (std::size_t i = rangeBegin(r); i < rangeBegin(r + 1); ++i) {
+      const auto b = static_cast<std::size_t>(
+          std::upper_bound(splitters.begin(), splitters.end(), first[i], less) - splitters.begin());
+      bucketOf[i] = static_cast<unsigned char>(b);
+      ++place[r * buckets + b];
     }
-    mergers.Join();
-    merged.push_back(items.size());
-    bounds = std::move(merged);
-    items.swap(buffer);
+  });
+  std::vector<std::size_t> bucketBegin(buckets + 1, 0);
+  std::size_t at = 0;
+  for (std::size_t b = 0; b < buckets; ++b) {
+    bucketBegin[b] = at;
+    for (std::size_t r = 0; r < buckets; ++r) {
+      const std::size_t n = place[r * buckets + b];
+      place[r * buckets + b] = at;
+      at += n;
+    }
   }
+  bucketBegin[buckets] = count;
+  std::allocator<T> allocator;
+  T* const buffer = allocator.allocate(count);
+  RunEach(buckets, [&](std::size_t r) {
+    std::size_t* next = place.data() + r * buckets;
+    for (std::size_t i = rangeBegin(r); i < rangeBegin(r + 1); ++i)
+      ::new (static_cast<void*>(buffer + next[bucketOf[i]]++)) T(std::move(first[i]));
+  });
+  RunEach(buckets, [&](std::size_t b) {
+    T* const begin = buffer + bucketBegin[b];
+    T* const end = buffer + bucketBegin[b + 1];
+    std::sort(begin, end, less);
+    std::move(begin, end, first + static_cast<std::ptrdiff_t>(bucketBegin[b]));
+    std::destroy(begin, end);
+  });
+  allocator.deallocate(buffer, count);
+}
+
+template <typename T, typename Less>
+void SortInParallel(std::vector<T>& items, Less less) {
+  SortInParallel(items.begin(), items.end(), less);
 }
 
 // Merges parts[1..] into parts[0] as merge(into, later) merges one later part into an earlier

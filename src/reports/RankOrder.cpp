@@ -50,13 +50,10 @@ void SortFrom(RankItem* first, RankItem* last, std::size_t skip, const RankOrder
     const int c = CompareAtHeads(a, b, order);
     return c != TextHead::kUndecided && c < 0;
   };
-  if (top) {
-    std::vector<RankItem> items(first, last);
-    SortInParallel(items, less);
-    std::move(items.begin(), items.end(), first);
-  } else {
+  if (top)
+    SortInParallel(first, last, less);
+  else
     std::sort(first, last, less);
-  }
   // The runs still tied, each sorted on its own; at the top several at the same time.
   std::vector<std::pair<RankItem*, RankItem*>> runs;
   for (RankItem* run = first; run < last;) {

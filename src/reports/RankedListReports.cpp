@@ -30,6 +30,8 @@ using C = RankedCellKind;
 
 constexpr std::size_t kChartBars = 10;
 constexpr std::size_t kLongestBarLabel = 9999;
+// Rows whose groups are asked for together.
+constexpr std::size_t kRowBlock = 32;
 
 // A bar label as long as its buffer allows, cut at a character boundary.
 std::string BarLabelText(std::string text) {
@@ -194,7 +196,7 @@ ReportTable BuildRankedList(Database& db, const ReportRequest& request) {
     try {
       Statement st = from.Prepare(sql);
       st.BindAll(period.site, days.start, days.end);
-      while (st.Step()) groups[part].Add(st);
+      groups[part].AddRows(st);
     } catch (const DbError& e) {
       // The groups summed so far stay listed; the status bar says why the list may be short.
       errors[part] = ReadError(e);
@@ -217,9 +219,16 @@ ReportTable BuildRankedList(Database& db, const ReportRequest& request) {
   RankedTable ranked(query, total);
   const std::vector<std::size_t> order = all.Order(terms);
   ranked.Fill(order.size(), [&](std::size_t i, std::vector<std::string>& texts, std::vector<double>& numbers) {
-    // The groups are read in the order of their sums, all over memory: later ones are asked for.
-    if (i + 16 < order.size()) all.Prefetch(order[i + 16], false);
-    if (i + 8 < order.size()) all.Prefetch(order[i + 8], true);
+    // The groups are read in the order of their sums, all over memory: at the start of each
+    // block of rows, its groups' key texts are read, and the keys and sums of the next block's
+    // (so the texts' places are at hand when that block starts), each in a sweep of its own.
+    if (i % kRowBlock == 0) {
+      std::uint64_t seen = 0;
+      for (std::size_t k = i; k < std::min(i + kRowBlock, order.size()); ++k) seen += all.Touch(order[k], true);
+      for (std::size_t k = i + kRowBlock; k < std::min(i + 2 * kRowBlock, order.size()); ++k)
+        seen += all.Touch(order[k], false);
+      KeepRead(seen);
+    }
     GroupColumns(all.Row(order[i]), all.KeyColumns(), all.SumColumns(), texts, numbers);
   });
   ReportTable table = ranked.Finish();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -15,6 +16,7 @@
 #include "reports/GroupedSums.h"
 #include "reports/ParallelSteps.h"
 #include "reports/ReportCatalog.h"
+#include "reports/ReportCells.h"
 #include "reports/ReportPeriod.h"
 #include "reports/SchemaDatabaseTest.h"
 
@@ -221,6 +223,50 @@ TEST_F(DayPartsTest, ReportsReadInPartsEqualReportsReadAtOnce) {
       EXPECT_EQ(inParts.chart->values, atOnce.chart->values);
     }
   }
+}
+
+// Tens of thousands of addresses over the period, read in parts, merged by shares, ordered and
+// listed on several threads: every row as SQLite's own statement groups and orders them, the
+// many equal page views going by address and then region, the last rows of each thread's
+// slice included.
+TEST_F(DayPartsTest, ManyAddressesListAsOneStatementOrdersThem) {
+  {
+    Transaction t(db);
+    Statement insert = db.Prepare(
+        "insert into dayip(CENTERID,RIQI,IP,REGION,PAGEVIEW,VIEWTIME) values (7,?,?,?,?,?)");
+    std::uint64_t state = 12345;  // a fixed sequence, the same on every run
+    const auto next = [&](std::size_t below) {
+      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+      return static_cast<std::size_t>((state >> 33) % below);
+    };
+    for (int i = 0; i < 70000; ++i) {
+      const std::size_t address = next(45000);
+      insert.Reset();
+      insert.BindAll(kDays[next(kDays.size())],
+                     "10." + std::to_string(address / 250) + "." + std::to_string(address % 250) + ".1",
+                     std::string(next(8) == 0 ? "南" : "北"), static_cast<long long>(1 + next(3)),
+                     static_cast<long long>(next(4000)));
+      insert.Run();
+    }
+    t.Commit();
+  }
+  ASSERT_GT(SplitDays(db, 7, {kFirst, kLast}, DayPartReaders()).size(), 1u) << "the period is not cut";
+  const ReportTable built = Build(kUniqueIpReport);
+  std::vector<ReportRow> expected;
+  Statement st = db.Prepare(
+      "select ip,region,sum(pageview),sum(viewtime) from dayip where centerid=7 and riqi>=? and riqi<=? "
+      "group by ip,region order by 3 desc,1,2");
+  st.BindAll(kFirst, kLast);
+  while (st.Step())
+    expected.push_back({std::to_string(expected.size() + 1),
+                        {st.Text(0), st.Text(1), std::to_string(st.Int(2)), FormatSeconds(st.Real(3))}});
+  ASSERT_GT(expected.size(), 40000u);
+  EXPECT_EQ(built.rows.size(), expected.size());
+  for (std::size_t i = 0; i < std::min(built.rows.size(), expected.size()); ++i)
+    ASSERT_EQ(built.rows[i], expected[i]) << "row " << i + 1;
+  ASSERT_TRUE(built.chart.has_value());
+  ASSERT_EQ(built.chart->labels.size(), 10u);
+  for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(built.chart->labels[i], expected[i].subItems[0]);
 }
 
 // Unless a program sets a number, a build of a period with millions of page views reads it in

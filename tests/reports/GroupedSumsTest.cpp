@@ -199,6 +199,58 @@ TEST_F(GroupedSumsTest, PartsMergedByHashSharesEqualPartsMergedInOrder) {
   SetStepThreads(setting);
 }
 
+// Rows added a batch at a time give the groups, sums and first-met order that adding them one
+// by one gives: batches from the first row or from a number of groups met part way, keys
+// repeated within a batch, a last batch cut short, and a statement that fails part way, whose
+// rows read before the failure are added before the error is passed on.
+TEST_F(GroupedSumsTest, RowsAddedInBatchesEqualRowsAddedOneByOne) {
+  db.Exec("create table many (a TEXT, b TEXT, n INTEGER, v INTEGER, w REAL)");
+  {
+    Transaction t(db);
+    for (int i = 0; i < 1000; ++i)
+      db.Run("insert into many select a,b,n,v+?,w from t where rowid=?", static_cast<long long>(i % 3),
+             static_cast<long long>(i % 21 + 1));
+    for (int i = 0; i < 300; ++i)
+      db.Run("insert into many values (?,'x',?,1,0.5)", "/page/" + std::to_string(i % 150), static_cast<long long>(i % 7));
+    t.Commit();
+  }
+  struct Case {
+    const char* keys;
+    int keyCount;
+    const char* order;
+  };
+  for (const Case c : {Case{"a", 1, "2 desc,1"}, Case{"a,b", 2, "3 desc,1,2"}, Case{"n,a", 2, "3 desc,1,2"},
+                       Case{"n", 1, "2,1"}}) {
+    for (const char* values : {"v,w", "case when rowid=1234 then abs(-9223372036854775807-1) else v end,w"}) {
+      for (std::size_t batchesFrom : {std::size_t{0}, std::size_t{20}, GroupedSums::kGroupsForBatches}) {
+        SCOPED_TRACE(std::string(c.keys) + " summing " + values + ", batches from " + std::to_string(batchesFrom));
+        const std::string sql = std::string("select ") + c.keys + "," + values + " from many order by rowid";
+        GroupedSums oneByOne(c.keyCount), batched(c.keyCount);
+        std::string errorOne, errorBatched;
+        try {
+          for (Statement st = db.Prepare(sql); st.Step();) oneByOne.Add(st);
+        } catch (const DbError& e) {
+          errorOne = e.what();
+        }
+        try {
+          Statement st = db.Prepare(sql);
+          batched.AddRows(st, batchesFrom);
+        } catch (const DbError& e) {
+          errorBatched = e.what();
+        }
+        EXPECT_EQ(errorBatched, errorOne);
+        EXPECT_EQ(errorOne.empty(), std::string(values) == "v,w") << errorOne;
+        ASSERT_EQ(batched.Count(), oneByOne.Count());
+        std::vector<std::size_t> asMet(oneByOne.Count());
+        for (std::size_t g = 0; g < asMet.size(); ++g) asMet[g] = g;
+        EXPECT_EQ(Describe(batched, asMet), Describe(oneByOne, asMet));
+        const std::vector<GroupOrder> order = ParseGroupOrder(c.order);
+        EXPECT_EQ(Describe(batched, batched.Order(order)), Describe(oneByOne, oneByOne.Order(order)));
+      }
+    }
+  }
+}
+
 // Many keys make the table of slots grow several times; every row still finds its group.
 TEST_F(GroupedSumsTest, ManyKeysKeepTheirSums) {
   db.Exec("create table big (k TEXT, v INTEGER)");

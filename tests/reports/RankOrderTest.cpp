@@ -52,7 +52,9 @@ std::vector<Key> MakeKeys(std::size_t count) {
   return keys;
 }
 
-TEST(RankOrder, SortsAsAPlainSortOfWholeKeys) {
+// Sorts a list of keys with many ties as SortRanked and as a plain sort of the whole keys, and
+// expects the same order.
+void ExpectThePlainSortOfWholeKeys() {
   const std::vector<Key> keys = MakeKeys(60000);
   Sequence random;
   std::vector<double> values(keys.size());
@@ -99,6 +101,8 @@ TEST(RankOrder, SortsAsAPlainSortOfWholeKeys) {
   }
 }
 
+TEST(RankOrder, SortsAsAPlainSortOfWholeKeys) { ExpectThePlainSortOfWholeKeys(); }
+
 TEST(RankOrder, TextHeadsOrderAsTheirTexts) {
   struct Case {
     std::string a, b;
@@ -141,6 +145,28 @@ TEST_F(ParallelSteps, SortInParallelGivesTheOneThreadSort) {
     SortInParallel(items, std::less<>());
     EXPECT_EQ(items, expected) << count;
   }
+}
+
+// Shared among threads, the items tie across the buckets they are dealt into (equal values and
+// sixteen equal bytes of text, or equal whole keys); the order is still the plain sort's.
+TEST_F(ParallelSteps, RankOrderOnSeveralThreadsIsThePlainSort) { ExpectThePlainSortOfWholeKeys(); }
+
+// Items that the order holds equal, many of them or all, are sorted among the others wherever
+// the splitters fall.
+TEST_F(ParallelSteps, SortInParallelKeepsEveryItemAmongManyEqualOnes) {
+  Sequence random;
+  for (std::size_t distinct : {1u, 2u, 3u, 1000u})
+    for (std::size_t count : {40000u, 100003u}) {
+      std::vector<std::pair<std::size_t, std::size_t>> items(count);
+      for (std::size_t i = 0; i < count; ++i) items[i] = {random.Next(distinct), i};
+      std::vector<std::pair<std::size_t, std::size_t>> expected = items;
+      const auto byFirst = [](const auto& a, const auto& b) { return a.first < b.first; };
+      SortInParallel(items, byFirst);
+      EXPECT_TRUE(std::is_sorted(items.begin(), items.end(), byFirst)) << distinct << " " << count;
+      std::sort(items.begin(), items.end());
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(items, expected) << distinct << " " << count;
+    }
 }
 
 TEST_F(ParallelSteps, RangesCoverEveryItemOnceAndTheFirstRunsHere) {
