@@ -1,6 +1,7 @@
 #include "reports/DayParts.h"
 
 #include <algorithm>
+#include <exception>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -65,27 +66,39 @@ void ReadDayParts(Database& db, const std::vector<DayRange>& parts,
     for (std::size_t i = 0; i < parts.size(); ++i) read(db, parts[i], i);
     return;
   }
-  // One flag per part, each written by its own reader only; read after the joins.
+  // One flag and one failure per part, each written by its own reader only; read after the joins.
   std::vector<char> unread(parts.size(), 0);
+  std::vector<std::exception_ptr> failures(parts.size());
   std::vector<std::thread> readers;
   for (std::size_t i = 1; i < parts.size(); ++i) {
     try {
       readers.emplace_back([&, i] {
-        Database own;
         try {
-          own.Open(db.Path(), false, Database::Threading::OneThreadAtATime);
-        } catch (const DbError&) {
-          unread[i] = 1;
-          return;
+          Database own;
+          try {
+            own.Open(db.Path(), false, Database::Threading::OneThreadAtATime);
+          } catch (const DbError&) {
+            unread[i] = 1;
+            return;
+          }
+          read(own, parts[i], i);
+        } catch (...) {
+          // Thrown again on the calling thread: on this one it would end the program.
+          failures[i] = std::current_exception();
         }
-        read(own, parts[i], i);
       });
     } catch (const std::system_error&) {
       unread[i] = 1;
     }
   }
-  read(db, parts[0], 0);
+  try {
+    read(db, parts[0], 0);
+  } catch (...) {
+    failures[0] = std::current_exception();
+  }
   for (std::thread& reader : readers) reader.join();
+  for (const std::exception_ptr& failure : failures)
+    if (failure) std::rethrow_exception(failure);
   for (std::size_t i = 1; i < parts.size(); ++i)
     if (unread[i]) read(db, parts[i], i);
 }

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <exception>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -59,29 +61,51 @@ class BuildThreadsScope {
 };
 
 // The threads of one step, joined when it ends. A task whose thread cannot be started runs on
-// the calling thread at once.
+// the calling thread at once. What a task on another thread throws (a year's groups may not
+// find the memory) is kept and thrown again by Join() on the calling thread, so the build
+// fails as it would on one thread instead of ending the program.
 class StepTasks {
  public:
   StepTasks() = default;
   StepTasks(const StepTasks&) = delete;
   StepTasks& operator=(const StepTasks&) = delete;
-  ~StepTasks() { Join(); }
+  // Waits for the threads; a failure not taken by Join() is dropped (the caller is already
+  // leaving with one of its own).
+  ~StepTasks() { JoinThreads(); }
 
   template <typename Task>
   void Start(Task task) {
     try {
-      threads_.emplace_back(task);
+      threads_.emplace_back([this, task]() mutable {
+        try {
+          task();
+        } catch (...) {
+          Keep(std::current_exception());
+        }
+      });
     } catch (const std::system_error&) {
       task();
     }
   }
+  // Waits for every task, then throws the first failure of a task on another thread.
   void Join() {
-    for (std::thread& t : threads_) t.join();
-    threads_.clear();
+    JoinThreads();
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
   }
 
  private:
+  void JoinThreads() {
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
+  }
+  void Keep(std::exception_ptr failure) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!failure_) failure_ = std::move(failure);
+  }
+
   std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::exception_ptr failure_;
 };
 
 // Calls work(begin, end) for consecutive ranges that cover 0..count, at the same time on up to
@@ -101,6 +125,7 @@ void ForEachRange(std::size_t count, Work work, std::size_t perThread = kItemsPe
     others.Start([&work, begin, end] { work(begin, end); });
   }
   work(std::size_t{0}, std::min(count, share));
+  others.Join();
 }
 
 // Calls task(0), ..., task(count - 1) at the same time, task(0) on the calling thread, and
@@ -110,6 +135,7 @@ void RunEach(std::size_t count, Task task) {
   StepTasks others;
   for (std::size_t t = 1; t < count; ++t) others.Start([&task, t] { task(t); });
   if (count > 0) task(0);
+  others.Join();
 }
 
 // The items from first to last sorted by less (a strict weak order) as std::sort sorts them;
@@ -195,6 +221,7 @@ void MergeInOrder(std::vector<T>& parts, Merge merge) {
     for (std::size_t into = 2 * step; into + step < parts.size(); into += 2 * step)
       mergers.Start([&, into] { merge(parts[into], std::move(parts[into + step])); });
     merge(parts[0], std::move(parts[step]));  // the calling thread takes the first pair
+    mergers.Join();
   }
 }
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -201,6 +203,20 @@ TEST_F(DayPartsTest, PartsWhoseConnectionCannotOpenAreReadOnTheCallersConnection
   ASSERT_EQ(paths.rows.size(), 3u);
   EXPECT_EQ(paths.rows[0].subItems, (Cells{"/A->/b", "中间", "4", "12"}));
   EXPECT_TRUE(paths.status.empty()) << paths.status;
+}
+
+// A part that fails on its reader's thread (no memory for its groups) fails the read on the
+// calling thread once every reader has ended, as the same failure on one thread would.
+TEST_F(DayPartsTest, APartThatFailsOnItsThreadFailsTheReadOnTheCallersThread) {
+  const std::vector<DayRange> parts = {{kFirst, "2007/09/29"}, {"2007/09/30", "2007/09/30"}, {"2007/10/01", kLast}};
+  std::atomic<int> ended{0};
+  EXPECT_THROW(ReadDayParts(db, parts,
+                            [&](Database&, const DayRange&, std::size_t part) {
+                              ++ended;
+                              if (part == 2) throw std::bad_alloc();
+                            }),
+               std::bad_alloc);
+  EXPECT_EQ(ended, 3);
 }
 
 // Every report that reads its period in parts lists what it lists when one statement reads the

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -181,6 +183,32 @@ TEST_F(ParallelSteps, RangesCoverEveryItemOnceAndTheFirstRunsHere) {
     EXPECT_TRUE(firstHere) << count;
     EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](const std::atomic<int>& n) { return n == 1; })) << count;
   }
+}
+
+// A step whose task on another thread fails (a year's groups that find no memory) fails on the
+// calling thread, as it would on one thread, after every task has ended.
+TEST_F(ParallelSteps, AFailureOnAnotherThreadIsThrownOnTheCallingThread) {
+  const std::thread::id caller = std::this_thread::get_id();
+  const auto failElsewhere = [&] {
+    if (std::this_thread::get_id() != caller) throw std::bad_alloc();
+  };
+  struct Step {
+    const char* name;
+    std::function<void()> run;
+  };
+  const std::vector<Step> steps = {
+      {"ranges", [&] { ForEachRange(100000, [&](std::size_t, std::size_t) { failElsewhere(); }); }},
+      {"each", [&] { RunEach(4, [&](std::size_t) { failElsewhere(); }); }},
+      {"merges",
+       [&] {
+         std::vector<std::string> parts(6, "x");
+         MergeInOrder(parts, [&](std::string& into, std::string&& later) {
+           failElsewhere();
+           into += later;
+         });
+       }},
+  };
+  for (const Step& step : steps) EXPECT_THROW(step.run(), std::bad_alloc) << step.name;
 }
 
 TEST_F(ParallelSteps, MergeInOrderKeepsTheOrderOfTheParts) {
