@@ -34,7 +34,7 @@ std::size_t BuildThreads(Database& db, const ReportRequest& request) {
   }
   if (views < kViewsForThreads) return 1;
   const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
-  return std::clamp<std::size_t>(static_cast<std::size_t>(views / kViewsPerThread), 1, std::min<std::size_t>(4, processors));
+  return std::clamp<std::size_t>(static_cast<std::size_t>(views / kViewsPerThread), 1, std::min<std::size_t>(kMostBuildThreads, processors));
 }
 
 ReportTable BuildReport(Database& db, const ReportRequest& request) {

@@ -17,10 +17,12 @@ inline constexpr const char* kTrendDayRefusal = "趋势分析没有日报表！.
 
 // The threads a build of the request shares its steps with when no program has set a number:
 // one for a day or a period of fewer page views (of daytotal) than kViewsForThreads, else one
-// per kViewsPerThread of them, at most 4 and at most the machine's processors. A year of a
-// busy site read on one thread keeps the user waiting over a second for its largest lists.
+// per kViewsPerThread of them, at most kMostBuildThreads and at most the machine's processors. A
+// year of a busy site read on one thread keeps the user waiting over a second for its largest
+// lists; on eight a year of 5.7 million page views lists its 770,000 addresses in a quarter of one.
 inline constexpr double kViewsForThreads = 2000000;
-inline constexpr double kViewsPerThread = 1000000;
+inline constexpr double kViewsPerThread = 700000;
+inline constexpr std::size_t kMostBuildThreads = 8;
 std::size_t BuildThreads(Database& db, const ReportRequest& request);
 
 // The table of the request: the report's columns from the catalog, then the builder's rows,

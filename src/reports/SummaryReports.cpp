@@ -273,7 +273,7 @@ ReportTable BuildSummaryReport(Database& db, const ReportRequest& request) {
 
 ReportTable BuildIndicatorReport(Database& db, const ReportRequest& request) {
   ReportTable table;
-  table.jlzs = "1";
+  table.jlzs.assign(1, '1');  // one record (assigning the literal trips a false -Wrestrict in GCC 12)
   IndicatorCounts n;
   const long long site = request.CenterIdValue();
   const DayRange days{request.start, request.IsDay() ? request.start : request.end};

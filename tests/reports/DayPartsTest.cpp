@@ -291,7 +291,8 @@ TEST_F(DayPartsTest, ManyAddressesListAsOneStatementOrdersThem) {
 TEST_F(DayPartsTest, ALongPeriodChoosesItsOwnThreadsUnlessAProgramSetsThem) {
   SetStepThreads(0);
   const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
-  db.Run("insert into daytotal(CENTERID,RIQI,PAGEVIEW) values (9,'2007/09/29',1500000),(9,'2007/09/30',400000)");
+  db.Run("insert into daytotal(CENTERID,RIQI,PAGEVIEW) values (9,'2007/09/29',1500000),(9,'2007/09/30',400000),"
+         "(8,'2007/09/29',9000000),(8,'2007/09/30',4000000)");
   struct Case {
     const char* name;
     ReportPeriod period;
@@ -299,9 +300,10 @@ TEST_F(DayPartsTest, ALongPeriodChoosesItsOwnThreadsUnlessAProgramSetsThem) {
     std::size_t threads;
   };
   const std::vector<Case> cases = {
-      {"five million page views: one thread for each million, at most four", RangePeriod(kFirst, kLast), "7",
-       std::min<std::size_t>(4, processors)},
-      {"a month of them", MonthPeriod("2007", "09"), "7", std::min<std::size_t>(3, processors)},
+      {"five million page views: one thread for each 700,000", RangePeriod(kFirst, kLast), "7",
+       std::min<std::size_t>(7, processors)},
+      {"a month of them", MonthPeriod("2007", "09"), "7", std::min<std::size_t>(4, processors)},
+      {"thirteen million: at most eight", RangePeriod(kFirst, kLast), "8", std::min<std::size_t>(8, processors)},
       {"a day of a million", DayPeriod("2007/09/28"), "7", 1},
       {"1.9 million page views", RangePeriod(kFirst, kLast), "9", 1},
       {"no stored day", RangePeriod("2008/01/01", "2008/12/31"), "7", 1},
