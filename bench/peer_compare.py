@@ -4,7 +4,7 @@
     bench/peer_compare.py [--build build-rel] [--work DIR] [--pairs 5] [--lines 1000000]
                           [--only peer,shares,bigday,before] [--big-lines 1000000,5000000]
                           [--before OLD_ANALYSE_LOG] [--year-lines 11000000]
-                          [--peer-logs w3c,combined,modern,modern-w3c]
+                          [--peer-logs w3c,combined,modern,modern-w3c] [--year-reports]
 
 Generates the logs once into DIR (tests/tools/gen_analysis_log.py: W3C and combined logs of
 --lines lines over 7 days in both mixes, and one-day W3C logs of --big-lines lines), installs
@@ -23,7 +23,20 @@ Webalizer when it is missing, and prints one table per comparison:
           this build against that binary on the W3C and the combined log and on one W3C
           day of --lines lines, paired the same way; only when asked for with --only. With
           --year-lines N also a combined log of N lines over the 365 days of last year (the
-          analysis takes no day after tomorrow, so the year must lie in the past).
+          analysis takes no day after tomorrow, so the year must lie in the past). With
+          --year-reports this build then analyses the year once more into DIR/year-home and
+          times every report of the year (bench/report_timings, 3 builds each, the median) and
+          the first showing of the three slowest in a fresh program (bench/open_report, from
+          the period group's "查询" to the report window's first paint).
+
+After the tables it prints the efficiency aims it has figures for, each with the figure and
+"met" or "not met": on the classic combined log processor time at most Webalizer's, wall at
+most 0.35 of Webalizer's and a peak of at most 100 MiB; the 1M-line day's peak at most 120 MiB
+(the day of --lines lines of `before`, else the 1M-line day of `bigday`); bytes written at most
+1.5 times the final database and the database at most 100 MB (our runs of the 1M-line logs:
+"File system outputs" of /usr/bin/time, the size of kovra.db after the run); the year at most
+0.75 of the --before binary's wall and processor time; every report of the year within 0.5 s.
+A ratio counts only when the load average was below 1 before the runs (they lift it themselves).
 
 Build the benchmark in Release first:
     cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build-rel --target analyse_log
@@ -48,7 +61,7 @@ GEN = os.path.join(ROOT, "tests", "tools", "gen_analysis_log.py")
 
 
 def timed(cmd, cwd=None):
-    """Wall seconds, peak resident MiB and user+system seconds of one run."""
+    """Wall seconds, peak resident MiB, user+system seconds and bytes written of one run."""
     out = subprocess.run(["/usr/bin/time", "-v"] + cmd, cwd=cwd, stdout=subprocess.DEVNULL,
                          stderr=subprocess.PIPE, text=True)
     if out.returncode != 0:
@@ -60,7 +73,8 @@ def timed(cmd, cwd=None):
     peak = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", text).group(1)) / 1024
     cpu = float(re.search(r"User time \(seconds\): (\S+)", text).group(1)) + \
         float(re.search(r"System time \(seconds\): (\S+)", text).group(1))
-    return seconds, peak, cpu
+    written = int(re.search(r"File system outputs: (\d+)", text).group(1)) * 512
+    return seconds, peak, cpu, written
 
 
 def load():
@@ -94,14 +108,17 @@ class Runner:
         self.peer_conf = os.path.join(work, "webalizer.conf")
         open(self.peer_conf, "w").close()  # Webalizer's defaults, not the system's site settings
 
-    def ours(self, log, *extra, binary=None):
-        shutil.rmtree(self.home, ignore_errors=True)
-        os.makedirs(self.home)
+    def ours(self, log, *extra, binary=None, home=None):
+        home = home or self.home
+        shutil.rmtree(home, ignore_errors=True)
+        os.makedirs(home)
         # analyse_log takes these from --home before its own build's: a binary copied out of
         # its build tree (--before) finds none of its own and would run without the IP table.
         for name in ("ip.dbf", "rur.ini", "schema.sql"):
-            shutil.copy(os.path.join(self.data, name), self.home)
-        return timed([binary or self.analyse, "--home", self.home] + list(extra) + [log])
+            shutil.copy(os.path.join(self.data, name), home)
+        result = timed([binary or self.analyse, "--home", home] + list(extra) + [log])
+        database = os.path.join(home, "kovra.db")
+        return result + (os.path.getsize(database) if os.path.exists(database) else 0,)
 
     def peer(self, log, fmt):
         shutil.rmtree(self.peer_out, ignore_errors=True)
@@ -127,7 +144,11 @@ def paired(pairs, first, second):
     return a, b, ratios, cpu_ratios
 
 
+SERIES = {}  # (kind, name) -> (ours, other, wall ratios, CPU ratios) of the pairs
+
+
 def row(kind, name, lines, ours, other, ratios, cpu_ratios):
+    SERIES[(kind, name)] = (ours, other, ratios, cpu_ratios)
     return (kind, name, med(ours, 0), med(other, 0), statistics.median(ratios), lines / med(ours, 0),
             med(ours, 1), med(other, 1), med(ours, 2), med(other, 2), statistics.median(cpu_ratios))
 
@@ -149,6 +170,8 @@ def main():
     ap.add_argument("--year-lines", type=int, default=0,
                     help="with --only before: also a combined log of this many lines over the first 365 "
                          "days of last year (11000000 for the year)")
+    ap.add_argument("--year-reports", action="store_true",
+                    help="with --year-lines: time every report of the year and the first showing of the slowest")
     a = ap.parse_args()
     only = set(a.only.split(","))
     os.makedirs(a.work, exist_ok=True)
@@ -156,6 +179,8 @@ def main():
     lines = a.lines
     w3c = ensure_log(os.path.join(a.work, "w3c-%d-7days.log" % lines), "--lines", str(lines), "--days", "7")
     rows = []
+    year_reports = None
+    load_before = load()
     print("load average before: %s (%d processors)" % (load(), os.cpu_count() or 0), flush=True)
 
     if "peer" in only:
@@ -206,6 +231,8 @@ def main():
             new, old, ratios, cpu_ratios = paired(a.pairs, lambda: run.ours(log),
                                                   lambda: run.ours(log, binary=a.before))
             rows.append(row("before", name, count, new, old, ratios, cpu_ratios))
+        if a.year_lines > 0 and a.year_reports:
+            year_reports = time_year_reports(run, os.path.abspath(a.build), logs[-1][1], first)
 
     if "bigday" in only:
         print("W3C over 7 days, then one day of each size", flush=True)
@@ -236,6 +263,93 @@ def main():
           "CPU ratio = the day's CPU / the 7-day log's")
     if "before" in only:
         print("before: other = the --before binary, ratio = this build / --before")
+    if year_reports:
+        print()
+        print("the year's ten slowest reports (ms; build = median of 3 builds, click = the first showing in a "
+              "fresh program):")
+        for index, name, build_ms, click_ms in year_reports[:10]:
+            print("  %-4s %-40s build %8.1f   click to paint %s" % (
+                index, name, build_ms, "%.1f" % click_ms if click_ms is not None else "-"))
+    print_aims(year_reports, load_before, load())
+
+
+def time_year_reports(run, build, log, first):
+    """Analyses the year into DIR/year-home, then times its reports: (index, name, build ms,
+    click-to-paint ms or None) for every report, slowest build first."""
+    home = os.path.join(run.work, "year-home")
+    print("the year once more into %s, then its reports" % home, flush=True)
+    run.ours(log, home=home)
+    last = first + datetime.timedelta(days=364)
+    period = [first.strftime("%Y/%m/%d"), last.strftime("%Y/%m/%d")]
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    out = subprocess.run([os.path.join(build, "bench", "report_timings"), "--home", home, "--site", "0",
+                          "--period"] + period + ["--runs", "3"], env=env, capture_output=True, text=True)
+    if out.returncode != 0:
+        sys.exit("report_timings failed (%d)\n%s" % (out.returncode, out.stderr[-2000:]))
+    reports = []
+    for line in out.stdout.splitlines():
+        cells = line.split("\t")
+        if len(cells) >= 6 and cells[0].isdigit():
+            reports.append([cells[0], cells[1], float(cells[3]), None])
+    reports.sort(key=lambda r: -r[2])
+    # The three slowest whole reports (not the raw records' further pages) shown as a user opens them.
+    shown = 0
+    for r in reports:
+        if shown == 3:
+            break
+        if r[1].startswith("records "):
+            continue
+        click = subprocess.run([os.path.join(build, "bench", "open_report"), "--home", home, "--site", "0",
+                                "--report", r[0], "--period"] + period, env=env, capture_output=True, text=True)
+        found = re.search(r"wall_ms (\S+)", click.stdout)
+        if click.returncode != 0 or not found:
+            sys.exit("open_report failed (%d) for report %s\n%s" % (click.returncode, r[0], click.stderr[-2000:]))
+        r[3] = float(found.group(1))
+        shown += 1
+    return [tuple(r) for r in reports]
+
+
+def print_aims(year_reports, load_before, load_after):
+    """Each efficiency aim this run has figures for: the figure, the aim, met or not."""
+    aims = []
+
+    def aim(what, figure, limit, unit=""):
+        aims.append((what, figure, limit, unit, figure <= limit))
+
+    combined = SERIES.get(("peer", "combined"))
+    if combined:
+        ours, _, ratios, cpu_ratios = combined
+        aim("combined log: processor time / Webalizer's", statistics.median(cpu_ratios), 1.0)
+        aim("combined log: wall / Webalizer's", statistics.median(ratios), 0.35)
+        aim("combined log: peak", med(ours, 1), 100, " MiB")
+    day = SERIES.get(("before", "W3C, 1 day"))
+    if day:
+        aim("the 1M-line day: peak", med(day[0], 1), 120, " MiB")
+    elif SERIES.get(("bigday", "1M in 1 day")):
+        aim("the 1M-line day: peak", med(SERIES[("bigday", "1M in 1 day")][0], 1), 120, " MiB")
+    ours_1m = [r for (kind, _), (ours, _, _, _) in SERIES.items() if kind == "peer" for r in ours]
+    if ours_1m:
+        aim("7-day logs: bytes written / the database (largest)", max(r[3] / max(r[4], 1) for r in ours_1m), 1.5)
+        aim("7-day logs: the database (largest)", max(r[4] for r in ours_1m) / 1e6, 100, " MB")
+    year = SERIES.get(("before", "combined, year"))
+    if year:
+        aim("the year: wall / --before's", statistics.median(year[2]), 0.75)
+        aim("the year: processor time / --before's", statistics.median(year[3]), 0.75)
+    if year_reports:
+        aim("the year's reports: slowest build", max(r[2] for r in year_reports), 500, " ms")
+        clicks = [r[3] for r in year_reports if r[3] is not None]
+        if clicks:
+            aim("the year's reports: slowest first showing", max(clicks), 500, " ms")
+    if not aims:
+        return
+    # Our own runs lift the load average; what counts is the machine's before them.
+    quiet = float(load_before.split()[0]) < 1
+    print()
+    print("aims (load average %s before, %s after%s):" % (
+        load_before.split()[0], load_after.split()[0], "" if quiet else "; not quiet: ratios do not count"))
+    for what, figure, limit, unit, met in aims:
+        shown = ("%9.1f" % figure if unit else "%9.3f" % figure) + unit
+        print("  %-52s %-13s aim <= %g%s  %s" % (what, shown, limit, unit, "met" if met else "not met"))
 
 
 if __name__ == "__main__":
