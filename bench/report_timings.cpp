@@ -9,7 +9,7 @@
 //   report_timings --home DIR --site ID [--month YYYY/MM] [--day YYYY/MM/DD] [--period FROM TO] [--runs N]
 //                  (at least one period; the raw-record pages take the month, else the period)
 //                  [--only 1,16,33]   (those reports alone; 4 includes the raw-record pages)
-//                  [--threads N]      (the threads a report's steps share, 1 unless given)
+//                  [--threads N]      (the threads every build shares its steps with, 1 to 8; each build chooses unless given)
 //                  [--raw CASE]       (one raw-record selection alone, no other report: all,
 //                                      region, hour, page or none; for a profiler)
 #include <QGuiApplication>

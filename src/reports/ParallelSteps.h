@@ -40,10 +40,10 @@ inline std::size_t StepThreads() {
   if (set != 0) return set;
   return std::max<std::size_t>(1, BuildStepThreads());
 }
-// Sets the threads of the steps that start after it, from 1 to 4, for every build; 0 lets
-// each build choose again.
+// Sets the threads of the steps that start after it, from 1 to 8 (the most a build chooses),
+// for every build; 0 lets each build choose again.
 inline void SetStepThreads(std::size_t threads) {
-  StepThreadSetting() = threads == 0 ? 0 : std::clamp<std::size_t>(threads, 1, 4);
+  StepThreadSetting() = threads == 0 ? 0 : std::clamp<std::size_t>(threads, 1, 8);
 }
 // Whether the threads are chosen per build (no program has set a number).
 inline bool StepThreadsPerBuild() { return StepThreadSetting().load(std::memory_order_relaxed) == 0; }

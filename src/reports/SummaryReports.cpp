@@ -273,7 +273,7 @@ ReportTable BuildSummaryReport(Database& db, const ReportRequest& request) {
 
 ReportTable BuildIndicatorReport(Database& db, const ReportRequest& request) {
   ReportTable table;
-  table.jlzs.assign(1, '1');  // one record (assigning the literal trips a false -Wrestrict in GCC 12)
+  table.jlzs = "1";
   IndicatorCounts n;
   const long long site = request.CenterIdValue();
   const DayRange days{request.start, request.IsDay() ? request.start : request.end};
