@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -60,8 +61,17 @@ class AnalyseLogCommandTest : public RunHomeTest {
     RunHomeTest::TearDown();
   }
 
-  // Whether the command can run as a user without privileges: root needs setpriv to become one.
-  bool CanRunUnprivileged() const { return ::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) == 0; }
+  // Why the command cannot run as a user without privileges; "" when it can. Root needs setpriv
+  // to become one, and that user must reach the command: a build inside a folder closed to
+  // others (a clone in a fresh mktemp -d folder) cannot be run so.
+  static std::string WhyNotUnprivileged() {
+    if (::geteuid() != 0) return "";
+    if (::access("/usr/bin/setpriv", X_OK) != 0) return "no setpriv to run as a user without privileges";
+    const std::string command = std::string(KOVRA_BENCH_DIR) + "/analyse_log";
+    if (std::system(("/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups test -x '" + command + "'").c_str()) != 0)
+      return "the user nobody cannot run " + command + " (a folder above it is closed to others)";
+    return "";
+  }
 
   // analyse_log on the log (log_ unless another is named), as the user nobody when
   // `unprivileged`; its output and exit status. `feed` is a shell command whose output is
@@ -122,7 +132,7 @@ TEST_F(AnalyseLogCommandTest, FamilyThatCannotBeWrittenExitsNonZero) {
 }
 
 TEST_F(AnalyseLogCommandTest, ReadOnlyDatabaseIsFoundBeforeTheLog) {
-  if (!CanRunUnprivileged()) GTEST_SKIP() << "no setpriv to run as a user without privileges";
+  if (const std::string why = WhyNotUnprivileged(); !why.empty()) GTEST_SKIP() << why;
   ASSERT_EQ(::chmod(paths_.database.c_str(), 0444), 0);
   Outcome out = RunCommand(true);
   EXPECT_EQ(out.status, 1) << out.output;
@@ -132,7 +142,7 @@ TEST_F(AnalyseLogCommandTest, ReadOnlyDatabaseIsFoundBeforeTheLog) {
 }
 
 TEST_F(AnalyseLogCommandTest, LogWithoutReadPermissionSaysSo) {
-  if (!CanRunUnprivileged()) GTEST_SKIP() << "no setpriv to run as a user without privileges";
+  if (const std::string why = WhyNotUnprivileged(); !why.empty()) GTEST_SKIP() << why;
   ASSERT_EQ(::chmod(paths_.database.c_str(), 0666), 0);
   ASSERT_EQ(::chmod(log_.c_str(), 0), 0);
   Outcome out = RunCommand(true);
