@@ -87,6 +87,17 @@ bool IsPaddedIpv4(std::string_view text) {
   return true;
 }
 
+std::optional<std::uint32_t> PaddedIpv4Number(std::string_view text) {
+  if (!IsPaddedIpv4(text)) return std::nullopt;
+  std::uint32_t number = 0;
+  for (std::size_t i = 0; i < 15; i += 4) {
+    const unsigned part = static_cast<unsigned>((text[i] - '0') * 100 + (text[i + 1] - '0') * 10 + (text[i + 2] - '0'));
+    if (part > 255) return std::nullopt;
+    number = number << 8 | part;
+  }
+  return number;
+}
+
 void IpText::Assign(std::string_view text, std::deque<std::string>& spill) {
   if (text.size() < kSpilled && text.size() <= sizeof bytes_) {
     // A missing field is an empty view that may point nowhere.
@@ -122,21 +133,39 @@ void IpTable::MarkReady() {
   readyChanged_.notify_all();
 }
 
-const IPLOCAL* IpTable::Search(std::string_view normalised) const {
-  Await();
+template <typename Compare>
+const IPLOCAL* IpTable::BinarySearch(const Compare& compare) const {
   long long low = 0;
   long long high = static_cast<long long>(ranges_.size()) - 1;
   while (low <= high) {
     long long middle = (low + high) / 2;
-    const IPLOCAL& range = ranges_[static_cast<std::size_t>(middle)];
-    int c = CompareIpRange(normalised, range);
-    if (c == 0) return &range;
+    int c = compare(static_cast<std::size_t>(middle));
+    if (c == 0) return &ranges_[static_cast<std::size_t>(middle)];
     if (c > 0)
       low = middle + 1;
     else
       high = middle - 1;
   }
   return nullptr;
+}
+
+const IPLOCAL* IpTable::Search(std::string_view normalised) const {
+  Await();
+  if (!numbers_.empty())
+    if (std::optional<std::uint32_t> number = PaddedIpv4Number(normalised)) return Search(*number);
+  return BinarySearch([&](std::size_t i) { return CompareIpRange(normalised, ranges_[i]); });
+}
+
+const IPLOCAL* IpTable::Search(std::uint32_t address) const {
+  Await();
+  if (numbers_.empty()) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%03u.%03u.%03u.%03u", address >> 24, (address >> 16) & 0xFF,
+                  (address >> 8) & 0xFF, address & 0xFF);
+    const std::string_view padded(text, 15);
+    return BinarySearch([&](std::size_t i) { return CompareIpRange(padded, ranges_[i]); });
+  }
+  return BinarySearch([&](std::size_t i) { return CompareNumbers(address, numbers_[i]); });
 }
 
 namespace {
@@ -370,6 +399,7 @@ class IpTableLoader {
                              [](const IPLOCAL& a, const IPLOCAL& b) { return EqualsNoCase(a.endIp, b.endIp); }),
                  ranges.end());
     ranges.shrink_to_fit();
+    NumberRanges(table);
     return complete;
   }
 
@@ -410,6 +440,27 @@ class IpTableLoader {
   }
 
  private:
+  // The ranges' numbers, when every range has them (see IpTable::numbers_).
+  static void NumberRanges(IpTable& table) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>>& numbers = table.numbers_;
+    numbers.clear();
+    try {
+      numbers.reserve(table.ranges_.size());
+      for (const IPLOCAL& range : table.ranges_) {
+        const std::optional<std::uint32_t> start = PaddedIpv4Number(range.startIp);
+        const std::optional<std::uint32_t> end = PaddedIpv4Number(range.endIp);
+        if (!start || !end) {
+          numbers.clear();
+          break;
+        }
+        numbers.emplace_back(*start, *end);
+      }
+    } catch (const std::bad_alloc&) {
+      numbers.clear();  // the texts serve
+    }
+    numbers.shrink_to_fit();
+  }
+
   static std::vector<DbfFieldDesc> FieldsOf(const DbfTable& dbf) {
     std::vector<DbfFieldDesc> fields;
     for (int i = 1; i <= dbf.FieldCount(); ++i) fields.push_back(dbf.Field(i));
@@ -531,8 +582,36 @@ std::string AccessTypeList::NameOf(std::string_view code) const {
   return kOtherAccessType;
 }
 
-IpLocation LookupAddress(const IpTable& table, const AccessTypeList& accessTypes, std::string_view address) {
-  IpLocation loc;
+namespace {
+
+// "a.b.c.d" of one to three digits a part, each at most 255 (what almost every log holds): the
+// address as a number, which is what NormalizeIp's padded text of it orders as. nullopt for
+// any other text.
+std::optional<std::uint32_t> PlainIpv4Number(std::string_view text) {
+  if (text.size() < 7 || text.size() > 15) return std::nullopt;
+  std::uint32_t number = 0;
+  std::size_t i = 0;
+  for (int part = 0; part < 4; ++part) {
+    if (part > 0) {
+      if (i >= text.size() || text[i] != '.') return std::nullopt;
+      ++i;
+    }
+    unsigned value = 0;
+    std::size_t digits = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 4) {
+      value = value * 10 + static_cast<unsigned>(text[i] - '0');
+      ++i;
+      ++digits;
+    }
+    if (digits == 0 || digits > 3 || value > 255) return std::nullopt;
+    number = number << 8 | value;
+  }
+  if (i != text.size()) return std::nullopt;
+  return number;
+}
+
+const IPLOCAL* FindRange(const IpTable& table, std::string_view address) {
+  if (std::optional<std::uint32_t> number = PlainIpv4Number(address)) return table.Search(*number);
   std::optional<std::string> normalised;
   Ipv6Address v6;
   if (!ParseIpv6Address(address, v6))
@@ -541,7 +620,14 @@ IpLocation LookupAddress(const IpTable& table, const AccessTypeList& accessTypes
     normalised = NormalizeIp(MappedIpv4Text(v6));
   // The table holds IPv4 ranges only: any other text is searched nowhere, since its bytes
   // compare with the padded addresses by accident ("2001:db8::1" sorts among 200.x.x.x).
-  const IPLOCAL* range = normalised && IsPaddedIpv4(*normalised) ? table.Search(*normalised) : nullptr;
+  return normalised && IsPaddedIpv4(*normalised) ? table.Search(*normalised) : nullptr;
+}
+
+}  // namespace
+
+IpLocation LookupAddress(const IpTable& table, const AccessTypeList& accessTypes, std::string_view address) {
+  IpLocation loc;
+  const IPLOCAL* range = FindRange(table, address);
   if (!range) {
     loc.country = loc.province = loc.region = std::string(address);
     loc.isp = kOtherIsp;

@@ -7,10 +7,12 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/ClientAddress.h"
 #include "engine/IpTable.h"
 #include "engine/IpTableWriter.h"
 #include "platform/Text.h"
@@ -724,6 +726,84 @@ TEST(IpTableLookup, OnlyIpv4AddressesArePlaced) {
     }
   }
   EXPECT_EQ(LookupAddress(*table, types, "::ffff:202.96.128.87").accessType, ":ADSL");
+}
+
+// A table whose ranges all hold padded addresses of parts up to 255 is searched by numbers,
+// any other by texts. Either way an address finds the range that the binary search over the
+// texts finds (done here by hand), in tables with gaps, overlaps and ranges ending before they
+// start, for addresses written every way a log writes them.
+TEST(IpTableLookup, NumbersFindWhatTheTextsFind) {
+  std::mt19937 random(20261215);
+  auto address = [&random] { return static_cast<std::uint32_t>(random()); };
+  std::vector<std::vector<IpRangeRow>> tables(3);
+  for (int i = 0; i < 3000; ++i) {
+    const std::uint32_t start = address() & ~0xFFFFu;
+    const std::uint32_t length = i % 7 == 0 ? address() >> 8 : address() & 0xFFFF;  // some overlap others
+    const std::uint32_t end = i % 50 == 0 ? start - (address() & 0xFFFF) : start + std::min(length, ~start);
+    tables[0].push_back(Row(FormatIpAddress(start), FormatIpAddress(end), "段" + std::to_string(i)));
+  }
+  tables[1] = tables[0];
+  tables[1][1500].endIp = "300.000.000.000";  // a part above 255: texts serve
+  tables[2] = tables[0];
+  tables[2][700].startIp = "1.2.3.4";  // not padded: texts serve
+
+  AccessTypeList types;
+  for (std::size_t t = 0; t < tables.size(); ++t) {
+    TempDir dir;
+    const std::string path = dir.File("ip.dbf");
+    ASSERT_TRUE(WriteIpDbf(path, tables[t], {}, nullptr));
+    auto table = LoadIpTable(path);
+    // The search as the ranges' texts make it.
+    auto bytext = [&table](std::string_view text) -> std::optional<std::string> {
+      std::optional<std::string> normalised;
+      Ipv6Address v6;
+      if (!ParseIpv6Address(text, v6))
+        normalised = NormalizeIp(text);
+      else if (IsIpv4Mapped(v6))
+        normalised = NormalizeIp(MappedIpv4Text(v6));
+      if (!normalised || !IsPaddedIpv4(*normalised)) return std::nullopt;
+      long long low = 0, high = static_cast<long long>(table->Count()) - 1;
+      while (low <= high) {
+        const long long middle = (low + high) / 2;
+        const int c = CompareIpRange(*normalised, table->At(static_cast<std::size_t>(middle)));
+        if (c == 0) return table->At(static_cast<std::size_t>(middle)).place->country;
+        (c > 0 ? low : high) = c > 0 ? middle + 1 : middle - 1;
+      }
+      return std::nullopt;
+    };
+    std::vector<std::string> addresses = {"0.0.0.0", "255.255.255.255", "1.2.3.999", "256.1.1.1", "1.2.3.4.5",
+                                          "0010.1.1.1", "1.2.3.", " 1.2.3.4", "1.2.3.4 ", "1.2.3.4:80", "1..3.4",
+                                          "::ffff:10.20.30.40", "::ffff:0a14:1e28", "2001:db8::1", "200.1.1.1x"};
+    for (std::size_t i = 0; i < table->Count(); i += 7) {
+      for (std::string_view edge : {table->At(i).startIp.View(), table->At(i).endIp.View()}) {
+        const std::optional<std::uint32_t> number = ParseIpAddress(edge);
+        if (!number) continue;
+        for (std::uint32_t a : {*number - 1, *number, *number + 1}) {
+          addresses.push_back(FormatIpAddress(a));
+          const std::string plain = std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 0xFF) + "." +
+                                    std::to_string((a >> 8) & 0xFF) + "." + std::to_string(a & 0xFF);
+          addresses.push_back(plain);
+          addresses.push_back("::ffff:" + plain);
+        }
+      }
+    }
+    for (int i = 0; i < 20000; ++i) {
+      const std::uint32_t a = address();
+      addresses.push_back(std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 0xFF) + ".0" +
+                          std::to_string((a >> 8) & 0xFF) + "." + std::to_string(a & 0xFF));
+    }
+    int found = 0;
+    for (const std::string& a : addresses) {
+      const std::optional<std::string> want = bytext(a);
+      const IpLocation got = LookupAddress(*table, types, a);
+      ASSERT_EQ(got.found, want.has_value()) << "table " << t << ": " << a;
+      if (want) {
+        ++found;
+        EXPECT_EQ(got.country, *want) << "table " << t << ": " << a;
+      }
+    }
+    EXPECT_GT(found, 1000) << "table " << t;  // the cases reach into the ranges
+  }
 }
 
 TEST(IpTableAccessTypes, NamesOfCodes) {
