@@ -78,24 +78,21 @@ std::optional<std::string> NormalizeIp(std::string_view address) {
   return out;
 }
 
-bool IsPaddedIpv4(std::string_view text) {
-  if (text.size() != 15) return false;
-  for (std::size_t i = 0; i < 15; ++i) {
-    const bool dot = i % 4 == 3;
-    if (dot ? text[i] != '.' : (text[i] < '0' || text[i] > '9')) return false;
-  }
-  return true;
+namespace {
+
+// Whether the three bytes of a padded address's part at `at` are digits.
+bool PaddedDigits(std::string_view text, std::size_t at) {
+  const unsigned a = static_cast<unsigned char>(text[at]) - unsigned{'0'};
+  const unsigned b = static_cast<unsigned char>(text[at + 1]) - unsigned{'0'};
+  const unsigned c = static_cast<unsigned char>(text[at + 2]) - unsigned{'0'};
+  return a <= 9 && b <= 9 && c <= 9;
 }
 
-std::optional<std::uint32_t> PaddedIpv4Number(std::string_view text) {
-  if (!IsPaddedIpv4(text)) return std::nullopt;
-  std::uint32_t number = 0;
-  for (std::size_t i = 0; i < 15; i += 4) {
-    const unsigned part = static_cast<unsigned>((text[i] - '0') * 100 + (text[i + 1] - '0') * 10 + (text[i + 2] - '0'));
-    if (part > 255) return std::nullopt;
-    number = number << 8 | part;
-  }
-  return number;
+}  // namespace
+
+bool IsPaddedIpv4(std::string_view text) {
+  return text.size() == 15 && text[3] == '.' && text[7] == '.' && text[11] == '.' && PaddedDigits(text, 0) &&
+         PaddedDigits(text, 4) && PaddedDigits(text, 8) && PaddedDigits(text, 12);
 }
 
 void IpText::Assign(std::string_view text, std::deque<std::string>& spill) {
@@ -133,14 +130,42 @@ void IpTable::MarkReady() {
   readyChanged_.notify_all();
 }
 
+namespace {
+
+// A text of 15 bytes (a padded address, what almost every range and search holds) as two
+// numbers that order as its bytes do: bytes 0 to 7 and bytes 7 to 14, each read with its
+// first byte highest. Where the first numbers are equal so is byte 7, and the second decides.
+struct Text15 {
+  std::uint64_t head;
+  std::uint64_t tail;
+};
+
+std::uint64_t HighFirst(const char* bytes) {
+  std::uint64_t v;
+  std::memcpy(&v, bytes, sizeof v);
+  return __builtin_bswap64(v);
+}
+
+Text15 Text15Of(std::string_view text) { return {HighFirst(text.data()), HighFirst(text.data() + 7)}; }
+
+// The sign of address.compare(text) for an address of 15 bytes, whose numbers are `key`.
+int CompareWith(std::string_view address, const Text15& key, std::string_view text) {
+  if (text.size() != 15) return address.compare(text);
+  const Text15 t = Text15Of(text);
+  if (key.head != t.head) return key.head < t.head ? -1 : 1;
+  if (key.tail != t.tail) return key.tail < t.tail ? -1 : 1;
+  return 0;
+}
+
 template <typename Compare>
-const IPLOCAL* IpTable::BinarySearch(const Compare& compare) const {
+const IPLOCAL* BinarySearch(const std::vector<IPLOCAL>& ranges, const Compare& compare) {
   long long low = 0;
-  long long high = static_cast<long long>(ranges_.size()) - 1;
+  long long high = static_cast<long long>(ranges.size()) - 1;
   while (low <= high) {
     long long middle = (low + high) / 2;
-    int c = compare(static_cast<std::size_t>(middle));
-    if (c == 0) return &ranges_[static_cast<std::size_t>(middle)];
+    const IPLOCAL& range = ranges[static_cast<std::size_t>(middle)];
+    int c = compare(range);
+    if (c == 0) return &range;
     if (c > 0)
       low = middle + 1;
     else
@@ -149,23 +174,19 @@ const IPLOCAL* IpTable::BinarySearch(const Compare& compare) const {
   return nullptr;
 }
 
+}  // namespace
+
 const IPLOCAL* IpTable::Search(std::string_view normalised) const {
   Await();
-  if (!numbers_.empty())
-    if (std::optional<std::uint32_t> number = PaddedIpv4Number(normalised)) return Search(*number);
-  return BinarySearch([&](std::size_t i) { return CompareIpRange(normalised, ranges_[i]); });
-}
-
-const IPLOCAL* IpTable::Search(std::uint32_t address) const {
-  Await();
-  if (numbers_.empty()) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%03u.%03u.%03u.%03u", address >> 24, (address >> 16) & 0xFF,
-                  (address >> 8) & 0xFF, address & 0xFF);
-    const std::string_view padded(text, 15);
-    return BinarySearch([&](std::size_t i) { return CompareIpRange(padded, ranges_[i]); });
-  }
-  return BinarySearch([&](std::size_t i) { return CompareNumbers(address, numbers_[i]); });
+  if (normalised.size() != 15)
+    return BinarySearch(ranges_, [&](const IPLOCAL& range) { return CompareIpRange(normalised, range); });
+  // CompareIpRange with each comparison of texts made on their numbers.
+  const Text15 key = Text15Of(normalised);
+  return BinarySearch(ranges_, [&](const IPLOCAL& range) {
+    const int end = CompareWith(normalised, key, range.endIp);
+    if (end <= 0 && CompareWith(normalised, key, range.startIp) >= 0) return 0;
+    return end >= 0 ? 1 : -1;
+  });
 }
 
 namespace {
@@ -399,7 +420,6 @@ class IpTableLoader {
                              [](const IPLOCAL& a, const IPLOCAL& b) { return EqualsNoCase(a.endIp, b.endIp); }),
                  ranges.end());
     ranges.shrink_to_fit();
-    NumberRanges(table);
     return complete;
   }
 
@@ -440,27 +460,6 @@ class IpTableLoader {
   }
 
  private:
-  // The ranges' numbers, when every range has them (see IpTable::numbers_).
-  static void NumberRanges(IpTable& table) {
-    std::vector<std::pair<std::uint32_t, std::uint32_t>>& numbers = table.numbers_;
-    numbers.clear();
-    try {
-      numbers.reserve(table.ranges_.size());
-      for (const IPLOCAL& range : table.ranges_) {
-        const std::optional<std::uint32_t> start = PaddedIpv4Number(range.startIp);
-        const std::optional<std::uint32_t> end = PaddedIpv4Number(range.endIp);
-        if (!start || !end) {
-          numbers.clear();
-          break;
-        }
-        numbers.emplace_back(*start, *end);
-      }
-    } catch (const std::bad_alloc&) {
-      numbers.clear();  // the texts serve
-    }
-    numbers.shrink_to_fit();
-  }
-
   static std::vector<DbfFieldDesc> FieldsOf(const DbfTable& dbf) {
     std::vector<DbfFieldDesc> fields;
     for (int i = 1; i <= dbf.FieldCount(); ++i) fields.push_back(dbf.Field(i));
@@ -584,34 +583,31 @@ std::string AccessTypeList::NameOf(std::string_view code) const {
 
 namespace {
 
-// "a.b.c.d" of one to three digits a part, each at most 255 (what almost every log holds): the
-// address as a number, which is what NormalizeIp's padded text of it orders as. nullopt for
-// any other text.
-std::optional<std::uint32_t> PlainIpv4Number(std::string_view text) {
-  if (text.size() < 7 || text.size() > 15) return std::nullopt;
-  std::uint32_t number = 0;
-  std::size_t i = 0;
+// "a.b.c.d" of one to three digits a part (what almost every log holds) written as NormalizeIp
+// writes it, each part's digits right-aligned in three; false for any other text.
+bool PadPlainIpv4(std::string_view text, char (&padded)[15]) {
+  if (text.size() < 7 || text.size() > 15) return false;
+  std::size_t at = 0;
   for (int part = 0; part < 4; ++part) {
     if (part > 0) {
-      if (i >= text.size() || text[i] != '.') return std::nullopt;
-      ++i;
+      if (at >= text.size() || text[at] != '.') return false;
+      ++at;
     }
-    unsigned value = 0;
     std::size_t digits = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 4) {
-      value = value * 10 + static_cast<unsigned>(text[i] - '0');
-      ++i;
-      ++digits;
-    }
-    if (digits == 0 || digits > 3 || value > 255) return std::nullopt;
-    number = number << 8 | value;
+    while (at + digits < text.size() && digits < 4 && text[at + digits] >= '0' && text[at + digits] <= '9') ++digits;
+    if (digits == 0 || digits > 3) return false;
+    char* out = padded + 4 * part;
+    out[0] = out[1] = '0';
+    std::memcpy(out + 3 - digits, text.data() + at, digits);
+    if (part < 3) out[3] = '.';
+    at += digits;
   }
-  if (i != text.size()) return std::nullopt;
-  return number;
+  return at == text.size();
 }
 
 const IPLOCAL* FindRange(const IpTable& table, std::string_view address) {
-  if (std::optional<std::uint32_t> number = PlainIpv4Number(address)) return table.Search(*number);
+  char padded[15];
+  if (PadPlainIpv4(address, padded)) return table.Search(std::string_view(padded, sizeof padded));
   std::optional<std::string> normalised;
   Ipv6Address v6;
   if (!ParseIpv6Address(address, v6))

@@ -19,7 +19,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "engine/DbfTable.h"
@@ -94,9 +93,6 @@ std::optional<std::string> NormalizeIp(std::string_view address);
 
 // "ddd.ddd.ddd.ddd": the only texts the table's ranges can hold.
 bool IsPaddedIpv4(std::string_view text);
-// A padded address whose parts are at most 255 as the number a<<24|b<<16|c<<8|d, which
-// orders as the text does; nullopt for any other text.
-std::optional<std::uint32_t> PaddedIpv4Number(std::string_view text);
 
 // Byte order of texts: 0 inside [startIp, endIp], 1 at or above endIp, -1 below startIp.
 int CompareIpRange(std::string_view address, std::string_view startIp, std::string_view endIp);
@@ -125,8 +121,6 @@ class IpTable {
   }
   // Binary search with CompareIpRange: the range holding the normalised address, or null.
   const IPLOCAL* Search(std::string_view normalised) const;
-  // The same search for an address a.b.c.d given as the number a<<24|b<<16|c<<8|d.
-  const IPLOCAL* Search(std::uint32_t address) const;
 
  private:
   friend class IpTableLoader;
@@ -137,19 +131,7 @@ class IpTable {
   void AwaitBuilder() const;
   void MarkReady();
 
-  // Compares the numbers of an address and a range as CompareIpRange compares their texts.
-  static int CompareNumbers(std::uint32_t address, const std::pair<std::uint32_t, std::uint32_t>& range) {
-    if (address >= range.first && address <= range.second) return 0;
-    return address >= range.second ? 1 : -1;
-  }
-  template <typename Compare>
-  const IPLOCAL* BinarySearch(const Compare& compare) const;
-
   std::vector<IPLOCAL> ranges_;
-  // Each range's addresses as numbers, when every range holds padded addresses whose parts
-  // are at most 255 (as every table in use does): a search then compares two numbers where
-  // it compared texts, in the same order. Empty otherwise.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> numbers_;
   std::deque<IpPlace> places_;  // a deque keeps the places where the ranges point
   std::vector<std::deque<std::string>> longTexts_;  // range texts too long to fit in place
   std::atomic<bool> ready_{true};

@@ -422,6 +422,21 @@ TEST(IpTableLookup, NormalizeIp) {
   }
 }
 
+TEST(IpTableLookup, PaddedAddresses) {
+  struct Case {
+    const char* text;
+    bool padded;
+  };
+  const Case cases[] = {
+      {"000.000.000.000", true},   {"255.255.255.255", true},   {"512.488.999.000", true},  // parts above 255 too
+      {"0a0.000.000.000", false},  {"000.000.000.00/", false},  // the byte below '0'
+      {"000.000.000.00:", false},  // the byte above '9'
+      {"000,000.000.000", false},  {"00.000.000.0000", false},  {"000.000.000.00", false},
+      {"000.000.000.0000", false}, {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsPaddedIpv4(c.text), c.padded) << c.text;
+}
+
 TEST(IpTableLookup, CompareIpRange) {
   struct Case {
     const char* address;
@@ -728,10 +743,10 @@ TEST(IpTableLookup, OnlyIpv4AddressesArePlaced) {
   EXPECT_EQ(LookupAddress(*table, types, "::ffff:202.96.128.87").accessType, ":ADSL");
 }
 
-// A table whose ranges all hold padded addresses of parts up to 255 is searched by numbers,
-// any other by texts. Either way an address finds the range that the binary search over the
-// texts finds (done here by hand), in tables with gaps, overlaps and ranges ending before they
-// start, for addresses written every way a log writes them.
+// Texts of 15 bytes are compared as numbers, others byte by byte. An address finds the range
+// that the binary search over the texts finds (made here by hand), in tables with gaps,
+// overlaps, ranges ending before they start and texts that are no padded address, for
+// addresses written every way a log writes them.
 TEST(IpTableLookup, NumbersFindWhatTheTextsFind) {
   std::mt19937 random(20261215);
   auto address = [&random] { return static_cast<std::uint32_t>(random()); };
@@ -743,9 +758,11 @@ TEST(IpTableLookup, NumbersFindWhatTheTextsFind) {
     tables[0].push_back(Row(FormatIpAddress(start), FormatIpAddress(end), "段" + std::to_string(i)));
   }
   tables[1] = tables[0];
-  tables[1][1500].endIp = "300.000.000.000";  // a part above 255: texts serve
+  tables[1][1500].endIp = "300.000.000.000";  // a part above 255
+  tables[1][900].startIp = "1.2.3.4";          // shorter than a padded address
+  tables[1][901].endIp = "1.2.3.4.5.6.7.8.9";  // longer
   tables[2] = tables[0];
-  tables[2][700].startIp = "1.2.3.4";  // not padded: texts serve
+  tables[2][700].endIp = "abc";
 
   AccessTypeList types;
   for (std::size_t t = 0; t < tables.size(); ++t) {
