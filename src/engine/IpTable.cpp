@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <exception>
@@ -143,7 +144,8 @@ struct Text15 {
 std::uint64_t HighFirst(const char* bytes) {
   std::uint64_t v;
   std::memcpy(&v, bytes, sizeof v);
-  return __builtin_bswap64(v);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
 }
 
 Text15 Text15Of(std::string_view text) { return {HighFirst(text.data()), HighFirst(text.data() + 7)}; }
