@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 
 #include "platform/Database.h"
 #include "reports/ParallelSteps.h"
@@ -61,9 +62,9 @@ bool GroupedSums::SameKeys(std::size_t group, const GroupKey* keys) const {
   for (std::size_t i = 0; i < KeyCount(); ++i) {
     const HeldKey& k = keys_[group * KeyCount() + i];
     const GroupKey& v = keys[i];
-    if (k.kind != v.kind) return false;
+    if (k.Kind() != v.kind) return false;
     if (v.kind == GroupKey::Number && k.number != v.number) return false;
-    if (v.kind == GroupKey::Text && std::string_view(texts_.data() + k.offset, k.length) != v.text) return false;
+    if (v.kind == GroupKey::Text && std::string_view(texts_.data() + k.offset, k.Length()) != v.text) return false;
   }
   return true;
 }
@@ -71,8 +72,10 @@ bool GroupedSums::SameKeys(std::size_t group, const GroupKey* keys) const {
 void GroupedSums::AddGroup(const GroupKey* keys) {
   for (std::size_t i = 0; i < KeyCount(); ++i) {
     const GroupKey& v = keys[i];
-    keys_.push_back({v.number, static_cast<std::uint32_t>(texts_.size()), static_cast<std::uint32_t>(v.text.size()),
-                     v.kind});
+    if (v.text.size() >= kLongestText || texts_.size() + v.text.size() > UINT32_MAX)
+      throw std::length_error("a list's key texts are too long to hold");
+    keys_.push_back({v.number, static_cast<std::uint32_t>(texts_.size()),
+                     static_cast<std::uint32_t>(v.text.size() << 2 | static_cast<std::size_t>(v.kind))});
     texts_.insert(texts_.end(), v.text.begin(), v.text.end());
   }
   sums_.resize(sums_.size() + sumColumns_, 0.0);
@@ -321,7 +324,7 @@ std::vector<std::size_t> GroupedSums::OrderBySumThenKey(const std::vector<GroupO
     for (std::size_t g = begin; g < end; ++g) {
       const HeldKey& key = keys_[g * KeyCount() + keyColumn];
       items[g].value = SumAt(g, sumColumn);
-      items[g].kind = static_cast<RankItem::KeyKind>(key.kind);
+      items[g].kind = static_cast<RankItem::KeyKind>(key.Kind());
       items[g].number = key.number;
       items[g].index = static_cast<std::uint32_t>(g);
     }

@@ -195,7 +195,7 @@ class GroupedSums {
     std::uint64_t seen = 0;
     for (std::size_t k = 0; k < KeyCount(); ++k) {
       seen += keys[k].offset;
-      if (texts && keys[k].length != 0) seen += static_cast<unsigned char>(texts_[keys[k].offset]);
+      if (texts && keys[k].Length() != 0) seen += static_cast<unsigned char>(texts_[keys[k].offset]);
     }
     if (sumColumns_ != 0) seen += static_cast<std::uint64_t>(sums_[(group + 1) * sumColumns_ - 1] != 0);
     return seen;
@@ -208,16 +208,23 @@ class GroupedSums {
 
  private:
   friend class GroupedRow;
-  // A key as held: its text lies in texts_ (one buffer for all, not a string per key).
+  // A key as held: its text lies in texts_ (one buffer for all, not a string per key). 16
+  // bytes: the kind shares a word with the text's length, which SQLite keeps below 2^30 (a
+  // value is at most a billion bytes). A year's list holds a million groups in each of its
+  // parts, its shares and the whole they are joined into.
   struct HeldKey {
     double number;
-    std::uint32_t offset, length;
-    GroupKey::Kind kind;
+    std::uint32_t offset;
+    std::uint32_t lengthAndKind;  // length << 2 | kind
+    std::uint32_t Length() const { return lengthAndKind >> 2; }
+    GroupKey::Kind Kind() const { return static_cast<GroupKey::Kind>(lengthAndKind & 3); }
   };
+  static_assert(sizeof(HeldKey) == 16);
+  static constexpr std::size_t kLongestText = std::size_t{1} << 30;
   std::size_t KeyCount() const { return static_cast<std::size_t>(keyColumns_); }
   GroupKey KeyAt(std::size_t group, std::size_t column) const {
     const HeldKey& k = keys_[group * KeyCount() + column];
-    return {k.kind, k.number, std::string_view(texts_.data() + k.offset, k.length)};
+    return {k.Kind(), k.number, std::string_view(texts_.data() + k.offset, k.Length())};
   }
   double SumAt(std::size_t group, std::size_t column) const { return sums_[group * sumColumns_ + column]; }
   bool SameKeys(std::size_t group, const GroupKey* keys) const;
