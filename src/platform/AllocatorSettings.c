@@ -6,8 +6,13 @@
    so with an arena per thread the next day's tallies took fresh pages beside the freed ones
    instead of reusing them (more page faults and a higher peak); the threads' caches keep
    the one arena's lock off the counting path.
-   Huge pages for the heap: an analysis touches a few hundred megabytes of fresh heap, and on
-   4 KiB pages each first touch is a page fault (about 70,000 a run of a million lines, a fifth
-   of its processor time in the kernel on a virtual machine); on 2 MiB pages it takes a tenth
-   of that. The kernel gives them only where asked (transparent_hugepage=madvise). */
-const char* malloc_conf = "dirty_decay_ms:1000,narenas:1,thp:always";
+   No huge pages asked for: the heap takes what the system gives by default (none where
+   transparent_hugepage=madvise, as on Debian). Asked for, each 2 MiB page is resident whole
+   however little of it is used (an analysis peaked 12 to 17 MiB higher, a year's report up to
+   90 MiB), and a fault on one must find and clear 2 MiB at once: where memory is fragmented,
+   or on a virtual machine whose host takes freed memory back, those faults cost more than the
+   4 KiB faults they spare (a year's largest report took 1.8 s instead of 1.0 from the click to
+   its first paint, the analysis of a million lines 1.2 times the wall time). Where they are
+   cheap, going without costs the analysis 1.5 to 4 % more processor time and some lists of a
+   year a tenth more time in repeated builds (docs/benchmarks.md, "Huge pages"). */
+const char* malloc_conf = "dirty_decay_ms:1000,narenas:1";
