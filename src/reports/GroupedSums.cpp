@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <stdexcept>
+#include <type_traits>
 
 #include "platform/Database.h"
 #include "reports/ParallelSteps.h"
@@ -319,14 +320,20 @@ int GroupedSums::Compare(std::size_t a, std::size_t b, const std::vector<GroupOr
 std::vector<std::size_t> GroupedSums::OrderBySumThenKey(const std::vector<GroupOrder>& order) const {
   const auto sumColumn = static_cast<std::size_t>(order[0].column - keyColumns_);
   const auto keyColumn = static_cast<std::size_t>(order[1].column);
-  std::vector<RankItem> items(count_);
+  // A year's list holds a million items: they are made unset and written side by side, each
+  // thread taking the first touch of its own pages.
+  static_assert(std::is_trivially_default_constructible_v<RankItem>);
+  UnsetVector<RankItem> items;
+  items.resize(count_);
   ForEachRange(count_, [&](std::size_t begin, std::size_t end) {
     for (std::size_t g = begin; g < end; ++g) {
       const HeldKey& key = keys_[g * KeyCount() + keyColumn];
-      items[g].value = SumAt(g, sumColumn);
-      items[g].kind = static_cast<RankItem::KeyKind>(key.Kind());
-      items[g].number = key.number;
-      items[g].index = static_cast<std::uint32_t>(g);
+      RankItem& item = items[g];
+      item.value = SumAt(g, sumColumn);
+      item.kind = static_cast<RankItem::KeyKind>(key.Kind());
+      item.index = static_cast<std::uint32_t>(g);
+      item.number = key.number;
+      item.head = TextHead();
     }
   });
   RankOrder rank;
@@ -338,7 +345,7 @@ std::vector<std::size_t> GroupedSums::OrderBySumThenKey(const std::vector<GroupO
     const int c = Compare(a, b, order, 2);
     return c != 0 ? c < 0 : a < b;
   };
-  SortRanked(items, rank);
+  SortRanked(items.data(), items.data() + items.size(), rank);
   std::vector<std::size_t> groups(count_);
   ForEachRange(count_, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) groups[i] = items[i].index;

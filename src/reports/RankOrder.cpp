@@ -109,21 +109,23 @@ TextHead::TextHead(std::string_view text, std::size_t skip) {
   low = __builtin_bswap64(words[1]);
 }
 
-void SortRanked(std::vector<RankItem>& items, const RankOrder& order) {
+void SortRanked(RankItem* first, RankItem* last, const RankOrder& order) {
+  const std::size_t count = static_cast<std::size_t>(last - first);
+  RankItem* const items = first;
   // The passes over the texts wait on memory more than they compute: ranges of them run at
   // the same time.
-  std::size_t last = 0;
-  for (const RankItem& item : items) last = std::max<std::size_t>(last, item.index);
-  std::vector<std::string_view> texts(items.empty() ? 0 : last + 1);
+  std::size_t highest = 0;  // index
+  for (const RankItem* item = first; item < last; ++item) highest = std::max<std::size_t>(highest, item->index);
+  std::vector<std::string_view> texts(count == 0 ? 0 : highest + 1);
   std::string_view lead;
-  for (const RankItem& item : items)
-    if (item.kind == RankItem::Text) {
-      lead = order.text(item.index);
+  for (const RankItem* item = first; item < last; ++item)
+    if (item->kind == RankItem::Text) {
+      lead = order.text(item->index);
       break;
     }
   std::size_t skip = lead.size();  // the bytes all texts share
   std::mutex shared;
-  ForEachRange(items.size(), [&](std::size_t begin, std::size_t end) {
+  ForEachRange(count, [&](std::size_t begin, std::size_t end) {
     std::size_t common = lead.size();
     for (std::size_t i = begin; i < end; ++i) {
       if (items[i].kind != RankItem::Text) continue;
@@ -136,11 +138,11 @@ void SortRanked(std::vector<RankItem>& items, const RankOrder& order) {
     std::lock_guard<std::mutex> lock(shared);
     skip = std::min(skip, common);
   });
-  ForEachRange(items.size(), [&](std::size_t begin, std::size_t end) {
+  ForEachRange(count, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i)
       if (items[i].kind == RankItem::Text) items[i].head = TextHead(texts[items[i].index], skip);
   });
-  SortFrom(items.data(), items.data() + items.size(), skip, order, texts, true);
+  SortFrom(first, last, skip, order, texts, true);
 }
 
 }  // namespace kovra

@@ -30,17 +30,19 @@ struct TextHead {
     return kUndecided;
   }
 
-  std::uint64_t high = 0, low = 0;
-  std::size_t length = 0;
+  std::uint64_t high, low;
+  std::size_t length;
 };
 
+// Made without a value its fields are left unset (TextHead too), so that a year's items can be
+// made at once and written side by side; made with one (as std::vector(n) makes them) they are 0.
 struct RankItem {
   enum KeyKind { Null, Number, Text };  // in SQLite's order
-  double value = 0;
-  KeyKind kind = Null;
-  double number = 0;  // a number key
-  TextHead head;      // a text key; filled by SortRanked
-  std::uint32_t index = 0;
+  double value;
+  KeyKind kind;
+  std::uint32_t index;
+  double number;  // a number key
+  TextHead head;  // a text key; filled by SortRanked
 };
 
 struct RankOrder {
@@ -53,6 +55,9 @@ struct RankOrder {
 };
 
 // Sorts the items (whose indices differ) by value, key and tie as the order says.
-void SortRanked(std::vector<RankItem>& items, const RankOrder& order);
+void SortRanked(RankItem* first, RankItem* last, const RankOrder& order);
+inline void SortRanked(std::vector<RankItem>& items, const RankOrder& order) {
+  SortRanked(items.data(), items.data() + items.size(), order);
+}
 
 }  // namespace kovra
