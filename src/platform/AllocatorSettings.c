@@ -14,5 +14,10 @@
    4 KiB faults they spare (a year's largest report took 1.8 s instead of 1.0 from the click to
    its first paint, the analysis of a million lines 1.2 times the wall time). Where they are
    cheap, going without costs the analysis 1.5 to 4 % more processor time and some lists of a
-   year a tenth more time in repeated builds (docs/benchmarks.md, "Huge pages"). */
-const char* malloc_conf = "dirty_decay_ms:1000,narenas:1";
+   year a tenth more time in repeated builds (docs/benchmarks.md, "Huge pages").
+   A freed block is taken again for blocks of any size (by default jemalloc carves nothing out
+   of a freed block more than 64 times the size asked), and blocks of 8 MiB and more come from
+   the one arena too, not from an arena of their own that gives pages back at once. So while
+   the report window holds freed pages (FreedPagesHold), the rows and items of a year's list
+   take the pages its build's tables freed instead of fresh ones. */
+const char* malloc_conf = "dirty_decay_ms:1000,narenas:1,lg_extent_max_active_fit:30,oversize_threshold:0";

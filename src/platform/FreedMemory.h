@@ -3,14 +3,14 @@
 // Giving pages back costs a system call and a flush of every processor's address cache, and a
 // page taken again afterwards is faulted in and cleared anew; keeping them raises the resident
 // size by what is freed and not taken again. Without jemalloc (sanitizer builds) nothing changes.
-#include <sys/types.h>
-
-#include <vector>
 
 namespace kovra {
 
-// Keeps freed pages for the given time in every arena there is, until released: then each
-// arena, and the default for arenas made meanwhile, goes back to what it was.
+// Keeps freed pages for at least the given time (-1: until released) in every arena there is,
+// until released. Holds may overlap (an analysis runs while a report is shown) and end in any
+// order: while any is held every arena keeps its pages as long as the longest hold asks, and
+// once the last is released each arena, and the default for arenas made meanwhile, goes back
+// to what it had before the first.
 class FreedPagesHold {
  public:
   explicit FreedPagesHold(int milliseconds);
@@ -24,8 +24,7 @@ class FreedPagesHold {
 
  private:
   bool active_ = false;
-  ssize_t defaultBefore_ = 0;
-  std::vector<ssize_t> before_;  // per arena; -2 where the arena was not made yet
+  int milliseconds_ = 0;
 };
 
 }  // namespace kovra

@@ -3,6 +3,8 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <memory>
+#include <string>
 
 #include "platform/FreedMemory.h"
 
@@ -42,6 +44,38 @@ TEST(FreedPagesHold, KeepsPagesWhileHeldAndPutsBackWhatEachArenaHad) {
   FreedPagesHold{1234}.Release();
   hold.Release();
   EXPECT_EQ(Setting("arena.0.dirty_decay_ms"), arenaBefore);
+}
+
+// A report shown during an analysis holds pages beside the analysis's hold, and either may end
+// first: the arenas keep pages as long as the longest hold asks and get back what they had only
+// when the last one ends.
+TEST(FreedPagesHold, OverlappingHoldsKeepTheLongestAndPutBackAfterTheLast) {
+  if (!mallctl) GTEST_SKIP() << "built without jemalloc";
+  const ssize_t arenaBefore = Setting("arena.0.dirty_decay_ms");
+  const ssize_t defaultBefore = Setting("arenas.dirty_decay_ms");
+  struct Case {
+    int first, second;
+    bool firstEndsFirst;
+    ssize_t both, afterOneEnds;
+  };
+  const Case cases[] = {
+      {10000, -1, true, -1, -1},     {10000, -1, false, -1, 10000},
+      {-1, 10000, true, -1, 10000},  {2000, 10000, true, 10000, 10000},
+      {10000, 2000, true, 10000, 2000}, {3000, 3000, false, 3000, 3000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + " then " + std::to_string(c.second));
+    auto first = std::make_unique<FreedPagesHold>(c.first);
+    EXPECT_EQ(Setting("arena.0.dirty_decay_ms"), c.first);
+    auto second = std::make_unique<FreedPagesHold>(c.second);
+    EXPECT_EQ(Setting("arena.0.dirty_decay_ms"), c.both);
+    EXPECT_EQ(Setting("arenas.dirty_decay_ms"), c.both);
+    (c.firstEndsFirst ? first : second).reset();
+    EXPECT_EQ(Setting("arena.0.dirty_decay_ms"), c.afterOneEnds);
+    (c.firstEndsFirst ? second : first).reset();
+    EXPECT_EQ(Setting("arena.0.dirty_decay_ms"), arenaBefore);
+    EXPECT_EQ(Setting("arenas.dirty_decay_ms"), defaultBefore);
+  }
 }
 
 }  // namespace

@@ -221,6 +221,7 @@ void ReportWindow::ApplyTable(ReportTable built) {
   const ReportTable& table = *shown;
   // The items read their texts from the shown table's rows, which they keep alive.
   AppendSharedListRows(ListView1, std::shared_ptr<const std::vector<ReportRow>>(shown, &table.rows));
+  freedPages_.reset();  // the list is filled; a notice's box below may stay open
   for (const auto& [position, caption] : table.captionOverrides)
     if (position >= 0 && position < ListView1->columnCount()) ListView1->headerItem()->setText(position, Q(caption));
   jlzs->setText(Q(table.jlzs));

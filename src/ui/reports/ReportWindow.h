@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/FreedMemory.h"
 #include "reports/HtmlExport.h"
 #include "reports/ListSorting.h"
 #include "reports/RowActions.h"
@@ -243,6 +244,10 @@ class ReportWindow : public ReportDialogFrame {
   int rawPage_ = 1;
   long long rawCount_ = -1;
   std::shared_ptr<const ReportTable> shownTable_ = std::make_shared<const ReportTable>();
+  // Held from a report's build until its list is filled (RunCurrentRequest, ApplyTable): a
+  // year's list frees hundreds of megabytes of tables on the way and then takes as much again
+  // for its rows and items, which so take the tables' pages instead of fresh ones.
+  std::optional<FreedPagesHold> freedPages_;
 };
 
 extern ReportWindow* reportWindow;

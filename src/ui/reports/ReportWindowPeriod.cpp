@@ -332,6 +332,11 @@ ReportRequest ReportWindow::CurrentRequest() const {
 
 void ReportWindow::RunCurrentRequest() {
   const ReportRequest request = CurrentRequest();
+  freedPages_.emplace(-1);
+  struct LetGo {
+    std::optional<FreedPagesHold>& hold;
+    ~LetGo() { hold.reset(); }
+  } letGo{freedPages_};
   ReportTable table;
   {
     const BusyCursor busy;

@@ -43,6 +43,10 @@
 #include "ui/main/MainWindow.h"
 #include "ui/WindowPart.h"
 
+// jemalloc's control interface, when the test is linked with it.
+extern "C" int mallctl(const char* name, void* oldp, std::size_t* oldlenp, void* newp, std::size_t newlen)
+    __attribute__((weak));
+
 namespace kovra::test {
 namespace {
 
@@ -586,6 +590,40 @@ TEST_F(ReportWindowTest, TheWaitCursorShowsWhileTheReportIsBuiltAndNotOverItsBox
   QTest::mouseClick(w->BitBtn3, Qt::LeftButton);
   EXPECT_EQ(atBoxes, (std::vector<Qt::CursorShape>{Qt::ArrowCursor, Qt::ArrowCursor}));
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A year's list frees its tables on the way and then takes as much again for its rows and
+// items: the freed pages are kept while it is built and filled, and given back as before once
+// it is, not kept while a box waits for the user.
+TEST_F(ReportWindowTest, FreedPagesAreKeptWhileTheReportIsBuiltAndNotOverItsBoxes) {
+  if (!mallctl) GTEST_SKIP() << "built without jemalloc";
+  const auto decay = [] {
+    ssize_t value = -3;
+    std::size_t size = sizeof value;
+    EXPECT_EQ(mallctl("arena.0.dirty_decay_ms", &value, &size, nullptr, 0), 0);
+    return value;
+  };
+  const ssize_t before = decay();
+  ASSERT_NE(before, -1);
+  std::vector<ssize_t> whileBuilt, atBoxes;
+  w->SetReportSource([&](const ReportRequest&) {
+    whileBuilt.push_back(decay());
+    ReportTable t = TwoRowReport();
+    t.notices = {{"当前时间段首页浏览数为0", "Kovra 提示...", BoxIcon::Information}};
+    return t;
+  });
+  boxAnswer = [&](const BoxRequest&) {
+    atBoxes.push_back(decay());
+    return int(kBoxOk);
+  };
+  Open(1, DayPeriod("2007/09/07"), kRegionViewsReport);
+  whileBuilt.clear();
+  atBoxes.clear();
+  QTest::mouseClick(w->SpeedButton1, Qt::LeftButton);
+  EXPECT_EQ(whileBuilt, std::vector<ssize_t>{-1});
+  EXPECT_EQ(atBoxes, std::vector<ssize_t>{before});
+  EXPECT_EQ(decay(), before);
+  EXPECT_EQ(w->ListView1->topLevelItemCount(), 2);
 }
 
 // A year's page takes seconds to write: meanwhile the window goes on with its events (it draws)
