@@ -332,7 +332,7 @@ ReportRequest ReportWindow::CurrentRequest() const {
 
 void ReportWindow::RunCurrentRequest() {
   const ReportRequest request = CurrentRequest();
-  freedPages_.emplace(-1);
+  freedPages_.emplace(-1);  // until ApplyTable has filled the list, or this returns
   struct LetGo {
     std::optional<FreedPagesHold>& hold;
     ~LetGo() { hold.reset(); }
