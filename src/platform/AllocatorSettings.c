@@ -13,8 +13,9 @@
    or on a virtual machine whose host takes freed memory back, those faults cost more than the
    4 KiB faults they spare (a year's largest report took 1.8 s instead of 1.0 from the click to
    its first paint, the analysis of a million lines 1.2 times the wall time). Where they are
-   cheap, going without costs the analysis 1.5 to 4 % more processor time and some lists of a
-   year a tenth more time in repeated builds (docs/benchmarks.md, "Huge pages").
+   cheap, going without costs the analysis up to a tenth more processor time (more misses of
+   the processor's address cache) and some lists of a year a tenth more time in repeated builds
+   (docs/benchmarks.md, "Huge pages").
    A freed block is taken again for blocks of any size (by default jemalloc carves nothing out
    of a freed block more than 64 times the size asked), and blocks of 8 MiB and more come from
    the one arena too, not from an arena of their own that gives pages back at once. So while
