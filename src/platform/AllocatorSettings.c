@@ -21,10 +21,10 @@
    the one arena too, not from an arena of their own that gives pages back at once. So while
    the report window holds freed pages (FreedPagesHold), the rows and items of a year's list
    take the pages its build's tables freed instead of fresh ones.
-   Blocks of up to 4 KiB are cut from runs of 32 KiB instead of one page or a few: each new
-   run is taken from the arena's free blocks under its lock, and a year's list of addresses
-   took hundreds of thousands of them (a row's texts on each build thread, two blocks for each
-   of the list's items on the program's thread), its build threads meeting at that lock. A run
-   of small days peaked no higher. */
+   Blocks of up to 4 KiB are cut from runs of 32 KiB (of 512 blocks where that is less)
+   instead of one page or a few: each new run is taken from the arena's free blocks under its
+   lock, and a year's list of addresses took tens of thousands of them (a row's texts on each
+   build thread, two blocks for each of the list's items on the program's thread), its build
+   threads meeting at that lock. A run of small days peaked no higher. */
 const char* malloc_conf =
     "dirty_decay_ms:1000,narenas:1,lg_extent_max_active_fit:30,oversize_threshold:0,slab_sizes:1-4096:8";
