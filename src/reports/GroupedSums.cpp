@@ -15,6 +15,10 @@
 namespace kovra {
 namespace {
 
+// A held key's text is found by a 32-bit offset: a list whose key texts pass 4 GiB ends its
+// build with this instead of wrapping them.
+[[noreturn]] void TextsTooLong() { throw std::length_error("a list's key texts are too long to hold"); }
+
 int Sign(double a, double b) { return a < b ? -1 : (b < a ? 1 : 0); }
 
 int CompareKeys(const GroupKey& a, const GroupKey& b) {
@@ -74,7 +78,7 @@ void GroupedSums::AddGroup(const GroupKey* keys) {
   for (std::size_t i = 0; i < KeyCount(); ++i) {
     const GroupKey& v = keys[i];
     if (v.text.size() >= kLongestText || texts_.size() + v.text.size() > UINT32_MAX)
-      throw std::length_error("a list's key texts are too long to hold");
+      TextsTooLong();
     keys_.push_back({v.number, static_cast<std::uint32_t>(texts_.size()),
                      static_cast<std::uint32_t>(v.text.size() << 2 | static_cast<std::size_t>(v.kind))});
     texts_.insert(texts_.end(), v.text.begin(), v.text.end());
@@ -248,6 +252,8 @@ GroupedSums GroupedSums::Joined(std::vector<GroupedSums>& shares) {
     groupAt[s + 1] = groupAt[s] + shares[s].count_;
     textAt[s + 1] = textAt[s] + shares[s].texts_.size();
   }
+  // The shares' offsets move up by the texts before them, as AddGroup would have placed them.
+  if (textAt.back() > UINT32_MAX) TextsTooLong();
   const std::size_t keyCount = all.KeyCount(), sumCount = all.sumColumns_;
   all.count_ = groupAt.back();
   all.keys_.resize(all.count_ * keyCount);
