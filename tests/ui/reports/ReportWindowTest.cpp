@@ -125,6 +125,26 @@ class ReportWindowTest : public UiFixture {
     w->ComboBox1Click();
   }
 
+  // Clicks "查询" on a report whose table brings a notice; probe's values go to whileBuilt as
+  // the table is built and to atBoxes whenever a box waits (this click's and any later).
+  template <typename Probe, typename Value>
+  void QueryWithNotice(Probe probe, std::vector<Value>& whileBuilt, std::vector<Value>& atBoxes) {
+    w->SetReportSource([probe, &whileBuilt](const ReportRequest&) {
+      whileBuilt.push_back(probe());
+      ReportTable t = TwoRowReport();
+      t.notices = {{"当前时间段首页浏览数为0", "Kovra 提示...", BoxIcon::Information}};
+      return t;
+    });
+    boxAnswer = [probe, &atBoxes](const BoxRequest&) {
+      atBoxes.push_back(probe());
+      return int(kBoxOk);
+    };
+    Open(1, DayPeriod("2007/09/07"), kRegionViewsReport);
+    whileBuilt.clear();
+    atBoxes.clear();
+    QTest::mouseClick(w->SpeedButton1, Qt::LeftButton);
+  }
+
   ReportWindow* w = nullptr;
   std::vector<ReportRequest> requests;
 };
@@ -564,20 +584,7 @@ TEST_F(ReportWindowTest, TheWaitCursorShowsWhileTheReportIsBuiltAndNotOverItsBox
     return c ? c->shape() : Qt::ArrowCursor;
   };
   std::vector<Qt::CursorShape> whileBuilt, atBoxes;
-  w->SetReportSource([&](const ReportRequest&) {
-    whileBuilt.push_back(cursorNow());
-    ReportTable t = TwoRowReport();
-    t.notices = {{"当前时间段首页浏览数为0", "Kovra 提示...", BoxIcon::Information}};
-    return t;
-  });
-  boxAnswer = [&](const BoxRequest&) {
-    atBoxes.push_back(cursorNow());
-    return int(kBoxOk);
-  };
-  Open(1, DayPeriod("2007/09/07"), kRegionViewsReport);
-  whileBuilt.clear();
-  atBoxes.clear();
-  QTest::mouseClick(w->SpeedButton1, Qt::LeftButton);
+  QueryWithNotice(cursorNow, whileBuilt, atBoxes);
   EXPECT_EQ(whileBuilt, std::vector<Qt::CursorShape>{Qt::WaitCursor});
   EXPECT_EQ(atBoxes, std::vector<Qt::CursorShape>{Qt::ArrowCursor});
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -606,20 +613,7 @@ TEST_F(ReportWindowTest, FreedPagesAreKeptWhileTheReportIsBuiltAndNotOverItsBoxe
   const ssize_t before = decay();
   ASSERT_NE(before, -1);
   std::vector<ssize_t> whileBuilt, atBoxes;
-  w->SetReportSource([&](const ReportRequest&) {
-    whileBuilt.push_back(decay());
-    ReportTable t = TwoRowReport();
-    t.notices = {{"当前时间段首页浏览数为0", "Kovra 提示...", BoxIcon::Information}};
-    return t;
-  });
-  boxAnswer = [&](const BoxRequest&) {
-    atBoxes.push_back(decay());
-    return int(kBoxOk);
-  };
-  Open(1, DayPeriod("2007/09/07"), kRegionViewsReport);
-  whileBuilt.clear();
-  atBoxes.clear();
-  QTest::mouseClick(w->SpeedButton1, Qt::LeftButton);
+  QueryWithNotice(decay, whileBuilt, atBoxes);
   EXPECT_EQ(whileBuilt, std::vector<ssize_t>{-1});
   EXPECT_EQ(atBoxes, std::vector<ssize_t>{before});
   EXPECT_EQ(decay(), before);
