@@ -5,12 +5,14 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QTest>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -30,16 +32,15 @@ double ProcessorSeconds() {
 }
 
 // A list of the path report's shape: rank, page path, function path, "步骤数", "发生次数".
-std::unique_ptr<QTreeWidget> ReportList(int rows) {
+std::unique_ptr<kovra::ReportList> PathList(int rows) {
   static int flip = 0;
-  auto made = std::make_shared<QTreeWidget*>(nullptr);
+  auto made = std::make_shared<kovra::ReportList*>(nullptr);
   auto* list = kovra::NewReportList(nullptr, [made](int column) {
-    kovra::SortListRows(*made, column, column == 0 || column >= 3 ? kovra::SortKind::Number : kovra::SortKind::Text,
-                        flip);
+    (*made)->SortBy(column, column == 0 || column >= 3 ? kovra::SortKind::Number : kovra::SortKind::Text, flip);
   });
   *made = list;
-  std::unique_ptr<QTreeWidget> owned(list);
-  kovra::SetListColumns(list, {{"排行", 40}, {"网页行为路径", 200}, {"功能行为路径", 200}, {"步骤数", 60}, {"发生次数", 60}});
+  std::unique_ptr<kovra::ReportList> owned(list);
+  list->SetColumns({{"排行", 40}, {"网页行为路径", 200}, {"功能行为路径", 200}, {"步骤数", 60}, {"发生次数", 60}});
   std::mt19937 random(7);
   auto table = std::make_shared<std::vector<kovra::ReportRow>>();
   table->reserve(static_cast<std::size_t>(rows));
@@ -52,7 +53,7 @@ std::unique_ptr<QTreeWidget> ReportList(int rows) {
     }
     table->push_back({std::to_string(i + 1), {path, functions, std::to_string(steps), std::to_string(1 + random() % 40)}});
   }
-  kovra::AppendSharedListRows(list, std::move(table));
+  list->ShowRows(std::move(table));
   return owned;
 }
 
@@ -86,22 +87,56 @@ std::unique_ptr<QTreeWidget> IpList(int rows) {
   return list;
 }
 
-void ClickHeader(QTreeWidget* list, int column) {
+void ClickHeader(QTreeView* list, int column) {
   QHeaderView* header = list->header();
   const int left = header->sectionViewportPosition(column);
   QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
                     QPoint(left + header->sectionSize(column) / 2, header->viewport()->height() / 2));
 }
 
-void Run(const char* name, std::unique_ptr<QTreeWidget> list, int column, bool select) {
+// How one list is asked for its rows and its selection.
+struct ListRows {
+  std::function<int()> count;
+  std::function<void()> selectMiddle;  // makes the middle row current, selected and in view
+  std::function<bool()> keptInView;    // that row is still selected, current and in view
+};
+
+ListRows RowsOf(kovra::ReportList* list) {
+  auto chosen = std::make_shared<std::string>();
+  return {[list] { return list->RowCount(); },
+          [list, chosen] {
+            const int row = list->RowCount() / 2;
+            *chosen = list->Row(row).caption;
+            list->SetCurrentRow(row);
+            list->scrollTo(list->currentIndex());
+          },
+          [list, chosen] {
+            const int row = list->CurrentRow();
+            return row >= 0 && list->SelectedRows() == std::vector<int>{row} && list->Row(row).caption == *chosen &&
+                   list->viewport()->rect().intersects(list->RowRect(row));
+          }};
+}
+
+ListRows RowsOf(QTreeWidget* list) {
+  auto chosen = std::make_shared<QTreeWidgetItem*>(nullptr);
+  return {[list] { return list->topLevelItemCount(); },
+          [list, chosen] {
+            *chosen = list->topLevelItem(list->topLevelItemCount() / 2);
+            list->setCurrentItem(*chosen);
+            list->scrollToItem(*chosen);
+          },
+          [list, chosen] {
+            return (*chosen)->isSelected() && list->currentItem() == *chosen &&
+                   list->viewport()->rect().intersects(list->visualItemRect(*chosen));
+          }};
+}
+
+template <typename List>
+void Run(const char* name, std::unique_ptr<List> list, int column, bool select) {
   list->resize(700, 400);
   list->show();
-  QTreeWidgetItem* chosen = nullptr;
-  if (select) {
-    chosen = list->topLevelItem(list->topLevelItemCount() / 2);
-    list->setCurrentItem(chosen);
-    list->scrollToItem(chosen);
-  }
+  const ListRows rows = RowsOf(list.get());
+  if (select) rows.selectMiddle();
   QApplication::processEvents();
   const double peakBefore = kovra::bench::PeakMiB();
   const auto wall = std::chrono::steady_clock::now();
@@ -110,14 +145,10 @@ void Run(const char* name, std::unique_ptr<QTreeWidget> list, int column, bool s
   QApplication::processEvents();
   const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
   const double processorSeconds = ProcessorSeconds() - processor;
-  std::string kept = "-";
-  if (chosen) {
-    const bool inView = list->viewport()->rect().intersects(list->visualItemRect(chosen));
-    kept = chosen->isSelected() && list->currentItem() == chosen && inView ? "yes" : "no";
-  }
+  const std::string kept = select ? (rows.keptInView() ? "yes" : "no") : "-";
   std::printf("%-7s %-13s %8d rows  wall %8.3f s  processor %8.3f s  selection kept in view: %s  peak %.0f -> %.0f MiB\n",
-              name, select ? "row selected" : "none selected", list->topLevelItemCount(), wallSeconds,
-              processorSeconds, kept.c_str(), peakBefore, kovra::bench::PeakMiB());
+              name, select ? "row selected" : "none selected", rows.count(), wallSeconds, processorSeconds,
+              kept.c_str(), peakBefore, kovra::bench::PeakMiB());
   std::fflush(stdout);
 }
 
@@ -129,7 +160,7 @@ int main(int argc, char** argv) {
   const int rows = argc > 1 ? std::atoi(argv[1]) : 200000;
   const std::string which = argc > 2 ? argv[2] : "";
   for (const bool select : {false, true}) {
-    if (which.empty() || which == "report") Run("report", ReportList(rows), 3, select);
+    if (which.empty() || which == "report") Run("report", PathList(rows), 3, select);
     if (which.empty() || which == "ip") Run("ip", IpList(rows), 5, select);
   }
   return 0;

@@ -44,6 +44,7 @@
 #include "reports/ReportCatalog.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/StartUp.h"
+#include "ui/reports/ReportList.h"
 #include "ui/reports/ReportTreeView.h"
 #include "ui/reports/ReportWindow.h"
 
@@ -210,7 +211,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("wall_ms %.1f\tcpu_ms %.1f\tsys_ms %.1f\trows %d\tjlzs %s\tpeak_mib %.1f\n", wallMs,
-              userMs + systemMs, systemMs, window.ListView1->topLevelItemCount(),
+              userMs + systemMs, systemMs, window.ListView1->RowCount(),
               window.jlzs->text().toStdString().c_str(), PeakMiB());
   std::fflush(stdout);
   _exit(0);

@@ -7,7 +7,6 @@
 //
 //   year_page [ROWS] [--xlsx] [--keep DIR]
 #include <QApplication>
-#include <QTreeWidget>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -74,10 +73,9 @@ int main(int argc, char** argv) {
     }
     table->push_back({std::to_string(i + 1), {path, functions, std::to_string(steps), std::to_string(1 + random() % 40)}});
   }
-  QTreeWidget* list = kovra::NewReportList(nullptr, [](int) {});
-  std::unique_ptr<QTreeWidget> owned(list);
-  kovra::SetListColumns(list, {{"排行", 40}, {"网页行为路径", 200}, {"功能行为路径", 200}, {"步骤数", 60}, {"发生次数", 60}});
-  kovra::AppendSharedListRows(list, std::move(table));
+  std::unique_ptr<kovra::ReportList> list(kovra::NewReportList(nullptr, [](int) {}));
+  list->SetColumns({{"排行", 40}, {"网页行为路径", 200}, {"功能行为路径", 200}, {"步骤数", 60}, {"发生次数", 60}});
+  list->ShowRows(std::move(table));
   const double peakBefore = kovra::bench::PeakMiB();
 
   const auto wall = std::chrono::steady_clock::now();
@@ -91,8 +89,8 @@ int main(int argc, char** argv) {
     shown.dateLine = "2026/01/01--2026/12/31";
     shown.title = "《访问轨迹分析》";
     shown.jlzs = std::to_string(rows);
-    shown.columns = kovra::ListColumns(list);
-    shown.rows = kovra::ListRows(list);
+    shown.columns = list->Captions();
+    shown.rows = list->Rows();
     shown.chartPath = (folder / "daypath.jpg").string();
     shown.dataFolder = KOVRA_SHIPPED_DATA;
     shown.reportFolder = folder.string();

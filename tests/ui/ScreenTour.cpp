@@ -46,6 +46,7 @@
 #include "ui/main/MainWindow.h"
 #include "ui/analysis/LogSourceDialog.h"
 #include "ui/reports/ReportTreeView.h"
+#include "ui/reports/ReportList.h"
 #include "ui/reports/ReportWindow.h"
 
 namespace kovra {
@@ -336,28 +337,28 @@ std::vector<Tour::Step> Steps() {
          return true;
        }},
       {"a row of the summary is selected",
-       Settled([] { return reportWindow->isVisible() && reportWindow->ListView1->topLevelItemCount() > 0; },
+       Settled([] { return reportWindow->isVisible() && reportWindow->ListView1->RowCount() > 0; },
                [] {
-                 QTreeWidget* list = reportWindow->ListView1;
-                 QTreeWidgetItem* row = list->topLevelItem(0);
-                 for (int i = 0; i < list->topLevelItemCount(); ++i)
-                   if (list->topLevelItem(i)->text(0).trimmed() == "浏览数") row = list->topLevelItem(i);
+                 ReportList* list = reportWindow->ListView1;
+                 int row = 0;
+                 for (int i = 0; i < list->RowCount(); ++i)
+                   if (list->Text(i, 0).trimmed() == "浏览数") row = i;
                  list->setFocus();
-                 list->setCurrentItem(row);
+                 list->SetCurrentRow(row);
                })},
       {"the report window with its selected row and its date boxes",
-       Settled([] { return reportWindow->ListView1->currentItem() != nullptr; },
+       Settled([] { return reportWindow->ListView1->CurrentRow() >= 0; },
                [] {
                  ReportWindow& v = *reportWindow;
                  const QImage screen = Screen();
                  Save(screen.copy(ScreenRect(&v)), "report_day.png");
                  Save(screen.copy(ScreenRect(v.GroupBox1).adjusted(-4, -4, 4, 4)), "report_dates.png");
-                 QTreeWidgetItem* row = v.ListView1->currentItem();
-                 const QRect rowRect(v.ListView1->viewport()->mapToGlobal(v.ListView1->visualItemRect(row).topLeft()),
-                                     v.ListView1->visualItemRect(row).size());
-                 Check(row->text(0).trimmed() == "浏览数", "the selected row is 浏览数");
+                 const int row = v.ListView1->CurrentRow();
+                 const QRect rowRect(v.ListView1->viewport()->mapToGlobal(v.ListView1->RowRect(row).topLeft()),
+                                     v.ListView1->RowRect(row).size());
+                 Check(v.ListView1->Text(row, 0).trimmed() == "浏览数", "the selected row is 浏览数");
                  for (int c = 0; c < 3; ++c)
-                   CheckFinds(screen, rowRect, row->text(c).trimmed(), v.ListView1->font(), "the selected row");
+                   CheckFinds(screen, rowRect, v.ListView1->Text(row, c).trimmed(), v.ListView1->font(), "the selected row");
                  Check(v.ComboBox1->currentIndex() == 0, "the report is a day report");
                  const QString day = v.ComboBox2->currentText() + "/" + v.ComboBox3->currentText() + "/" +
                                      v.ComboBox4->currentText();

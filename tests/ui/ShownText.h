@@ -90,11 +90,11 @@ inline std::vector<std::string> CutTexts(const QWidget* root) {
   return cut;
 }
 
-// How many pixels of the row's part of the list are painted in each colour.
-inline std::map<QRgb, int> RowColours(QTreeWidget* list, QTreeWidgetItem* item) {
+// How many pixels of a row's part of the list (rowRect, in the viewport) are painted in each colour.
+inline std::map<QRgb, int> RowColours(QTreeView* list, const QRect& rowRect) {
   const QImage image = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
   // The cells only: past the last column the list draws its own background.
-  QRect row = list->visualItemRect(item).intersected(image.rect());
+  QRect row = rowRect.intersected(image.rect());
   row.setRight(std::min(row.right(), list->header()->length() - list->header()->offset() - 1));
   std::map<QRgb, int> colours;
   for (int y = row.top(); y <= row.bottom(); ++y)

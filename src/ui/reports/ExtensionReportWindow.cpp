@@ -93,7 +93,7 @@ ExtensionReportWindow::ExtensionReportWindow(QWidget* parent)
   connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
   connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
   connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
-  connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { ListView1DblClick(); });
+  connect(ListView1, &QAbstractItemView::doubleClicked, this, [this] { ListView1DblClick(); });
 
   // The link turns red under the mouse, blue again over the background, its panel, the chart
   // or the list.
@@ -116,7 +116,7 @@ void ExtensionReportWindow::Prepare(const DrillDown& drill, const ReportRequest&
   bbmc->setText(Q(drill.dimension));
   Panel3->setText(Q(drill.title));
   BitBtn5->setVisible(drill.urlButton);
-  SetListColumns(ListView1, drill.columns);
+  ListView1->SetColumns(drill.columns);
   ListView1->setToolTip(Q(drill.listHint));
 }
 
@@ -159,8 +159,7 @@ void ExtensionReportWindow::BuildExtReport() {
   } else if (Database* db = Db()) {
     table = kovra::BuildExtReport(*db, request);
   }
-  ListView1->clear();
-  AppendListRows(ListView1, table.rows);
+  ListView1->ShowRows(std::move(table.rows));
   if (!table.built) return;
   jlzs->setText(Q(table.jlzs));
   if (!table.status.empty()) StatusBar1->showMessage(Q(table.status));
@@ -180,10 +179,10 @@ void ExtensionReportWindow::BuildExtReport() {
   }
 }
 
-std::vector<ReportRow> ExtensionReportWindow::ShownRows() const { return ListRows(ListView1); }
+std::vector<ReportRow> ExtensionReportWindow::ShownRows() const { return ListView1->Rows(); }
 
 void ExtensionReportWindow::BitBtn5Click() {
-  const std::optional<ReportRow> row = SelectedListRow(ListView1);
+  const std::optional<ReportRow> row = ListView1->SelectedRow();
   if (!row) {
     ShowMessageBox(kPickARow, "提示", BoxIcon::Question, kBoxOk, this);
     return;
@@ -206,7 +205,7 @@ void ExtensionReportWindow::ListView1DblClick() {
 void ExtensionReportWindow::ListView1ColumnClick(int column) {
   extSortColumn = column;
   const SortKind kind = ExtColumnSortKind(extReportIndex, TextOf(bbmc), column);
-  SortListRows(ListView1, column, kind, extSortFlag);
+  ListView1->SortBy(column, kind, extSortFlag);
 }
 
 ShownExtension ExtensionReportWindow::Snapshot() const {
@@ -218,7 +217,7 @@ ShownExtension ExtensionReportWindow::Snapshot() const {
   r.subject = TextOf(nr);
   r.title = S(Panel3->text());
   r.jlzs = TextOf(jlzs);
-  r.columns = ListColumns(ListView1);
+  r.columns = ListView1->Captions();
   r.rows = ShownRows();
   r.chartPath = extChartPath;
   std::error_code ec;
@@ -244,7 +243,7 @@ void ExtensionReportWindow::BitBtn2Click() {
 
 void ExtensionReportWindow::BitBtn1Click() { reject(); }
 
-void ExtensionReportWindow::FormClose() { ClearReportList(ListView1); }
+void ExtensionReportWindow::FormClose() { ListView1->ClearAll(); }
 
 void ExtensionReportWindow::Label1Click() { OpenHelpPage(); }
 

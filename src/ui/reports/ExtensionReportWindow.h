@@ -16,10 +16,11 @@
 class QLabel;
 class QPushButton;
 class QStatusBar;
-class QTreeWidget;
 class QWidget;
 
 namespace kovra {
+
+class ReportList;
 
 class ExtensionReportWindow : public ReportDialogFrame {
   Q_OBJECT
@@ -80,7 +81,7 @@ class ExtensionReportWindow : public ReportDialogFrame {
   QLabel* Label5;
   QLabel* jlzs;
   QLabel* nr;
-  QTreeWidget* ListView1;
+  ReportList* ListView1;
   QLabel* Image1;
   QWidget* Panel6;
   QLabel* Label1;

@@ -1,6 +1,9 @@
 #include "ui/reports/ReportList.h"
 
+#include <QAbstractTableModel>
+#include <algorithm>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QTreeWidget>
@@ -15,44 +18,6 @@ namespace kovra {
 
 namespace {
 
-// An item that reads its texts from its row in the list's shared rows until one is set on it.
-class SharedRowItem : public QTreeWidgetItem {
- public:
-  SharedRowItem(std::shared_ptr<const std::vector<ReportRow>> rows, std::size_t index)
-      : QTreeWidgetItem(QTreeWidgetItem::Type), rows_(std::move(rows)), index_(index) {}
-
-  // What is drawn shows the direction marks of a log's texts; the row itself keeps them.
-  QVariant data(int column, int role) const override {
-    if (!rows_ || (role != Qt::DisplayRole && role != Qt::EditRole)) return QTreeWidgetItem::data(column, role);
-    const ReportRow& row = (*rows_)[index_];
-    if (column == 0) return Q(ShowDirectionMarks(row.caption));
-    if (column > 0 && static_cast<std::size_t>(column) <= row.subItems.size())
-      return Q(ShowDirectionMarks(row.subItems[static_cast<std::size_t>(column - 1)]));
-    return QVariant();
-  }
-
-  void setData(int column, int role, const QVariant& value) override {
-    if (rows_ && (role == Qt::DisplayRole || role == Qt::EditRole)) {
-      // The item takes its texts over before one of them changes.
-      const auto rows = std::move(rows_);
-      const ReportRow& row = (*rows)[index_];
-      QTreeWidgetItem::setData(0, Qt::DisplayRole, Q(row.caption));
-      for (std::size_t k = 0; k < row.subItems.size(); ++k)
-        QTreeWidgetItem::setData(static_cast<int>(k + 1), Qt::DisplayRole, Q(row.subItems[k]));
-    }
-    QTreeWidgetItem::setData(column, role, value);
-  }
-
-  QTreeWidgetItem* clone() const override { return new SharedRowItem(*this); }
-
-  // The row the item shows; nullptr once it holds texts of its own.
-  const ReportRow* Row() const { return rows_ ? &(*rows_)[index_] : nullptr; }
-
- private:
-  std::shared_ptr<const std::vector<ReportRow>> rows_;
-  std::size_t index_;
-};
-
 // The row's text in the column (0 the caption); nullptr past its sub-items.
 const std::string* CellOfRow(const ReportRow& row, int column) {
   if (column == 0) return &row.caption;
@@ -61,7 +26,7 @@ const std::string* CellOfRow(const ReportRow& row, int column) {
   return nullptr;
 }
 
-// A cell as the item's text() reads back, but for the direction marks it shows: an ASCII text as
+// A cell as the list's text reads back, but for the direction marks it shows: an ASCII text as
 // it is, any other through Qt's text (bytes that are no UTF-8 come back replaced, as they are shown).
 std::string ShownText(const std::string& text) {
   for (const char c : text)
@@ -71,23 +36,240 @@ std::string ShownText(const std::string& text) {
 
 }  // namespace
 
-void StyleReportList(QTreeWidget* list) {
-  list->setRootIsDecorated(false);
-  list->setUniformRowHeights(true);
-  list->setSelectionMode(QAbstractItemView::SingleSelection);
-  list->setSelectionBehavior(QAbstractItemView::SelectRows);
-  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+// The shown rows of a list: the table's rows where they lie, in the order of the last sort.
+class ReportRowsModel : public QAbstractTableModel {
+ public:
+  using QAbstractTableModel::QAbstractTableModel;
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+    return parent.isValid() || !rows_ ? 0 : static_cast<int>(rows_->size());
+  }
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override {
+    return parent.isValid() ? 0 : static_cast<int>(captions_.size());
+  }
+
+  // What is drawn shows the direction marks of a log's texts; the row itself keeps them.
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return QVariant();
+    const std::string* cell = CellOfRow(RowAt(index.row()), index.column());
+    return cell ? QVariant(Q(ShowDirectionMarks(*cell))) : QVariant();
+  }
+
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        static_cast<std::size_t>(section) >= captions_.size())
+      return QVariant();
+    return captions_[static_cast<std::size_t>(section)];
+  }
+
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+  }
+
+  const ReportRow& RowAt(int row) const {
+    const auto at = static_cast<std::size_t>(row);
+    return (*rows_)[order_.empty() ? at : order_[at]];
+  }
+
+  const std::vector<QString>& Captions() const { return captions_; }
+
+  // New captions: the rows go. A header of as many columns keeps its widths.
+  void SetCaptions(std::vector<QString> captions) {
+    if (captions.size() == captions_.size()) {
+      SetRows(nullptr);
+      captions_ = std::move(captions);
+      if (!captions_.empty()) emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(captions_.size()) - 1);
+      return;
+    }
+    beginResetModel();
+    rows_.reset();
+    order_.clear();
+    captions_ = std::move(captions);
+    endResetModel();
+  }
+
+  void SetCaption(int column, QString caption) {
+    captions_[static_cast<std::size_t>(column)] = std::move(caption);
+    emit headerDataChanged(Qt::Horizontal, column, column);
+  }
+
+  // The rows leave and come as rows, not as a reset, so the header keeps its columns' widths.
+  void SetRows(std::shared_ptr<const std::vector<ReportRow>> rows) {
+    if (const int shown = rowCount(); shown > 0) {
+      beginRemoveRows(QModelIndex(), 0, shown - 1);
+      rows_.reset();
+      order_.clear();
+      endRemoveRows();
+    }
+    rows_.reset();
+    order_.clear();
+    if (!rows || rows->empty()) return;
+    beginInsertRows(QModelIndex(), 0, static_cast<int>(rows->size()) - 1);
+    rows_ = std::move(rows);
+    endInsertRows();
+  }
+
+  // order: the shown rows' indices in their new order. Selections and the current row move with
+  // their rows.
+  void Permute(const std::vector<std::size_t>& order) {
+    const std::size_t count = static_cast<std::size_t>(rowCount());
+    if (order.size() != count) return;
+    std::vector<int> newRow(count, -1);
+    for (std::size_t k = 0; k < count; ++k) {
+      if (order[k] >= count || newRow[order[k]] >= 0) return;  // not an order of these rows
+      newRow[order[k]] = static_cast<int>(k);
+    }
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<std::size_t> source(count);
+    for (std::size_t k = 0; k < count; ++k) source[k] = order_.empty() ? order[k] : order_[order[k]];
+    order_ = std::move(source);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from)
+      to.append(index.isValid() ? createIndex(newRow[static_cast<std::size_t>(index.row())], index.column())
+                                : QModelIndex());
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+  }
+
+ private:
+  std::vector<QString> captions_;
+  std::shared_ptr<const std::vector<ReportRow>> rows_;
+  std::vector<std::size_t> order_;  // empty: the rows' own order
+};
+
+ReportList::ReportList(QWidget* parent) : QTreeView(parent), rows_(new ReportRowsModel(this)) {
+  setModel(rows_);
+  setRootIsDecorated(false);
+  setItemsExpandable(false);
+  setUniformRowHeights(true);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
   // Grid lines between the cells, as the report lists have always shown them. Styling the items
   // hands their whole drawing to the style sheet, so the selected row needs its colours here too.
-  list->setStyleSheet(
+  setStyleSheet(
       "QTreeView::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }"
       "QTreeView::item:selected { background: palette(highlight); color: palette(highlighted-text); }");
 }
 
-QTreeWidget* NewReportList(QWidget* parent, std::function<void(int column)> onHeaderClick) {
-  auto* list = new QTreeWidget(parent);
-  StyleReportList(list);
-  list->setColumnCount(0);
+void ReportList::SetColumns(const std::vector<ReportColumn>& columns) {
+  std::vector<std::string> captions;
+  for (const ReportColumn& c : columns) captions.push_back(c.caption);
+  SetCaptions(captions);
+  for (std::size_t c = 0; c < columns.size(); ++c) setColumnWidth(static_cast<int>(c), columns[c].width);
+}
+
+void ReportList::SetCaptions(const std::vector<std::string>& captions) {
+  std::vector<QString> texts;
+  texts.reserve(captions.size());
+  for (const std::string& c : captions) texts.push_back(Q(c));
+  rows_->SetCaptions(std::move(texts));
+}
+
+void ReportList::SetCaption(int column, const std::string& caption) {
+  if (column >= 0 && column < ColumnCount()) rows_->SetCaption(column, Q(caption));
+}
+
+int ReportList::ColumnCount() const { return rows_->columnCount(); }
+
+std::vector<std::string> ReportList::Captions() const {
+  std::vector<std::string> captions;
+  for (const QString& c : rows_->Captions()) captions.push_back(S(c));
+  return captions;
+}
+
+void ReportList::ClearRows() { rows_->SetRows(nullptr); }
+
+void ReportList::ClearAll() { rows_->SetCaptions({}); }
+
+void ReportList::ShowRows(std::shared_ptr<const std::vector<ReportRow>> rows) { rows_->SetRows(std::move(rows)); }
+
+void ReportList::ShowRows(std::vector<ReportRow> rows) {
+  rows_->SetRows(std::make_shared<const std::vector<ReportRow>>(std::move(rows)));
+}
+
+int ReportList::RowCount() const { return rows_->rowCount(); }
+
+QString ReportList::Text(int row, int column) const { return rows_->index(row, column).data().toString(); }
+
+ReportRow ReportList::Row(int row) const {
+  // Read from the row as kept: the exports and a header click read every row of the list, and
+  // need no round trip through Qt's texts.
+  const ReportRow& from = rows_->RowAt(row);
+  ReportRow shown{ShownText(from.caption), {}};
+  for (std::size_t c = 1; c < static_cast<std::size_t>(ColumnCount()); ++c)
+    shown.subItems.push_back(c <= from.subItems.size() ? ShownText(from.subItems[c - 1]) : std::string());
+  return shown;
+}
+
+std::vector<ReportRow> ReportList::Rows() const {
+  std::vector<ReportRow> rows;
+  rows.reserve(static_cast<std::size_t>(RowCount()));
+  for (int i = 0; i < RowCount(); ++i) rows.push_back(Row(i));
+  return rows;
+}
+
+int ReportList::CurrentRow() const {
+  const QModelIndex current = currentIndex();
+  return current.isValid() ? current.row() : -1;
+}
+
+std::optional<ReportRow> ReportList::SelectedRow() const {
+  const QModelIndex current = currentIndex();
+  if (!current.isValid() || !selectionModel()->isSelected(current)) return std::nullopt;
+  return Row(current.row());
+}
+
+std::vector<int> ReportList::SelectedRows() const {
+  std::vector<int> rows;
+  for (const QModelIndex& index : selectionModel()->selectedRows()) rows.push_back(index.row());
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+void ReportList::SetCurrentRow(int row) { setCurrentIndex(row >= 0 ? rows_->index(row, 0) : QModelIndex()); }
+
+QRect ReportList::RowRect(int row) const {
+  QRect rect;
+  for (int c = 0; c < ColumnCount(); ++c) rect |= visualRect(rows_->index(row, c));
+  return rect;
+}
+
+void ReportList::SortBy(int column, SortKind kind, int& flip) {
+  // Only the clicked column is read, where its cells lie.
+  const std::size_t count = static_cast<std::size_t>(RowCount());
+  std::vector<std::string_view> cells(count);
+  std::vector<std::string> own(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string* cell = CellOfRow(rows_->RowAt(static_cast<int>(i)), column);
+    if (cell && IsValidUtf8(*cell)) {
+      cells[i] = *cell;
+    } else if (cell) {
+      own[i] = ShownText(*cell);
+      cells[i] = own[i];
+    }
+  }
+  const std::vector<std::size_t> order = SortedCellOrder(cells, kind, flip);
+  // A current row nobody selected (the one a list takes with the focus) is let go, and the list
+  // shows its top, as when no row is current.
+  if (const QModelIndex current = currentIndex(); current.isValid() && !selectionModel()->isSelected(current))
+    selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+  rows_->Permute(order);
+  const QModelIndex current = currentIndex();
+  const QModelIndexList selected = selectionModel()->selectedRows();
+  if (current.isValid())
+    scrollTo(current);
+  else if (!selected.isEmpty())
+    scrollTo(selected.front());
+  else
+    scrollToTop();
+  flip = 1 - flip;
+}
+
+ReportList* NewReportList(QWidget* parent, std::function<void(int column)> onHeaderClick) {
+  auto* list = new ReportList(parent);
   list->header()->setStretchLastSection(false);
   // Qt's own sorting stays off (the header click sorts); turning it off also makes the
   // sections unclickable, so they are made clickable after it.
@@ -95,67 +277,6 @@ QTreeWidget* NewReportList(QWidget* parent, std::function<void(int column)> onHe
   list->header()->setSectionsClickable(true);
   QObject::connect(list->header(), &QHeaderView::sectionClicked, list, std::move(onHeaderClick));
   return list;
-}
-
-void SetListColumns(QTreeWidget* list, const std::vector<ReportColumn>& columns) {
-  list->clear();
-  list->setColumnCount(static_cast<int>(columns.size()));
-  QStringList captions;
-  for (const ReportColumn& c : columns) captions << Q(c.caption);
-  list->setHeaderLabels(captions);
-  for (std::size_t c = 0; c < columns.size(); ++c) list->setColumnWidth(static_cast<int>(c), columns[c].width);
-}
-
-void ClearReportList(QTreeWidget* list) {
-  list->clear();
-  list->setColumnCount(0);
-  list->setHeaderLabels({});
-}
-
-std::vector<std::string> ListColumns(const QTreeWidget* list) {
-  std::vector<std::string> columns;
-  const QTreeWidgetItem* header = list->headerItem();
-  for (int c = 0; c < list->columnCount(); ++c) columns.push_back(S(header->text(c)));
-  return columns;
-}
-
-std::optional<ReportRow> SelectedListRow(const QTreeWidget* list) {
-  const QTreeWidgetItem* item = list->currentItem();
-  if (!item || !item->isSelected()) return std::nullopt;
-  return RowOfItem(list, item);
-}
-
-ReportRow RowOfItem(const QTreeWidget* list, const QTreeWidgetItem* item) {
-  // A row read from the shared rows needs no round trip through Qt's texts (the exports and a
-  // header click read every row of the list).
-  if (const auto* shared = dynamic_cast<const SharedRowItem*>(item); shared && shared->Row()) {
-    const ReportRow& from = *shared->Row();
-    ReportRow row{ShownText(from.caption), {}};
-    for (std::size_t c = 1; c < static_cast<std::size_t>(list->columnCount()); ++c)
-      row.subItems.push_back(c <= from.subItems.size() ? ShownText(from.subItems[c - 1]) : std::string());
-    return row;
-  }
-  ReportRow row{S(item->text(0)), {}};
-  for (int c = 1; c < list->columnCount(); ++c) row.subItems.push_back(S(item->text(c)));
-  return row;
-}
-
-std::vector<ReportRow> ListRows(const QTreeWidget* list) {
-  std::vector<ReportRow> rows;
-  for (int i = 0; i < list->topLevelItemCount(); ++i) rows.push_back(RowOfItem(list, list->topLevelItem(i)));
-  return rows;
-}
-
-void AppendSharedListRows(QTreeWidget* list, std::shared_ptr<const std::vector<ReportRow>> rows) {
-  if (!rows) return;
-  QList<QTreeWidgetItem*> items;
-  items.reserve(static_cast<qsizetype>(rows->size()));
-  for (std::size_t i = 0; i < rows->size(); ++i) items.append(new SharedRowItem(rows, i));
-  list->addTopLevelItems(items);
-}
-
-void AppendListRows(QTreeWidget* list, const std::vector<ReportRow>& rows) {
-  AppendSharedListRows(list, std::make_shared<const std::vector<ReportRow>>(rows));
 }
 
 void ReorderTopLevelItems(QTreeWidget* list, const std::function<void(QList<QTreeWidgetItem*>& items)>& sort) {
@@ -183,47 +304,6 @@ void ReorderTopLevelItems(QTreeWidget* list, const std::function<void(QList<QTre
     list->scrollToItem(shownRow);
   else
     list->scrollToTop();
-}
-
-void ReorderListRows(QTreeWidget* list,
-                     const std::function<std::vector<std::size_t>(const std::vector<ReportRow>&)>& order) {
-  ReorderTopLevelItems(list, [&](QList<QTreeWidgetItem*>& items) {
-    std::vector<ReportRow> rows;
-    rows.reserve(static_cast<std::size_t>(items.size()));
-    for (const QTreeWidgetItem* item : items) rows.push_back(RowOfItem(list, item));
-    QList<QTreeWidgetItem*> sorted;
-    sorted.reserve(items.size());
-    for (std::size_t i : order(rows)) sorted.append(items[static_cast<qsizetype>(i)]);
-    items = std::move(sorted);
-  });
-}
-
-void SortListRows(QTreeWidget* list, int column, SortKind kind, int& flip) {
-  ReorderTopLevelItems(list, [&](QList<QTreeWidgetItem*>& items) {
-    // Only the clicked column is read, and a shared row's cell where it lies: a copy of every
-    // row's texts doubled the memory of a year's list.
-    std::vector<std::string_view> cells(static_cast<std::size_t>(items.size()));
-    std::vector<std::string> own(cells.size());
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      const QTreeWidgetItem* item = items[static_cast<qsizetype>(i)];
-      const auto* shared = dynamic_cast<const SharedRowItem*>(item);
-      const std::string* cell = shared && shared->Row() ? CellOfRow(*shared->Row(), column) : nullptr;
-      if (cell && IsValidUtf8(*cell)) {
-        cells[i] = *cell;
-      } else if (cell) {
-        own[i] = ShownText(*cell);
-        cells[i] = own[i];
-      } else if (!shared || !shared->Row()) {
-        own[i] = S(item->text(column));
-        cells[i] = own[i];
-      }
-    }
-    QList<QTreeWidgetItem*> sorted;
-    sorted.reserve(items.size());
-    for (std::size_t i : SortedCellOrder(cells, kind, flip)) sorted.append(items[static_cast<qsizetype>(i)]);
-    items = std::move(sorted);
-  });
-  flip = 1 - flip;
 }
 
 void SetLinkColour(QLabel* link, bool hover) {

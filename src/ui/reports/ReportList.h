@@ -1,7 +1,10 @@
 #pragma once
-// The steps the report windows share on their row lists and their help link: making the list,
-// its columns, reading rows back from it, filling it, sorting it on a header click, and the
-// link colour.
+// A report window's list of rows, and the help link's colour the report windows share.
+//
+// The list is a view over a table's rows as they are kept: a cell becomes a Qt text only when
+// the list draws or reads it, and a row costs no item of its own, so a year's list of 770,000
+// addresses takes no more memory than its rows and is shown without making an item for each.
+#include <QTreeView>
 #include <QtContainerFwd>
 #include <cstddef>
 #include <functional>
@@ -21,42 +24,67 @@ class QWidget;
 
 namespace kovra {
 
+class ReportRowsModel;
+
 // Flat, single-row selection, read-only, with grid lines between the cells.
-void StyleReportList(QTreeWidget* list);
-// A report window's list: styled, without columns, its last column as wide as set, and a click
-// on a header section handed to onHeaderClick (Qt's own sorting stays off).
-QTreeWidget* NewReportList(QWidget* parent, std::function<void(int column)> onHeaderClick);
-// Sets the list's columns, captions and widths, as a catalog node or a drill-down gives them;
-// the rows go.
-void SetListColumns(QTreeWidget* list, const std::vector<ReportColumn>& columns);
-// Takes the list back to no rows and no columns.
-void ClearReportList(QTreeWidget* list);
-// The header's captions.
-std::vector<std::string> ListColumns(const QTreeWidget* list);
-// The selected row; none when no row is selected.
-std::optional<ReportRow> SelectedListRow(const QTreeWidget* list);
-// The row an item shows: its first column as the caption, the others as sub-items.
-ReportRow RowOfItem(const QTreeWidget* list, const QTreeWidgetItem* item);
-// Every row in the order shown.
-std::vector<ReportRow> ListRows(const QTreeWidget* list);
-// Appends one item per row. The items show the rows as they are kept (shared by every item of
-// the call): a cell becomes a Qt text only when the list asks for it, so a list of a hundred
-// thousand rows costs an item each, not a text and a variant per cell. A cell set on an item
-// later is the item's own from then on.
-void AppendSharedListRows(QTreeWidget* list, std::shared_ptr<const std::vector<ReportRow>> rows);
-void AppendListRows(QTreeWidget* list, const std::vector<ReportRow>& rows);
-// Puts a list's rows in another order in one step: sort gets every item in the order shown and
-// leaves them in the order wanted. The selected rows stay selected, the selected current row
-// current and in view; with no row selected the list shows its top and no row is current. The
-// list signals no change of its selection, nor of a selected current row. The IP query tab's
-// list sorts through it too.
+class ReportList : public QTreeView {
+ public:
+  explicit ReportList(QWidget* parent = nullptr);
+
+  // Sets the columns, captions and widths, as a catalog node or a drill-down gives them; the
+  // rows go.
+  void SetColumns(const std::vector<ReportColumn>& columns);
+  // Sets the captions alone (widths as the header makes them); the rows go.
+  void SetCaptions(const std::vector<std::string>& captions);
+  // Changes one column's caption; the rows stay.
+  void SetCaption(int column, const std::string& caption);
+  int ColumnCount() const;
+  std::vector<std::string> Captions() const;
+  // The rows go; the columns stay.
+  void ClearRows();
+  // Takes the list back to no rows and no columns.
+  void ClearAll();
+
+  // Shows the rows in their order, keeping them alive while shown.
+  void ShowRows(std::shared_ptr<const std::vector<ReportRow>> rows);
+  void ShowRows(std::vector<ReportRow> rows);
+  int RowCount() const;
+  // The cell as drawn: the direction marks of a log's text shown; empty past the row's sub-items.
+  QString Text(int row, int column) const;
+  // The row shown at row: its caption and one sub-item per further column, each as the list shows
+  // it but for the direction marks (bytes that are no UTF-8 come back replaced).
+  ReportRow Row(int row) const;
+  // Every row in the order shown.
+  std::vector<ReportRow> Rows() const;
+
+  // The current row, -1 with none; the selected row, none when no row is selected.
+  int CurrentRow() const;
+  std::optional<ReportRow> SelectedRow() const;
+  std::vector<int> SelectedRows() const;
+  // Makes the row current and the one selected row (-1: none current, none selected).
+  void SetCurrentRow(int row);
+  // The row's whole width in the viewport's coordinates.
+  QRect RowRect(int row) const;
+
+  // A header click: sorts the rows shown by the column, compared as kind says, in the sense of
+  // flip (ListSorting.h), and turns flip for the next click. The rows move in one step: the
+  // selected row stays selected, a selected current row current and in view; with no row
+  // selected the list shows its top and no row is current. The list signals no change of its
+  // selection, nor of a selected current row.
+  void SortBy(int column, SortKind kind, int& flip);
+
+ private:
+  ReportRowsModel* rows_;
+};
+
+// A report window's list: its last column as wide as set, and a click on a header section handed
+// to onHeaderClick (Qt's own sorting stays off).
+ReportList* NewReportList(QWidget* parent, std::function<void(int column)> onHeaderClick);
+
+// Puts a list's items in another order in one step, as ReportList::Reorder does for its rows:
+// sort gets every item in the order shown and leaves them in the order wanted. The IP query
+// tab's list, whose items are its own, sorts through it.
 void ReorderTopLevelItems(QTreeWidget* list, const std::function<void(QList<QTreeWidgetItem*>& items)>& sort);
-// Puts the items in the order given for their rows (indices into the rows as shown now).
-void ReorderListRows(QTreeWidget* list,
-                     const std::function<std::vector<std::size_t>(const std::vector<ReportRow>&)>& order);
-// A header click: sorts the rows shown by the column, compared as kind says, in the sense of
-// flip (ListSorting.h), and turns flip for the next click.
-void SortListRows(QTreeWidget* list, int column, SortKind kind, int& flip);
 // The help link: red and underlined under the mouse, blue and underlined otherwise.
 void SetLinkColour(QLabel* link, bool hover);
 

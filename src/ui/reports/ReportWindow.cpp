@@ -161,8 +161,8 @@ ReportWindow::ReportWindow(QWidget* parent) : ReportDialogFrame("ReportWindow", 
   connect(N8, &QAction::triggered, this, [this] { BitBtn8Click(); });
   connect(N9, &QAction::triggered, this, [this] { BitBtn9Click(); });
   connect(N11, &QAction::triggered, this, [this] { BitBtn11Click(); });
-  connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { ListView1DblClick(); });
-  connect(ListView1, &QTreeWidget::itemClicked, this, [this] { ListView1Click(); });
+  connect(ListView1, &QAbstractItemView::doubleClicked, this, [this] { ListView1DblClick(); });
+  connect(ListView1, &QAbstractItemView::clicked, this, [this] { ListView1Click(); });
   ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     const int menu = RowMenu();
@@ -214,16 +214,16 @@ void ReportWindow::ApplyTable(ReportTable built) {
   std::optional<BusyCursor> busy(std::in_place);
   if (const ReportNode* node = ReportNodeAt(reportIndex); node && built.columns.empty())
     for (const ReportColumn& c : node->columns) built.columns.push_back(c.caption);
-  ListView1->clear();
+  ListView1->ClearRows();
   // Held here too: a notice's box below may run a loop in which another table is shown.
   const auto shown = std::make_shared<const ReportTable>(std::move(built));
   shownTable_ = shown;
   const ReportTable& table = *shown;
-  // The items read their texts from the shown table's rows, which they keep alive.
-  AppendSharedListRows(ListView1, std::shared_ptr<const std::vector<ReportRow>>(shown, &table.rows));
+  // The list reads its texts from the shown table's rows, which it keeps alive.
+  ListView1->ShowRows(std::shared_ptr<const std::vector<ReportRow>>(shown, &table.rows));
   freedPages_.reset();  // the list is filled; a notice's box below may stay open
   for (const auto& [position, caption] : table.captionOverrides)
-    if (position >= 0 && position < ListView1->columnCount()) ListView1->headerItem()->setText(position, Q(caption));
+    ListView1->SetCaption(position, caption);
   jlzs->setText(Q(table.jlzs));
   for (const auto& [name, text] : table.labels)
     if (auto* label = findChild<QLabel*>(Q(name))) label->setText(Q(text));
@@ -251,7 +251,7 @@ void ReportWindow::ApplyTable(ReportTable built) {
 
 void ReportWindow::BitBtn1Click() { reject(); }
 
-void ReportWindow::FormClose() { ClearReportList(ListView1); }
+void ReportWindow::FormClose() { ListView1->ClearAll(); }
 
 void ReportWindow::Label6Click() { OpenHelpPage(); }
 

@@ -36,6 +36,8 @@ class QWidget;
 
 namespace kovra {
 
+class ReportList;
+
 class ReportWindow : public ReportDialogFrame {
   Q_OBJECT
 
@@ -163,7 +165,7 @@ class ReportWindow : public ReportDialogFrame {
   QLabel* jlzs;
 
   // The list and the chart.
-  QTreeWidget* ListView1;
+  ReportList* ListView1;
   QWidget* Panel5;
   QLabel* Image1;
 

@@ -26,8 +26,8 @@ ShownReport ReportWindow::Snapshot() const {
   r.dateLine = S(nn->text());
   r.title = S(Panel3->text());
   r.jlzs = S(jlzs->text());
-  r.columns = ListColumns(ListView1);
-  r.rows = ListRows(ListView1);
+  r.columns = ListView1->Captions();
+  r.rows = ListView1->Rows();
   std::error_code ec;
   if (!reportJpegPath.empty() && std::filesystem::exists(std::filesystem::u8path(reportJpegPath), ec))
     r.chartPath = reportJpegPath;

@@ -172,7 +172,7 @@ void ReportWindow::PrepareReport() {
       PopupAction(item)->setVisible(true);
     }
     Panel3->setText(Q(node->title));
-    SetListColumns(ListView1, node->columns);
+    ListView1->SetColumns(node->columns);
   }
   BuildReport();
 }

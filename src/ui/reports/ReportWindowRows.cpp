@@ -41,37 +41,37 @@ void ReportWindow::CarryOut(const RowAction& action) {
 }
 
 void ReportWindow::BitBtn4Click() {
-  const auto row = SelectedListRow(ListView1);
+  const auto row = ListView1->SelectedRow();
   CarryOut(RegionButton(reportIndex, row ? &*row : nullptr));
 }
 
 void ReportWindow::BitBtn5Click() {
-  const auto row = SelectedListRow(ListView1);
+  const auto row = ListView1->SelectedRow();
   CarryOut(HourButton(reportIndex, row ? &*row : nullptr));
 }
 
 void ReportWindow::BitBtn6Click() {
-  const auto row = SelectedListRow(ListView1);
+  const auto row = ListView1->SelectedRow();
   CarryOut(PageButton(reportIndex, row ? &*row : nullptr));
 }
 
 void ReportWindow::BitBtn7Click() {
-  const auto row = SelectedListRow(ListView1);
+  const auto row = ListView1->SelectedRow();
   CarryOut(OpenButton(7, reportIndex, row ? &*row : nullptr));
 }
 
 void ReportWindow::BitBtn8Click() {
-  const auto row = SelectedListRow(ListView1);
+  const auto row = ListView1->SelectedRow();
   CarryOut(OpenButton(8, reportIndex, row ? &*row : nullptr));
 }
 
 void ReportWindow::BitBtn9Click() {
-  const auto row = SelectedListRow(ListView1);
+  const auto row = ListView1->SelectedRow();
   CarryOut(OpenButton(9, reportIndex, row ? &*row : nullptr));
 }
 
 void ReportWindow::BitBtn11Click() {
-  const auto row = SelectedListRow(ListView1);
+  const auto row = ListView1->SelectedRow();
   CarryOut(DefinePageButton(reportIndex, row ? &*row : nullptr, currentCenterId ? currentCenterId() : reportCenterId));
 }
 
@@ -80,17 +80,15 @@ void ReportWindow::ListView1DblClick() {
   if (BitBtn7->isVisibleTo(this)) BitBtn7Click();
 }
 
-int ReportWindow::RowMenu() const { return RowMenuOf(reportIndex, SelectedListRow(ListView1).has_value()); }
+int ReportWindow::RowMenu() const { return RowMenuOf(reportIndex, ListView1->SelectedRow().has_value()); }
 
 void ReportWindow::ListView1Click() {
   if (reportIndex != kSummaryReport) return;
-  const QTreeWidgetItem* item = ListView1->currentItem();
-  const bool selected = item && item->isSelected();
-  if (!selected) {
+  if (!ListView1->SelectedRow()) {
     RichEdit2->setPlainText(kExplanationHint);
     return;
   }
-  ShowIntroduction(RichEdit2, SummaryExplanation(ListView1->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item))));
+  ShowIntroduction(RichEdit2, SummaryExplanation(ListView1->CurrentRow()));
   ListView1->setFocus();
 }
 
@@ -98,7 +96,7 @@ void ReportWindow::ListView1ColumnClick(int column) {
   if (!IsSortable(reportIndex)) return;
   sort.sortColumn = column;
   const BusyCursor busy;
-  SortListRows(ListView1, column, ColumnSortKind(reportIndex, column), sort.sortFlip);
+  ListView1->SortBy(column, ColumnSortKind(reportIndex, column), sort.sortFlip);
 }
 
 }  // namespace kovra

@@ -67,10 +67,8 @@ SummaryWindow::SummaryWindow(QWidget* parent) : QDialog(parent) {
   texts->addWidget(nn);
   layout->addLayout(texts);
 
-  ListView1 = new QTreeWidget(this);
+  ListView1 = new ReportList(this);
   ListView1->setObjectName("ListView1");
-  StyleReportList(ListView1);
-  ListView1->setColumnCount(0);
   layout->addWidget(ListView1, 1);
 
   auto* buttons = new QHBoxLayout;
@@ -130,12 +128,8 @@ void SummaryWindow::FormShow() {
   std::vector<std::string> columns = table.ShownColumns();
   if (columns.empty())
     for (const ReportColumn& c : ReportNodeAt(reportIndex)->columns) columns.push_back(c.caption);
-  QStringList captions;
-  for (const std::string& c : columns) captions << Q(c);
-  ListView1->clear();
-  ListView1->setColumnCount(int(columns.size()));
-  ListView1->setHeaderLabels(captions);
-  AppendListRows(ListView1, table.rows);
+  ListView1->SetCaptions(columns);
+  ListView1->ShowRows(std::move(table.rows));
   if (!table.status.empty()) StatusBar1->showMessage(Q(table.status));
 }
 
@@ -145,9 +139,8 @@ void SummaryWindow::BitBtn2Click() {
   source.title = S(Panel3->text());
   source.siteName = TextOf(wz);
   source.dateLine = TextOf(nn);
-  const QTreeWidgetItem* header = ListView1->headerItem();
-  for (int c = 0; c < ListView1->columnCount(); ++c) source.columns.push_back(S(header->text(c)));
-  source.rows = ListRows(ListView1);
+  source.columns = ListView1->Captions();
+  source.rows = ListView1->Rows();
   source.reportFolder = ReportFolderOf(UserDataFolder(), source.siteName);
   const SheetBuilder builder =
       reportIndex == kSummaryReport ? ExportSummaryXls : reportIndex == kIndicatorReport ? ExportIndicatorXls : nullptr;
@@ -157,9 +150,7 @@ void SummaryWindow::BitBtn2Click() {
 void SummaryWindow::BitBtn1Click() { reject(); }
 
 void SummaryWindow::FormClose() {
-  ListView1->clear();
-  ListView1->setColumnCount(0);
-  ListView1->setHeaderLabels({});
+  ListView1->ClearAll();
 }
 
 }  // namespace kovra

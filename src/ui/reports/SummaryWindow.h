@@ -12,9 +12,10 @@
 class QLabel;
 class QPushButton;
 class QStatusBar;
-class QTreeWidget;
 
 namespace kovra {
+
+class ReportList;
 
 class SummaryWindow : public QDialog {
   Q_OBJECT
@@ -48,7 +49,7 @@ class SummaryWindow : public QDialog {
   QLabel* wz;
   QLabel* nn;
   QLabel* Panel3;
-  QTreeWidget* ListView1;
+  ReportList* ListView1;
   QStatusBar* StatusBar1;
   QPushButton* BitBtn1;  // 退出
   QPushButton* BitBtn2;  // Excel

@@ -16,6 +16,7 @@
 #include "reports/RowActions.h"
 #include "ui/reports/ExtensionReportWindow.h"
 #include "ui/reports/SummaryWindow.h"
+#include "ui/reports/ReportList.h"
 #include "ui/reports/ReportWindow.h"
 #include "ui/UiFixture.h"
 #include "ui/main/CurrentSite.h"
@@ -100,7 +101,7 @@ class ExcelWindowTest : public UiFixture {
 
 TEST_F(ExcelWindowTest, ReportWindowWritesTheWorkbookOfTheShownListAndOpensIt) {
   Open(kRegionViewsReport);
-  ASSERT_EQ(reportWindow->ListView1->topLevelItemCount(), 2);
+  ASSERT_EQ(reportWindow->ListView1->RowCount(), 2);
   RecordedServices().boxes.clear();
   reportWindow->BitBtn2->click();
   EXPECT_TRUE(Boxes().empty());
@@ -279,9 +280,9 @@ TEST_F(SummaryWindowTest, BuildsIntoItsOwnListAndExportsItByItsIndex) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].index, c.index);
     EXPECT_EQ(requests[0].centerId, "30");
-    EXPECT_EQ(summaryWindow->ListView1->topLevelItemCount(), c.items);
-    EXPECT_EQ(summaryWindow->ListView1->columnCount(), c.subItems + 1);
-    EXPECT_EQ(reportWindow->ListView1->topLevelItemCount(), 0) << "the report window's list is left alone";
+    EXPECT_EQ(summaryWindow->ListView1->RowCount(), c.items);
+    EXPECT_EQ(summaryWindow->ListView1->ColumnCount(), c.subItems + 1);
+    EXPECT_EQ(reportWindow->ListView1->RowCount(), 0) << "the report window's list is left alone";
     RecordedServices() = ServiceLog{};
     summaryWindow->BitBtn2->click();
     EXPECT_EQ(Boxes(), std::vector<std::string>{kExcelCloseFirst});
@@ -297,7 +298,7 @@ TEST_F(SummaryWindowTest, AnyOtherIndexBuildsNothingAndExportsNothing) {
   });
   ShowSummary(kChannelReport);
   EXPECT_EQ(built, 0);
-  EXPECT_EQ(summaryWindow->ListView1->topLevelItemCount(), 0);
+  EXPECT_EQ(summaryWindow->ListView1->RowCount(), 0);
   RecordedServices().boxes.clear();
   summaryWindow->BitBtn2Click();
   EXPECT_EQ(Boxes(), (std::vector<std::string>{kExcelCloseFirst, kExcelNoData}));

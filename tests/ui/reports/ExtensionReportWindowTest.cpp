@@ -5,7 +5,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
 
@@ -22,28 +21,24 @@ namespace {
 
 std::string T(const QLabel* label) { return label->text().toStdString(); }
 
-std::vector<std::string> Headers(const QTreeWidget* list) {
+std::vector<std::string> Headers(const ReportList* list) {
   std::vector<std::string> headers;
-  for (int c = 0; c < list->columnCount(); ++c)
-    headers.push_back(list->headerItem()->text(c).toStdString() + " " + std::to_string(list->columnWidth(c)));
+  for (int c = 0; c < list->ColumnCount(); ++c)
+    headers.push_back(list->Captions()[static_cast<std::size_t>(c)] + " " + std::to_string(list->columnWidth(c)));
   return headers;
 }
 
-std::vector<std::vector<std::string>> Rows(const QTreeWidget* list) {
+std::vector<std::vector<std::string>> Rows(const ReportList* list) {
   std::vector<std::vector<std::string>> rows;
-  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+  for (int i = 0; i < list->RowCount(); ++i) {
     std::vector<std::string> cells;
-    for (int c = 0; c < list->columnCount(); ++c) cells.push_back(list->topLevelItem(i)->text(c).toStdString());
+    for (int c = 0; c < list->ColumnCount(); ++c) cells.push_back(list->Text(i, c).toStdString());
     rows.push_back(cells);
   }
   return rows;
 }
 
-std::vector<std::string> Column(const QTreeWidget* list, int column) {
-  std::vector<std::string> cells;
-  for (int i = 0; i < list->topLevelItemCount(); ++i) cells.push_back(list->topLevelItem(i)->text(column).toStdString());
-  return cells;
-}
+std::vector<std::string> Column(const ReportList* list, int column) { return ColumnCells(list, column); }
 
 ReportRequest DayOf(const std::string& site, const std::string& centerId) {
   ReportRequest r;
@@ -102,10 +97,9 @@ TEST_F(ExtensionWindowTest, DrillDownOfThePageReportShowsItsRegionsChartAndPage)
   parent->wz->setText("新闻网");
   parent->nn->setText("2007年09月07日");
   parent->setWindowTitle("Kovra 分析报表--日报表");
-  parent->ListView1->setColumnCount(4);
-  auto* item = new QTreeWidgetItem(QStringList{"1", " /it's.asp ", "首页", "4"});
-  parent->ListView1->addTopLevelItem(item);
-  parent->ListView1->setCurrentItem(item);
+  parent->ListView1->SetCaptions({"排行", "网页", "功能", "浏览数"});
+  parent->ListView1->ShowRows({{"1", {" /it's.asp ", "首页", "4"}}});
+  parent->ListView1->SetCurrentRow(0);
 
   bool shown = false;
   std::string chart;
@@ -141,8 +135,8 @@ TEST_F(ExtensionWindowTest, DrillDownOfThePageReportShowsItsRegionsChartAndPage)
   EXPECT_NE(page.find("网页URL：/it&#39;s.asp"), std::string::npos);
   EXPECT_EQ(RecordedServices().opened.back(), w->extHtmlPath);
   // Closing leaves no columns or rows for the next opening.
-  EXPECT_EQ(w->ListView1->columnCount(), 0);
-  EXPECT_EQ(w->ListView1->topLevelItemCount(), 0);
+  EXPECT_EQ(w->ListView1->ColumnCount(), 0);
+  EXPECT_EQ(w->ListView1->RowCount(), 0);
 }
 
 TEST_F(ExtensionWindowTest, UrlButtonAndDoubleClickOpenWebAddressesOnly) {
@@ -166,7 +160,7 @@ TEST_F(ExtensionWindowTest, UrlButtonAndDoubleClickOpenWebAddressesOnly) {
     EXPECT_TRUE(HasBox("请首先从上面的列表中单击选择一条记录..."));
     EXPECT_TRUE(RecordedServices().opened.empty());
     for (int row : {0, 1, 2}) {
-      w->ListView1->setCurrentItem(w->ListView1->topLevelItem(row));
+      w->ListView1->SetCurrentRow(row);
       w->ListView1DblClick();
     }
     // The site's root comes from its record: the page path opens under it.
@@ -176,7 +170,7 @@ TEST_F(ExtensionWindowTest, UrlButtonAndDoubleClickOpenWebAddressesOnly) {
   SetShellResponder([](const std::string&) { return true; });
   ShowWith(DrillOf(RegionButton(kChannelReport, &channel)), [&] {
     EXPECT_FALSE(w->BitBtn5->isVisibleTo(w));
-    w->ListView1->setCurrentItem(w->ListView1->topLevelItem(0));
+    w->ListView1->SetCurrentRow(0);
     w->ListView1DblClick();
     EXPECT_TRUE(RecordedServices().opened.empty());
     EXPECT_TRUE(Boxes().empty());
@@ -259,7 +253,7 @@ TEST_F(ExtensionWindowTest, WhatTheDesktopCannotOpenIsNamedInABox) {
   const ReportRow channel{"1", {"新闻"}};
   std::vector<std::string> targets;
   ShowWith(DrillOf(PageButton(kChannelReport, &channel)), [&] {
-    w->ListView1->setCurrentItem(w->ListView1->topLevelItem(0));
+    w->ListView1->SetCurrentRow(0);
     w->BitBtn5->click();
     w->BitBtn3->click();
     QTest::mouseClick(w->Label1, Qt::LeftButton);
@@ -284,7 +278,7 @@ TEST_F(ExtensionWindowTest, ChartThatCannotBeSavedLeavesNoPicture) {
   fs::remove(chart);
   fs::create_directories(chart / "blocked");
   ShowWith(drill, [&] {
-    EXPECT_EQ(w->ListView1->topLevelItemCount(), 2);
+    EXPECT_EQ(w->ListView1->RowCount(), 2);
     EXPECT_TRUE(w->Image1->pixmap().isNull());
     w->BitBtn3Click();
   });

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "ui/reports/ReportList.h"
+
 namespace kovra::test {
 
 // Clicks the middle of the part of the column's header section that the list shows.
-inline void ClickHeader(QTreeWidget* list, int column) {
+inline void ClickHeader(QTreeView* list, int column) {
   QHeaderView* header = list->header();
   const int left = header->sectionViewportPosition(column);
   const int shown = std::min(header->sectionSize(column), header->viewport()->width() - left);
@@ -49,6 +51,39 @@ inline std::vector<std::string> ColumnCells(const QTreeWidget* list, int column)
   std::vector<std::string> cells;
   for (int i = 0; i < list->topLevelItemCount(); ++i) cells.push_back(list->topLevelItem(i)->text(column).toStdString());
   return cells;
+}
+
+// The same on a report window's list, whose rows are numbers in the order shown.
+inline void ClickRow(ReportList* list, int row, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+  const QRect rect = list->RowRect(row);
+  ASSERT_TRUE(list->viewport()->rect().contains(rect.center())) << "the row lies outside the list's view";
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, keys, rect.center());
+}
+
+inline bool RowInView(const ReportList* list, int row) {
+  const QRect rect = list->RowRect(row);
+  return rect.isValid() && rect.top() >= 0 && rect.bottom() < list->viewport()->height();
+}
+
+inline ::testing::AssertionResult KeptRow(const ReportList* list, int row) {
+  if (list->CurrentRow() != row) return ::testing::AssertionFailure() << "row " << list->CurrentRow() << " is current";
+  if (list->SelectedRows() != std::vector<int>{row})
+    return ::testing::AssertionFailure() << list->SelectedRows().size() << " rows selected, not the row alone";
+  if (!RowInView(list, row)) return ::testing::AssertionFailure() << "row at " << row << " out of view";
+  return ::testing::AssertionSuccess();
+}
+
+inline std::vector<std::string> ColumnCells(const ReportList* list, int column) {
+  std::vector<std::string> cells;
+  for (int i = 0; i < list->RowCount(); ++i) cells.push_back(list->Text(i, column).toStdString());
+  return cells;
+}
+
+// Where the row of this caption is shown now; -1 where none is.
+inline int RowOfCaption(const ReportList* list, const std::string& caption) {
+  for (int i = 0; i < list->RowCount(); ++i)
+    if (list->Text(i, 0).toStdString() == caption) return i;
+  return -1;
 }
 
 // The cells shown against those expected; on a long list a failure names the first row that

@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QTest>
-#include <QTreeWidget>
 
 #include "reports/ReportCatalog.h"
 #include "reports/ReportPeriod.h"
@@ -14,6 +13,7 @@
 #include "ui/UiFixture.h"
 #include "ui/reports/ExtensionReportWindow.h"
 #include "ui/reports/OpenReportWindow.h"
+#include "ui/reports/ReportList.h"
 #include "ui/reports/ReportWindow.h"
 
 namespace kovra::test {
@@ -24,7 +24,7 @@ struct FrameWindow {
   QDialog* window;
   QLabel* title;
   QLabel* link;
-  QTreeWidget* list;
+  ReportList* list;
   std::function<void()> show;  // as its opener shows it
 };
 
@@ -136,14 +136,14 @@ TEST_P(ReportDialogFrameTest, TheHelpLinkTurnsRedUnderTheMouseAndOpensTheHelpPag
 
 TEST_P(ReportDialogFrameTest, EscapeEmptiesTheListAndTheNextShowingBuildsItAgain) {
   f.show();
-  EXPECT_EQ(f.list->topLevelItemCount(), 2);
+  EXPECT_EQ(f.list->RowCount(), 2);
   QTest::keyClick(f.window, Qt::Key_Escape);
   EXPECT_FALSE(f.window->isVisible());
-  EXPECT_EQ(f.list->topLevelItemCount(), 0);
-  EXPECT_EQ(f.list->columnCount(), 0);
+  EXPECT_EQ(f.list->RowCount(), 0);
+  EXPECT_EQ(f.list->ColumnCount(), 0);
   f.show();
-  EXPECT_EQ(f.list->topLevelItemCount(), 2);
-  EXPECT_GT(f.list->columnCount(), 0);
+  EXPECT_EQ(f.list->RowCount(), 2);
+  EXPECT_GT(f.list->ColumnCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ReportDialogFrameTest, ::testing::ValuesIn(kFrames),

@@ -1,13 +1,13 @@
-// The report lists' items: they show the rows handed to them after the caller's rows are gone,
-// a cell set on an item later changes that cell alone, and re-ordering, copying and reading the
-// list back keep each row's texts together. A header click sorts by each kind of column and
-// keeps the selected row selected and in view.
+// The report lists: they show the rows handed to them after the caller's rows are gone, keep
+// their columns' widths when the rows change, and read each row back as it is shown. A header
+// click sorts by each kind of column and keeps the selected row selected and in view.
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTreeWidget>
 #include <memory>
 #include <vector>
 
@@ -22,104 +22,77 @@ std::vector<ReportRow> SampleRows() {
   return {{"1", {"/a.htm", "12", "40.00%"}}, {"2", {"/路径/b.htm", "9"}}, {"3", {}}};
 }
 
-std::unique_ptr<QTreeWidget> NewList() {
-  auto list = std::make_unique<QTreeWidget>();
-  list->setColumnCount(4);
+std::unique_ptr<ReportList> NewList() {
+  std::unique_ptr<ReportList> list(NewReportList(nullptr, [](int) {}));
+  list->SetColumns({{"序号", 40}, {"网页", 200}, {"浏览数", 60}, {"比例", 70}});
   return list;
 }
 
-TEST(ReportListTest, ItemsShowTheRowsAfterTheCallersCopyIsGone) {
+TEST(ReportListTest, RowsAreShownAfterTheCallersCopyIsGone) {
   auto list = NewList();
   {
     const std::vector<ReportRow> rows = SampleRows();
-    AppendListRows(list.get(), rows);
+    list->ShowRows(rows);
   }
-  EXPECT_EQ(ListRows(list.get()), (std::vector<ReportRow>{{"1", {"/a.htm", "12", "40.00%"}},
-                                                          {"2", {"/路径/b.htm", "9", ""}},
-                                                          {"3", {"", "", ""}}}));
-  EXPECT_EQ(list->topLevelItem(1)->text(1), QString::fromUtf8("/路径/b.htm"));
-  EXPECT_TRUE(list->topLevelItem(2)->data(1, Qt::DisplayRole).isNull());
+  EXPECT_EQ(list->Rows(), (std::vector<ReportRow>{{"1", {"/a.htm", "12", "40.00%"}},
+                                                  {"2", {"/路径/b.htm", "9", ""}},
+                                                  {"3", {"", "", ""}}}));
+  EXPECT_EQ(list->Text(1, 1), QString::fromUtf8("/路径/b.htm"));
+  EXPECT_TRUE(list->model()->index(2, 1).data(Qt::DisplayRole).isNull());
 }
 
 TEST(ReportListTest, SharedRowsAreShownWithoutACopyAndKeptAlive) {
-  auto list = NewList();
-  auto rows = std::make_shared<const std::vector<ReportRow>>(SampleRows());
-  const std::weak_ptr<const std::vector<ReportRow>> watch = rows;
-  AppendSharedListRows(list.get(), std::move(rows));
-  ASSERT_FALSE(watch.expired());
-  EXPECT_EQ(list->topLevelItem(0)->text(3), "40.00%");
-  list->clear();
-  EXPECT_TRUE(watch.expired()) << "the cleared list still holds its rows";
-}
-
-// Whatever role or cell is set, the item's other cells keep the texts of its row.
-TEST(ReportListTest, ACellSetLaterChangesThatCellAlone) {
-  struct Case {
-    const char* name;
-    int column;
-    int role;
-  };
-  for (const Case& c : {Case{"caption", 0, Qt::DisplayRole}, Case{"last sub-item", 3, Qt::DisplayRole},
-                        Case{"edit role", 2, Qt::EditRole}}) {
-    SCOPED_TRACE(c.name);
+  for (const bool all : {false, true}) {
+    SCOPED_TRACE(all ? "rows and columns cleared" : "rows cleared");
     auto list = NewList();
-    AppendListRows(list.get(), SampleRows());
-    QTreeWidgetItem* item = list->topLevelItem(0);
-    item->setData(c.column, c.role, QString("x"));
-    std::vector<std::string> expected{"1", "/a.htm", "12", "40.00%"};
-    expected[static_cast<std::size_t>(c.column)] = "x";
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(item->text(k).toStdString(), expected[static_cast<std::size_t>(k)]);
-    EXPECT_EQ(RowOfItem(list.get(), list->topLevelItem(1)), (ReportRow{"2", {"/路径/b.htm", "9", ""}}));
+    auto rows = std::make_shared<const std::vector<ReportRow>>(SampleRows());
+    const std::weak_ptr<const std::vector<ReportRow>> watch = rows;
+    list->ShowRows(std::move(rows));
+    ASSERT_FALSE(watch.expired());
+    EXPECT_EQ(list->Text(0, 3), "40.00%");
+    if (all)
+      list->ClearAll();
+    else
+      list->ClearRows();
+    EXPECT_TRUE(watch.expired()) << "the cleared list still holds its rows";
+    EXPECT_EQ(list->RowCount(), 0);
+    EXPECT_EQ(list->ColumnCount(), all ? 0 : 4);
   }
 }
 
-TEST(ReportListTest, OtherRolesStayTheItemsOwn) {
+// New rows, or none, leave the columns as they were set; a caption changed later changes that
+// caption alone.
+TEST(ReportListTest, ColumnsKeepTheirWidthsAndCaptionsAsRowsChange) {
   auto list = NewList();
-  AppendListRows(list.get(), SampleRows());
-  QTreeWidgetItem* item = list->topLevelItem(0);
-  item->setData(1, Qt::ToolTipRole, QString("tip"));
-  EXPECT_EQ(item->data(1, Qt::ToolTipRole).toString(), "tip");
-  EXPECT_EQ(item->text(1), "/a.htm");
+  list->ShowRows(SampleRows());
+  list->ClearRows();
+  list->ShowRows(SampleRows());
+  list->SetCaption(2, "2007/09/07");
+  list->SetCaption(9, "none");
+  EXPECT_EQ(list->Captions(), (std::vector<std::string>{"序号", "网页", "2007/09/07", "比例"}));
+  EXPECT_EQ(list->model()->headerData(2, Qt::Horizontal).toString(), "2007/09/07");
+  for (const auto& [column, width] : {std::pair{0, 40}, {1, 200}, {2, 60}, {3, 70}})
+    EXPECT_EQ(list->columnWidth(column), width) << "column " << column;
+  EXPECT_EQ(list->RowCount(), 3);
 }
 
-// Reading the rows back gives each cell as the item's text reads it, whatever its bytes.
-TEST(ReportListTest, RowsReadBackAsTheItemsTextsReadThem) {
+// Reading the rows back gives each cell as the list's text reads it, whatever its bytes.
+TEST(ReportListTest, RowsReadBackAsTheListShowsThem) {
   const std::vector<std::string> texts = {"/plain.htm", "/路径/页.htm", std::string("a\0b", 3), "\xff\xfe/bad",
                                           "\xef\xbb\xbf/bom", "/half\xe8\xb7"};
   auto list = NewList();
   std::vector<ReportRow> rows;
   for (const std::string& t : texts) rows.push_back({t, {t, t}});
-  AppendListRows(list.get(), rows);
-  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+  list->ShowRows(rows);
+  for (int i = 0; i < list->RowCount(); ++i) {
     SCOPED_TRACE(i);
-    const QTreeWidgetItem* item = list->topLevelItem(i);
-    const ReportRow row = RowOfItem(list.get(), item);
+    const ReportRow row = list->Row(i);
     ASSERT_EQ(row.subItems.size(), 3u);
-    EXPECT_EQ(row.caption, item->text(0).toStdString());
-    for (int c = 1; c < 4; ++c) EXPECT_EQ(row.subItems[static_cast<std::size_t>(c - 1)], item->text(c).toStdString());
+    EXPECT_EQ(row.caption, list->Text(i, 0).toStdString());
+    for (int c = 1; c < 4; ++c) EXPECT_EQ(row.subItems[static_cast<std::size_t>(c - 1)], list->Text(i, c).toStdString());
   }
-  EXPECT_EQ(RowOfItem(list.get(), list->topLevelItem(0)).caption, "/plain.htm");
-  EXPECT_EQ(RowOfItem(list.get(), list->topLevelItem(2)).caption, std::string("a\0b", 3));
-}
-
-TEST(ReportListTest, ReorderAndCloneKeepEachRowsTexts) {
-  auto list = NewList();
-  AppendListRows(list.get(), SampleRows());
-  list->topLevelItem(2)->setText(1, "own");
-  ReorderListRows(list.get(), [](const std::vector<ReportRow>& rows) {
-    EXPECT_EQ(rows.size(), 3u);
-    return std::vector<std::size_t>{2, 0, 1};
-  });
-  EXPECT_EQ(ListRows(list.get()), (std::vector<ReportRow>{{"3", {"own", "", ""}},
-                                                          {"1", {"/a.htm", "12", "40.00%"}},
-                                                          {"2", {"/路径/b.htm", "9", ""}}}));
-  std::unique_ptr<QTreeWidgetItem> copy(list->topLevelItem(1)->clone());
-  std::unique_ptr<QTreeWidgetItem> ownCopy(list->topLevelItem(0)->clone());
-  list->clear();
-  EXPECT_EQ(copy->text(1), "/a.htm");
-  EXPECT_EQ(copy->text(3), "40.00%");
-  EXPECT_EQ(ownCopy->text(0), "3");
-  EXPECT_EQ(ownCopy->text(1), "own");
+  EXPECT_EQ(list->Row(0).caption, "/plain.htm");
+  EXPECT_EQ(list->Row(2).caption, std::string("a\0b", 3));
 }
 
 // A report list as the windows make it, shown, whose header click sorts its column "值" as kind
@@ -127,18 +100,22 @@ TEST(ReportListTest, ReorderAndCloneKeepEachRowsTexts) {
 class SortingListTest : public ::testing::Test {
  protected:
   void Make(SortKind kind, const std::vector<std::string>& cells) {
-    kind_ = kind;
-    list.reset(NewReportList(nullptr, [this](int column) { SortListRows(list.get(), column, kind_, flip); }));
-    SetListColumns(list.get(), {{"行", 60}, {"值", 100}});
     std::vector<ReportRow> rows;
     for (std::size_t i = 0; i < cells.size(); ++i) rows.push_back({"r" + std::to_string(i + 1), {cells[i]}});
-    AppendListRows(list.get(), rows);
+    Make(kind, std::move(rows));
+  }
+
+  void Make(SortKind kind, std::vector<ReportRow> rows) {
+    kind_ = kind;
+    list.reset(NewReportList(nullptr, [this](int column) { list->SortBy(column, kind_, flip); }));
+    list->SetColumns({{"行", 60}, {"值", 100}});
+    list->ShowRows(std::move(rows));
     list->resize(300, 160);
     list->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
   }
 
-  std::unique_ptr<QTreeWidget> list;
+  std::unique_ptr<ReportList> list;
   int flip = 0;
 
  private:
@@ -168,30 +145,27 @@ TEST_F(SortingListTest, HeaderClicksOrderEachKindAndReverseOnTheNextClick) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Make(c.kind, c.cells);
-    QTreeWidgetItem* chosen = list->topLevelItem(1);
-    ClickRow(list.get(), chosen);
+    ClickRow(list.get(), 1);
     ClickHeader(list.get(), 1);
     EXPECT_EQ(ColumnCells(list.get(), 0), c.first);
     EXPECT_EQ(flip, 1);
     ClickHeader(list.get(), 1);
     EXPECT_EQ(ColumnCells(list.get(), 0), c.second);
-    EXPECT_EQ(list->currentItem(), chosen);
-    EXPECT_EQ(list->selectedItems(), QList<QTreeWidgetItem*>{chosen});
-    const std::optional<ReportRow> selected = SelectedListRow(list.get());
+    EXPECT_TRUE(KeptRow(list.get(), RowOfCaption(list.get(), "r2")));
+    const std::optional<ReportRow> selected = list->SelectedRow();
     ASSERT_TRUE(selected);
     EXPECT_EQ(selected->caption, "r2");
     flip = 0;
   }
 }
 
-// A header click reads the clicked cell as the row shows it: a text set on the item after the
-// fill, a row without the sub-item (empty), bytes that are no UTF-8.
+// A header click reads the clicked cell as the row shows it: a row without the sub-item (empty),
+// bytes that are no UTF-8.
 TEST_F(SortingListTest, TheClickedColumnIsReadAsEachRowShowsIt) {
-  Make(SortKind::Number, {"30", "5", "", "7\xff"});
-  list->topLevelItem(1)->setText(1, "50");
+  Make(SortKind::Number, std::vector<ReportRow>{{"r1", {"5"}}, {"r2", {"30"}}, {"r3", {}}, {"r4", {"7\xff"}}, {"r5", {"40"}}});
   ClickHeader(list.get(), 1);
-  EXPECT_EQ(ColumnCells(list.get(), 0), (std::vector<std::string>{"r2", "r1", "r3", "r4"}));
-  EXPECT_EQ(ColumnCells(list.get(), 1), (std::vector<std::string>{"50", "30", "", "7\xef\xbf\xbd"}));
+  EXPECT_EQ(ColumnCells(list.get(), 0), (std::vector<std::string>{"r5", "r2", "r1", "r3", "r4"}));
+  EXPECT_EQ(ColumnCells(list.get(), 1), (std::vector<std::string>{"40", "30", "5", "", "7\xef\xbf\xbd"}));
 }
 
 // On a list taller than its view, the row the user picked stays selected and current and is
@@ -219,24 +193,25 @@ TEST_F(SortingListTest, TheSelectedRowStaysSelectedAndInView) {
     Make(SortKind::Number, cells);
     flip = 1;  // smallest first: the list turns over
     if (c.atEnd) list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-    QTreeWidgetItem* clicked = c.clicked >= 0 ? list->topLevelItem(c.clicked) : nullptr;
-    if (clicked) ClickRow(list.get(), clicked);
-    if (clicked && c.deselect) ClickRow(list.get(), clicked, Qt::ControlModifier);
-    QTreeWidgetItem* selected = clicked && !c.deselect ? clicked : nullptr;
-    ASSERT_EQ(list->selectedItems().value(0), selected);
-    QTreeWidgetItem* currentBefore = list->currentItem();
-    QSignalSpy currentChanges(list.get(), &QTreeWidget::currentItemChanged);
-    QSignalSpy selectionChanges(list.get(), &QTreeWidget::itemSelectionChanged);
+    if (c.clicked >= 0) ClickRow(list.get(), c.clicked);
+    if (c.clicked >= 0 && c.deselect) ClickRow(list.get(), c.clicked, Qt::ControlModifier);
+    const bool selected = c.clicked >= 0 && !c.deselect;
+    ASSERT_EQ(list->SelectedRows(), selected ? std::vector<int>{c.clicked} : std::vector<int>{});
+    const std::string caption = "r" + std::to_string(c.clicked + 1);
+    const bool currentBefore = list->CurrentRow() >= 0;
+    QSignalSpy currentChanges(list->selectionModel(), &QItemSelectionModel::currentChanged);
+    QSignalSpy selectionChanges(list->selectionModel(), &QItemSelectionModel::selectionChanged);
     ClickHeader(list.get(), 1);
-    ASSERT_EQ(list->topLevelItem(0)->text(0).toStdString(), "r300");
-    EXPECT_EQ(list->currentItem(), selected);
-    EXPECT_EQ(list->selectedItems(), selected ? QList<QTreeWidgetItem*>{selected} : QList<QTreeWidgetItem*>{});
-    if (selected)
-      EXPECT_TRUE(RowInView(list.get(), selected)) << "row at " << list->indexOfTopLevelItem(selected);
-    else
+    ASSERT_EQ(list->Text(0, 0).toStdString(), "r300");
+    if (selected) {
+      EXPECT_TRUE(KeptRow(list.get(), RowOfCaption(list.get(), caption)));
+    } else {
+      EXPECT_EQ(list->CurrentRow(), -1);
+      EXPECT_TRUE(list->SelectedRows().empty());
       EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+    }
     EXPECT_EQ(selectionChanges.count(), 0);
-    EXPECT_EQ(currentChanges.count(), list->currentItem() == currentBefore ? 0 : 1);
+    EXPECT_EQ(currentChanges.count(), currentBefore && !selected ? 1 : 0);
   }
 }
 

@@ -6,7 +6,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <cstdlib>
 
 #include "reports/BuildReport.h"
@@ -120,27 +119,24 @@ TEST_F(ReportLookTest, SelectedRowIsReadableInEveryReportList) {
   struct Case {
     const char* window;
     QWidget* shown;
-    QTreeWidget* list;
+    ReportList* list;
   };
   for (const Case& c : {Case{"report window", reportWindow, reportWindow->ListView1},
                         Case{"summary window", summaryWindow, summaryWindow->ListView1},
                         Case{"extension window", extensionReportWindow, extensionReportWindow->ListView1}}) {
     SCOPED_TRACE(c.window);
-    c.list->clear();
-    c.list->setColumnCount(3);
-    c.list->setHeaderLabels({"序号", "浏览数", "比例"});
-    AppendListRows(c.list, {{"1", {"浏览数", "1234"}}, {"2", {"访问数", "567"}}, {"3", {"用户数", "89"}}});
+    c.list->SetCaptions({"序号", "浏览数", "比例"});
+    c.list->ShowRows({{"1", {"浏览数", "1234"}}, {"2", {"访问数", "567"}}, {"3", {"用户数", "89"}}});
     c.shown->show();
     c.list->setFocus();
-    QTreeWidgetItem* selected = c.list->topLevelItem(1);
-    c.list->setCurrentItem(selected);
+    c.list->SetCurrentRow(1);
     QCoreApplication::processEvents();
 
     const QPalette palette = c.list->palette();
     const QRgb highlight = palette.color(QPalette::Highlight).rgb() & 0xffffff;
     const QRgb inactive = palette.color(QPalette::Inactive, QPalette::Highlight).rgb() & 0xffffff;
     const QRgb highlightedText = palette.color(QPalette::HighlightedText).rgb() & 0xffffff;
-    const auto colours = RowColours(c.list, selected);
+    const auto colours = RowColours(c.list, c.list->RowRect(1));
     int total = 0, background = 0, text = 0;
     for (const auto& [colour, count] : colours) {
       total += count;
@@ -151,7 +147,7 @@ TEST_F(ReportLookTest, SelectedRowIsReadableInEveryReportList) {
     EXPECT_GT(background, total / 2) << "the selected row is not painted in the highlight";
     EXPECT_GT(text, 40) << "the selected row's text is not drawn in the highlight's text colour";
 
-    const auto plain = RowColours(c.list, c.list->topLevelItem(0));
+    const auto plain = RowColours(c.list, c.list->RowRect(0));
     EXPECT_GT(plain.count(qRgb(0xd8, 0xd8, 0xd8) & 0xffffff), 0u) << "the grid lines are gone";
     c.shown->hide();
   }

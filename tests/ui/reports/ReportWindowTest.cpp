@@ -56,10 +56,10 @@ std::vector<std::string> Items(const QComboBox* combo) {
   return items;
 }
 
-std::vector<std::string> Headers(const QTreeWidget* list) {
+std::vector<std::string> Headers(const ReportList* list) {
   std::vector<std::string> headers;
-  for (int c = 0; c < list->columnCount(); ++c)
-    headers.push_back(list->headerItem()->text(c).toStdString() + " " + std::to_string(list->columnWidth(c)));
+  for (int c = 0; c < list->ColumnCount(); ++c)
+    headers.push_back(list->Captions()[static_cast<std::size_t>(c)] + " " + std::to_string(list->columnWidth(c)));
   return headers;
 }
 
@@ -166,8 +166,8 @@ TEST_F(ReportWindowTest, OpeningLaysOutAndBuildsTheReportExactlyOnce) {
   EXPECT_EQ(Headers(w->ListView1), (std::vector<std::string>{"排行 40", "地区 170", "浏览数 100", "占总浏览数% 100"}));
   EXPECT_EQ(w->RichEdit1->toPlainText().toStdString(),
             "    “浏览数地区分析”：按照浏览数从大到小的降幂排列给出网站在不同地区的访问情况。");
-  ASSERT_EQ(w->ListView1->topLevelItemCount(), 2);
-  EXPECT_EQ(w->ListView1->topLevelItem(1)->text(1).toStdString(), "上海");
+  ASSERT_EQ(w->ListView1->RowCount(), 2);
+  EXPECT_EQ(w->ListView1->Text(1, 1).toStdString(), "上海");
   EXPECT_EQ(T(w->jlzs), "2");
   EXPECT_FALSE(w->Panel5->isHidden());
   EXPECT_TRUE(w->GroupBox4->isHidden());
@@ -176,11 +176,11 @@ TEST_F(ReportWindowTest, OpeningLaysOutAndBuildsTheReportExactlyOnce) {
 
   // Closing empties the list of rows and columns; reopening on the same node builds once more.
   w->BitBtn1Click();
-  EXPECT_EQ(w->ListView1->topLevelItemCount(), 0);
-  EXPECT_EQ(w->ListView1->columnCount(), 0);
+  EXPECT_EQ(w->ListView1->RowCount(), 0);
+  EXPECT_EQ(w->ListView1->ColumnCount(), 0);
   Open(1, DayPeriod("2007/09/07"), kRegionViewsReport);
   EXPECT_EQ(requests.size(), 2u);
-  EXPECT_EQ(w->ListView1->columnCount(), 4);
+  EXPECT_EQ(w->ListView1->ColumnCount(), 4);
 }
 
 TEST_F(ReportWindowTest, TheQueryButtonOfTheMainWindowOpensTheWindow) {
@@ -268,8 +268,8 @@ TEST_F(ReportWindowTest, TheDateListsShowTheReportsOwnDayOrMonth) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].start, c.period.start);
     EXPECT_EQ(Shown(), (Labels{c.period.caption, c.period.kind, c.period.start, c.period.end, c.period.shown}));
-    ASSERT_EQ(w->ListView1->topLevelItemCount(), 1);
-    EXPECT_EQ(w->ListView1->topLevelItem(0)->text(1).toStdString(), c.period.start);
+    ASSERT_EQ(w->ListView1->RowCount(), 1);
+    EXPECT_EQ(w->ListView1->Text(0, 1).toStdString(), c.period.start);
     atReportDate();
     w->hide();
   }
@@ -384,7 +384,7 @@ TEST_F(ReportWindowTest, ATrendReportIsNoDayReport) {
   EXPECT_EQ(requests.size(), 1u);
   EXPECT_EQ(T(w->bbindex), std::to_string(kVisitorsTrendReport));
   EXPECT_EQ(Shown(), month);
-  EXPECT_EQ(w->ListView1->topLevelItemCount(), 2);
+  EXPECT_EQ(w->ListView1->RowCount(), 2);
 
   // A day report: choosing a trend report in the tree is refused too; the report in view
   // stays the current one.
@@ -411,7 +411,7 @@ TEST_F(ReportWindowTest, ACategoryShowsItsIntroductionWithABlueHeading) {
   EXPECT_TRUE(requests.empty());
   EXPECT_EQ(T(w->bb), "用户数分析");
   EXPECT_EQ(w->reportIndex, kRegionViewsReport);
-  EXPECT_EQ(w->ListView1->topLevelItemCount(), 2);
+  EXPECT_EQ(w->ListView1->RowCount(), 2);
   EXPECT_EQ(T(w->Panel3), "《浏览数地区分析》");
   // Blue exactly from “ through ：, by characters; red before and after.
   const QString text = w->RichEdit1->toPlainText();
@@ -563,8 +563,9 @@ TEST_F(ReportWindowTest, ABuiltTableReachesTheListTheLabelsAndTheChart) {
     return t;
   });
   Open(1, DayPeriod("2007/09/07"), kRegionViewsReport);
-  EXPECT_EQ(w->ListView1->headerItem()->text(1).toStdString(), "2007/09/07");
-  EXPECT_EQ(w->ListView1->topLevelItem(0)->text(4).toStdString(), "25.00");
+  EXPECT_EQ(w->ListView1->Captions()[1], "2007/09/07");
+  EXPECT_EQ(w->ListView1->Text(0, 0).toStdString(), "首页浏览数");
+  EXPECT_EQ(w->ListView1->Text(0, 3).toStdString(), "2");
   EXPECT_EQ(T(w->jlzs), "1");
   EXPECT_EQ(T(w->dqy), "3");
   EXPECT_EQ(T(w->zys), "7");
@@ -588,10 +589,10 @@ TEST_F(ReportWindowTest, TheWaitCursorShowsWhileTheReportIsBuiltAndNotOverItsBox
   EXPECT_EQ(whileBuilt, std::vector<Qt::CursorShape>{Qt::WaitCursor});
   EXPECT_EQ(atBoxes, std::vector<Qt::CursorShape>{Qt::ArrowCursor});
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-  EXPECT_EQ(w->ListView1->topLevelItemCount(), 2);
+  EXPECT_EQ(w->ListView1->RowCount(), 2);
 
   // An export refused with its box leaves no wait cursor behind either.
-  w->ListView1->clear();
+  w->ListView1->ClearRows();
   atBoxes.clear();
   QTest::mouseClick(w->BitBtn2, Qt::LeftButton);
   QTest::mouseClick(w->BitBtn3, Qt::LeftButton);
@@ -617,7 +618,7 @@ TEST_F(ReportWindowTest, FreedPagesAreKeptWhileTheReportIsBuiltAndNotOverItsBoxe
   EXPECT_EQ(whileBuilt, std::vector<ssize_t>{-1});
   EXPECT_EQ(atBoxes, std::vector<ssize_t>{before});
   EXPECT_EQ(decay(), before);
-  EXPECT_EQ(w->ListView1->topLevelItemCount(), 2);
+  EXPECT_EQ(w->ListView1->RowCount(), 2);
 }
 
 // A year's page takes seconds to write: meanwhile the window goes on with its events (it draws)
@@ -697,7 +698,7 @@ TEST_F(ReportWindowTest, WhatTheDesktopCannotOpenIsNamedInABox) {
     return t;
   });
   Open(1, DayPeriod("2007/09/07"), kPageViewReport);
-  w->ListView1->setCurrentItem(w->ListView1->topLevelItem(0));
+  w->ListView1->SetCurrentRow(0);
   const std::string page = Home() + "Report/新闻网_Report/report.htm";
   const std::string help = "file://" + Home() + "help/index.html#reportitems";
   const std::vector<std::pair<std::function<void()>, std::string>> cases = {
@@ -747,9 +748,16 @@ namespace {
 
 TEST_F(ReportWindowTest, HtmlWritesThePageOfTheShownListAndOpensIt) {
   std::filesystem::copy(std::filesystem::path(KOVRA_DATA_SOURCE) / "reportmodels", Home() + "reportmodels");
+  w->SetReportSource([](const ReportRequest&) {
+    ReportTable t;
+    t.built = true;
+    t.AddRow("1", {"北京<b>", "3", "75.00"});
+    t.AddRow("2", {"上海", "1", "25.00"});
+    t.jlzs = "2";
+    return t;
+  });
   Open(1, DayPeriod("2007/09/07"), kRegionViewsReport);
-  ASSERT_EQ(w->ListView1->topLevelItemCount(), 2);
-  w->ListView1->topLevelItem(0)->setText(1, "北京<b>");  // the list as shown is what is exported
+  ASSERT_EQ(w->ListView1->RowCount(), 2);
   RecordedServices().opened.clear();
   w->BitBtn3Click();
   ASSERT_EQ(RecordedServices().opened.size(), 1u);
@@ -800,10 +808,9 @@ TEST_F(ReportWindowTest, ATextThatTurnsItsDirectionShowsTheTurnAsAMark) {
     return QImage(QString::fromStdString(w->reportJpegPath));
   };
   const QImage drawn = drawnChart(keyword);
-  QTreeWidgetItem* item = w->ListView1->topLevelItem(0);
-  ASSERT_NE(item, nullptr);
-  EXPECT_EQ(item->text(1).toStdString(), marked);
-  EXPECT_EQ(RowOfItem(w->ListView1, item).subItems[0], keyword);  // what a drill-down asks for
+  ASSERT_EQ(w->ListView1->RowCount(), 1);
+  EXPECT_EQ(w->ListView1->Text(0, 1).toStdString(), marked);
+  EXPECT_EQ(w->ListView1->Row(0).subItems[0], keyword);  // what a drill-down asks for
 
   RecordedServices().opened.clear();
   QTest::mouseClick(w->BitBtn3, Qt::LeftButton);
@@ -841,14 +848,14 @@ TEST_F(ReportWindowTest, RawRecordsPageThroughTheSelectionOfTheLastQuery) {
   w->SetReportSource(nullptr);
   Open(1, DayPeriod("2007/09/07"), kRawRecordReport);
   auto state = [&] {
-    return T(w->dqy) + "/" + T(w->zys) + " " + T(w->Label20) + " " + std::to_string(w->ListView1->topLevelItemCount()) +
+    return T(w->dqy) + "/" + T(w->zys) + " " + T(w->Label20) + " " + std::to_string(w->ListView1->RowCount()) +
            " " + (w->sy->isEnabled() ? "s" : "-") + (w->qy->isEnabled() ? "q" : "-") + (w->xy->isEnabled() ? "x" : "-") +
            (w->wy->isEnabled() ? "w" : "-");
   };
   EXPECT_EQ(state(), "1/3 250 100 --xw");
   w->wyClick();
   EXPECT_EQ(state(), "3/3 250 50 sq--");
-  EXPECT_EQ(w->ListView1->topLevelItem(0)->text(1).toStdString(), "10:03:20");
+  EXPECT_EQ(w->ListView1->Text(0, 1).toStdString(), "10:03:20");
   w->qyClick();
   EXPECT_EQ(state(), "2/3 250 100 sqxw");
   // A filter typed but not queried does not change what the pages show.
@@ -897,12 +904,12 @@ TEST_F(ReportWindowTest, HeaderClicksOnALargeListKeepTheClickedRow) {
     return t;
   });
   Open(1, MonthPeriod("2007", "09"), kPathReport);
-  QTreeWidget* list = w->ListView1;
-  ASSERT_EQ(list->topLevelItemCount(), kRows);
-  QTreeWidgetItem* clicked = list->topLevelItem(kRows / 2);
-  list->scrollToItem(clicked);
-  ClickRow(list, clicked);
-  ASSERT_EQ(list->selectedItems(), QList<QTreeWidgetItem*>{clicked});
+  ReportList* list = w->ListView1;
+  ASSERT_EQ(list->RowCount(), kRows);
+  const std::string clicked = std::to_string(kRows / 2 + 1);
+  list->scrollTo(list->model()->index(kRows / 2, 0));
+  ClickRow(list, kRows / 2);
+  ASSERT_EQ(list->SelectedRows(), std::vector<int>{kRows / 2});
 
   w->sort = SortState{};
   ClickHeader(list, 3);
@@ -911,17 +918,16 @@ TEST_F(ReportWindowTest, HeaderClicksOnALargeListKeepTheClickedRow) {
     for (int i = 0; i < kRows; ++i)
       if (steps(i) == count) expected.push_back(std::to_string(i + 1));
   EXPECT_TRUE(SameCells(ColumnCells(list, 0), expected));
-  EXPECT_TRUE(KeptRow(list, clicked));
+  EXPECT_TRUE(KeptRow(list, RowOfCaption(list, clicked)));
 
   ClickHeader(list, 0);
   expected.clear();
   for (int i = 1; i <= kRows; ++i) expected.push_back(std::to_string(i));
   EXPECT_TRUE(SameCells(ColumnCells(list, 0), expected));
-  EXPECT_EQ(list->indexOfTopLevelItem(clicked), kRows / 2);
-  EXPECT_TRUE(RowInView(list, clicked));
-  const std::optional<ReportRow> row = SelectedListRow(list);
+  EXPECT_TRUE(KeptRow(list, kRows / 2));
+  const std::optional<ReportRow> row = list->SelectedRow();
   ASSERT_TRUE(row);
-  EXPECT_EQ(row->caption, std::to_string(kRows / 2 + 1));
+  EXPECT_EQ(row->caption, clicked);
 }
 
 // Durations order by their seconds, sign included, and hour ranges by their first hour:
@@ -991,15 +997,15 @@ TEST_F(ReportWindowTest, ANewTableReplacesTheRowsTheListShowsAndDraws) {
     t.jlzs = "3";
     w->ApplyTable(std::move(t));
   }
-  EXPECT_EQ(ListRows(w->ListView1), next);
+  EXPECT_EQ(w->ListView1->Rows(), next);
   EXPECT_EQ(w->ShownTable().rows, next);
   EXPECT_EQ(w->Snapshot().rows, next);
   EXPECT_EQ(T(w->jlzs), "3");
   // The first row drawn holds its texts' pixels (a row read from freed rows would draw nothing
   // or fail under the sanitizer).
-  w->ListView1->setCurrentItem(nullptr);
+  w->ListView1->SetCurrentRow(-1);
   w->ListView1->clearSelection();
-  const QRect first = w->ListView1->visualItemRect(w->ListView1->topLevelItem(0));
+  const QRect first = w->ListView1->RowRect(0);
   const QImage image = w->ListView1->viewport()->grab(first).toImage();
   int dark = 0;
   for (int y = 0; y < image.height(); ++y)
@@ -1022,7 +1028,7 @@ TEST_F(ReportWindowTest, RowActionsOpenTheDrillDownThePathViewAndWebAddressesOnl
   Open(1, DayPeriod("2007/09/07"), kErrorReport);
   w->ListView1DblClick();  // nothing selected
   EXPECT_TRUE(HasBox("请首先从上面的列表中单击选择一条记录..."));
-  w->ListView1->setCurrentItem(w->ListView1->topLevelItem(0));
+  w->ListView1->SetCurrentRow(0);
   EXPECT_EQ(w->RowMenu(), 2);
   w->ListView1DblClick();
   ASSERT_EQ(drills.size(), 1u);
@@ -1035,7 +1041,7 @@ TEST_F(ReportWindowTest, RowActionsOpenTheDrillDownThePathViewAndWebAddressesOnl
   RecordedServices().modals.clear();
   SetModalResponder([](QDialog&) { return 0; });
   Open(1, DayPeriod("2007/09/07"), kPathReport);
-  w->ListView1->setCurrentItem(w->ListView1->topLevelItem(0));
+  w->ListView1->SetCurrentRow(0);
   w->BitBtn4Click();
   ASSERT_EQ(RecordedServices().modals.size(), 1u);
   EXPECT_EQ(RecordedServices().modals[0], "PathView");
@@ -1053,10 +1059,10 @@ TEST_F(ReportWindowTest, RowActionsOpenTheDrillDownThePathViewAndWebAddressesOnl
     return t;
   });
   Open(1, DayPeriod("2007/09/07"), kPageViewReport);
-  w->ListView1->setCurrentItem(w->ListView1->topLevelItem(0));
+  w->ListView1->SetCurrentRow(0);
   w->BitBtn9Click();
   EXPECT_TRUE(RecordedServices().opened.empty());
-  w->ListView1->setCurrentItem(w->ListView1->topLevelItem(1));
+  w->ListView1->SetCurrentRow(1);
   w->BitBtn9Click();
   EXPECT_EQ(RecordedServices().opened, (std::vector<std::string>{"http://www.news.cn/a.htm"}));
 }
