@@ -4,7 +4,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTreeWidget>
 #include <filesystem>
 #include <optional>
 #include <system_error>

@@ -101,8 +101,6 @@ class ReportRowsModel : public QAbstractTableModel {
       order_.clear();
       endRemoveRows();
     }
-    rows_.reset();
-    order_.clear();
     if (!rows || rows->empty()) return;
     beginInsertRows(QModelIndex(), 0, static_cast<int>(rows->size()) - 1);
     rows_ = std::move(rows);

@@ -1,7 +1,6 @@
 // The report window's exports of the report shown: the HTML page and the workbook, both read
 // from the same snapshot of the labels and the list.
 #include <QLabel>
-#include <QTreeWidget>
 #include <filesystem>
 #include <optional>
 #include <system_error>

@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStatusBar>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "engine/ProgramDatabase.h"
