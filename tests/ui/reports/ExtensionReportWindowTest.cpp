@@ -159,9 +159,9 @@ TEST_F(ExtensionWindowTest, UrlButtonAndDoubleClickOpenWebAddressesOnly) {
     w->BitBtn5Click();
     EXPECT_TRUE(HasBox("请首先从上面的列表中单击选择一条记录..."));
     EXPECT_TRUE(RecordedServices().opened.empty());
-    for (int row : {0, 1, 2}) {
-      w->ListView1->SetCurrentRow(row);
-      w->ListView1DblClick();
+    for (int row : {0, 1, 2}) {  // double clicks as the system sends them
+      ClickRow(w->ListView1, row);
+      QTest::mouseDClick(w->ListView1->viewport(), Qt::LeftButton, {}, w->ListView1->RowRect(row).center());
     }
     // The site's root comes from its record: the page path opens under it.
     EXPECT_EQ(RecordedServices().opened, (std::vector<std::string>{"http://www.news.cn/a.asp", "http://x.com/b"}));

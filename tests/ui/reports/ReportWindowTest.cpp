@@ -1067,5 +1067,34 @@ TEST_F(ReportWindowTest, RowActionsOpenTheDrillDownThePathViewAndWebAddressesOnl
   EXPECT_EQ(RecordedServices().opened, (std::vector<std::string>{"http://www.news.cn/a.htm"}));
 }
 
+// What the mouse does on the list's rows: a click on a row of the summary explains that row; a
+// double click on a row of a list that drills down opens the drill-down, as its button does.
+TEST_F(ReportWindowTest, AClickExplainsASummaryRowAndADoubleClickDrillsDown) {
+  w->SetReportSource([](const ReportRequest& r) {
+    ReportTable t;
+    t.built = true;
+    if (r.index == kSummaryReport)
+      for (const char* item : {"基本访问", "首页浏览数", "浏览数"}) t.AddRow(item, {"1", "1", "0", "0.00"});
+    else
+      t.AddRow("1", {"404", "未找到", "3", "75.00"});
+    return t;
+  });
+  Open(1, DayPeriod("2007/09/07"), kSummaryReport);
+  EXPECT_EQ(w->RichEdit2->toPlainText().toStdString(), kExplanationHint);
+  ClickRow(w->ListView1, 2);
+  EXPECT_EQ(w->RichEdit2->toPlainText().toStdString(), SummaryExplanation(2));
+  ClickRow(w->ListView1, 1);
+  EXPECT_EQ(w->RichEdit2->toPlainText().toStdString(), SummaryExplanation(1));
+
+  std::vector<DrillDown> drills;
+  w->openExtension = [&](const DrillDown& d, const ReportRequest&) { drills.push_back(d); };
+  Open(1, DayPeriod("2007/09/07"), kErrorReport);
+  // A double click as the system sends it: the first click, then the second as a double click.
+  ClickRow(w->ListView1, 0);
+  QTest::mouseDClick(w->ListView1->viewport(), Qt::LeftButton, {}, w->ListView1->RowRect(0).center());
+  ASSERT_EQ(drills.size(), 1u);
+  EXPECT_EQ(drills[0].subject, "错误代码：404");
+}
+
 }  // namespace
 }  // namespace kovra::test
