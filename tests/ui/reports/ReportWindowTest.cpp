@@ -749,11 +749,8 @@ namespace {
 TEST_F(ReportWindowTest, HtmlWritesThePageOfTheShownListAndOpensIt) {
   std::filesystem::copy(std::filesystem::path(KOVRA_DATA_SOURCE) / "reportmodels", Home() + "reportmodels");
   w->SetReportSource([](const ReportRequest&) {
-    ReportTable t;
-    t.built = true;
-    t.AddRow("1", {"北京<b>", "3", "75.00"});
-    t.AddRow("2", {"上海", "1", "25.00"});
-    t.jlzs = "2";
+    ReportTable t = TwoRowReport();
+    t.rows[0].subItems[0] = "北京<b>";  // a text the page escapes
     return t;
   });
   Open(1, DayPeriod("2007/09/07"), kRegionViewsReport);
