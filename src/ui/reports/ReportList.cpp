@@ -1,12 +1,13 @@
 #include "ui/reports/ReportList.h"
 
 #include <QAbstractTableModel>
-#include <algorithm>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QTreeWidget>
+#include <algorithm>
+#include <deque>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -239,14 +240,13 @@ void ReportList::SortBy(int column, SortKind kind, int& flip) {
   // Only the clicked column is read, where its cells lie.
   const std::size_t count = static_cast<std::size_t>(RowCount());
   std::vector<std::string_view> cells(count);
-  std::vector<std::string> own(count);
+  std::deque<std::string> own;  // the shown texts of cells that are no UTF-8; they never move
   for (std::size_t i = 0; i < count; ++i) {
     const std::string* cell = CellOfRow(rows_->RowAt(static_cast<int>(i)), column);
     if (cell && IsValidUtf8(*cell)) {
       cells[i] = *cell;
     } else if (cell) {
-      own[i] = ShownText(*cell);
-      cells[i] = own[i];
+      cells[i] = own.emplace_back(ShownText(*cell));
     }
   }
   const std::vector<std::size_t> order = SortedCellOrder(cells, kind, flip);

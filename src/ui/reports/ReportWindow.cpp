@@ -214,7 +214,6 @@ void ReportWindow::ApplyTable(ReportTable built) {
   std::optional<BusyCursor> busy(std::in_place);
   if (const ReportNode* node = ReportNodeAt(reportIndex); node && built.columns.empty())
     for (const ReportColumn& c : node->columns) built.columns.push_back(c.caption);
-  ListView1->ClearRows();
   // Held here too: a notice's box below may run a loop in which another table is shown.
   const auto shown = std::make_shared<const ReportTable>(std::move(built));
   shownTable_ = shown;
