@@ -27,13 +27,13 @@ const std::string* CellOfRow(const ReportRow& row, int column) {
   return nullptr;
 }
 
-// A cell as the list's text reads back, but for the direction marks it shows: an ASCII text as
-// it is, any other through Qt's text (bytes that are no UTF-8 come back replaced, as they are shown).
-std::string ShownText(const std::string& text) {
-  for (const char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return S(Q(text));
-  return text;
-}
+// Whether Qt shows the cell's bytes as they are: UTF-8 that does not begin with a byte order
+// mark, which Qt's text drops.
+bool ShownAsItIs(std::string_view text) { return IsValidUtf8(text) && text.substr(0, 3) != "\xef\xbb\xbf"; }
+
+// A cell as the list's text reads back, but for the direction marks it shows (bytes that are no
+// UTF-8 come back replaced, as they are shown).
+std::string ShownText(const std::string& text) { return ShownAsItIs(text) ? text : S(Q(text)); }
 
 }  // namespace
 
@@ -240,10 +240,10 @@ void ReportList::SortBy(int column, SortKind kind, int& flip) {
   // Only the clicked column is read, where its cells lie.
   const std::size_t count = static_cast<std::size_t>(RowCount());
   std::vector<std::string_view> cells(count);
-  std::deque<std::string> own;  // the shown texts of cells that are no UTF-8; they never move
+  std::deque<std::string> own;  // the shown texts of cells Qt shows otherwise; they never move
   for (std::size_t i = 0; i < count; ++i) {
     const std::string* cell = CellOfRow(rows_->RowAt(static_cast<int>(i)), column);
-    if (cell && IsValidUtf8(*cell)) {
+    if (cell && ShownAsItIs(*cell)) {
       cells[i] = *cell;
     } else if (cell) {
       cells[i] = own.emplace_back(ShownText(*cell));

@@ -81,7 +81,7 @@ class ReportList : public QTreeView {
 // to onHeaderClick (Qt's own sorting stays off).
 ReportList* NewReportList(QWidget* parent, std::function<void(int column)> onHeaderClick);
 
-// Puts a list's items in another order in one step, as ReportList::Reorder does for its rows:
+// Puts a list's items in another order in one step, as ReportList::SortBy does for its rows:
 // sort gets every item in the order shown and leaves them in the order wanted. The IP query
 // tab's list, whose items are its own, sorts through it.
 void ReorderTopLevelItems(QTreeWidget* list, const std::function<void(QList<QTreeWidgetItem*>& items)>& sort);

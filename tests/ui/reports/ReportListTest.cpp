@@ -160,12 +160,13 @@ TEST_F(SortingListTest, HeaderClicksOrderEachKindAndReverseOnTheNextClick) {
 }
 
 // A header click reads the clicked cell as the row shows it: a row without the sub-item (empty),
-// bytes that are no UTF-8.
+// bytes that are no UTF-8, a byte order mark that the list does not show.
 TEST_F(SortingListTest, TheClickedColumnIsReadAsEachRowShowsIt) {
-  Make(SortKind::Number, std::vector<ReportRow>{{"r1", {"5"}}, {"r2", {"30"}}, {"r3", {}}, {"r4", {"7\xff"}}, {"r5", {"40"}}});
+  Make(SortKind::Number, std::vector<ReportRow>{{"r1", {"5"}}, {"r2", {"30"}}, {"r3", {}}, {"r4", {"7\xff"}},
+                                                {"r5", {"40"}}, {"r6", {"\xef\xbb\xbf" "12"}}});
   ClickHeader(list.get(), 1);
-  EXPECT_EQ(ColumnCells(list.get(), 0), (std::vector<std::string>{"r5", "r2", "r1", "r3", "r4"}));
-  EXPECT_EQ(ColumnCells(list.get(), 1), (std::vector<std::string>{"40", "30", "5", "", "7\xef\xbf\xbd"}));
+  EXPECT_EQ(ColumnCells(list.get(), 0), (std::vector<std::string>{"r5", "r2", "r6", "r1", "r3", "r4"}));
+  EXPECT_EQ(ColumnCells(list.get(), 1), (std::vector<std::string>{"40", "30", "12", "5", "", "7\xef\xbf\xbd"}));
 }
 
 // On a list taller than its view, the row the user picked stays selected and current and is
