@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <exception>
 #include <iostream>
+#include <optional>
 
+#include "app/DisplayGuard.h"
 #include "app/Program.h"
 #include "platform/Services.h"
 #include "ui/main/StartUp.h"
@@ -11,7 +13,12 @@
 int main(int argc, char** argv) {
   // Answered before the application exists, which needs a display.
   if (const auto answered = kovra::AnswerCommandLine(argc, argv, std::cout, std::cerr)) return *answered;
-  QApplication app(argc, argv);
+  std::optional<QApplication> made;
+  {
+    const kovra::DisplayGuard guard;  // no display: a line of ours and exit code 1, not Qt's abort
+    made.emplace(argc, argv);
+  }
+  QApplication& app = *made;
   app.setApplicationName("Kovra");
   kovra::SetUpApplication(app);
   int result = 1;

@@ -1,6 +1,7 @@
 // The program asked for its usage or version in a terminal without any display: it answers
 // on standard output and ends, without making the application that needs one. Anything else
-// on its command line is refused the same way, on standard error.
+// on its command line is refused the same way, on standard error. Started there to run, it
+// says in one line that it needs a display and ends with exit code 1.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -18,9 +19,11 @@ struct Answer {
   std::string out, err;
 };
 
-Answer RunWithoutDisplay(const QStringList& arguments) {
+// `display`, when given, is set as DISPLAY (a display nobody serves).
+Answer RunWithoutDisplay(const QStringList& arguments, const QString& display = {}) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+  if (!display.isEmpty()) env.insert("DISPLAY", display);
   QProcess program;
   program.setProcessEnvironment(env);
   program.start(KOVRA_PROGRAM, arguments);
@@ -90,6 +93,31 @@ TEST(CommandLineTest, AnythingElseIsRefusedWithTheUsageWithoutADisplay) {
     EXPECT_EQ(answer.exitCode, 2);
     EXPECT_EQ(answer.out, "");
     EXPECT_EQ(answer.err, c.err + "Usage: kovra [--help | --version]\n");
+  }
+}
+
+TEST(CommandLineTest, AStartWithoutADisplayEndsWithOneLineNotAnAbort) {
+  const std::string advice = "start it in a desktop session, or as xvfb-run kovra\n";
+  struct Case {
+    QStringList arguments;
+    QString display;
+    std::string err;
+  };
+  // No X server answers on display 4711 here (nor is one started by any test).
+  ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X4711"));
+  const Case cases[] = {
+      {{}, {}, "kovra: Kovra needs a graphical display and could not open one (DISPLAY is not set): " + advice},
+      {{"-session", "10d3b2c6e1000173"}, {},
+       "kovra: Kovra needs a graphical display and could not open one (DISPLAY is not set): " + advice},
+      {{}, ":4711", "kovra: Kovra needs a graphical display and could not open one (DISPLAY=:4711): " + advice},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.arguments.join(' ') + " DISPLAY=" + c.display).toStdString());
+    const Answer answer = RunWithoutDisplay(c.arguments, c.display);
+    EXPECT_TRUE(answer.normalExit) << "ended by a signal: " << answer.err;
+    EXPECT_EQ(answer.exitCode, 1);
+    EXPECT_EQ(answer.out, "");
+    EXPECT_EQ(answer.err, c.err);  // Qt's own lines and its advice to reinstall are not shown
   }
 }
 
