@@ -144,4 +144,27 @@ std::string NarrowedNotice(const std::string& path) {
   return "Kovra: " + path + " 可被其他用户读取，已改为仅本人可读写";
 }
 
+std::string ProgramFileAt(const std::string& path, const std::string& shippedFolder) {
+  struct stat target {};
+  if (path.empty() || ::stat(path.c_str(), &target) != 0) return {};
+  auto same = [&target](const std::filesystem::path& file) {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino;
+  };
+  std::error_code ec;
+  if (same("/proc/self/exe")) return std::filesystem::read_symlink("/proc/self/exe", ec).string();
+  if (shippedFolder.empty()) return {};
+  for (const char* entry : kShippedEntries) {
+    const std::filesystem::path shipped = std::filesystem::path(WithSlash(shippedFolder)) / entry;
+    if (!std::filesystem::is_directory(shipped, ec)) {
+      if (same(shipped)) return shipped.string();
+      continue;
+    }
+    for (auto it = std::filesystem::recursive_directory_iterator(shipped, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+      if (!it->is_directory(ec) && same(it->path())) return it->path().string();
+  }
+  return {};
+}
+
 }  // namespace kovra

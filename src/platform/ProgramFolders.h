@@ -8,8 +8,12 @@
 
 namespace kovra {
 
+// What the program ships with in its data folder: files, and folders whose every file is
+// shipped. In the build tree the folder also holds the user's database, logs and reports.
+inline constexpr const char* kShippedEntries[] = {"schema.sql", "rur.ini", "ip.dbf", "reportmodels", "help", "sample"};
+
 struct ProgramFolders {
-  std::string shipped;   // schema.sql, ip.dbf, rur.ini, reportmodels/, help/, sample/
+  std::string shipped;   // kShippedEntries
   std::string user;      // kovra.db, LogFiles/, Report/
   std::string settings;  // the program's settings
   bool installed = false;
@@ -49,5 +53,10 @@ bool NarrowToOwner(const std::string& path);
 bool NarrowFolderToOwner(const std::string& folder);
 // The line that tells the user that the file or folder was narrowed.
 std::string NarrowedNotice(const std::string& path);
+
+// The program's own file that the path names: a shipped file of the data folder or the running
+// executable, compared by device and inode (another spelling, a link or a hard link counts);
+// "" when it names none or does not exist. Nothing is opened.
+std::string ProgramFileAt(const std::string& path, const std::string& shippedFolder);
 
 }  // namespace kovra

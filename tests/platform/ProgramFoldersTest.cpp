@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 
 #include "platform/ProgramFolders.h"
@@ -307,4 +308,51 @@ TEST_F(ProgramFoldersTest, ADataFolderThatIsNotTheUsersAloneIsRefused) {
       EXPECT_FALSE(fs::exists(folder / "Report")) << "nothing made in it";
     }
   }
+}
+
+// In the build tree the program's folder holds what it ships beside the user's database, logs
+// and reports: only the shipped files (and the running program) count as its own, found by
+// device and inode whatever the path that names them.
+TEST_F(ProgramFoldersTest, TheProgramsOwnFilesAreKnownByDeviceAndInode) {
+  const fs::path bin = root_ / "build" / "bin";
+  for (const char* dir : {"reportmodels", "help", "sample", "LogFiles/博客", "Report/博客_Report"})
+    fs::create_directories(bin / dir);
+  for (const char* file : {"ip.dbf", "rur.ini", "reportmodels/dayreport.htm", "help/index.html", "sample/ex261102.log",
+                           "kovra.db", "LogFiles/博客/ex1.log", "Report/博客_Report/dayexcel4.xlsx"})
+    std::ofstream(bin / file) << file;
+  fs::create_symlink(bin / "ip.dbf", root_ / "ip-link.dbf");
+  fs::create_hard_link(bin / "sample" / "ex261102.log", bin / "LogFiles" / "博客" / "same.log");
+  fs::create_symlink(fs::read_symlink("/proc/self/exe"), root_ / "program-link");
+  const std::string shipped = Path("build/bin/");
+  struct Case {
+    std::string path;
+    std::string own;  // "" when the path names none of the program's files
+  };
+  const Case cases[] = {
+      {shipped + "ip.dbf", shipped + "ip.dbf"},
+      {shipped + "rur.ini", shipped + "rur.ini"},
+      {shipped + "schema.sql", shipped + "schema.sql"},
+      {shipped + "reportmodels/dayreport.htm", shipped + "reportmodels/dayreport.htm"},
+      {shipped + "help/index.html", shipped + "help/index.html"},
+      {shipped + "sample/ex261102.log", shipped + "sample/ex261102.log"},
+      {shipped + "sample/../ip.dbf", shipped + "ip.dbf"},
+      {Path("ip-link.dbf"), shipped + "ip.dbf"},
+      {shipped + "LogFiles/博客/same.log", shipped + "sample/ex261102.log"},
+      {Path("program-link"), fs::read_symlink("/proc/self/exe").string()},
+      {shipped + "kovra.db", ""},
+      {shipped + "LogFiles/博客/ex1.log", ""},
+      {shipped + "Report/博客_Report/dayexcel4.xlsx", ""},
+      {shipped + "sample/new.log", ""},
+      {shipped + "reportmodels", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ProgramFileAt(c.path, shipped), c.own) << c.path;
+}
+
+// The names of what the build copies beside the program, and what it makes there (ip.dbf).
+TEST_F(ProgramFoldersTest, TheShippedEntriesAreWhatTheBuildLaysOutBesideTheProgram) {
+  std::set<std::string> laidOut{"ip.dbf"};
+  for (const fs::directory_entry& entry : fs::directory_iterator(KOVRA_DATA_SOURCE))
+    if (entry.path().filename() != "iptable") laidOut.insert(entry.path().filename().string());
+  EXPECT_EQ(std::set<std::string>(std::begin(kShippedEntries), std::end(kShippedEntries)), laidOut);
 }

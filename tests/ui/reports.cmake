@@ -10,3 +10,4 @@ kovra_add_test(excel_window_tests SOURCES ${KOVRA_UI_REPORTS_TESTS}/ExcelWindowT
 kovra_add_test(report_look_tests SOURCES ${KOVRA_UI_REPORTS_TESTS}/ReportWindowLookTest.cpp LIBS kovra_ui_main)
 kovra_add_test(report_list_tests SOURCES ${KOVRA_UI_REPORTS_TESTS}/ReportListTest.cpp LIBS kovra_ui_reports Qt6::Test)
 kovra_add_test(report_frame_tests SOURCES ${KOVRA_UI_REPORTS_TESTS}/ReportDialogFrameTest.cpp LIBS kovra_ui_main Qt6::Test)
+kovra_add_test(export_close_tests SOURCES ${KOVRA_UI_REPORTS_TESTS}/ExportCloseTest.cpp LIBS kovra_ui_main Qt6::Test)

@@ -3,6 +3,7 @@
 #include "engine/ProgramDatabase.h"
 #include "ftp/RemoteText.h"
 #include "platform/DatabaseFiles.h"
+#include "platform/ProgramFolders.h"
 #include "ui/ftp/FtpFileList.h"
 #include "ui/ftp/FtpMessageLog.h"
 #include "ui/ftp/FtpFolderTree.h"
@@ -45,6 +46,15 @@ bool IsProgramDatabaseFile(const std::string& path) {
   if (!programDatabase) return false;
   return IsFileOfDatabase(path, programDatabase->DatabasePath()) ||
          IsFileOfDatabase(path, programDatabase->DatabaseKovra.Path());
+}
+
+// Why the chosen path cannot take a download, or "". Nor does one land on a file the program
+// ships with: a log in place of ip.dbf locates nobody in any later run.
+std::string RefusedTarget(const std::string& path) {
+  if (IsProgramDatabaseFile(path)) return "所选文件是程序的数据库文件，不能用来保存下载的日志：" + path;
+  const std::string own = ProgramFileAt(path, ShippedDataFolder());
+  if (own.empty()) return {};
+  return "所选文件是程序自带的文件，不能用来保存下载的日志：" + (own == path ? path : path + "\n（即 " + own + "）");
 }
 
 // Tells a file's type and icon from its name alone. The save dialog's own provider reads the
@@ -429,9 +439,8 @@ void RemoteLogBrowser::ToolButton4Click() {
   save.selectFile(name);
   if (RunModal(save) != QDialog::Accepted || save.selectedFiles().isEmpty()) return;
   const std::string local = save.selectedFiles().front().toStdString();
-  if (IsProgramDatabaseFile(local)) {
-    ShowMessageBox("所选文件是程序的数据库文件，不能用来保存下载的日志：" + local, "日志文件下载...", BoxIcon::Warning,
-                   kBoxOk, this);
+  if (const std::string refusal = RefusedTarget(local); !refusal.empty()) {
+    ShowMessageBox(refusal, "日志文件下载...", BoxIcon::Warning, kBoxOk, this);
     DownloadedFile.clear();
     saveFileName_.clear();
     return;

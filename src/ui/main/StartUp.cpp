@@ -28,6 +28,8 @@
 #include "ui/main/MainWindow.h"
 #include "reports/ReportPeriod.h"
 #include "reports/extension/ExtensionPage.h"
+#include "ui/BusyCursor.h"
+#include "ui/WorkAside.h"
 #include "ui/reports/ExcelButton.h"
 #include "ui/reports/SummaryWindow.h"
 #include "ui/reports/ExtensionReportWindow.h"
@@ -122,10 +124,16 @@ bool CreateProgramWindows() {
   // The extension window's Excel button: its list as the sheet of its parent report, saved in
   // the folder of the site that the report window shows.
   extensionReportWindow->exportExcel = [] {
-    const ShownExtension shown = extensionReportWindow->Snapshot();
+    const ShownExtension shown = [] {
+      const BusyCursor busy;
+      return extensionReportWindow->Snapshot();
+    }();
     const std::string folder = ReportFolderOf(UserDataFolder(), reportWindow->wz->text().toStdString());
-    FinishExcelExport(RunExcelExport(SheetSourceOf(shown, folder), ExtensionSheetBuilder(shown.parentIndex)),
-                      extensionReportWindow);
+    const SheetSource source = SheetSourceOf(shown, folder);
+    const SheetBuilder builder = ExtensionSheetBuilder(shown.parentIndex);
+    HeldCloses closes;
+    FinishExcelExport(RunAside([&source, builder] { return RunExcelExport(source, builder); }, closes),
+                      extensionReportWindow, closes);
   };
   pathView->definePage = definePage;
   pathView->currentCenterId = [] { return currentCenterId; };

@@ -15,7 +15,10 @@
 #include "reports/ReportChart.h"
 #include "reports/ReportPeriod.h"
 #include "reports/chart/ChartRenderer.h"
+#include "ui/BusyCursor.h"
 #include "ui/QtText.h"
+#include "ui/WorkAside.h"
+#include "ui/reports/ExcelButton.h"
 #include "ui/reports/ReportList.h"
 #include "ui/services/PlainLabels.h"
 
@@ -227,13 +230,14 @@ ShownExtension ExtensionReportWindow::Snapshot() const {
 }
 
 void ExtensionReportWindow::BitBtn3Click() {
-  const HtmlExportResult page = ExportExtensionHtml(Snapshot());
-  if (!page.ok) {
-    ShowMessageBox(page.message, "Kovra 提示...", BoxIcon::Question, kBoxOk, this);
-    return;
-  }
-  extHtmlPath = page.pagePath;
-  OpenOrTell(extHtmlPath, this);
+  const ShownExtension shown = [this] {
+    const BusyCursor busy;
+    return Snapshot();
+  }();
+  HeldCloses closes;
+  const HtmlExportResult page = RunAside([&shown] { return ExportExtensionHtml(shown); }, closes);
+  if (page.ok) extHtmlPath = page.pagePath;
+  FinishExport(page.ok ? "" : page.message, page.pagePath, this, closes);
 }
 
 void ExtensionReportWindow::BitBtn2Click() {

@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "engine/ProgramDatabase.h"
-#include "platform/Services.h"
 #include "reports/ReportPeriod.h"
 #include "ui/BusyCursor.h"
 #include "ui/QtText.h"
@@ -41,12 +40,9 @@ void ReportWindow::BitBtn3Click() {
     const BusyCursor busy;
     shown = Snapshot();
   }
-  const HtmlExportResult page = RunAside([&shown] { return ExportReportHtml(*shown); });
-  if (!page.ok) {
-    ShowMessageBox(page.message, "Kovra 提示...", BoxIcon::Question, kBoxOk, this);
-    return;
-  }
-  OpenOrTell(page.pagePath, this);
+  HeldCloses closes;
+  const HtmlExportResult page = RunAside([&shown] { return ExportReportHtml(*shown); }, closes);
+  FinishExport(page.ok ? "" : page.message, page.pagePath, this, closes);
 }
 
 void ReportWindow::BitBtn2Click() {
@@ -56,7 +52,8 @@ void ReportWindow::BitBtn2Click() {
     source = SheetSourceOf(Snapshot());
   }
   const SheetBuilder builder = ReportSheetBuilder(reportIndex);
-  FinishExcelExport(RunAside([&source, builder] { return RunExcelExport(*source, builder); }), this);
+  HeldCloses closes;
+  FinishExcelExport(RunAside([&source, builder] { return RunExcelExport(*source, builder); }, closes), this, closes);
 }
 
 }  // namespace kovra

@@ -174,6 +174,33 @@ class LogDownloadTest : public UiFixture {
     };
   }
 
+  // "下载文件" on the selected ex1.log, saved under the path; a download let through runs for
+  // real. Whether the download window was shown; the browser is left by "关闭" when it stays.
+  bool DownloadEx1As(const std::string& path) {
+    bool downloadShown = false;
+    modals["LogDownloadWindow"] = [&](QDialog& d) {
+      downloadShown = true;
+      d.show();
+      WaitFor([&] { return !d.isVisible(); }, 30000);
+      return d.result();
+    };
+    modals["RemoteLogBrowser"] = [](QDialog& d) {
+      if (!OpenOn(d, "ex1.log")) return int(QDialog::Rejected);
+      remoteLogBrowser->MFtpListView1->SelectRow(RowOf("ex1.log"));
+      ClickTool(remoteLogBrowser->ToolBar1, remoteLogBrowser->ToolButton4);
+      EXPECT_TRUE(d.isVisible());
+      if (!d.isVisible()) return d.result();
+      EXPECT_TRUE(remoteLogBrowser->DownloadedFile.empty());
+      EXPECT_TRUE(remoteLogBrowser->ToolBar1->isEnabled());
+      ClickTool(remoteLogBrowser->ToolBar1, remoteLogBrowser->ToolButton5);
+      return d.result();
+    };
+    AnswerSaveWith(path);
+    EXPECT_EQ(RunModal(*remoteLogBrowser), int(QDialog::Rejected));
+    modals.erase("LogDownloadWindow");  // it refers to this call's flag
+    return downloadShown;
+  }
+
   // The order of a download from the test server's "/logs" into the local path.
   ftplog OrderFor(const char* remoteFile, const std::string& local) const {
     return ftplog{"127.0.0.1", server_.User.toStdString(), server_.Password.toStdString(), server_.Port(),
@@ -775,30 +802,10 @@ TEST_F(LogDownloadTest, ADownloadIsNeverSavedOverAFileOfTheProgramsDatabase) {
   };
   const long long sites = programDatabase->DatabaseKovra.ScalarInt("select count(*) from webservice", -1);
   ASSERT_GT(sites, 0);
-  bool downloadShown = false;
-  modals["LogDownloadWindow"] = [&](QDialog& d) {
-    downloadShown = true;
-    d.show();
-    WaitFor([&] { return !d.isVisible(); }, 30000);
-    return d.result();
-  };
-  modals["RemoteLogBrowser"] = [&](QDialog& d) {
-    if (!OpenOn(d, "ex1.log")) return int(QDialog::Rejected);
-    remoteLogBrowser->MFtpListView1->SelectRow(RowOf("ex1.log"));
-    ClickTool(remoteLogBrowser->ToolBar1, remoteLogBrowser->ToolButton4);
-    EXPECT_TRUE(d.isVisible());
-    EXPECT_TRUE(remoteLogBrowser->DownloadedFile.empty());
-    EXPECT_TRUE(remoteLogBrowser->ToolBar1->isEnabled());
-    ClickTool(remoteLogBrowser->ToolBar1, remoteLogBrowser->ToolButton5);
-    return d.result();
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     Boxes().clear();
-    downloadShown = false;
-    AnswerSaveWith(c.Path);
-    EXPECT_EQ(RunModal(*remoteLogBrowser), int(QDialog::Rejected));
-    EXPECT_FALSE(downloadShown);
+    EXPECT_FALSE(DownloadEx1As(c.Path));
     EXPECT_TRUE(HasBox("所选文件是程序的数据库文件，不能用来保存下载的日志：" + c.Path))
         << (Boxes().empty() ? std::string("no box") : Boxes().back().text);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(c.Path + ".part")));
@@ -810,6 +817,43 @@ TEST_F(LogDownloadTest, ADownloadIsNeverSavedOverAFileOfTheProgramsDatabase) {
   }
   EXPECT_FALSE(QFile::exists(QString::fromStdString(db + "-journal")));
   EXPECT_FALSE(QFile::exists(QString::fromStdString(workFile)));
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(link)).isSymLink());
+}
+
+// The program's own shipped files (the build tree's layout: beside the program, as here) are no
+// download's target either: a log saved over ip.dbf would locate nobody in any later run. The
+// box names the file, and by its shipped name when the path chosen is a link to it.
+TEST_F(LogDownloadTest, ADownloadIsNeverSavedOverAFileTheProgramShips) {
+  AimBrowser(server_.Password);
+  WriteFile(server_.Root() + "/logs/ex1.log", LogLines(20000));
+  WriteFile(QString::fromStdString(Home() + "ip.dbf"), Letters(4096));
+  ASSERT_TRUE(QFile::copy(KOVRA_DATA_SOURCE "/rur.ini", QString::fromStdString(Home() + "rur.ini")));
+  const std::string link = logFolder + "/ip-copy.dbf";
+  ASSERT_EQ(::symlink((Home() + "ip.dbf").c_str(), link.c_str()), 0);
+  struct Case {
+    const char* Name;
+    std::string Path;
+    std::string Shipped;  // the file the box names beside the path when they differ
+  };
+  const Case cases[] = {
+      {"the IP table", Home() + "ip.dbf", ""},
+      {"the access types", Home() + "rur.ini", ""},
+      {"the schema", Home() + "schema.sql", ""},
+      {"a sample log of the demonstration site", Home() + "sample/ex261102.log", ""},
+      {"a link to the IP table in the log folder", link, Home() + "ip.dbf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QByteArray before = ReadAll(QString::fromStdString(c.Path));
+    ASSERT_FALSE(before.isEmpty());
+    Boxes().clear();
+    EXPECT_FALSE(DownloadEx1As(c.Path));
+    const std::string named = c.Shipped.empty() ? c.Path : c.Path + "\n（即 " + c.Shipped + "）";
+    EXPECT_TRUE(HasBox("所选文件是程序自带的文件，不能用来保存下载的日志：" + named))
+        << (Boxes().empty() ? std::string("no box") : Boxes().back().text);
+    EXPECT_TRUE(ReadAll(QString::fromStdString(c.Path)) == before);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(c.Path + ".part")));
+  }
   EXPECT_TRUE(QFileInfo(QString::fromStdString(link)).isSymLink());
 }
 
