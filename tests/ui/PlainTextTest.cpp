@@ -1,6 +1,7 @@
 // Text from a log, the database, an FTP server or a file name is shown as it stands: a label
 // never takes it for markup, so it draws no picture from the disk and hides no part of it.
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -135,12 +136,12 @@ TEST_F(PlainTextTest, EveryWidgetShowingOutsideTextDrawsItAsPlainText) {
   }
 }
 
-// Direction controls in a site's texts show as marks in every label and title that shows them,
-// so that a name cannot be made to read as another; what the windows take from there for a
-// form, a connection, a folder or a report is the text as it was typed. (The extension window's
-// labels are read through a drill-down in the report window's test.)
+// Direction controls in a site's texts show as marks in every label, title, site box and site
+// tree that shows them, so that a name cannot be made to read as another; what the windows take
+// from there for a form, a connection, a folder or a report is the text as it was typed. (The
+// extension window's labels are read through a drill-down in the report window's test.)
 TEST_F(PlainTextTest, LabelsAndTitlesShowTheDirectionMarksOfASitesTexts) {
-  const std::string turn = "\xE2\x80\xAE", mark = "<U+202E>";  // would draw "站cba" as "站abc"
+  const std::string turn = "\xE2\x80\xAE", mark = "<U+202E>";  // "站" turn "abc" draws as "站cba"
   Exec("insert into webservice(SERVICEID,CENTERID,NOTES,FTPSERVER,DOMAIN1,FTPUSER,FTPPASSWORD,FTPPORT)"
        " values (40,40,'站" + turn + "abc','ftp.x.cn/" + turn + "logs/','http://www.x.cn/" + turn +
        "a/','u" + turn + "v','p',21)");
@@ -151,6 +152,9 @@ TEST_F(PlainTextTest, LabelsAndTitlesShowTheDirectionMarksOfASitesTexts) {
   EXPECT_EQ(shown(Part<QLabel>("ym")), "http://www.x.cn/" + mark + "a/");
   EXPECT_EQ(shown(Part<QLabel>("ftpserver")), "ftp.x.cn/" + mark + "logs/");
   EXPECT_EQ(shown(Part<QLabel>("ftpuser")), "u" + mark + "v");
+  const int at = mainWindow->Sites().SelectedIndex();
+  EXPECT_EQ(Part<QComboBox>("ComboBox7")->itemText(at).toStdString(), "站" + mark + "abc");
+  EXPECT_EQ(Part<QTreeWidget>("TreeViewWebs")->topLevelItem(at)->text(0).toStdString(), "http://www.x.cn/" + mark + "a/");
 
   std::vector<std::string> form;
   modals["SiteDialog"] = [&form](QDialog&) {

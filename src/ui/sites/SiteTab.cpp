@@ -165,7 +165,7 @@ int SiteTab::SelectedIndex() const { return TreeViewWebs->indexOfTopLevelItem(Tr
 
 QStringList SiteTab::SiteNames() const {
   QStringList names;
-  for (int i = 0; i < SiteCount(); ++i) names << QString::fromStdString(SiteAt(i)->NOTES);
+  for (int i = 0; i < SiteCount(); ++i) names << QShown(SiteAt(i)->NOTES);
   return names;
 }
 
@@ -180,7 +180,7 @@ void SiteTab::SelectedSiteSaved(const WebService& site) {
   WebService* stored = SelectedSite();
   if (!stored) return;
   WebService::Assign(*stored, site);
-  node->setText(0, QString::fromStdString(site.Domain1));
+  node->setText(0, QShown(site.Domain1));
   BitBtnDelFun->setEnabled(true);
   frame_.SitesChanged();
 }
@@ -261,7 +261,7 @@ void SiteTab::SetFtpPasswordLabel(const std::string& password) {
 
 void SiteTab::AddSiteNode(const WebService& site) {
   auto* node = new SiteNode(site);
-  node->setText(0, QString::fromStdString(node->service.Domain1));
+  node->setText(0, QShown(node->service.Domain1));
   node->setIcon(0, style()->standardIcon(QStyle::SP_DriveNetIcon));
   TreeViewWebs->addTopLevelItem(node);
   {

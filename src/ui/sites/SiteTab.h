@@ -54,6 +54,7 @@ class SiteTab : public QWidget {
   WebService* SiteAt(int index) const;
   int SiteCount() const;
   int SelectedIndex() const;
+  // The sites' names as the site boxes show them, with their direction marks written out.
   QStringList SiteNames() const;
   // The site dialog has stored a new site, or the selected one changed: the tree follows.
   void SiteAdded(const WebService& site);
