@@ -165,7 +165,7 @@ int ToInt(std::string_view s, int fallback = 0);
 // The text as a report shows it: each character that turns the direction of the text around it
 // (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) written as "<U+202E>", so that
 // a page, referrer or keyword from a log cannot be made to read as another. What is stored keeps
-// them; only the lists, pages, charts and workbooks show the mark.
+// them; only what is shown (lists, labels, titles, boxes, pages, charts, workbooks) has the mark.
 std::string ShowDirectionMarks(std::string_view text);
 
 // True for a trimmed text that begins with "http://" or "https://" (any letter case): the

@@ -4,10 +4,17 @@
 #include <QString>
 #include <string>
 
+#include "platform/Text.h"
+
 namespace kovra {
 
 inline QString Q(const std::string& text) { return QString::fromStdString(text); }
 inline std::string S(const QString& text) { return text.toStdString(); }
+
+// A text from a log or a user as a label, a title or a list shows it: its direction marks
+// written out, so that it cannot be made to read as another. Nothing reads it back: what is
+// asked for or saved is the text kept beside it.
+inline QString QShown(const std::string& text) { return Q(ShowDirectionMarks(text)); }
 
 // The text a label or a field shows, or the current text of a box.
 template <class Widget>

@@ -1,21 +1,30 @@
 // Text from a log, the database, an FTP server or a file name is shown as it stands: a label
 // never takes it for markup, so it draws no picture from the disk and hides no part of it.
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTreeWidget>
 #include <QMessageBox>
 #include <QTimer>
+#include <utility>
 
+#include "platform/Text.h"
 #include "reports/RowActions.h"
+#include "sites/SiteFolders.h"
 #include "ui/UiFixture.h"
 #include "ui/analysis/LogSourceDialog.h"
 #include "ui/ftp/DownloadBox.h"
 #include "ui/ftp/RemoteLogBrowser.h"
+#include "ui/main/CurrentSite.h"
 #include "ui/main/MainWindow.h"
 #include "ui/pages/BrowserAddressPicker.h"
 #include "ui/reports/ExtensionReportWindow.h"
 #include "ui/reports/PathView.h"
 #include "ui/reports/ReportWindow.h"
 #include "ui/reports/SummaryWindow.h"
+#include "ui/sites/SiteDialog.h"
+#include "ui/sites/SiteTab.h"
 #include "ui/WindowPart.h"
 
 namespace kovra::test {
@@ -87,7 +96,7 @@ TEST_F(PlainTextTest, EveryWidgetShowingOutsideTextDrawsItAsPlainText) {
        [] { return reportWindow->nn; }},
       {"report window current report", [](const std::string& t) { reportWindow->bb->setText(Q(t)); },
        [] { return reportWindow->bb; }},
-      {"summary window site name", [](const std::string& t) { summaryWindow->wz->setText(Q(t)); },
+      {"summary window site name", [](const std::string& t) { summaryWindow->ShowSiteName(t); },
        [] { return summaryWindow->wz; }},
       {"path view address path", [](const std::string& t) { pathView->Label1->setText(Q(t)); },
        [] { return pathView->Label1; }},
@@ -127,6 +136,62 @@ TEST_F(PlainTextTest, EveryWidgetShowingOutsideTextDrawsItAsPlainText) {
   }
 }
 
+// Direction controls in a site's texts show as marks in every label, title, site box and site
+// tree that shows them, so that a name cannot be made to read as another; what the windows take
+// from there for a form, a connection, a folder or a report is the text as it was typed. (The
+// extension window's labels are read through a drill-down in the report window's test.)
+TEST_F(PlainTextTest, LabelsAndTitlesShowTheDirectionMarksOfASitesTexts) {
+  const std::string turn = "\xE2\x80\xAE", mark = "<U+202E>";  // "站" turn "abc" draws as "站cba"
+  Exec("insert into webservice(SERVICEID,CENTERID,NOTES,FTPSERVER,DOMAIN1,FTPUSER,FTPPASSWORD,FTPPORT)"
+       " values (40,40,'站" + turn + "abc','ftp.x.cn/" + turn + "logs/','http://www.x.cn/" + turn +
+       "a/','u" + turn + "v','p',21)");
+  mainWindow->Sites().LoadSiteList();  // the new site is the last: selected and current
+  ASSERT_EQ(currentSiteName, "站" + turn + "abc");
+  const auto shown = [](const QLabel* label) { return label->text().toStdString(); };
+  EXPECT_EQ(shown(Part<QLabel>("webname")), "站" + mark + "abc");
+  EXPECT_EQ(shown(Part<QLabel>("ym")), "http://www.x.cn/" + mark + "a/");
+  EXPECT_EQ(shown(Part<QLabel>("ftpserver")), "ftp.x.cn/" + mark + "logs/");
+  EXPECT_EQ(shown(Part<QLabel>("ftpuser")), "u" + mark + "v");
+  const int at = mainWindow->Sites().SelectedIndex();
+  EXPECT_EQ(Part<QComboBox>("ComboBox7")->itemText(at).toStdString(), "站" + mark + "abc");
+  EXPECT_EQ(Part<QTreeWidget>("TreeViewWebs")->topLevelItem(at)->text(0).toStdString(), "http://www.x.cn/" + mark + "a/");
+
+  std::vector<std::string> form;
+  modals["SiteDialog"] = [&form](QDialog&) {
+    for (const QLineEdit* field : {siteDialog->webname, siteDialog->ym, siteDialog->ftpserver, siteDialog->ftpuser})
+      form.push_back(field->text().toStdString());
+    return int(QDialog::Rejected);
+  };
+  mainWindow->Sites().editinfoClick();
+  EXPECT_EQ(form, (std::vector<std::string>{"站" + turn + "abc", "http://www.x.cn/" + turn + "a/",
+                                            "ftp.x.cn/" + turn + "logs/", "u" + turn + "v"}));
+
+  summaryWindow->ShowSiteName(currentSiteName);
+  EXPECT_EQ(shown(summaryWindow->wz), "站" + mark + "abc");
+  EXPECT_EQ(summaryWindow->CurrentRequest().siteName, currentSiteName);
+
+  // The log source: the site's folder as shown, the FTP browser's title and what it connects with.
+  const std::string folder = SiteLogFolder(currentCenterId, currentSiteName);
+  MakeFolders(folder);
+  logSourceDialog->Prepare(folder, mainWindow->SiteNames(), mainWindow->Sites().SelectedIndex());
+  logSourceDialog->FormShow();
+  EXPECT_EQ(shown(logSourceDialog->FolderLabel), ShowDirectionMarks(folder));
+  EXPECT_NE(shown(logSourceDialog->FolderLabel).find("站" + mark + "abc"), std::string::npos);
+  modals["RemoteLogBrowser"] = [](QDialog&) { return int(QDialog::Rejected); };
+  logSourceDialog->BitBtn3Click();
+  EXPECT_EQ(remoteLogBrowser->windowTitle().toStdString(), "下载 < 站" + mark + "abc> 访问数据");
+  EXPECT_EQ(remoteLogBrowser->FtpUser, "u" + turn + "v");
+  EXPECT_EQ(remoteLogBrowser->InitialDirectory(), turn + "logs");
+
+  // A browser's address picked from the list.
+  browserAddressPicker->ListView1->clear();
+  auto* row = new QTreeWidgetItem(browserAddressPicker->ListView1);
+  row->setText(0, Q("http://www.x.cn/" + turn + "a.htm"));
+  browserAddressPicker->ListView1->setCurrentItem(row);
+  browserAddressPicker->ListView1Click();
+  EXPECT_EQ(shown(browserAddressPicker->Label2), "http://www.x.cn/" + mark + "a.htm");
+}
+
 // No label of any window the program builds guesses rich text; the program's own texts are
 // plain as well.
 TEST_F(PlainTextTest, NoLabelOfAnyWindowTakesTextForMarkup) {
@@ -139,7 +204,8 @@ TEST_F(PlainTextTest, NoLabelOfAnyWindowTakesTextForMarkup) {
   EXPECT_EQ(guessing, std::vector<std::string>{});
 }
 
-TEST_F(PlainTextTest, AMessageBoxShowsItsTextAsItStands) {
+// The text and the text format of the box the program shows for text, read while it waits.
+std::pair<std::string, Qt::TextFormat> ShownBox(const std::string& text) {
   ResetServices();
   QString shown;
   Qt::TextFormat format = Qt::AutoText;
@@ -154,9 +220,17 @@ TEST_F(PlainTextTest, AMessageBoxShowsItsTextAsItStands) {
     box->close();
   });
   poll->start(10);
-  ShowMessageBox("没有找到文件 " + kMarkup, "错误", BoxIcon::Critical);
-  EXPECT_EQ(shown.toStdString(), "没有找到文件 " + kMarkup);
-  EXPECT_EQ(format, Qt::PlainText);
+  ShowMessageBox(text, "错误", BoxIcon::Critical);
+  return {shown.toStdString(), format};
+}
+
+TEST_F(PlainTextTest, AMessageBoxShowsItsTextAsItStands) {
+  EXPECT_EQ(ShownBox("没有找到文件 " + kMarkup), std::make_pair("没有找到文件 " + kMarkup, Qt::PlainText));
+}
+
+TEST_F(PlainTextTest, AMessageBoxShowsTheDirectionMarksOfASitesName) {
+  EXPECT_EQ(ShownBox("确认要删除站\xE2\x80\xAE" "abc的所有分析数据吗？"),
+            std::make_pair(std::string("确认要删除站<U+202E>abc的所有分析数据吗？"), Qt::PlainText));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "ui/main/MainWindow.h"
 #include "ui/services/PlainLabels.h"
 #include "ui/services/ScreenFit.h"
+#include "ui/QtText.h"
 
 namespace kovra {
 
@@ -154,7 +155,7 @@ void LogSourceDialog::TakeSiteFtpFields() {
 
 void LogSourceDialog::SetShownFolder(const std::string& folder) {
   shownFolder_ = folder;
-  FolderLabel->setText(QString::fromStdString(folder));
+  FolderLabel->setText(QShown(folder));
   DirectoryListBox1->clear();
   QDir dir(QString::fromStdString(folder));
   if (dir.exists()) {
@@ -271,7 +272,7 @@ void LogSourceDialog::BitBtn3Click() {
   browser.FtpUser = Trim(f.user);
   browser.FtpPassword = Trim(f.password);
   if (folder != "/") browser.SetInitialDirectory(folder);
-  browser.setWindowTitle(QString::fromStdString("下载 < " + currentSiteName + "> 访问数据"));
+  browser.setWindowTitle(QShown("下载 < " + currentSiteName + "> 访问数据"));
   bool downloaded = RunModal(browser) == QDialog::Accepted;
   unsetCursor();
   StatusBar1->clearMessage();

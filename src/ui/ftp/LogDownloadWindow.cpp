@@ -2,6 +2,7 @@
 
 #include "ftp/DownloadFile.h"
 #include "platform/Services.h"
+#include "ui/QtText.h"
 #include "ui/ftp/FtpFailureText.h"
 #include "ui/services/PlainLabels.h"
 
@@ -202,7 +203,7 @@ void LogDownloadWindow::NMFTP1Connect() {
   loggedIn_ = true;
   QApplication::beep();
   Timer1.start();
-  ShowStatus(QString::fromStdString("正在下载日志文件 ") + QString::fromUtf8(currentFtpLog.remoteFile) + " ...");
+  ShowStatus(QShown("正在下载日志文件 " + currentFtpLog.remoteFile + " ..."));
   if (stopping_) {
     Fail();
     return;

@@ -13,6 +13,7 @@
 #include "ui/pages/PageDialog.h"
 #include "ui/pages/WebAddress.h"
 #include "ui/services/PlainLabels.h"
+#include "ui/QtText.h"
 
 namespace kovra {
 
@@ -79,7 +80,7 @@ void BrowserAddressPicker::Refresh() {
 }
 
 void BrowserAddressPicker::ListView1Click() {
-  if (QTreeWidgetItem* row = ListView1->currentItem()) Label2->setText(row->text(0));
+  if (QTreeWidgetItem* row = ListView1->currentItem()) Label2->setText(QShown(S(row->text(0))));
 }
 
 void BrowserAddressPicker::SpeedButton1Click() {

@@ -105,13 +105,16 @@ ExtensionReportWindow::ExtensionReportWindow(QWidget* parent)
 
 void ExtensionReportWindow::Prepare(const DrillDown& drill, const ReportRequest& request, const std::string& dateLine,
                             const std::string& caption) {
+  item_ = drill.item;
+  subject_ = drill.subject;
+  siteName_ = request.siteName;
   bbindex->setText(Q(std::to_string(drill.parentIndex)));
   bbnr->setText(Q(drill.item));
-  nr->setText(Q(drill.subject));
+  nr->setText(QShown(drill.subject));
   bblx->setText(Q(request.kind));
   ksrq->setText(Q(request.start));
   jsrq->setText(Q(request.end));
-  wz->setText(Q(request.siteName));
+  wz->setText(QShown(request.siteName));
   wzym->setText(Q(request.centerId));
   nn->setText(Q(dateLine));
   setWindowTitle(Q(caption));
@@ -144,11 +147,11 @@ ExtensionRequest ExtensionReportWindow::CurrentRequest() const {
   r.period.start = TextOf(ksrq);
   r.period.end = TextOf(jsrq);
   r.period.centerId = extCenterId;
-  r.period.siteName = TextOf(wz);
+  r.period.siteName = siteName_;
   r.period.index = extReportIndex;
   r.period.reportFolder = ReportFolderOf(UserDataFolder(), r.period.siteName);
   r.dimension = Trim(TextOf(bbmc));
-  r.item = TextOf(bbnr);
+  r.item = item_;
   return r;
 }
 
@@ -213,10 +216,10 @@ void ExtensionReportWindow::ListView1ColumnClick(int column) {
 ShownExtension ExtensionReportWindow::Snapshot() const {
   ShownExtension r;
   r.parentIndex = extReportIndex;
-  r.siteName = TextOf(wz);
+  r.siteName = siteName_;
   r.kind = TextOf(bblx);
   r.dateLine = TextOf(nn);
-  r.subject = TextOf(nr);
+  r.subject = subject_;
   r.title = S(Panel3->text());
   r.jlzs = TextOf(jlzs);
   r.columns = ListView1->Captions();

@@ -58,9 +58,10 @@ class ExtensionReportWindow : public ReportDialogFrame {
   // Builds the report the labels describe and shows it: rows, jlzs, chart.
   void BuildExtReport();
 
-  // The request the labels describe.
+  // The request the labels describe, with the item and the site name as the opener gave them.
   ExtensionRequest CurrentRequest() const;
-  // What the exports read: the labels, the title and the list in its shown order.
+  // What the exports read: the labels, the title and the list in its shown order; the subject
+  // and the site name as the opener gave them.
   ShownExtension Snapshot() const;
   std::string StatusText() const;
 
@@ -98,6 +99,11 @@ class ExtensionReportWindow : public ReportDialogFrame {
   ExtReportSource reportSource_;
   SiteRootSource siteRootSource_;
   bool chartSaved_ = false;
+  // The opener's texts as the log and the user gave them: nr and wz show them with their
+  // direction marks written out, so the request and the exports take them from here.
+  std::string item_;
+  std::string subject_;
+  std::string siteName_;
 };
 
 extern ExtensionReportWindow* extensionReportWindow;

@@ -80,9 +80,9 @@ void PathView::FillPathSteps() {
     auto* item = new QTreeWidgetItem(ListView1);
     item->setText(0, QString::number(++number));
     // Shown with its direction marks; the buttons open and define the step as it was logged.
-    item->setText(1, Q(ShowDirectionMarks(step.address)));
+    item->setText(1, QShown(step.address));
     item->setData(1, kStoredText, Q(step.address));
-    item->setText(2, Q(ShowDirectionMarks(step.description)));
+    item->setText(2, QShown(step.description));
     item->setData(2, kStoredText, Q(step.description));
   }
 }

@@ -53,7 +53,7 @@ class ReportRowsModel : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role) const override {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return QVariant();
     const std::string* cell = CellOfRow(RowAt(index.row()), index.column());
-    return cell ? QVariant(Q(ShowDirectionMarks(*cell))) : QVariant();
+    return cell ? QVariant(QShown(*cell)) : QVariant();
   }
 
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {

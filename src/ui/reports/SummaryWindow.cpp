@@ -105,10 +105,15 @@ ReportRequest SummaryWindow::CurrentRequest() const {
   r.start = TextOf(ksrq);
   r.end = TextOf(jsrq);
   r.centerId = Trim(TextOf(wzym));
-  r.siteName = TextOf(wz);
+  r.siteName = siteName_;
   r.index = reportIndex;
   r.reportFolder = ReportFolderOf(UserDataFolder(), r.siteName);
   return r;
+}
+
+void SummaryWindow::ShowSiteName(const std::string& name) {
+  siteName_ = name;
+  wz->setText(QShown(name));
 }
 
 void SummaryWindow::FormShow() {
@@ -136,7 +141,7 @@ void SummaryWindow::BitBtn2Click() {
   ShowMessageBox(kExcelCloseFirst, kExcelCaption, BoxIcon::Question, kBoxOk, this);
   SheetSource source;
   source.title = S(Panel3->text());
-  source.siteName = TextOf(wz);
+  source.siteName = siteName_;
   source.dateLine = TextOf(nn);
   source.columns = ListView1->Captions();
   source.rows = ListView1->Rows();

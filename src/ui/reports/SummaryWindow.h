@@ -1,8 +1,8 @@
 #pragma once
 // The summary window ("Kovra 分析报表"): a small second window for the summary (index 1) and
 // the indicator report (index 2) with an Excel button. It is created at start-up and no menu
-// opens it; whoever shows it writes its hidden labels first. It builds the report into its own
-// list and exports that list.
+// opens it; whoever shows it writes its hidden labels and the site's name first. It builds the
+// report into its own list and exports that list.
 #include <QDialog>
 #include <functional>
 #include <string>
@@ -35,6 +35,9 @@ class SummaryWindow : public QDialog {
   // Empties the list, rows and columns.
   void FormClose();
   ReportRequest CurrentRequest() const;
+  // The opener's part for the site's name: wz shows it with its direction marks written out;
+  // the request and the workbook take it as given.
+  void ShowSiteName(const std::string& name);
 
   int reportIndex = -1;
 
@@ -63,6 +66,7 @@ class SummaryWindow : public QDialog {
 
  private:
   ReportSource reportSource_;
+  std::string siteName_;
 };
 
 extern SummaryWindow* summaryWindow;

@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "ui/QtText.h"
+
 namespace kovra {
 namespace {
 
@@ -59,9 +61,9 @@ int ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon 
   BoxRequest req{text, caption, icon, buttons};
   serviceLog.boxes.push_back(req);
   if (boxResponder) return boxResponder(req);
-  QMessageBox box(ToQtIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
-                  QMessageBox::NoButton, parent);
-  // Texts name files, addresses and server replies: never markup to draw.
+  // Texts name sites, files, addresses and server replies: never markup to draw, and their
+  // direction marks written out.
+  QMessageBox box(ToQtIcon(icon), QShown(caption), QShown(text), QMessageBox::NoButton, parent);
   box.setTextFormat(Qt::PlainText);
   for (const auto& b : kButtons)
     if (buttons & b.flag) box.addButton(b.qt);

@@ -23,6 +23,7 @@
 #include "ui/main/CurrentSite.h"
 #include "ui/sites/SiteFtpFields.h"
 #include "ui/ObjectNames.h"
+#include "ui/QtText.h"
 #include "ui/TreeItems.h"
 #include "ui/main/LinkLabel.h"
 #include "sites/AnalysedData.h"
@@ -153,8 +154,7 @@ void SiteTab::WindowShown() {
 }
 
 FtpFields SiteTab::ShownFtpFields() const {
-  auto trimmed = [](const QLabel* label) { return Trim(label->text().toStdString()); };
-  return {trimmed(ftpserver), trimmed(ftpuser), Trim(ftpPassword_), trimmed(port)};
+  return {Trim(shown_.server), Trim(shown_.user), Trim(ftpPassword_), Trim(shown_.port)};
 }
 
 void SiteTab::SetSiteSwitchEnabled(bool enabled) { TreeViewWebs->setEnabled(enabled); }
@@ -165,7 +165,7 @@ int SiteTab::SelectedIndex() const { return TreeViewWebs->indexOfTopLevelItem(Tr
 
 QStringList SiteTab::SiteNames() const {
   QStringList names;
-  for (int i = 0; i < SiteCount(); ++i) names << QString::fromStdString(SiteAt(i)->NOTES);
+  for (int i = 0; i < SiteCount(); ++i) names << QShown(SiteAt(i)->NOTES);
   return names;
 }
 
@@ -180,19 +180,24 @@ void SiteTab::SelectedSiteSaved(const WebService& site) {
   WebService* stored = SelectedSite();
   if (!stored) return;
   WebService::Assign(*stored, site);
-  node->setText(0, QString::fromStdString(site.Domain1));
+  node->setText(0, QShown(site.Domain1));
   BitBtnDelFun->setEnabled(true);
   frame_.SitesChanged();
 }
 
 void SiteTab::ShowSavedFields(const QString& domain, const QString& name, const QString& user,
                               const std::string& password, const QString& portText, const QString& server) {
-  ym->setText(domain);
-  webname->setText(name);
-  ftpuser->setText(user);
+  ShowFields({S(domain), S(name), S(server), S(user), S(portText)}, password);
+}
+
+void SiteTab::ShowFields(ShownSite site, const std::string& password) {
+  shown_ = std::move(site);
+  ym->setText(QShown(shown_.domain));
+  webname->setText(QShown(shown_.name));
+  ftpserver->setText(QShown(shown_.server));
+  ftpuser->setText(QShown(shown_.user));
+  port->setText(QShown(shown_.port));
   SetFtpPasswordLabel(password);
-  port->setText(portText);
-  ftpserver->setText(server);
 }
 
 void SiteTab::LoadSiteList() {
@@ -245,12 +250,7 @@ void SiteTab::TreeViewWebsChange(QTreeWidgetItem* node) {
 void SiteTab::TreeViewWebsClick() { TreeViewWebsChange(TreeViewWebs->currentItem()); }
 
 void SiteTab::ShowSiteInfo(const WebService& s) {
-  ym->setText(QString::fromStdString(s.Domain1));
-  webname->setText(QString::fromStdString(s.NOTES));
-  ftpserver->setText(QString::fromStdString(s.FTPServer));
-  ftpuser->setText(QString::fromStdString(s.FTPUser));
-  SetFtpPasswordLabel(s.FTPPassword);
-  port->setText(QString::fromStdString(s.FTPPort));
+  ShowFields({s.Domain1, s.NOTES, s.FTPServer, s.FTPUser, s.FTPPort}, s.FTPPassword);
   SiteDocviewExt = s.DocviewExt;
 }
 
@@ -261,7 +261,7 @@ void SiteTab::SetFtpPasswordLabel(const std::string& password) {
 
 void SiteTab::AddSiteNode(const WebService& site) {
   auto* node = new SiteNode(site);
-  node->setText(0, QString::fromStdString(node->service.Domain1));
+  node->setText(0, QShown(node->service.Domain1));
   node->setIcon(0, style()->standardIcon(QStyle::SP_DriveNetIcon));
   TreeViewWebs->addTopLevelItem(node);
   {
@@ -278,9 +278,7 @@ void SiteTab::ClearSiteFields() {
       edit->clear();
     siteDialog->port->setText("21");
   }
-  for (QLabel* label : {ym, webname, ftpserver, ftpuser, port}) label->clear();
-  SetFtpPasswordLabel("");
-  port->setText("21");
+  ShowFields({"", "", "", "", "21"}, "");
   SiteDocviewExt.clear();
 }
 
@@ -346,12 +344,12 @@ void SiteTab::editinfoClick() {
     ShowMessageBox("Demo网站信息不能修改...", "Kovra提示", BoxIcon::Information, kBoxOk, this);
     return;
   }
-  siteDialog->ym->setText(ym->text());
-  siteDialog->webname->setText(webname->text());
-  siteDialog->ftpuser->setText(ftpuser->text());
-  siteDialog->ftppwd->setText(QString::fromStdString(FtpPasswordLabel()));
-  siteDialog->port->setText(port->text());
-  siteDialog->ftpserver->setText(ftpserver->text());
+  siteDialog->ym->setText(Q(shown_.domain));
+  siteDialog->webname->setText(Q(shown_.name));
+  siteDialog->ftpuser->setText(Q(shown_.user));
+  siteDialog->ftppwd->setText(Q(FtpPasswordLabel()));
+  siteDialog->port->setText(Q(shown_.port));
+  siteDialog->ftpserver->setText(Q(shown_.server));
   RunModal(*siteDialog);
 }
 

@@ -36,7 +36,8 @@ class SiteTab : public QWidget {
   // The FTP password: the label shows it masked, the windows that need it read it here.
   void SetFtpPasswordLabel(const std::string& password);
   const std::string& FtpPasswordLabel() const { return ftpPassword_; }
-  // The FTP fields as the tab shows them, trimmed (the password unmasked).
+  // The FTP fields as the tab shows them, trimmed (the password unmasked, the direction marks
+  // as the site holds them).
   FtpFields ShownFtpFields() const;
   void AddSiteNode(const WebService& site);
   void ClearSiteFields();
@@ -53,6 +54,7 @@ class SiteTab : public QWidget {
   WebService* SiteAt(int index) const;
   int SiteCount() const;
   int SelectedIndex() const;
+  // The sites' names as the site boxes show them, with their direction marks written out.
   QStringList SiteNames() const;
   // The site dialog has stored a new site, or the selected one changed: the tree follows.
   void SiteAdded(const WebService& site);
@@ -69,6 +71,12 @@ class SiteTab : public QWidget {
   std::string SiteDocviewExt;
 
  private:
+  // The site's texts as stored or typed. The labels show them with their direction marks written
+  // out, so the windows that take them read them here.
+  struct ShownSite {
+    std::string domain, name, server, user, port;
+  };
+  void ShowFields(ShownSite site, const std::string& password);
   // The tab's part of a site deletion, once its rows are gone.
   void SiteRowsDeleted(int index, const std::string& reportFolder, const std::string& logFolder,
                        const std::string& note);
@@ -90,6 +98,7 @@ class SiteTab : public QWidget {
   QLabel* port;
   LinkLabel* Label4;
 
+  ShownSite shown_;
   std::string ftpPassword_;
   bool siteListLoaded_ = false;
   bool addSiteOnShow_ = false;

@@ -87,7 +87,7 @@ class ExcelWindowTest : public UiFixture {
     w->bblx->setText("日");
     w->ksrq->setText("2007/09/07");
     w->jsrq->setText("2007/09/07");
-    w->wz->setText("新闻网");
+    w->ShowSiteName("新闻网");
     w->wzym->setText("30");
     w->nn->setText("2007年09月07日");
     w->bbindex->setText(QString::number(index));

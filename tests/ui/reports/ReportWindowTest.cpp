@@ -3,6 +3,7 @@
 // stands for the builders and records every request.
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QMetaObject>
 #include <QCursor>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -24,6 +26,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -31,7 +34,10 @@
 #include "reports/ReportCatalog.h"
 #include "reports/ReportFiles.h"
 #include "reports/ReportPeriod.h"
+#include "reports/HtmlExport.h"
 #include "reports/chart/ChartRenderer.h"
+#include "ui/ShownText.h"
+#include "ui/reports/ExtensionReportWindow.h"
 #include "ui/reports/ReportTreeView.h"
 #include "ui/reports/ReportWindow.h"
 #include "ui/reports/PathView.h"
@@ -835,6 +841,99 @@ TEST_F(ReportWindowTest, ATextThatTurnsItsDirectionShowsTheTurnAsAMark) {
   RecordedServices().opened.clear();
   QTest::mouseClick(pathView->BitBtn2, Qt::LeftButton);
   EXPECT_EQ(RecordedServices().opened, std::vector<std::string>{address});
+}
+
+// A keyword whose direction controls turn it around, drilled into from the keyword report by a
+// double click and by the row menu: every label of the extension window shows the marks as the
+// list does, the site's name too, and none is cut; the report it asks for and its page take the
+// texts as they were logged and named.
+TEST_F(ReportWindowTest, ADrillIntoATextThatTurnsItsDirectionShowsTheMarksInEveryLabel) {
+  std::filesystem::copy(std::filesystem::path(KOVRA_DATA_SOURCE) / "reportmodels", Home() + "reportmodels");
+  const std::string site = "新闻\xE2\x81\xA7网";  // U+2067 before the last character
+  Exec("update webservice set NOTES='" + site + "' where CENTERID=30");
+  mainWindow->Sites().LoadSiteList();
+  struct Case {
+    std::string keyword, subject;
+  };
+  const std::vector<Case> cases = {
+      {"\xE2\x80\xAE" "abc", "搜索关键字：<U+202E>abc"},                       // drawn "cba" without the mark
+      {"\xE2\x81\xA6" "def\xE2\x80\x8F", "搜索关键字：<U+2066>def<U+200F>"},  // drawn "def"
+  };
+  ExtensionReportWindow* ext = extensionReportWindow;
+  std::vector<ExtensionRequest> asked;
+  ext->SetReportSource([&asked](const ExtensionRequest& r) {
+    asked.push_back(r);
+    ReportTable t;
+    t.built = true;
+    t.AddRow("1", {"百度", "3", "100.00", "http://www.baidu.com/s?wd=1"});
+    t.jlzs = "1";
+    return t;
+  });
+  for (const Case& c : cases) {
+    for (const bool byMenu : {false, true}) {
+      SCOPED_TRACE(c.subject + (byMenu ? " by the menu" : " by a double click"));
+      w->SetReportSource([&c](const ReportRequest&) {
+        ReportTable t;
+        t.built = true;
+        t.AddRow("1", {c.keyword, "3", "100.00"});
+        t.jlzs = "1";
+        return t;
+      });
+      Open(1, DayPeriod("2007/09/07"), kSearchKeywordReport);
+      std::map<std::string, std::string> labels;
+      std::string caption, page;
+      std::vector<std::string> cut;
+      bool shown = false;
+      modals["ExtensionReportWindow"] = [&](QDialog& dialog) {
+        dialog.show();
+        shown = true;
+        for (const QLabel* label : ext->findChildren<QLabel*>())
+          if (label->isVisibleTo(ext)) labels[label->objectName().toStdString()] = label->text().toStdString();
+        caption = ext->windowTitle().toStdString();
+        cut = CutTexts(ext);
+        RecordedServices().opened.clear();
+        QTest::mouseClick(ext->BitBtn3, Qt::LeftButton);
+        if (RecordedServices().opened.size() == 1) {
+          std::ifstream in(RecordedServices().opened[0]);
+          page.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        QTest::mouseClick(ext->BitBtn1, Qt::LeftButton);
+        return dialog.result();
+      };
+      asked.clear();
+      ClickRow(w->ListView1, 0);
+      const QPoint row = w->ListView1->RowRect(0).center();
+      if (byMenu) {
+        // A right click, and the menu request the system sends with it.
+        QTest::mouseClick(w->ListView1->viewport(), Qt::RightButton, {}, row);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, row, w->ListView1->viewport()->mapToGlobal(row));
+        QApplication::sendEvent(w->ListView1->viewport(), &request);
+        ASSERT_TRUE(w->PopupMenu2->isVisible());
+        QTest::mouseClick(w->PopupMenu2, Qt::LeftButton, {}, w->PopupMenu2->actionGeometry(w->N4).center());
+      } else {
+        QTest::mouseDClick(w->ListView1->viewport(), Qt::LeftButton, {}, row);
+      }
+      ASSERT_TRUE(shown);
+      EXPECT_EQ(labels, (std::map<std::string, std::string>{{"Panel3", "《搜索引擎分析》"},
+                                                             {"wz1", "网站："},
+                                                             {"wz", "新闻<U+2067>网"},
+                                                             {"Label7", "时间："},
+                                                             {"nn", "2007/09/07"},
+                                                             {"nr", c.subject},
+                                                             {"Label5", "记录总数："},
+                                                             {"jlzs", "1"},
+                                                             {"Image1", ""},
+                                                             {"Label1", "点击这里查看报表数据项说明"}}));
+      EXPECT_EQ(caption, "Kovra 分析报表--日报表");
+      EXPECT_EQ(cut, std::vector<std::string>{});
+      ASSERT_EQ(asked.size(), 1u);
+      EXPECT_EQ(asked[0].item, c.keyword);
+      EXPECT_EQ(asked[0].period.siteName, site);
+      EXPECT_EQ(asked[0].period.reportFolder, Home() + "Report/" + site + "_Report");
+      EXPECT_NE(page.find(HtmlEscape(c.subject)), std::string::npos) << page;
+      EXPECT_EQ(page.find(c.keyword), std::string::npos);
+    }
+  }
 }
 
 TEST_F(ReportWindowTest, RawRecordsPageThroughTheSelectionOfTheLastQuery) {
