@@ -94,7 +94,9 @@ TEST(Text, TrimViewTakesBlanksAndControlsOffEitherEndOnly) {
     const std::string_view got = TrimView(c.text);
     EXPECT_EQ(got, c.want) << "text: \"" << c.text << '"';
     // A view into the text, never a copy.
-    if (!got.empty()) EXPECT_TRUE(got.data() >= c.text.data() && got.data() + got.size() <= c.text.data() + c.text.size());
+    if (!got.empty()) {
+      EXPECT_TRUE(got.data() >= c.text.data() && got.data() + got.size() <= c.text.data() + c.text.size());
+    }
   }
 }
 
