@@ -4,8 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -19,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "EventsUntil.h"
 #include "LogLeftBehind.h"
 #include "OutsideClient.h"
 #include "engine/ProgramDatabase.h"
@@ -653,21 +652,6 @@ TEST_F(ProgramDatabaseTest, ALinkedDatabaseFileNeverHasItsTargetNarrowed) {
   }
 }
 
-namespace {
-
-// Runs the event loop until the condition holds; false after the time limit.
-bool WaitFor(const std::function<bool()>& condition, int milliseconds = 60000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-}  // namespace
-
 // The program open and idle; another program writes under a third one's read snapshot and ends,
 // leaving the log past its limit. Once the reader lets go the idle program empties it, and every
 // day reads as the writer left it. While the program's own run or deletion is under way it
@@ -684,13 +668,13 @@ TEST_F(ProgramDatabaseTest, ALogAnotherProgramLeftPastItsLimitIsEmptiedWhileTheP
     fs::create_directories(folder);
     fs::copy_file(fs::path(KOVRA_DATA_SOURCE) / "schema.sql", folder / "schema.sql");
     SetProgramFolder(folder.string());
+    bool busy = c.ownWork;
+    int looks = 0;
     ProgramDatabase dm([](const std::string& text, const std::string&) { ADD_FAILURE() << text; });
     ASSERT_TRUE(dm.Connected());
     const std::string db = dm.DatabasePath(), wal = db + "-wal";
     const long long limit = dm.DatabaseKovra.ScalarInt("PRAGMA journal_size_limit", -1);
     ASSERT_GT(limit, 0);
-    bool busy = c.ownWork;
-    int looks = 0;
     dm.WatchLog(
         [&] {
           ++looks;
@@ -699,7 +683,7 @@ TEST_F(ProgramDatabaseTest, ALogAnotherProgramLeftPastItsLimitIsEmptiedWhileTheP
         std::chrono::milliseconds(100));
     const auto lookMore = [&](int more) {
       const int seen = looks;
-      return WaitFor([&] { return looks >= seen + more; });
+      return ProcessEventsUntil([&] { return looks >= seen + more; }, 60000);
     };
 
     HeldReader reader(folder, db);
@@ -720,7 +704,7 @@ TEST_F(ProgramDatabaseTest, ALogAnotherProgramLeftPastItsLimitIsEmptiedWhileTheP
       EXPECT_GT(FileBytes(wal), limit) << "emptied under the program's own work";
       busy = false;
     }
-    EXPECT_TRUE(WaitFor([&] { return FileBytes(wal) <= limit; })) << FileBytes(wal) << " bytes";
+    EXPECT_TRUE(ProcessEventsUntil([&] { return FileBytes(wal) <= limit; }, 60000)) << FileBytes(wal) << " bytes";
     EXPECT_EQ(DayRowsOutside(folder, db), days);
     EXPECT_EQ(dm.DatabaseKovra.ScalarInt("select count(*) from daypage", -1), 5 * 30000);
   }
