@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include <QTimer>
+
 #include "engine/WalCheckpointer.h"
 #include "platform/DatabaseFiles.h"
 
@@ -347,6 +349,46 @@ void ProgramDatabase::EmptyLogWhenFree() {
   if (!Connected()) return;
   if (!logKeeper_) logKeeper_ = std::make_unique<WalCheckpointer>(DatabasePath());
   logKeeper_->EmptyLogWhenFree();
+}
+
+void ProgramDatabase::WatchLog(std::function<bool()> busy, std::chrono::milliseconds every) {
+  logWatch_.reset();
+  logBusy_ = std::move(busy);
+  logSeen_.clear();
+  if (!logBusy_) return;
+  logWatch_ = std::make_unique<QTimer>();
+  QObject::connect(logWatch_.get(), &QTimer::timeout, [this] { LookAtLog(); });
+  logWatch_->start(every);
+}
+
+void ProgramDatabase::LookAtLog() {
+  if (!Connected()) return;
+  if (logBusy_()) {
+    if (logKeeper_) logKeeper_->CancelEmptying();
+    logSeen_.clear();
+    return;
+  }
+  if (!logLimit_) {
+    try {
+      logLimit_ = DatabaseKovra.ScalarInt("PRAGMA journal_size_limit", -1);
+    } catch (const DbError&) {
+      return;
+    }
+  }
+  struct stat st {};
+  if (*logLimit_ < 0 || ::stat((DatabasePath() + "-wal").c_str(), &st) != 0 || st.st_size <= *logLimit_) {
+    logSeen_.clear();
+    return;
+  }
+  // A log that changed since the last look is still being written: its writer's own
+  // checkpoints look after it (a try now would only take turns with them).
+  std::string seen = std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                     std::to_string(st.st_mtim.tv_nsec);
+  const bool atRest = seen == logSeen_;
+  logSeen_ = std::move(seen);
+  if (!atRest) return;
+  if (!logKeeper_) logKeeper_ = std::make_unique<WalCheckpointer>(DatabasePath());
+  logKeeper_->TryEmptyLog();
 }
 
 std::unique_ptr<Database> ProgramDatabase::OpenWorkerConnection() const {

@@ -3,12 +3,16 @@
 // Only the UI thread uses DatabaseKovra (opened without SQLite's locking); a worker thread
 // opens its own connection to the same file with OpenWorkerConnection(). A missing or blank
 // database is created from schema.sql (CreateDatabaseIfMissing).
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/Database.h"
 #include "platform/ProgramFolders.h"
+
+class QTimer;
 
 namespace kovra {
 
@@ -50,12 +54,30 @@ class ProgramDatabase {
   // the file that a reader kept the log from being emptied.
   void EmptyLogWhenFree();
 
+  // How often the idle program looks at the log (WatchLog).
+  static constexpr std::chrono::milliseconds kLogWatchEvery{2000};
+  // While the program is idle, a log past its limit (the connection's journal_size_limit) that
+  // nothing writes to any more, as another program's run leaves it when a reader held it back,
+  // is emptied by the checkpointer of EmptyLogWhenFree: looked at every `every` on the calling
+  // thread's event loop (the size and time of the file, nothing more there), one try each time,
+  // which never waits on a reader. `busy` says when the program's own run or deletion is under
+  // way: the run's checkpointer looks after the log then and a deletion's rebuild is not to be
+  // disturbed, so nothing is tried and an emptying that waits is dropped. An empty function
+  // ends the watch.
+  void WatchLog(std::function<bool()> busy, std::chrono::milliseconds every = kLogWatchEvery);
+
   Database DatabaseKovra;
 
  private:
+  void LookAtLog();
+
   FailureReporter reporter_;
   bool narrowingSaid_ = false;
   std::unique_ptr<WalCheckpointer> logKeeper_;  // made when first needed
+  std::function<bool()> logBusy_;
+  std::unique_ptr<QTimer> logWatch_;
+  std::optional<long long> logLimit_;  // read from the connection when first needed; < 0: none
+  std::string logSeen_;                // the log's size and time when it was last looked at
 };
 
 // The text of the box shown when the database cannot be opened.

@@ -67,6 +67,21 @@ void WalCheckpointer::EmptyLogWhenFree() {
   wake_.notify_all();
 }
 
+void WalCheckpointer::TryEmptyLog() {
+  if (!db_) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tryOnce_ = true;
+  }
+  wake_.notify_all();
+}
+
+void WalCheckpointer::CancelEmptying() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  emptyPending_ = false;
+  tryOnce_ = false;
+}
+
 bool WalCheckpointer::EmptyingPending() {
   std::lock_guard<std::mutex> lock(mutex_);
   return emptyPending_;
@@ -91,7 +106,15 @@ int WalCheckpointer::Pass(int mode, bool wait) {
   // own writes would wait with it.
   if (!wait) sqlite3_busy_timeout(db_->Handle(), 0);
   // A busy database only means this pass copies less; the next one goes on.
-  int rc = sqlite3_wal_checkpoint_v2(db_->Handle(), nullptr, mode, &log, &copied);
+  int rc = SQLITE_OK;
+  if (!wait && mode != SQLITE_CHECKPOINT_PASSIVE) {
+    // Cutting the log takes the write lock, and copying under it would hold up the writers of
+    // every program for the whole copy: the log is copied without it first, and only cut when
+    // every page is in the file (no reader holds an older state), so the lock is held a moment.
+    rc = sqlite3_wal_checkpoint_v2(db_->Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
+    if (rc == SQLITE_OK && copied < log) rc = SQLITE_BUSY;
+  }
+  if (rc == SQLITE_OK) rc = sqlite3_wal_checkpoint_v2(db_->Handle(), nullptr, mode, &log, &copied);
   if (!wait) sqlite3_busy_timeout(db_->Handle(), kWaitMs);
   if (rc == SQLITE_OK && mode == SQLITE_CHECKPOINT_PASSIVE) {
     // What this pass copied stays in memory until the next pass: the writer reads the day's
@@ -137,7 +160,8 @@ void WalCheckpointer::Loop() {
   sqlite3_busy_timeout(db_->Handle(), kWaitMs);
   std::unique_lock<std::mutex> lock(mutex_);
   const auto due = [this] {
-    return requested_ || closing_ || (emptyPending_ && std::chrono::steady_clock::now() >= nextTry_);
+    return requested_ || closing_ || tryOnce_ ||
+           (emptyPending_ && std::chrono::steady_clock::now() >= nextTry_);
   };
   while (true) {
     if (emptyPending_)
@@ -146,19 +170,22 @@ void WalCheckpointer::Loop() {
       wake_.wait(lock, due);
     if (!due()) continue;
     const bool asked = requested_;
-    if (!asked && !emptyPending_) break;  // closing, nothing to do
+    if (!asked && !emptyPending_ && !tryOnce_) break;  // closing, nothing to do
     // The last pass of a run copies the rest and empties the log file; so does a retry of an
     // emptying held back, which never waits on the reader that held it.
     const bool last = asked ? last_ : true;
+    // Held back, these are tried again; a single try (TryEmptyLog) is not.
+    const bool retried = asked ? last_ : emptyPending_;
     requested_ = false;
     last_ = false;
+    if (last) tryOnce_ = false;
     busy_ = true;
     lock.unlock();
     const int rc = Pass(last ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE, asked);
     lock.lock();
     busy_ = false;
     if (last) {
-      emptyPending_ = rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+      emptyPending_ = retried && (rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
       nextTry_ = std::chrono::steady_clock::now() + kEmptyRetry;
     }
     idle_.notify_all();

@@ -6,6 +6,8 @@
 // reported its end. A reader of another program that holds an old state keeps the log from
 // being emptied; the log is then emptied once it lets go (tried every second, never waiting on
 // the reader, and once more when the checkpointer ends), so it does not stay at its largest.
+// The program's own checkpointer (ProgramDatabase) also empties a log that another program's
+// run left past its limit, one try each time the program looks while it is idle.
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -35,6 +37,11 @@ class WalCheckpointer {
   // Empties the log file as soon as no reader holds it back, without waiting on one: for a
   // log left behind by another connection (a run that has ended, a rebuild of the file).
   void EmptyLogWhenFree();
+  // One try at emptying the log, as EmptyLogWhenFree's but not repeated when a reader holds
+  // it back: the caller asks again when it looks next.
+  void TryEmptyLog();
+  // Drops the emptying that waits to be tried (the program's own work looks after the log now).
+  void CancelEmptying();
   // The log still waits to be emptied.
   bool EmptyingPending();
   // The log grows while the writer keeps writing, since it can only start over once
@@ -47,7 +54,8 @@ class WalCheckpointer {
  private:
   void Loop();
   // An SQLITE_CHECKPOINT_ mode; without `wait` a reader or writer of the database is not
-  // waited for. Returns SQLite's result.
+  // waited for, and the log is copied before it is cut, which happens only once no reader holds
+  // pages that are not in the file yet. Returns SQLite's result.
   int Pass(int mode, bool wait);
   // Lets the system drop its cached copy of the log's first `frames` pages, once copied.
   void ForgetCopiedFrames(int frames);
@@ -61,6 +69,7 @@ class WalCheckpointer {
   bool busy_ = false;
   bool closing_ = false;
   bool emptyPending_ = false;  // an emptying of the log was held back: it is tried again
+  bool tryOnce_ = false;       // an emptying asked for once (TryEmptyLog)
   std::chrono::steady_clock::time_point nextTry_;
   long long logFrames_ = 0;  // pages in the log after the last pass
   long long pageSize_ = 0;   // the thread's own

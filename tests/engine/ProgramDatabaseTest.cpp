@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "EventsUntil.h"
+#include "LogLeftBehind.h"
 #include "OutsideClient.h"
 #include "engine/ProgramDatabase.h"
 
@@ -645,5 +649,63 @@ TEST_F(ProgramDatabaseTest, ALinkedDatabaseFileNeverHasItsTargetNarrowed) {
     if (!c.connected) {
       EXPECT_EQ(Contents(c.target), before);
     }
+  }
+}
+
+// The program open and idle; another program writes under a third one's read snapshot and ends,
+// leaving the log past its limit. Once the reader lets go the idle program empties it, and every
+// day reads as the writer left it. While the program's own run or deletion is under way it
+// leaves the log to them: it tries nothing, and an emptying asked for before waits no longer.
+TEST_F(ProgramDatabaseTest, ALogAnotherProgramLeftPastItsLimitIsEmptiedWhileTheProgramIsIdle) {
+  const struct {
+    const char* what;
+    bool ownWork;
+  } cases[] = {{"idle", false}, {"the program's own run or deletion under way", true}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = home_ / ("case" + std::to_string(++n));
+    fs::create_directories(folder);
+    fs::copy_file(fs::path(KOVRA_DATA_SOURCE) / "schema.sql", folder / "schema.sql");
+    SetProgramFolder(folder.string());
+    bool busy = c.ownWork;
+    int looks = 0;
+    ProgramDatabase dm([](const std::string& text, const std::string&) { ADD_FAILURE() << text; });
+    ASSERT_TRUE(dm.Connected());
+    const std::string db = dm.DatabasePath(), wal = db + "-wal";
+    const long long limit = dm.DatabaseKovra.ScalarInt("PRAGMA journal_size_limit", -1);
+    ASSERT_GT(limit, 0);
+    dm.WatchLog(
+        [&] {
+          ++looks;
+          return busy;
+        },
+        std::chrono::milliseconds(100));
+    const auto lookMore = [&](int more) {
+      const int seen = looks;
+      return ProcessEventsUntil([&] { return looks >= seen + more; }, 60000);
+    };
+
+    HeldReader reader(folder, db);
+    ASSERT_TRUE(reader.Holding());
+    const OutsideOutcome wrote = WriteDaysOutside(folder, db, 5);
+    ASSERT_TRUE(wrote.ok) << wrote.output;
+    ASSERT_GT(FileBytes(wal), limit);
+    const std::string days = DayRowsOutside(folder, db);
+    ASSERT_EQ(std::count(days.begin(), days.end(), '\n'), 5) << days;
+    // An emptying asked for at the end of the program's own work before, held back by the reader.
+    if (c.ownWork) dm.EmptyLogWhenFree();
+    ASSERT_TRUE(lookMore(3));
+    ASSERT_GT(FileBytes(wal), limit);
+    ASSERT_TRUE(reader.Release());
+    if (c.ownWork) {
+      // Longer than two of the checkpointer's retries of an emptying that waits.
+      ASSERT_TRUE(lookMore(25));
+      EXPECT_GT(FileBytes(wal), limit) << "emptied under the program's own work";
+      busy = false;
+    }
+    EXPECT_TRUE(ProcessEventsUntil([&] { return FileBytes(wal) <= limit; }, 60000)) << FileBytes(wal) << " bytes";
+    EXPECT_EQ(DayRowsOutside(folder, db), days);
+    EXPECT_EQ(dm.DatabaseKovra.ScalarInt("select count(*) from daypage", -1), 5 * 30000);
   }
 }

@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 
+#include "EventsUntil.h"
 #include "engine/ProgramDatabase.h"
 #include "platform/Database.h"
 #include "platform/DiskSpace.h"
@@ -83,13 +84,7 @@ class UiFixture : public ::testing::Test {
 
   // Processes events until the condition holds; false after the time limit.
   static bool WaitFor(const std::function<bool()>& condition, int milliseconds = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-      if (timer.elapsed() > milliseconds) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return ProcessEventsUntil(condition, milliseconds);
   }
 
   static std::vector<BoxRequest>& Boxes() { return RecordedServices().boxes; }

@@ -2,6 +2,7 @@
 find_package(Qt6 REQUIRED COMPONENTS Test)
 kovra_add_test(ui_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/main/StartUpTest.cpp ${CMAKE_CURRENT_LIST_DIR}/sites/SiteAdminTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/main/IdleLogTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/sites/DeleteSiteTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/analysis/RunTabTest.cpp ${CMAKE_CURRENT_LIST_DIR}/analysis/LogSourceDialogTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/AnswerChannelTest.cpp ${CMAKE_CURRENT_LIST_DIR}/MessageBoxTest.cpp

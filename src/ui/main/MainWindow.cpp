@@ -114,9 +114,12 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   resize(770, 383);
   FitToScreen(this);
   ShowLabelsAsPlainText(this);
+  // While nothing of the program writes, a log another program's run left past its limit is emptied.
+  if (programDatabase) programDatabase->WatchLog([this] { return RunInProgress() || Compacting(); });
 }
 
 MainWindow::~MainWindow() {
+  if (programDatabase) programDatabase->WatchLog(nullptr);
   ipQueryTab_->StopQuery();
   StopCompaction();
   runTab_->StopWorker();
