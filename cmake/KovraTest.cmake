@@ -1,6 +1,8 @@
 # kovra_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS label] [SCREEN name])
 # One gtest executable, discovered at test time so the build needs no display. Its windows show
 # offscreen on the screen tests/data/screens/<SCREEN>.json describes, "normal" unless told.
+# Tests on a screen of their own are named after it ("laptop/..."): one source may run on
+# several screens, and ctest gives a test's settings to every test of its name.
 if(KOVRA_TSAN)
   add_custom_target(tsan_tests)
 endif()
@@ -43,5 +45,9 @@ function(kovra_add_test name)
   if(T_LABELS)
     list(APPEND props LABELS ${T_LABELS})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
+  set(prefix "")
+  if(NOT T_SCREEN STREQUAL "normal")
+    set(prefix "${T_SCREEN}/")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${prefix}" PROPERTIES ${props})
 endfunction()

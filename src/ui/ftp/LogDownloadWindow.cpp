@@ -5,6 +5,7 @@
 #include "ui/QtText.h"
 #include "ui/ftp/FtpFailureText.h"
 #include "ui/services/PlainLabels.h"
+#include "ui/services/ScreenFit.h"
 
 #include <QApplication>
 #include <QFile>
@@ -12,16 +13,17 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
-#include <QShowEvent>
+#include <QResizeEvent>
 #include <QStatusBar>
 #include <QStyle>
-#include <QStyleOptionFrame>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QVBoxLayout>
+#include <cmath>
+#include <memory>
 
 namespace kovra {
 
@@ -36,17 +38,72 @@ constexpr int kAbortGuardMs = 5000;
 
 constexpr QSize kDesignSize(359, 238);
 
-// The width of a line edit that shows its whole text, as the edit measures its own size.
-int WidthForText(const QLineEdit* edit) {
-  QStyleOptionFrame opt;
-  opt.initFrom(edit);
-  opt.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit);
-  const QMargins margins = edit->textMargins();
-  // The edit keeps two pixels each side of its text, and one for the cursor.
-  const int text = edit->fontMetrics().horizontalAdvance(edit->text()) + 2 * 2 + 1 + margins.left() + margins.right();
-  const QSize contents(text, edit->fontMetrics().height());
-  return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, contents, edit).width();
-}
+// A text on as many lines as its width takes, whose least height is those lines: a window's
+// layout leaves wrapped lines out of the window's least height and would squeeze them.
+template <class Text>
+class LinesAtItsWidth : public Text {
+ public:
+  using Text::Text;
+
+  bool hasHeightForWidth() const override { return false; }
+  QSize minimumSizeHint() const override { return {Text::minimumSizeHint().width(), HeightAt(this->width())}; }
+
+ protected:
+  virtual int HeightAt(int width) const = 0;
+
+  void resizeEvent(QResizeEvent* event) override {
+    Text::resizeEvent(event);
+    // Another width may take another number of lines.
+    if (event->size().width() != event->oldSize().width()) this->updateGeometry();
+  }
+};
+
+// The status's text, wrapped.
+class StatusLine : public LinesAtItsWidth<QLabel> {
+ public:
+  explicit StatusLine(QWidget* parent) : LinesAtItsWidth(parent) { setWordWrap(true); }
+
+ protected:
+  int HeightAt(int width) const override { return heightForWidth(width); }
+};
+
+// The path the file goes to, read-only: broken after a separator where it can be, anywhere in
+// a name longer than a line.
+class PathField : public LinesAtItsWidth<QTextEdit> {
+ public:
+  explicit PathField(QWidget* parent) : LinesAtItsWidth(parent) {
+    setReadOnly(true);
+    setAcceptRichText(false);
+    setTabChangesFocus(true);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  }
+
+  // As wide as the path on one line.
+  QSize sizeHint() const override {
+    return {int(std::ceil(LaidOut(-1)->size().width())) + 2 * frameWidth(), HeightAt(width())};
+  }
+
+ protected:
+  int HeightAt(int width) const override {
+    const int frame = 2 * frameWidth();
+    return int(std::ceil(LaidOut(width - frame)->size().height())) + frame;
+  }
+
+ private:
+  // The text as this field lays it out, at the given width of its text area (-1: unbroken).
+  std::unique_ptr<QTextDocument> LaidOut(int width) const {
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setDefaultFont(document()->defaultFont());
+    doc->setDefaultTextOption(document()->defaultTextOption());
+    doc->setDocumentMargin(document()->documentMargin());
+    doc->setPlainText(toPlainText());
+    doc->setTextWidth(width);
+    return doc;
+  }
+};
 
 }  // namespace
 
@@ -66,9 +123,9 @@ LogDownloadWindow::LogDownloadWindow(QWidget* parent) : QDialog(parent) {
   totalbytes = new QLabel("000", this);
   dowmlodbytes = new QLabel("000", this);
   dsl = new QLabel("0%", this);
-  localdir = new QLineEdit(this);
-  localdir->setReadOnly(true);
-  localdir->setStyleSheet("QLineEdit { color: green; background: palette(button); }");
+  localdir = new PathField(this);
+  localdir->setObjectName("localdir");
+  localdir->setStyleSheet("QTextEdit { color: green; background: palette(button); }");
   form->addRow("进度：", CGauge1);
   form->addRow("文件字节：", totalbytes);
   form->addRow("已经下载：", dowmlodbytes);
@@ -85,9 +142,8 @@ LogDownloadWindow::LogDownloadWindow(QWidget* parent) : QDialog(parent) {
   StatusBar1 = new QStatusBar(this);
   StatusBar1->setSizeGripEnabled(false);
   // A text of its own in the bar, not the bar's message, which a narrow window cuts off.
-  statusText_ = new QLabel(StatusBar1);
+  statusText_ = new StatusLine(StatusBar1);
   statusText_->setObjectName("StatusText");
-  statusText_->setWordWrap(true);
   StatusBar1->addWidget(statusText_, 1);
   top->addWidget(StatusBar1);
 
@@ -132,6 +188,7 @@ LogDownloadWindow::LogDownloadWindow(QWidget* parent) : QDialog(parent) {
     }
     value = QString::fromLatin1(resumeChosen_ ? kAnswerResume : kAnswerOverwrite);
   };
+  FitToScreen(this);
   ShowLabelsAsPlainText(this);
 }
 
@@ -144,9 +201,9 @@ QString LogDownloadWindow::FormatK(qint64 kilobytes) {
   return QLocale(QLocale::English).toString(kilobytes) + QStringLiteral("K");
 }
 
-void LogDownloadWindow::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (!event->spontaneous()) FormShow();
+void LogDownloadWindow::setVisible(bool visible) {
+  if (visible && !isVisible()) FormShow();
+  QDialog::setVisible(visible);
 }
 
 void LogDownloadWindow::FormShow() {
@@ -177,11 +234,22 @@ void LogDownloadWindow::FormShow() {
   Button_Cancel->setVisible(true);
   stop->setEnabled(false);
   stop->setVisible(false);
-  localdir->setText(QString::fromStdString(currentFtpLog.localFile));
-  // The window as wide as the whole path needs, as far as the screen allows.
-  const int besideThePath = frameGeometry().width() - localdir->width();
-  localdir->setMinimumWidth(std::min(WidthForText(localdir), screen()->availableGeometry().width() - besideThePath));
-  resize(kDesignSize);
+  localdir->setPlainText(QString::fromStdString(currentFtpLog.localFile));
+  // As wide as the path needs on one line, as far as the screen has room; a longer path wraps.
+  // The window is still hidden: it takes its size here, so that it is fitted to the screen and
+  // placed at the size it shows with.
+  ensurePolished();
+  localdir->updateGeometry();
+  layout()->activate();
+  const int besideThePath = width() - localdir->width();
+  const int wanted = besideThePath + localdir->sizeHint().width();
+  const int width = std::max(kDesignSize.width(), std::min(wanted, RoomOnScreen(this).width()));
+  // The path's lines counted at the width it will have; the least size just laid out counted
+  // them at the width it had, and the showing lays the window out again.
+  localdir->resize(width - besideThePath, localdir->height());
+  localdir->updateGeometry();
+  setMinimumSize(0, 0);
+  resize(width, kDesignSize.height());
   ShowStatus({});
   Timer2.start();
 }

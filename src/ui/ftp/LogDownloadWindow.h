@@ -13,10 +13,10 @@
 #include <string>
 
 class QLabel;
-class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
+class QTextEdit;
 
 namespace kovra {
 
@@ -55,7 +55,7 @@ class LogDownloadWindow : public QDialog {
   QLabel* totalbytes;
   QLabel* dowmlodbytes;
   QLabel* dsl;
-  QLineEdit* localdir;
+  QTextEdit* localdir;  // the whole path, on as many lines as the window's width leaves it
   QPushButton* Button_Cancel;
   QPushButton* stop;
   QStatusBar* StatusBar1;
@@ -74,8 +74,10 @@ class LogDownloadWindow : public QDialog {
   // "#,##K": thousands grouped, then "K"; 0 gives "K" alone.
   static QString FormatK(qint64 kilobytes);
 
+  // A showing runs FormShow first, so that the window is fitted and placed at its new size.
+  void setVisible(bool visible) override;
+
  protected:
-  void showEvent(QShowEvent* event) override;
   void reject() override;
 
  private:

@@ -4,14 +4,28 @@
 #include <QLayout>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 
 namespace kovra {
 
 namespace {
+
+// The desktop's frame around the window; before the window manager has framed it, the style's
+// idea of a title bar and border.
+QMargins FrameOf(const QWidget* window) {
+  if (window->windowFlags().testFlag(Qt::FramelessWindowHint)) return {};
+  if (const QWindow* handle = window->windowHandle(); handle && !handle->frameMargins().isNull())
+    return handle->frameMargins();
+  QStyle* style = window->style();
+  const int border = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
+  const int title = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+  return QMargins(border, title + border, border, border);
+}
 
 class ScreenFit : public QObject {
  public:
@@ -29,27 +43,19 @@ class ScreenFit : public QObject {
  private:
   bool Fixed() const { return design_.isValid(); }
 
-  // The desktop's frame around the window; before the window manager has framed it, the
-  // style's idea of a title bar and border.
-  QMargins Frame() const {
-    if (window_->windowFlags().testFlag(Qt::FramelessWindowHint)) return {};
-    if (const QWindow* handle = window_->windowHandle(); handle && !handle->frameMargins().isNull())
-      return handle->frameMargins();
-    QStyle* style = window_->style();
-    const int border = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window_);
-    const int title = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window_);
-    return QMargins(border, title + border, border, border);
-  }
-
   void Fit() {
     const QScreen* screen = window_->screen();
     if (!screen) return;
     const QRect free = screen->availableGeometry();
-    const QMargins frame = Frame();
+    const QMargins frame = FrameOf(window_);
     const QSize room = free.size().shrunkBy(frame);
     const QSize wanted = Fixed() ? design_ : window_->size();
     if (wanted.width() <= room.width() && wanted.height() <= room.height()) {
       if (area_ && Fixed()) window_->resize(design_);
+      // A place the window was given before, on another screen or at another size, may leave
+      // part of it outside; a window not yet placed is placed by its opener or the desktop.
+      if (window_->testAttribute(Qt::WA_Moved)) KeepInside(free, window_->size().grownBy(frame));
+      ScrollHome();
       return;
     }
     const QSize least = Fixed() ? design_ : window_->minimumSize().expandedTo(window_->minimumSizeHint());
@@ -64,6 +70,27 @@ class ScreenFit : public QObject {
     const QSize outer = size.grownBy(frame);
     window_->move(free.left() + std::max(0, (free.width() - outer.width()) / 2),
                   free.top() + std::max(0, (free.height() - outer.height()) / 2));
+    ScrollHome();
+  }
+
+  // Moves the window, frame and all, the least way that puts it inside the free area.
+  void KeepInside(const QRect& free, const QSize& outer) {
+    const QPoint at = window_->pos();
+    const QPoint inside(std::clamp(at.x(), free.left(), std::max(free.left(), free.right() + 1 - outer.width())),
+                        std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() + 1 - outer.height())));
+    if (inside != at) window_->move(inside);
+  }
+
+  // Where the user scrolled to in an earlier showing is no place to open at. The control that
+  // had the keys then may now be out of sight: the window gives them as at its first showing.
+  void ScrollHome() {
+    if (!area_) return;
+    area_->horizontalScrollBar()->setValue(0);
+    area_->verticalScrollBar()->setValue(0);
+    QWidget* focus = window_->focusWidget();
+    if (!focus || !area_->widget()->isAncestorOf(focus)) return;
+    const QRect place(focus->mapTo(area_->widget(), QPoint(0, 0)), focus->size());
+    if (!area_->viewport()->rect().contains(place)) focus->clearFocus();
   }
 
   // Moves the window's content into a scroll area that fills the window.
@@ -117,5 +144,10 @@ class ScreenFit : public QObject {
 }  // namespace
 
 void FitToScreen(QWidget* window) { new ScreenFit(window); }
+
+QSize RoomOnScreen(const QWidget* window) {
+  const QScreen* screen = window->screen();
+  return screen ? screen->availableGeometry().size().shrunkBy(FrameOf(window)) : QSize();
+}
 
 }  // namespace kovra

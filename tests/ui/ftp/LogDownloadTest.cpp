@@ -7,15 +7,19 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHostAddress>
 #include <QLabel>
 #include <QProcess>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QStyleOptionFrame>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -39,6 +43,7 @@
 #include "ui/main/MainWindow.h"
 #include "ui/analysis/LogSourceDialog.h"
 #include "platform/DatabaseFiles.h"
+#include "sites/SiteFolders.h"
 
 namespace kovra::test {
 namespace {
@@ -89,16 +94,6 @@ std::string CutStatus(const QStatusBar* bar, const QString& text) {
     return label->height() >= label->heightForWidth(label->width()) ? "" : "label too low";
   }
   return "not shown";
-}
-
-// The part of a line edit its text is drawn in.
-int TextRoomOf(const QLineEdit* edit) {
-  QStyleOptionFrame opt;
-  opt.initFrom(edit);
-  opt.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit);
-  const QMargins margins = edit->textMargins();
-  return edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit).width() - 2 * 2 - margins.left() -
-         margins.right();
 }
 
 class LogDownloadTest : public UiFixture {
@@ -942,7 +937,8 @@ TEST_F(ResumingServerTest, AFailedDownloadLeavesThePartAnotherDownloadWrites) {
 }
 
 // Every text the window shows is readable whole: the long reason of a resume begun again in
-// the window of 359 pixels, wrapped; the path the file goes to, in a window as wide as it needs.
+// the window of 359 pixels, wrapped; the path the file goes to, in a window as wide as it needs,
+// and over several lines where the screen is narrower than the path.
 TEST_F(LogDownloadTest, EveryTextOfTheWindowIsShownWhole) {
   const QByteArray content = LogLines(300000);
   const QString saysWhy = "续传位置的数据与未完成的文件不符，已删除未完成的文件并从头下载";
@@ -953,14 +949,21 @@ TEST_F(LogDownloadTest, EveryTextOfTheWindowIsShownWhole) {
   // Under /tmp itself: a temporary folder named by TMPDIR may be of any length.
   QTemporaryDir shortFolder("/tmp/k-XXXXXX");
   ASSERT_TRUE(shortFolder.isValid());
+  const std::string longName = "ex261102-www.blog.cn-access-log-of-the-whole-month.log";
+  // The log folder of a site named with 69 characters.
+  const std::string wideFolder = LogFolderOf(QString("博客网").repeated(23).toStdString());
+  ASSERT_TRUE(MakeFolders(wideFolder));
+  const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
   struct Case {
     const char* name;
     std::string local;
     bool designWidth;  // whether the window keeps its 359 pixels
+    bool oneLine;      // whether the path takes one line
   };
   const Case cases[] = {
-      {"a short path", shortFolder.path().toStdString() + "/ex.log", true},
-      {"a long path", logFolder + "/ex261102-www.blog.cn-access-log-of-the-whole-month.log", false},
+      {"a short path", shortFolder.path().toStdString() + "/ex.log", true, true},
+      {"a long path", logFolder + "/" + longName, false, true},
+      {"a path wider than the screen", wideFolder + "/" + longName, false, false},
   };
   WriteFile(server_.Root() + "/logs/ex.log", content);
   MakeFolders(logFolder);
@@ -971,7 +974,9 @@ TEST_F(LogDownloadTest, EveryTextOfTheWindowIsShownWhole) {
     std::vector<std::string> cut;
     std::string statusCut = "never said";
     bool pathWhole = false;
+    int lines = 0;
     int width = 0;
+    QRect frame;
     modals["LogDownloadWindow"] = [&](QDialog& d) {
       d.show();
       WaitFor([&] { return !d.isVisible() || logDownloadWindow->StatusText() == saysWhy.toStdString(); }, 30000);
@@ -979,10 +984,12 @@ TEST_F(LogDownloadTest, EveryTextOfTheWindowIsShownWhole) {
       if (d.isVisible()) {
         statusCut = CutStatus(logDownloadWindow->StatusBar1, saysWhy);
         cut = CutTexts(&d);
-        const QLineEdit* path = logDownloadWindow->localdir;
-        pathWhole = path->fontMetrics().horizontalAdvance(path->text()) <= TextRoomOf(path) &&
-                    VisiblePart(path) == path->rect();
+        const QTextEdit* path = logDownloadWindow->localdir;
+        pathWhole = path->toPlainText().toStdString() == c.local && path->verticalScrollBar()->maximum() == 0 &&
+                    path->horizontalScrollBar()->maximum() == 0 && VisiblePart(path) == path->rect();
+        lines = path->document()->firstBlock().layout()->lineCount();
         width = d.width();
+        frame = d.frameGeometry();
       }
       QTest::mouseClick(logDownloadWindow->stop, Qt::LeftButton);
       WaitFor([&] { return !d.isVisible(); }, 30000);
@@ -992,7 +999,9 @@ TEST_F(LogDownloadTest, EveryTextOfTheWindowIsShownWhole) {
     EXPECT_EQ(statusCut, "");
     EXPECT_EQ(cut, std::vector<std::string>{});
     EXPECT_TRUE(pathWhole) << c.local;
+    EXPECT_EQ(lines == 1, c.oneLine) << lines;
     EXPECT_EQ(width == 359, c.designWidth) << width;
+    EXPECT_TRUE(free.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
   }
 }
 

@@ -1,6 +1,6 @@
 // The windows on a laptop's screen at 200%, smaller than the windows are made for: each lies
 // inside the screen's free area, and the user scrolls to every control of it and clicks the
-// one that closes the window.
+// one that closes the window; a window scrolled and closed opens again at its top left.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -10,7 +10,9 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
+#include <QTcpServer>
 #include <QTest>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -21,6 +23,7 @@
 #include "ui/ShownText.h"
 #include "ui/UiFixture.h"
 #include "ui/analysis/LogSourceDialog.h"
+#include "ui/ftp/LogDownloadWindow.h"
 #include "ui/main/CurrentSite.h"
 #include "ui/main/MainWindow.h"
 #include "ui/reports/ExtensionReportWindow.h"
@@ -37,6 +40,7 @@ struct SmallScreenCase {
   const char* name;
   QWidget* (*show)();           // as its opener shows it
   QAbstractButton* (*close)();  // the button that closes it
+  int controls = 4;             // how many controls it shows at least
 };
 
 QWidget* ShowReportWindow() {
@@ -72,6 +76,25 @@ QWidget* ShowLogSourceDialog() {
   return logSourceDialog;
 }
 
+// A download into the log folder of a site named with 69 characters, a path wider than the
+// screen, from a server that takes the connection and never answers: the download stays at
+// its start, where "终止" is the way out.
+QWidget* ShowDownloadWindow() {
+  auto* silent = new QTcpServer(logDownloadWindow);
+  EXPECT_TRUE(silent->listen(QHostAddress::LocalHost));
+  const std::string site = QString("新闻网").repeated(23).toStdString();
+  currentFtpLog = ftplog{"127.0.0.1", "u", "p", silent->serverPort(), "", 0, "/logs", "ex261102.log",
+                         LogFolderOf(site) + "/ex261102.log"};
+  logDownloadWindow->show();
+  EXPECT_TRUE(QTest::qWaitFor([] { return logDownloadWindow->stop->isVisible(); }, 5000));
+  // The whole path, over as many lines as it takes.
+  const QTextEdit* path = logDownloadWindow->localdir;
+  EXPECT_EQ(path->toPlainText().toStdString(), currentFtpLog.localFile);
+  EXPECT_EQ(path->verticalScrollBar()->maximum(), 0);
+  EXPECT_EQ(path->horizontalScrollBar()->maximum(), 0);
+  return logDownloadWindow;
+}
+
 QWidget* ShowMainWindow() {
   mainWindow->show();
   return mainWindow;
@@ -85,6 +108,7 @@ const SmallScreenCase kWindows[] = {
     {"ExtensionWindow", ShowExtensionWindow, []() -> QAbstractButton* { return extensionReportWindow->BitBtn1; }},
     {"SummaryWindow", ShowSummaryWindow, []() -> QAbstractButton* { return summaryWindow->BitBtn1; }},
     {"LogSourceDialog", ShowLogSourceDialog, []() -> QAbstractButton* { return logSourceDialog->BitBtn1; }},
+    {"LogDownloadWindow", ShowDownloadWindow, []() -> QAbstractButton* { return logDownloadWindow->stop; }, 2},
 };
 
 // A control the user works with, not a part of another one.
@@ -164,13 +188,38 @@ TEST_P(SmallScreenTest, TheWindowFitsTheScreenAndEveryControlIsReachable) {
       EXPECT_EQ(VisiblePart(w), w->rect()) << Where(w).toStdString();
     }
   }
-  EXPECT_GE(controls, 4);
+  EXPECT_GE(controls, GetParam().controls);
 
   QAbstractButton* close = GetParam().close();
   Reach(close);
   boxAnswer = [](const BoxRequest&) { return int(kBoxYes); };  // the main window asks first
   QTest::mouseClick(close, Qt::LeftButton);
-  EXPECT_FALSE(window_->isVisible());
+  // A download ends once its connection is closed.
+  EXPECT_TRUE(WaitFor([&] { return !window_->isVisible(); }, 10000));
+}
+
+// The report window closed where the user had scrolled to "退出" opens again at its top left:
+// the title bar drawn in the window's corner, and the keys on a control the user sees.
+TEST_F(SmallScreenTest, AScrolledWindowOpensAgainAtItsTopLeft) {
+  window_ = ShowReportWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
+  QAbstractButton* close = reportWindow->BitBtn1;
+  Reach(close);
+  const QPoint corner = reportWindow->Panel3->mapTo(window_, QPoint(0, 0));
+  ASSERT_NE(corner, QPoint(0, 0)) << "the window does not scroll";
+  QTest::mouseClick(close, Qt::LeftButton);
+  ASSERT_FALSE(window_->isVisible());
+
+  window_ = ShowReportWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
+  QApplication::processEvents();
+  EXPECT_EQ(reportWindow->Panel3->mapTo(window_, QPoint(0, 0)), QPoint(0, 0));
+  const QImage shown = window_->grab().toImage();
+  EXPECT_EQ(QColor(shown.pixel(2, 2)), QColor(128, 128, 128)) << "the title bar's grey";
+  EXPECT_EQ(VisiblePart(reportWindow->TreeView1).topLeft(), QPoint(0, 0));
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr);
+  EXPECT_EQ(VisiblePart(focus), focus->rect()) << Where(focus).toStdString();
 }
 
 // The help link of a scrolled report window still turns red under the mouse and blue again
