@@ -195,6 +195,15 @@ struct Session {
   bool lastSuccess = false;
 };
 
+// A session whose server answers one LIST with the listing, its final reply after the close.
+struct ListingSession {
+  explicit ListingSession(const QByteArray& listing)
+      : s({On("TYPE A", "200 ok\r\n"), On("PASV", peer.PasvReply()),
+           DataRow("LIST", peer, listing, FinalReply::AfterClose)}) {}
+  DataPeer peer;
+  Session s;
+};
+
 // Numbered lines cut to the size: no stretch of the text repeats another, as in a log.
 QByteArray NumberedLines(qsizetype size) {
   QByteArray text;
@@ -260,9 +269,8 @@ TEST(FtpData, NamesThatCannotBeFilesStayOutOfTheListsAndAreCounted) {
       "-rw-r--r-- 1 u g 5 Jan 01 2024 ..\\win.log\r\n"
       "-rw-r--r-- 1 u g 5 Jan 01 2024 /etc/passwd\r\n"
       "-rw-r--r-- 1 u g 5 Jan 01 2024 ex240101.log\r\n";
-  DataPeer peer;
-  Session s({On("TYPE A", "200 ok\r\n"), On("PASV", peer.PasvReply()),
-             DataRow("LIST", peer, listing, FinalReply::AfterClose)});
+  ListingSession listed(listing);
+  Session& s = listed.s;
   ASSERT_TRUE(s.LogIn());
   s.ftp.Refresh();
   ASSERT_TRUE(s.WaitDone()) << s.Mismatches().toStdString();
@@ -348,9 +356,8 @@ TEST(FtpData, LinesPastTheBoundsAreCountedNotRead) {
       "no entry at all\r\n"
       "\r\n"
       "-rw-r--r-- 1 u g 120 Jan 01 2024 d.log\r\n";
-  DataPeer peer;
-  Session s({On("TYPE A", "200 ok\r\n"), On("PASV", peer.PasvReply()),
-             DataRow("LIST", peer, listing, FinalReply::AfterClose)});
+  ListingSession listed(listing);
+  Session& s = listed.s;
   s.ftp.ListingMaxEntries = 3;
   ASSERT_TRUE(s.LogIn());
   s.ftp.Refresh();
@@ -451,9 +458,8 @@ TEST_P(ListingOrder, AListingReadInSlicesGivesWhatItsLinesGiveOneByOne) {
 // turn of the loop sees the listing grow a little at a time.
 TEST(FtpData, TheEventLoopTurnsWhileALongListingIsRead) {
   const QByteArray listing = LogFolderListing(40'000);
-  DataPeer peer;
-  Session s({On("TYPE A", "200 ok\r\n"), On("PASV", peer.PasvReply()),
-             DataRow("LIST", peer, listing, FinalReply::AfterClose)});
+  ListingSession listed(listing);
+  Session& s = listed.s;
   ASSERT_TRUE(s.LogIn());
   std::vector<int> seen;  // lines taken at each turn of the loop
   QTimer turn;
