@@ -4,6 +4,9 @@
 //                                               logs in afresh for each, as the download
 //                                               window does
 //   ftp_get [--active] --list URL               prints the names in a folder, one a line
+//   --stretch (with either)                     also tells on stderr the longest time the
+//                                               client's thread spent away from its event
+//                                               loop, as a window on that thread would feel it
 // URL is ftp://user:password@host:port/path; %-escapes are decoded to the bytes sent, so
 // %C8%D5%D6%BE.log names a GBK file. Exit status 0 only on success; errors go to stderr.
 #include "ftp/FtpAddress.h"
@@ -11,8 +14,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -58,7 +64,8 @@ bool ParseUrl(const QByteArray& url, FtpUrl& out) {
 }
 
 int Usage() {
-  std::fputs("usage: ftp_get [--active] URL DEST [URL DEST ...] | ftp_get [--active] --list URL\n", stderr);
+  std::fputs("usage: ftp_get [--active] [--stretch] URL DEST [URL DEST ...] | ftp_get [--active] [--stretch] --list URL\n",
+             stderr);
   return 2;
 }
 
@@ -70,12 +77,15 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) args << QByteArray(argv[i]);
   bool passive = true;
   bool list = false;
+  bool stretch = false;
   while (!args.isEmpty() && args.first().startsWith("--")) {
     const QByteArray option = args.takeFirst();
     if (option == "--active") {
       passive = false;
     } else if (option == "--list") {
       list = true;
+    } else if (option == "--stretch") {
+      stretch = true;
     } else {
       return Usage();
     }
@@ -135,6 +145,25 @@ int main(int argc, char** argv) {
     status = code;
     app.exit(code);
   };
+  // A timer due every millisecond is served only when the loop is back: the longest gap
+  // between its ticks is the longest the thread kept the loop away.
+  QTimer tick;
+  QElapsedTimer sinceTick;
+  qint64 longestNs = 0;
+  if (stretch) {
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+      longestNs = std::max(longestNs, sinceTick.nsecsElapsed());
+      sinceTick.restart();
+    });
+  }
+  // The listing's end: what follows, printing its names, is the harness's own work.
+  const auto stopMeasure = [&] {
+    if (!tick.isActive()) return;
+    longestNs = std::max(longestNs, sinceTick.nsecsElapsed());
+    tick.stop();
+  };
   // The session of a fetched file is being closed, for the next file's login.
   bool between = false;
   ftp.OnCompleted = [&](FtpClient* sender, FtpLastAction action, bool success) {
@@ -145,6 +174,7 @@ int main(int argc, char** argv) {
     if (action == ftplaCWD) {
       sender->Refresh();
     } else if (action == ftplaLIST) {
+      stopMeasure();
       for (const RemoteFileList* entries : {&sender->Folders, &sender->Files}) {
         for (int i = 0; i < entries->Count(); ++i) {
           const std::string& name = entries->gsFilename(i);
@@ -183,7 +213,12 @@ int main(int argc, char** argv) {
   ftp.OnFtpReady = [&](FtpClient*) {
     if (failed) finish(1);
   };
+  if (stretch) {
+    sinceTick.start();
+    tick.start();
+  }
   logIn();
   app.exec();
+  if (stretch) std::fprintf(stderr, "ftp_get: longest stretch away from the event loop %.3f s\n", double(longestNs) / 1e9);
   return status;
 }

@@ -108,10 +108,12 @@ class FtpClient : public FtpSocket {
   int ListingLineCount = 0;
   // Bounds of what one listing keeps, well above any real log folder, so that a server that
   // lists without end cannot exhaust the memory: entries, and bytes of text (of its lines, and
-  // of its entries' parts). Entries that come after a bound is reached are counted, not kept.
+  // of its entries' parts). Once an entry is left out for a bound, the lines after it are
+  // counted, not read.
   int ListingMaxEntries = 200000;
   qsizetype ListingMaxBytes = qsizetype(64) << 20;
-  // Entries of the running or last listing that were not kept for its bounds.
+  // What the running or last listing left out for its bounds: the entry that met one and every
+  // line after it but empty ones; 0 when it was kept whole.
   int ListingCut() const { return ListingCut_; }
   // The last listing came from the cache.
   bool FromCache = false;

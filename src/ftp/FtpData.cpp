@@ -4,7 +4,8 @@
 // (everything buffered read first) and the final reply to its command has come, in either
 // order; a data connection that fails marks the operation failed and the final reply still
 // ends it, so the control connection stays in step. A listing keeps its first entries up to
-// the client's bounds and only counts the others, whatever a server sends.
+// the client's bounds and only counts the lines after them, whatever a server sends; it is
+// read a slice at a time, between which the event loop runs.
 #include "ftp/FtpClient.h"
 
 #include "ftp/DownloadFile.h"
@@ -17,7 +18,8 @@ namespace kovra {
 
 namespace {
 
-constexpr qint64 kReadChunk = 64 * 1024;
+// What one read event of a listing takes and parses, a few milliseconds' work.
+constexpr qint64 kListingSlice = 64 * 1024;
 // A listing line this long without its CR LF is no listing line: it is dropped.
 constexpr int kMaxListingLine = 64 * 1024;
 
@@ -282,7 +284,6 @@ void FtpClient::EndDataOperation(bool ok) {
 }
 
 void FtpClient::StartListing() {
-  Parser.Reset();
   ListingCut_ = 0;
   DataConnectionFailed_ = false;
   SetTransferMode("A", Step(&FtpClient::fpList));
@@ -318,7 +319,7 @@ void FtpClient::fpList2(const QByteArray& reply) {
   ListingLineCount = 0;
   ListingKeptBytes = 0;
   ListingCut_ = 0;
-  Parser.Reset();
+  Parser.Reset(QDate::currentDate());
   SendDataCommand(FileMask.isEmpty() ? QByteArray("LIST") : "LIST " + CommandText(FileMask),
                   Step(&FtpClient::fpList3));
   DoFtpInfo(ftpStartListing, QString());
@@ -343,14 +344,17 @@ void FtpClient::fpList3(const QByteArray& reply) {
 }
 
 void FtpClient::DataDoListing(FtpSocket*) {
-  if (ReceiveBuffer.size() < kReadChunk) ReceiveBuffer.resize(kReadChunk);
-  for (;;) {
-    const qint64 received = DataSocket->RecvBuf(ReceiveBuffer.data(), kReadChunk);
-    if (received <= 0) break;
+  // One slice a read event. What is left stays in the socket, which announces it again from
+  // the event loop: a window on this thread is painted and takes input between slices,
+  // however much a server lists.
+  if (ReceiveBuffer.size() < kListingSlice) ReceiveBuffer.resize(kListingSlice);
+  const qint64 received = DataSocket->RecvBuf(ReceiveBuffer.data(), kListingSlice);
+  if (received > 0) {
     TransferBegun = true;
     PartialListing.append(ReceiveBuffer.constData(), received);
     qsizetype start = 0;
-    for (;;) {
+    // A stop from a handler of a line ends the taking at once (Data is no longer a listing).
+    while (Data == DataKind::List) {
       const qsizetype end = PartialListing.indexOf("\r\n", start);
       if (end < 0) break;
       TakeListingLine(PartialListing.mid(start, end - start));
@@ -363,10 +367,16 @@ void FtpClient::DataDoListing(FtpSocket*) {
 }
 
 void FtpClient::TakeListingLine(const QByteArray& line) {
-  DoFtpInfo(ftpDataTrace, DisplayText(line));
   if (ListingLineCount < std::numeric_limits<int>::max()) ++ListingLineCount;
+  if (ListingCut_ > 0) {
+    // Past a bound a line is counted, not read: nothing of it would be kept, so a server that
+    // lists without end costs a count a line.
+    if (!line.isEmpty() && ListingCut_ < std::numeric_limits<int>::max()) ++ListingCut_;
+    return;
+  }
+  DoFtpInfo(ftpDataTrace, DisplayText(line));
   // Lines are kept while the listing is whole; past a bound they would only tell the same.
-  if (ListingCut_ == 0 && ListingLines.size() + line.size() + 2 <= ListingMaxBytes) {
+  if (ListingLines.size() + line.size() + 2 <= ListingMaxBytes) {
     ListingLines += line;
     ListingLines += "\r\n";
   }
@@ -379,7 +389,7 @@ void FtpClient::TakeListingLine(const QByteArray& line) {
   const qsizetype bytes = qsizetype(entry.name.size() + entry.attributes.size() + entry.date.size() +
                                     entry.size.size() + entry.link.size() + entry.owner.size() + entry.group.size());
   if (NewFiles.Count() + NewFolders.Count() >= ListingMaxEntries || ListingKeptBytes + bytes > ListingMaxBytes) {
-    if (ListingCut_ < std::numeric_limits<int>::max()) ++ListingCut_;
+    ListingCut_ = 1;
     return;
   }
   ListingKeptBytes += bytes;

@@ -29,26 +29,28 @@ inline constexpr std::size_t kMaxNameBytes = 999;
 // One parser per client: a VMS name too long for its line waits here for the next line.
 class ListingParser {
  public:
-  // Dates without a year are placed relative to today: the given date, or when none is given
-  // the local date at each line.
-  explicit ListingParser(QDate today = QDate()) : today_(today) {}
+  // Dates without a year are placed relative to today: the given date, read once (the local
+  // date is a read of the time zone, too dear for every line of a long listing).
+  explicit ListingParser(QDate today = QDate::currentDate()) : today_(today) {}
 
   // Fills entry (every field, from empty) from the line; true when it describes a file or
   // folder. The folders "." and ".." are entries too; the caller drops them. Any other entry
   // whose name is no file name gives false and counts in LeftOut.
   bool ParseListingLine(FtpServerType type, std::string_view line, ListingEntry& entry);
 
-  // Forgets a VMS name still waiting for its line and the count; for a new listing.
-  void Reset() {
+  // Forgets a VMS name still waiting for its line and the count; for a new listing, whose
+  // lines are read as of today (its first day, should it run past midnight).
+  void Reset(QDate today) {
     PendingVmsLine.clear();
     leftOut_ = 0;
+    today_ = today;
   }
   // Entries left out since the last Reset because their names cannot be files.
   int LeftOut() const { return leftOut_; }
 
  private:
   bool ParseVms(std::string_view line, ListingEntry& entry);
-  QDate Today() const { return today_.isValid() ? today_ : QDate::currentDate(); }
+  QDate Today() const { return today_; }
 
   std::string PendingVmsLine;
   QDate today_;

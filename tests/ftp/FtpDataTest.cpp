@@ -8,6 +8,7 @@
 #include "ftp/DownloadFile.h"
 #include "ftp/FtpProbe.h"
 #include "ftp/ListingCache.h"
+#include "ftp/ListingParser.h"
 #include "ftp/ScriptedFtpServer.h"
 
 #include <QDateTime>
@@ -79,6 +80,27 @@ class DataPeer {
     pending_ = [this, bytes] {
       socket_->write(bytes);
       socket_->disconnectFromHost();
+    };
+    if (socket_) pending_();
+  }
+
+  // Sends the bytes in pieces of the given sizes, taken in turn, one piece each turn of the
+  // event loop, and closes after the last: a server whose lines arrive cut anywhere.
+  void SendInPiecesAndClose(const QByteArray& bytes, std::vector<qsizetype> sizes) {
+    pending_ = [this, bytes, sizes] {
+      auto sent = std::make_shared<qsizetype>(0);
+      auto turn = std::make_shared<std::size_t>(0);
+      auto* pace = new QTimer(socket_);
+      QObject::connect(pace, &QTimer::timeout, [this, bytes, sizes, sent, turn, pace] {
+        if (!socket_) return pace->stop();
+        const qsizetype size = sizes[(*turn)++ % sizes.size()];
+        socket_->write(bytes.mid(*sent, size));
+        *sent += size;
+        if (*sent < bytes.size()) return;
+        pace->stop();
+        socket_->disconnectFromHost();
+      });
+      pace->start(0);
     };
     if (socket_) pending_();
   }
@@ -173,6 +195,15 @@ struct Session {
   bool lastSuccess = false;
 };
 
+// A session whose server answers one LIST with the listing, its final reply after the close.
+struct ListingSession {
+  explicit ListingSession(const QByteArray& listing)
+      : s({On("TYPE A", "200 ok\r\n"), On("PASV", peer.PasvReply()),
+           DataRow("LIST", peer, listing, FinalReply::AfterClose)}) {}
+  DataPeer peer;
+  Session s;
+};
+
 // Numbered lines cut to the size: no stretch of the text repeats another, as in a log.
 QByteArray NumberedLines(qsizetype size) {
   QByteArray text;
@@ -238,9 +269,8 @@ TEST(FtpData, NamesThatCannotBeFilesStayOutOfTheListsAndAreCounted) {
       "-rw-r--r-- 1 u g 5 Jan 01 2024 ..\\win.log\r\n"
       "-rw-r--r-- 1 u g 5 Jan 01 2024 /etc/passwd\r\n"
       "-rw-r--r-- 1 u g 5 Jan 01 2024 ex240101.log\r\n";
-  DataPeer peer;
-  Session s({On("TYPE A", "200 ok\r\n"), On("PASV", peer.PasvReply()),
-             DataRow("LIST", peer, listing, FinalReply::AfterClose)});
+  ListingSession listed(listing);
+  Session& s = listed.s;
   ASSERT_TRUE(s.LogIn());
   s.ftp.Refresh();
   ASSERT_TRUE(s.WaitDone()) << s.Mismatches().toStdString();
@@ -308,6 +338,194 @@ TEST(FtpData, AListingOfMoreThanTwoHundredThousandEntriesKeepsTwoHundredThousand
   EXPECT_EQ(s.ftp.Folders.Count() + s.ftp.Files.Count(), 200'000);
   EXPECT_EQ(s.ftp.ListingCut(), 5);
   EXPECT_EQ(s.probe.Infos(ftpListingCut), QStringList{"5"});
+}
+
+// Once an entry is left out for a bound, the lines after it are counted and not read: names
+// that cannot be files, the folder's own entries and lines that are no entries count alike,
+// and none of them is traced or told as left out.
+TEST(FtpData, LinesPastTheBoundsAreCountedNotRead) {
+  const QByteArray listing =
+      "total 12\r\n"
+      "drwxr-xr-x 2 u g 4096 Jan 01 2024 .\r\n"
+      "drwxr-xr-x 2 u g 4096 Jan 01 2024 logs\r\n"
+      "-rw-r--r-- 1 u g 120 Jan 01 2024 a.log\r\n"
+      "-rw-r--r-- 1 u g 120 Jan 01 2024 b.log\r\n"
+      "-rw-r--r-- 1 u g 120 Jan 01 2024 c.log\r\n"  // the first left out
+      "-rw-r--r-- 1 u g 5 Jan 01 2024 ../evil.log\r\n"
+      "drwxr-xr-x 2 u g 4096 Jan 01 2024 ..\r\n"
+      "no entry at all\r\n"
+      "\r\n"
+      "-rw-r--r-- 1 u g 120 Jan 01 2024 d.log\r\n";
+  ListingSession listed(listing);
+  Session& s = listed.s;
+  s.ftp.ListingMaxEntries = 3;
+  ASSERT_TRUE(s.LogIn());
+  s.ftp.Refresh();
+  ASSERT_TRUE(s.WaitDone()) << s.Mismatches().toStdString();
+  EXPECT_TRUE(s.lastSuccess);
+  EXPECT_EQ(Names(s.ftp.Folders), QStringList{"logs"});
+  EXPECT_EQ(Names(s.ftp.Files), (QStringList{"a.log", "b.log"}));
+  EXPECT_EQ(s.ftp.ListingCut(), 5);
+  EXPECT_EQ(s.probe.Infos(ftpListingCut), QStringList{"5"});
+  EXPECT_EQ(s.probe.Infos(ftpEntriesLeftOut), QStringList{});
+  EXPECT_EQ(s.ftp.ListingLineCount, 11);
+  EXPECT_EQ(s.probe.Infos(ftpDataTrace).size(), 6);
+  EXPECT_EQ(s.probe.Infos(ftpDataTrace).value(5), "-rw-r--r-- 1 u g 120 Jan 01 2024 c.log");
+  EXPECT_TRUE(listing.startsWith(s.ftp.ListingLines));
+}
+
+// Every part of every entry, in order: "name|size|date|link|attributes|owner|group".
+QStringList Entries(const RemoteFileList& list) {
+  QStringList entries;
+  for (int i = 0; i < list.Count(); ++i)
+    entries << QString::fromStdString(list.gsFilename(i) + '|' + list.gsSize(i) + '|' + list.gsDateTime(i) + '|' +
+                                      list.gsSymbolLink(i) + '|' + list.gsAttrib(i) + '|' + list.gsOwner(i) + '|' +
+                                      list.gsGroup(i));
+  return entries;
+}
+
+// A listing of many forms, long enough for many reads: folders, files, links, the folder's own
+// entries, a DOS line, lines that are no entries.
+QByteArray MixedListing(int lines) {
+  QByteArray text = "total 4711\r\ndrwxr-xr-x 2 u g 4096 Jan 01 2024 .\r\ndrwxr-xr-x 2 u g 4096 Jan 01 2024 ..\r\n";
+  for (int i = 0; i < lines; ++i) {
+    const QByteArray n = QByteArray::number(i).rightJustified(6, '0');
+    switch (i % 5) {
+      case 0: text += "-rw-r--r-- 1 www www " + QByteArray::number(1000 + i) + " Jan 02 2024 ex" + n + ".log\r\n"; break;
+      case 1: text += "drwxr-xr-x 2 www www 4096 Feb 03 2023 folder " + n + "\r\n"; break;
+      case 2: text += "lrwxrwxrwx 1 www www 9 Mar 04 2022 latest" + n + " -> ex" + n + ".log\r\n"; break;
+      case 3: text += "01-05-24  09:47PM             " + QByteArray::number(i) + " iis" + n + ".log\r\n"; break;
+      default: text += "not an entry " + n + "\r\n"; break;
+    }
+  }
+  return text;
+}
+
+// What the listing should give: each line read on its own, the folder's own entries dropped.
+std::pair<QStringList, QStringList> EachLineOnItsOwn(const QByteArray& listing) {
+  RemoteFileList folders, files;
+  ListingParser parser;
+  for (const QByteArray& line : listing.split('\n')) {
+    if (!line.endsWith('\r')) continue;
+    ListingEntry e;
+    if (!parser.ParseListingLine(ftpstUNIX, std::string_view(line.constData(), std::size_t(line.size() - 1)), e)) continue;
+    if (e.isFolder && (e.name == "." || e.name == "..")) continue;
+    (e.isFolder ? folders : files).Add(e.name, e.attributes, e.date, e.size, e.link, e.owner, e.group, "");
+  }
+  return {Entries(folders), Entries(files)};
+}
+
+// However the listing arrives, at once or in pieces cut anywhere (a CR apart from its LF too),
+// and whether the final reply comes before or after the data close, it gives what its lines
+// give one by one, and completes once.
+TEST_P(ListingOrder, AListingReadInSlicesGivesWhatItsLinesGiveOneByOne) {
+  const QByteArray listing = MixedListing(6000);
+  ASSERT_GT(listing.size(), 4 * 64 * 1024);
+  const auto [folders, files] = EachLineOnItsOwn(listing);
+  ASSERT_GT(files.size(), 3000);
+  for (const bool inPieces : {false, true}) {
+    SCOPED_TRACE(inPieces ? "in pieces" : "at once");
+    DataPeer peer;
+    ScriptRow list = On("LIST", "150 Opening data connection\r\n");
+    if (inPieces) {
+      list.Then = [&peer, &listing, order = GetParam()](QTcpSocket& control, const QByteArray&) {
+        QPointer<QTcpSocket> to(&control);
+        if (order == FinalReply::BeforeClose) control.write("226 Transfer complete\r\n");
+        peer.AfterClose = [to, order] {
+          if (to && order == FinalReply::AfterClose) to->write("226 Transfer complete\r\n");
+        };
+        peer.SendInPiecesAndClose(listing, {1, 70'001, 3, 4096, 17, 65'536, 2});
+      };
+    } else {
+      list = DataRow("LIST", peer, listing, GetParam());
+    }
+    Session s({On("TYPE A", "200 ok\r\n"), On("PASV", peer.PasvReply()), list});
+    ASSERT_TRUE(s.LogIn());
+    s.ftp.Refresh();
+    ASSERT_TRUE(s.WaitDone()) << s.Mismatches().toStdString();
+    EXPECT_TRUE(s.lastSuccess);
+    EXPECT_EQ(Entries(s.ftp.Folders), folders);
+    EXPECT_EQ(Entries(s.ftp.Files), files);
+    EXPECT_EQ(s.ftp.ListingLineCount, 6003);
+    EXPECT_EQ(s.ftp.ListingLines, listing);
+    EXPECT_EQ(s.ftp.ListingCut(), 0);
+    WaitUntil([] { return false; }, 100);
+    EXPECT_EQ(s.completions, 1);
+  }
+}
+
+// While a long listing is read, the thread's event loop goes on: a timer that is due at every
+// turn of the loop sees the listing grow a little at a time.
+TEST(FtpData, TheEventLoopTurnsWhileALongListingIsRead) {
+  const QByteArray listing = LogFolderListing(40'000);
+  ListingSession listed(listing);
+  Session& s = listed.s;
+  ASSERT_TRUE(s.LogIn());
+  std::vector<int> seen;  // lines taken at each turn of the loop
+  QTimer turn;
+  QObject::connect(&turn, &QTimer::timeout, [&] {
+    if (s.ftp.ListingLineCount > 0 && (seen.empty() || seen.back() != s.ftp.ListingLineCount))
+      seen.push_back(s.ftp.ListingLineCount);
+  });
+  turn.start(0);
+  s.ftp.Refresh();
+  ASSERT_TRUE(s.WaitDone()) << s.Mismatches().toStdString();
+  turn.stop();
+  EXPECT_TRUE(s.lastSuccess);
+  ASSERT_EQ(s.ftp.ListingLineCount, 40'002);
+  // Many turns saw the listing under way, and none missed more than a small part of it.
+  EXPECT_GE(seen.size(), 10u);
+  int largest = seen.empty() ? 0 : seen.front();
+  for (std::size_t i = 1; i < seen.size(); ++i) largest = std::max(largest, seen[i] - seen[i - 1]);
+  EXPECT_LE(largest, 40'002 / 10);
+}
+
+// A stop in the middle of a listing, from the event loop or from a handler of one of its
+// entries, ends the listing as stopped: nothing after the stop is taken, the server's data
+// connection is closed, and the session goes on.
+TEST(FtpData, AStopInTheMiddleOfAListingEndsIt) {
+  enum class From { TheLoop, AnEntrysHandler };
+  for (const From from : {From::TheLoop, From::AnEntrysHandler}) {
+    SCOPED_TRACE(from == From::TheLoop ? "from the loop" : "from an entry's handler");
+    DataPeer peer;
+    ScriptRow list = On("LIST", "150 Opening data connection\r\n");
+    list.Then = [&peer](QTcpSocket&, const QByteArray&) { peer.SendAndHold(LogFolderListing(20'000)); };
+    Session s({On("TYPE A", "200 ok\r\n"), On("PASV", peer.PasvReply()), list});
+    s.server.Unscripted = [](QTcpSocket& control, const QByteArray& command) {
+      if (command.endsWith("ABOR")) control.write("426 Aborted\r\n226 ABOR ok\r\n");
+      if (command == "NOOP") control.write("200 NOOP ok\r\n");
+    };
+    ASSERT_TRUE(s.LogIn());
+    int parsed = 0;
+    int keptAtStop = -1;
+    s.ftp.RegisterInfoEvent([&](FtpClient* sender, FtpInfo info, const QString&) {
+      if (info != ftpListingParsed || ++parsed != 100 || from != From::AnEntrysHandler) return;
+      keptAtStop = sender->NewFiles.Count() + sender->NewFolders.Count();
+      sender->Abort();
+    });
+    s.ftp.Refresh();
+    if (from == From::TheLoop) {
+      ASSERT_TRUE(WaitUntil([&] { return parsed >= 100; }));
+      keptAtStop = s.ftp.NewFiles.Count() + s.ftp.NewFolders.Count();
+      s.ftp.Abort();
+    }
+    ASSERT_TRUE(s.WaitDone()) << s.Mismatches().toStdString();
+    EXPECT_FALSE(s.lastSuccess);
+    EXPECT_EQ(s.lastAction, ftplaLIST);
+    EXPECT_EQ(s.probe.Count(FtpEvent::Notify, lkAborted), 1);
+    EXPECT_FALSE(s.ftp.Busy());
+    EXPECT_EQ(s.ftp.Files.Count() + s.ftp.Folders.Count(), keptAtStop);
+    if (from == From::AnEntrysHandler) {
+      EXPECT_EQ(keptAtStop, 100);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return peer.Closed; }));
+    // The next command gets its own reply.
+    s.completions = 0;
+    s.ftp.IssueCommand("NOOP");
+    ASSERT_TRUE(s.WaitDone());
+    EXPECT_TRUE(s.lastSuccess);
+    EXPECT_TRUE(s.ftp.LastReply().startsWith("200 NOOP"));
+  }
 }
 
 TEST(FtpData, PassiveConnectionGoesToTheControlPeerWhateverAddressIsAnnounced) {

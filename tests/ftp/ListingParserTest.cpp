@@ -168,8 +168,20 @@ TEST(ListingParser, NamesThatCannotBeFilesAreLeftOutAndCounted) {
   ListingEntry e;
   for (const Case& c : cases) parser.ParseListingLine(c.type, c.line, e);
   EXPECT_EQ(parser.LeftOut(), 10);
-  parser.Reset();
+  parser.Reset(kToday);
   EXPECT_EQ(parser.LeftOut(), 0);
+}
+
+// A date without a year is placed by the day the listing began, which Reset hands over: a
+// new listing may be read as of another day than the last.
+TEST(ListingParser, DatesWithoutAYearAreReadAsOfTheListingsDay) {
+  const std::string line = "-rw-r--r-- 1 u g 12 Dec 31 23:50 ex.log";
+  ListingParser parser(kToday);
+  EXPECT_EQ(Parsed(parser, ftpstUNIX, line), "ex.log|12|2024/12/31 23:50||-rw-r--r--|u|g|F");
+  parser.Reset(QDate(2026, 1, 2));
+  EXPECT_EQ(Parsed(parser, ftpstUNIX, line), "ex.log|12|2025/12/31 23:50||-rw-r--r--|u|g|F");
+  parser.Reset(QDate(2025, 12, 31));
+  EXPECT_EQ(Parsed(parser, ftpstUNIX, line), "ex.log|12|2025/12/31 23:50||-rw-r--r--|u|g|F");
 }
 
 TEST(ListingParser, FileNamesAreThoseThatStayInTheirFolder) {
@@ -213,9 +225,9 @@ TEST(ListingParser, ParsersKeepTheirWaitingNamesApart) {
   EXPECT_EQ(Parsed(second, ftpstVmsUcx, "   1/3  1-JAN-2007 12:00:00 [JOE] (RWED)"), "-");
   EXPECT_EQ(Parsed(first, ftpstVmsUcx, "   1/3  1-JAN-2007 12:00:00 [JOE] (RWED)"),
             "FIRST_LONG_NAME.LOG|1/3|2007/01/01 12:00|||||F");
-  first.Reset();
+  first.Reset(kToday);
   EXPECT_EQ(Parsed(first, ftpstVmsUcx, "X.LOG;1"), "-");
-  first.Reset();
+  first.Reset(kToday);
   EXPECT_EQ(Parsed(first, ftpstVmsUcx, "   1/3  1-JAN-2007 12:00:00 [JOE] (RWED)"), "-");
 }
 
