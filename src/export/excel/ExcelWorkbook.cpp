@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -382,6 +383,10 @@ bool ExcelWorkbook::SaveAs(const std::string& path) const {
   auto check = [&ok](lxw_error error) { ok = ok && error == LXW_NO_ERROR; };
   lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
   ok = sheet != nullptr;
+  // The rows' work file in large blocks: a year's list is a hundred megabytes of XML, and a
+  // system call each 4 KiB costs a tenth of the time on a virtual machine.
+  std::vector<char> rowBuffer(ok && sheet->optimize_tmpfile ? std::size_t(1) << 20 : 0);
+  if (!rowBuffer.empty()) std::setvbuf(sheet->optimize_tmpfile, rowBuffer.data(), _IOFBF, rowBuffer.size());
   if (ok) {
     FormatCache formats(book, normal);
     int lastColumn = 0;
