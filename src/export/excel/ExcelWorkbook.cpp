@@ -62,13 +62,16 @@ int WrappedLines(const std::string& utf8, double lineUnits) {
   // Most cells fit their line whole: one line, without the pieces below. The margin keeps
   // a text whose width comes near the line's to the count below, whatever its sums round to.
   double total = 0;
-  bool lineEnd = false;
+  bool fits = true;
   for (unsigned char c : utf8) {
     if ((c & 0xC0) == 0x80) continue;
-    lineEnd = lineEnd || c == '\n';
     total += CharacterUnits(c);
+    if (c == '\n' || total > lineUnits - 1e-6) {
+      fits = false;
+      break;
+    }
   }
-  if (!lineEnd && total <= lineUnits - 1e-6) return 1;
+  if (fits) return 1;
   // Pieces between break places, each character counted by its first byte.
   const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t size = utf8.size();
