@@ -7,9 +7,8 @@
 // five-column sheet only.
 //
 //   excel_sheets [ROWS] [paths]
-#include <time.h>
-
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,16 +21,6 @@
 #include "export/excel/ExcelExport.h"
 
 using namespace kovra;
-
-namespace {
-
-double ProcessorSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const long rows = argc > 1 ? std::atol(argv[1]) : 100000;
@@ -73,10 +62,10 @@ int main(int argc, char** argv) {
             : std::vector<SheetBuilder>{ExportListXls4, ExportListXls5, ExportListXls6, ExportListXls8, ExportExtListXls5};
   for (SheetBuilder builder : builders) {
     const auto start = std::chrono::steady_clock::now();
-    const double processorStart = ProcessorSeconds();
+    const std::clock_t processorStart = std::clock();  // the process's processor time
     const ExcelExportOutcome outcome = RunExcelExport(source, builder);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double processor = ProcessorSeconds() - processorStart;
+    const double processor = double(std::clock() - processorStart) / CLOCKS_PER_SEC;
     if (!outcome.message.empty()) {
       std::fprintf(stderr, "%s: %s\n", SheetFileName(builder).c_str(), outcome.message.c_str());
       status = 1;
