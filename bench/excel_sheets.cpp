@@ -1,11 +1,14 @@
 // Times the Excel export of a long list: a made-up list of ROWS items (100,000 unless given)
 // written as each list sheet through the export sequence the Excel buttons run, into a
-// temporary report folder. Prints one line per sheet: its file, the rows, the seconds and
-// the workbook's size. With "paths" the list is a year's paths report (report 33: long page
-// and function paths that wrap) written as its five-column sheet only.
+// temporary report folder. Prints one line per sheet: its file, the rows, the wall and the
+// processor seconds, the workbook's size and the process's resident peak so far (the list
+// itself is made before the first sheet; "list" gives the peak then). With "paths" the list is
+// a year's paths report (report 33: long page and function paths that wrap) written as its
+// five-column sheet only.
 //
 //   excel_sheets [ROWS] [paths]
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include <unistd.h>
 #include <string>
 
+#include "ProcessPeak.h"
 #include "export/excel/ExcelExport.h"
 
 using namespace kovra;
@@ -51,21 +55,24 @@ int main(int argc, char** argv) {
                            {"/news/" + std::to_string(i) + ".htm", std::to_string(rows - i),
                             std::to_string(i % 100) + "." + std::to_string(10 + i % 90), "1:02:05", "202.96.128." +
                             std::to_string(i % 256), "北京市", "新闻页"}});
+  std::printf("list\t%ld rows\t\t\t\tpeak %.0f MiB\n", rows, bench::PeakMiB());
   int status = 0;
   const std::vector<SheetBuilder> builders =
       paths ? std::vector<SheetBuilder>{ExportListXls5}
             : std::vector<SheetBuilder>{ExportListXls4, ExportListXls5, ExportListXls6, ExportListXls8, ExportExtListXls5};
   for (SheetBuilder builder : builders) {
     const auto start = std::chrono::steady_clock::now();
+    const std::clock_t processorStart = std::clock();  // the process's processor time
     const ExcelExportOutcome outcome = RunExcelExport(source, builder);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double processor = double(std::clock() - processorStart) / CLOCKS_PER_SEC;
     if (!outcome.message.empty()) {
       std::fprintf(stderr, "%s: %s\n", SheetFileName(builder).c_str(), outcome.message.c_str());
       status = 1;
       continue;
     }
-    std::printf("%s\t%ld rows\t%.2f s\t%.1f MB\n", SheetFileName(builder).c_str(), rows, seconds,
-                double(fs::file_size(outcome.openPath)) / 1048576.0);
+    std::printf("%s\t%ld rows\t%.2f s\t%.2f s processor\t%.1f MB\tpeak %.0f MiB\n", SheetFileName(builder).c_str(),
+                rows, seconds, processor, double(fs::file_size(outcome.openPath)) / 1048576.0, bench::PeakMiB());
   }
   fs::remove_all(folder);
   return status;

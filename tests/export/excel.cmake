@@ -19,6 +19,15 @@ if(KOVRA_SYSTEM_PYTHON)
              COMMAND ${KOVRA_SYSTEM_PYTHON} ${KOVRA_EXCEL_TESTS}/check_sheets.py ${mode}
                      $<TARGET_FILE:excel_fixture_sheets> ${KOVRA_EXCEL_TESTS}/fixtures.json ${CMAKE_BINARY_DIR}/tests)
   endforeach()
+  # Each workbook equal, cell for cell, to the dump made from the same fixtures by the writer that
+  # held the whole sheet in memory (edge_texts: blanks, line ends, control characters, marks,
+  # overlong and number-like texts, a list of wrapped paths).
+  foreach(fixtures fixtures edge_texts)
+    add_test(NAME excel_sheets_reference_${fixtures}
+             COMMAND ${KOVRA_SYSTEM_PYTHON} ${KOVRA_EXCEL_TESTS}/check_sheets.py reference
+                     $<TARGET_FILE:excel_fixture_sheets> ${KOVRA_EXCEL_TESTS}/${fixtures}.json ${CMAKE_BINARY_DIR}/tests)
+    set_tests_properties(excel_sheets_reference_${fixtures} PROPERTIES TIMEOUT 120)
+  endforeach()
   add_test(NAME excel_sheets_demo
            COMMAND ${KOVRA_SYSTEM_PYTHON} ${KOVRA_EXCEL_TESTS}/check_sheets.py demo ${CMAKE_BINARY_DIR}
                    ${CMAKE_BINARY_DIR}/tests)

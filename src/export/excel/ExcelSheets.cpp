@@ -73,11 +73,16 @@ void FrameRow(ExcelWorkbook& sheet, int row, int n, const std::string& text, HAl
   sheet.SetRowHeight(row, sheet.RowHeight(row) * 1.5);
 }
 
-// Caption and sub-items 0..n-2 of the item in columns 1..n.
-void DataRow(ExcelWorkbook& sheet, int row, int n, const ReportRow& item, std::size_t index) {
+// An item that lacks one of the sub-items 0..n-2 the sheet's columns 2..n take.
+void CheckSubItems(int n, const ReportRow& item, std::size_t index) {
   if (item.subItems.size() < std::size_t(n - 1))
     throw ExcelError("list item " + std::to_string(index) + " has " + std::to_string(item.subItems.size()) +
                      " sub-items, the sheet needs " + std::to_string(n - 1));
+}
+
+// Caption and sub-items 0..n-2 of the item in columns 1..n.
+void DataRow(ExcelWorkbook& sheet, int row, int n, const ReportRow& item, std::size_t index) {
+  CheckSubItems(n, item, index);
   sheet.SetValue(row, 1, item.caption);
   for (int k = 0; k < n - 1; ++k) sheet.SetValue(row, k + 2, item.subItems[std::size_t(k)]);
 }
@@ -126,7 +131,12 @@ void BuildSheet(SheetBuilder builder, const SheetSource& source) {
   sheet.RowLook(header).fill = kHeaderGrey;
   // F10: the body.
   if (kind.body == SheetBody::List) {
-    for (std::size_t i = 0; i < source.rows.size(); ++i) DataRow(sheet, row++, n, source.rows[i], i);
+    // The list is read where it lies when the sheet is saved: a year's list is not copied.
+    const std::vector<ReportRow>& items = source.rows;
+    for (std::size_t i = 0; i < items.size(); ++i) CheckSubItems(n, items[i], i);
+    sheet.SetList(row, items.size(), n, [&items](std::size_t i, int column) -> const std::string& {
+      return column == 1 ? items[i].caption : items[i].subItems[std::size_t(column - 2)];
+    });
   } else {
     if (source.rows.size() < std::size_t(kind.fixedItems))
       throw ExcelError("the list has " + std::to_string(source.rows.size()) + " items, the sheet reads " +

@@ -39,7 +39,8 @@ struct ExcelError : std::runtime_error {
 };
 
 // Each builds its sheet inside the session (StartExcel), saves it as its file in the report
-// folder and then sets excelFileName; throws ExcelError, saving nothing, on any failure.
+// folder and then sets excelFileName; throws ExcelError, saving nothing, on any failure. A list
+// sheet reads the source's rows where they lie, so the source outlives the session (QuitExcel).
 void ExportSummaryXls(const SheetSource& source);
 void ExportIndicatorXls(const SheetSource& source);
 void ExportListXls4(const SheetSource& source);

@@ -4,8 +4,11 @@
 // the same kind of operations (merge a range, write a cell, read a row's height and write it
 // back multiplied, fill a whole row) by 1-based rows and columns, and nothing touches the
 // disk until SaveAs. Looks combine as in a spreadsheet: the "Normal" style under a column's
-// format, under a row's, under the cell's own.
+// format, under a row's, under the cell's own. A list's rows are not copied in: the sheet
+// reads them from the caller's list (SetList), and SaveAs streams every row top to bottom.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -62,19 +65,21 @@ class ExcelWorkbook {
  public:
   static constexpr double kStandardWidth = 8.43;  // a new sheet's column width
 
-  // A cell's text; its own look, when it has one, is kept beside (most cells of a list have none).
-  struct Cell {
-    std::string text;
-  };
   struct Range {
     int row, firstColumn, lastColumn;
   };
+  // The text of a list's cell: column 1 is the item's caption, the others its sub-items.
+  using ListText = std::function<const std::string&(std::size_t item, int column)>;
 
   NormalStyle normal;
 
   // Merges the columns of one row; the text of the merged row lives in its first cell.
   void Merge(int row, int firstColumn, int lastColumn);
   void SetValue(int row, int column, std::string text);
+  // The rows firstRow.. of a list of `items` rows of `columns` cells, below every cell written
+  // one by one; the texts are read through `text` when the sheet is read or saved, so the list
+  // must outlive the workbook. The cells have no look of their own.
+  void SetList(int firstRow, std::size_t items, int columns, ListText text);
   // The cell's own look, created on first use.
   CellLook& LookOf(int row, int column);
   // Every cell of the range gets the fields of the patch.
@@ -95,21 +100,47 @@ class ExcelWorkbook {
   void SetColumnWidth(int column, double width);
 
   // What was written, for the checks of the tests and for SaveAs.
-  const Cell* CellAt(int row, int column) const;
+  bool HasCell(int row, int column) const;
   std::string TextAt(int row, int column) const;
   const std::vector<Range>& Merges() const { return merges_; }
   // The look a cell ends with: normal style, column, row, cell.
   CellLook EffectiveLook(int row, int column) const;
   int RowCount() const;
 
-  // Writes the sheet as an .xlsx file at the path (any existing file is overwritten);
-  // false when the library refuses or the file cannot be written.
+  // Writes the sheet as an .xlsx file at the path (any existing file is overwritten), a row
+  // at a time from the top, so that a long list costs no more memory than its longest row;
+  // the library's work files lie in the path's folder, unlinked as soon as they are made.
+  // False when the library refuses or the file cannot be written.
   bool SaveAs(const std::string& path) const;
 
  private:
-  CellLook EffectiveLook(int row, int column, const Cell* cell) const;
+  struct Cell {
+    std::string text;
+  };
+  struct List {
+    int firstRow = 0;
+    std::size_t items = 0;
+    int columns = 0;
+    ListText text;
+  };
+  // A cell as SaveAs writes it and as its row's height is reckoned from.
+  struct RowCell {
+    int column = 0;
+    const std::string* text = nullptr;
+    CellLook look;  // EffectiveLook
+    std::optional<CellNumberValue> number;
+    std::string shown;  // CellString of a text; "" for a number or an empty cell
+  };
+  // The row's cells, left to right (the vector is reused from row to row).
+  void GatherRow(int row, std::vector<RowCell>& cells) const;
+  double NaturalHeight(int row, const std::vector<RowCell>& cells) const;
+  double FittedHeight(int row, const std::vector<RowCell>& cells, double natural) const;
+  const CellLook* OwnLook(int row, int column) const;
+  bool InList(int row) const { return row >= list_.firstRow && std::size_t(row - list_.firstRow) < list_.items; }
+  CellLook EffectiveLook(int row, int column, const CellLook* own) const;
 
   std::map<std::pair<int, int>, Cell> cells_;
+  List list_;
   std::map<std::pair<int, int>, CellLook> cellLooks_;
   std::vector<Range> merges_;
   std::map<int, CellLook> rowLooks_, columnLooks_;

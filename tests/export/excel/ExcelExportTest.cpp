@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -226,10 +227,12 @@ class SheetTest : public ::testing::Test {
     return s;
   }
 
-  // Builds the sheet inside a session and returns it (valid until TearDown).
-  const ExcelWorkbook& Build(SheetBuilder builder, const SheetSource& source) {
+  // Builds the sheet inside a session and returns it (valid until TearDown, as the source it
+  // reads its list from).
+  const ExcelWorkbook& Build(SheetBuilder builder, SheetSource source) {
     StartExcel();
-    builder(source);
+    built = std::move(source);
+    builder(*built);
     return *excelWorkbook;
   }
 
@@ -241,6 +244,7 @@ class SheetTest : public ::testing::Test {
 
   QTemporaryDir dir;
   std::string folder;
+  std::optional<SheetSource> built;
 };
 
 struct ListSheetCase {
@@ -285,7 +289,7 @@ TEST_P(ListSheetTest, FrameHeaderAndItemsInTheShownOrder) {
   for (int rank : {3, 1, 2}) {
     EXPECT_EQ(book.TextAt(r, 1), std::to_string(rank));
     EXPECT_EQ(book.TextAt(r, c.n), "r" + std::to_string(rank) + "c" + std::to_string(c.n - 1));
-    EXPECT_EQ(book.CellAt(r, c.n + 1), nullptr) << "a column beyond the sheet's";
+    EXPECT_FALSE(book.HasCell(r, c.n + 1)) << "a column beyond the sheet's";
     ++r;
   }
   EXPECT_EQ(book.RowCount(), header + 3);

@@ -10,6 +10,10 @@ what each kind writes, never which report has which.
   check_sheets.py rowfit      WRITER FIXTURES WORKDIR   LibreOffice's own fitted height of every data
                                                         row is no taller than the file's, and a row
                                                         of one line keeps the default height
+  check_sheets.py reference WRITER FIXTURES WORKDIR   every workbook equals, cell for cell, the dump
+                                                        beside FIXTURES (NAME.cells.json for NAME.json)
+  check_sheets.py dump      WRITER FIXTURES WORKDIR   prints that dump: values, types, looks, merged
+                                                        ranges, row heights and column widths
   check_sheets.py demo BUILD_DIR WORKDIR                 reports 1, 2, 4, 5 and 8 of the analysed
                                                         demonstration log hold their lists
 """
@@ -23,6 +27,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unicodedata
 
 # Sheet kind (as the writer names it): file, columns, width factors (A..), subject row, layout
 # ("list", "summary", "indicator").
@@ -307,6 +312,89 @@ def check_rowfit(doc, out):
     check(several >= 4, "only %d rows of the fixtures need several lines" % several)
 
 
+def colour_name(colour):
+    if colour is None:
+        return None
+    return str(colour.rgb) if colour.type == "rgb" else "%s:%s" % (colour.type, colour.value)
+
+
+def look(styled):
+    """What a cell, row or column shows: font, fill, alignment, the normal style's edges, number format."""
+    f, fill, a, b = styled.font, styled.fill, styled.alignment, styled.border
+    return [f.name, f.sz, bool(f.b), fill.fill_type, colour_name(fill.fgColor), a.horizontal, bool(a.wrap_text),
+            b.left.style, colour_name(b.left.color), b.bottom.style, styled.number_format]
+
+
+def workbook_dump(path):
+    """The workbook as openpyxl reads it; each distinct look once, cells and rows naming it by number."""
+    import openpyxl
+    ws = openpyxl.load_workbook(path).active
+    looks = []
+
+    def look_number(styled):
+        key = look(styled)
+        if key not in looks:
+            looks.append(key)
+        return looks.index(key)
+
+    cells = {}
+    for row in ws.iter_rows():
+        for cell in row:
+            if isinstance(cell, openpyxl.cell.cell.MergedCell):
+                cells[cell.coordinate] = "covered"
+            elif cell.value is not None or cell.has_style:
+                cells[cell.coordinate] = [cell.value, cell.data_type, look_number(cell)]
+    rows = {str(r): [d.height, bool(d.customHeight), bool(d.hidden), look_number(d) if d.has_style else None]
+            for r, d in sorted(ws.row_dimensions.items())}
+    columns = {c: [d.width, bool(d.customWidth), d.min, d.max, look_number(d) if d.has_style else None]
+               for c, d in sorted(ws.column_dimensions.items())}
+    return {"dimensions": ws.dimensions, "merged": sorted(str(r) for r in ws.merged_cells.ranges), "rows": rows,
+            "columns": columns, "cells": cells, "looks": looks}
+
+
+def written_dumps(doc, out):
+    folder = folder_of(doc, out)
+    return {name: workbook_dump(os.path.join(folder, name)) for name in sorted({sheet_kind(s)[0] for s in doc["sheets"]})}
+
+
+def dump_text(dumps):
+    """The dumps as JSON, a cell a line; characters a reader cannot see (direction marks, odd blanks) escaped."""
+    def text(value):
+        out = json.dumps(value, ensure_ascii=False, sort_keys=True)
+        return "".join("\\u%04x" % ord(ch) if ord(ch) > 0x7E and unicodedata.category(ch) in ("Cf", "Zs", "Zl", "Zp")
+                       else ch for ch in out)
+    lines = ["{"]
+    for i, (name, d) in enumerate(sorted(dumps.items())):
+        lines.append(" %s: {" % text(name))
+        lines += ["  %s: %s," % (text(part), text(d[part])) for part in ("dimensions", "merged", "rows", "columns", "looks")]
+        cells = sorted(d["cells"].items(), key=lambda item: (int(re.sub(r"^[A-Z]+", "", item[0])), len(item[0]), item[0]))
+        lines.append('  "cells": {')
+        lines += ["   %s: %s%s" % (text(at), text(v), "," if j + 1 < len(cells) else "") for j, (at, v) in enumerate(cells)]
+        lines.append("  }}" + ("," if i + 1 < len(dumps) else ""))
+    lines.append("}")
+    return "\n".join(lines) + "\n"
+
+
+def check_reference(doc, out, fixtures):
+    """Every workbook as the dump made from the same fixtures says, down to each cell's look."""
+    with open(fixtures[:-len(".json")] + ".cells.json", encoding="utf-8") as f:
+        want = json.load(f)
+    got = json.loads(json.dumps(written_dumps(doc, out)))  # the dump's own types: tuples become lists
+    check(sorted(got) == sorted(want), "workbooks %s, the reference has %s" % (sorted(got), sorted(want)))
+    for name in sorted(set(got) & set(want)):
+        g, w = got[name], want[name]
+        for part in ("dimensions", "merged", "rows", "columns"):
+            check(g[part] == w[part], "%s: %s differ\n  got  %r\n  want %r" % (name, part, g[part], w[part]))
+        for at in sorted(set(g["cells"]) | set(w["cells"]), key=lambda a: (len(a), a)):
+            gc, wc = g["cells"].get(at), w["cells"].get(at)
+            # Looks by what they hold, not by their number in the dump.
+            if isinstance(gc, list):
+                gc = gc[:2] + [g["looks"][gc[2]]]
+            if isinstance(wc, list):
+                wc = wc[:2] + [w["looks"][wc[2]]]
+            check(gc == wc, "%s: %s is %r, the reference has %r" % (name, at, gc, wc))
+
+
 def cell_text(value, number_format):
     """A cell as the list showed it: numbers with the decimals of their format."""
     if value is None:
@@ -365,7 +453,7 @@ def main():
     mode, writer, fixtures, workdir = sys.argv[1:5]
     with open(fixtures, encoding="utf-8") as f:
         doc = json.load(f)
-    out = os.path.join(workdir, "excel_sheets_" + mode)
+    out = os.path.join(workdir, "excel_sheets_%s_%s" % (mode, os.path.basename(fixtures)[:-len(".json")]))
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     written = run_writer(writer, fixtures, out)
@@ -377,8 +465,13 @@ def main():
         check(path != "", "%s %d: no workbook written" % (sheet["window"], sheet["index"]))
         check(os.path.basename(path) == sheet_kind(sheet)[0],
               "%s %d: wrote %r for a sheet of kind %s" % (sheet["window"], sheet["index"], path, kind))
+    if mode == "dump":
+        sys.stdout.write(dump_text(written_dumps(doc, out)))
+        return 1 if failures else 0
     if mode == "openpyxl":
         check_openpyxl(doc, out)
+    elif mode == "reference":
+        check_reference(doc, out, fixtures)
     elif mode == "rowfit":
         check_rowfit(doc, out)
     else:
