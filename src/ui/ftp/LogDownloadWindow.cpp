@@ -234,7 +234,7 @@ void LogDownloadWindow::FormShow() {
   Button_Cancel->setVisible(true);
   stop->setEnabled(false);
   stop->setVisible(false);
-  localdir->setPlainText(QString::fromStdString(currentFtpLog.localFile));
+  localdir->setPlainText(QShown(currentFtpLog.localFile));
   // As wide as the path needs on one line, as far as the screen has room; a longer path wraps.
   // The window is still hidden: it takes its size here, so that it is fitted to the screen and
   // placed at the size it shows with.

@@ -443,15 +443,17 @@ TEST_F(StoppedDownloadTest, StopInTheMiddleLeavesNoPartialFileAndTheBrowserOpen)
   EXPECT_TRUE(QDir(QString::fromStdString(logFolder)).entryList(QDir::Files).isEmpty());
 }
 
-// A file named on the server with a direction control is named in the status with its mark,
-// so that its name cannot read as another's while it downloads.
+// A file named on the server with a direction control is named in the status and in the path
+// it goes to with its mark, so that its name cannot read as another's while it downloads.
 TEST_F(StoppedDownloadTest, TheStatusNamesTheFileWithItsDirectionMarks) {
   const std::string local = OrderWithPart("\xE2\x80\xAEgol.exe", QByteArray(4 * 1024 * 1024, 'x'), "");
   std::string named;
+  std::string path;
   modals["LogDownloadWindow"] = [&](QDialog& d) {
     d.show();
     if (WaitFor([] { return logDownloadWindow->dowmlodbytes->text() != "000"; }, 20000)) {
       named = logDownloadWindow->StatusText();
+      path = logDownloadWindow->localdir->toPlainText().toStdString();
       logDownloadWindow->stop->click();
     }
     WaitFor([&] { return !d.isVisible(); }, 20000);
@@ -459,6 +461,7 @@ TEST_F(StoppedDownloadTest, TheStatusNamesTheFileWithItsDirectionMarks) {
   };
   RunModal(*logDownloadWindow);
   EXPECT_EQ(named, "正在下载日志文件 <U+202E>gol.exe ...");
+  EXPECT_EQ(path, logFolder + "/<U+202E>gol.exe");
   EXPECT_FALSE(QFile::exists(QString::fromStdString(local)));
 }
 
