@@ -7,12 +7,14 @@
 //   listing_window PORT
 //
 // It prints, in seconds: the longest gap while the listing was read (from the login's end to
-// the listing's completion), the gap that holds the completion (the browser's views taking the
-// new lists), the wall time of the listing, and the entries the file list shows. The process
-// ends right after, without taking its windows down.
+// the listing's end), the longest gap from the listing's end until half a second after the
+// file list shows its rows (the browser's views taking the new lists, and what a view lays out
+// or paints afterwards), when after the listing's end the rows were shown, the wall time of the
+// listing, and the entries the file list shows. The process ends right after, without taking
+// its windows down.
 //
-// Exit status: 0 when the listing completed; 1 when it did not within a minute; 2 for a bad
-// argument.
+// Exit status: 0 when the listing's rows were shown; 1 when they were not within a minute; 2
+// for a bad argument.
 #include "ui/ftp/RemoteLogBrowser.h"
 
 #include "ui/ftp/FtpFileList.h"
@@ -44,19 +46,26 @@ int main(int argc, char** argv) {
   QTimer tick;
   QElapsedTimer sinceTick;
   QElapsedTimer listing;
+  QElapsedTimer sinceEnd;
   qint64 readingNs = 0;  // longest gap while the listing is read
-  qint64 endNs = 0;      // the gap that holds the completion
-  enum { LoggingIn, Reading, Completing, Done } phase = LoggingIn;
+  qint64 listingNs = 0;  // from the login's end to the listing's end
+  qint64 endNs = 0;      // longest gap from the listing's end until the rows settled
+  qint64 shownNs = 0;    // from the listing's end until the file list shows rows
+  enum { LoggingIn, Reading, Completing, Settling } phase = LoggingIn;
   tick.setTimerType(Qt::PreciseTimer);
   tick.setInterval(1);
   QObject::connect(&tick, &QTimer::timeout, [&] {
     const qint64 gap = sinceTick.nsecsElapsed();
     sinceTick.restart();
     if (phase == Reading) readingNs = std::max(readingNs, gap);
-    if (phase != Completing) return;
-    endNs = gap;
-    phase = Done;
-    app.exit(0);
+    if (phase == LoggingIn || phase == Reading) return;
+    endNs = std::max(endNs, gap);
+    if (phase == Completing && window.MFtpListView1->RowCount() > 0) {
+      shownNs = sinceEnd.nsecsElapsed();
+      phase = Settling;
+    }
+    // Half a second more: a view lays out or paints new rows after they came.
+    if (phase == Settling && sinceEnd.nsecsElapsed() - shownNs >= 500000000) app.exit(0);
   });
   window.MFtp1.RegisterNotifyEvent(lkLoggedIn, [&](FtpClient*) {
     phase = Reading;
@@ -67,6 +76,8 @@ int main(int argc, char** argv) {
   window.MFtp1.RegisterNotifyEvent(lkFtpReady, [&](FtpClient* client) {
     if (phase != Reading || client->LastAction() != ftplaLIST) return;
     readingNs = std::max(readingNs, sinceTick.nsecsElapsed());
+    listingNs = listing.nsecsElapsed();
+    sinceEnd.start();
     phase = Completing;
   });
   QTimer::singleShot(60000, &app, [&] { app.exit(1); });
@@ -75,13 +86,15 @@ int main(int argc, char** argv) {
   window.show();
   const int status = app.exec();
   if (status != 0) {
-    std::fputs("listing_window: no listing completed within a minute\n", stderr);
+    std::fputs("listing_window: no listing shown within a minute\n", stderr);
     std::fflush(stderr);
     std::_Exit(1);
   }
-  std::printf("longest gap while reading %.3f s, at the completion %.3f s, listing %.3f s, %d entries shown\n",
-              double(readingNs) / 1e9, double(endNs) / 1e9, double(listing.nsecsElapsed()) / 1e9,
-              window.MFtpListView1->RowCount());
+  std::printf(
+      "longest gap while reading %.3f s, at the completion %.3f s, rows shown %.3f s after the listing, "
+      "listing %.3f s, %d entries shown\n",
+      double(readingNs) / 1e9, double(endNs) / 1e9, double(shownNs) / 1e9, double(listingNs) / 1e9,
+      window.MFtpListView1->RowCount());
   std::fflush(stdout);
   std::_Exit(0);
 }
