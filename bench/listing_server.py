@@ -1,19 +1,23 @@
 #!/usr/bin/env python3
-# A local FTP server whose every folder lists ENTRIES made-up log files, for measuring what a
-# large listing costs the client: 127.0.0.1, a port the system picks (printed on the first
-# line), any user and password, passive data connections only. Serves until terminated.
-# Usage: listing_server.py ENTRIES
+# A local FTP server whose every folder lists ENTRIES made-up log files (or, with "folders",
+# sub-folders), for measuring what a large listing costs the client: 127.0.0.1, a port the
+# system picks (printed on the first line), any user and password, passive data connections
+# only. Serves until terminated.
+# Usage: listing_server.py ENTRIES [folders]
 import socket
 import sys
 import threading
 
 
-def listing(entries):
+def listing(entries, folders):
     for i in range(entries):
-        yield b"-rw-r--r-- 1 www www %d Jan 02 2024 ex%08d.log\r\n" % (1000 + i % 90000, i)
+        if folders:
+            yield b"drwxr-xr-x 1 www www 4096 Jan 02 2024 dir%08d\r\n" % i
+        else:
+            yield b"-rw-r--r-- 1 www www %d Jan 02 2024 ex%08d.log\r\n" % (1000 + i % 90000, i)
 
 
-def serve(control, entries):
+def serve(control, entries, folders):
     reader = control.makefile("rb")
     passive = None
 
@@ -48,7 +52,7 @@ def serve(control, entries):
             passive.close()
             passive = None
             chunk = []
-            for text in listing(entries):
+            for text in listing(entries, folders):
                 chunk.append(text)
                 if len(chunk) == 4096:
                     data.sendall(b"".join(chunk))
@@ -66,6 +70,7 @@ def serve(control, entries):
 
 def main():
     entries = int(sys.argv[1])
+    folders = len(sys.argv) > 2 and sys.argv[2] == "folders"
     server = socket.socket()
     server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     server.bind(("127.0.0.1", 0))
@@ -73,7 +78,7 @@ def main():
     print(server.getsockname()[1], flush=True)
     while True:
         control, _ = server.accept()
-        threading.Thread(target=serve, args=(control, entries), daemon=True).start()
+        threading.Thread(target=serve, args=(control, entries, folders), daemon=True).start()
 
 
 if __name__ == "__main__":

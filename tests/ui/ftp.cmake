@@ -1,6 +1,7 @@
 # The FTP windows and the controls that follow a client, against a real FTP server (pyftpdlib)
 # started and stopped by the tests.
-# The download window's test clicks its buttons with Qt's test library.
+# The download window's test clicks its buttons, the file list's test its header, with Qt's
+# test library.
 find_package(Qt6 REQUIRED COMPONENTS Test)
 set(KOVRA_UI_FTP_TESTS ${CMAKE_CURRENT_LIST_DIR}/ftp)
 kovra_add_test(ftp_views_tests
@@ -9,7 +10,7 @@ kovra_add_test(ftp_views_tests
           ${KOVRA_UI_FTP_TESTS}/FtpFailureTextTest.cpp
           ${KOVRA_UI_FTP_TESTS}/FtpFileListTest.cpp
           ${KOVRA_UI_FTP_TESTS}/FtpFolderTreeTest.cpp
-  LIBS kovra_ui_ftp
+  LIBS kovra_ui_ftp Qt6::Test
   LABELS ftp-live)
 kovra_add_test(log_download_tests
   SOURCES ${CMAKE_SOURCE_DIR}/tests/ftp/FtpProbe.cpp ${CMAKE_SOURCE_DIR}/tests/ftp/FtpLiveServer.cpp

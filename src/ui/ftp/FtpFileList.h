@@ -5,6 +5,11 @@
 // client's two lists, from which the model answers row by row. A column click sorts; the
 // Filter's wildcard patterns choose the files shown; typing selects the next row whose name
 // begins with the typed text. Names stay the bytes the server sent (GetSelF, GetSelD).
+//
+// The rows of a large listing (its copies, their order, captions and search names) are made
+// on a thread aside, so that a server listing hundreds of thousands of entries never holds
+// the window: the former rows go at once, the new ones come when made (MakingRows meanwhile).
+// A listing that comes while another's rows are made replaces it; those rows are dropped.
 #include "ftp/FtpClient.h"
 #include "ftp/RemoteFileList.h"
 
@@ -12,6 +17,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +30,8 @@ class QTreeView;
 namespace kovra {
 
 class FtpListModel;
+class FtpRowMaker;
+struct FtpShownRows;
 
 enum TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
 
@@ -52,10 +60,13 @@ class FtpFileList : public QWidget {
   TViewStyle ViewStyle() const { return viewStyle_; }
   void SetViewStyle(TViewStyle style);
 
-  // Rebuilds the rows from the client's lists.
+  // Rebuilds the rows from the client's lists: at once for a small listing, aside for a
+  // large one.
   void Refresh();
-  // Removes every row.
+  // Removes every row; rows being made aside are dropped.
   void Clear();
+  // Whether the rows of the latest listing are still being made aside.
+  bool MakingRows() const;
   // Names (bytes as sent) of the selected files, of the selected folders, in row order.
   const std::vector<std::string>& GetSelF();
   const std::vector<std::string>& GetSelD();
@@ -102,10 +113,15 @@ class FtpFileList : public QWidget {
  private:
   void Unregister();
   void NewOnListingDone();
-  // The captions of all rows, from the shown lists.
-  void MakeCaptions();
+  // The rows made, in place of the former ones.
+  void Show(FtpShownRows rows);
+  // Packs the client's lists into the block made aside, for their rows to be made there.
+  void PackForRows();
+  // Shows the rows made aside.
+  void TakeMadeRows();
 
   friend class FtpListModel;
+  friend class FtpRowMaker;
   QPointer<FtpClient> client_;
   int infoSlot_ = -1;
   int listingSlot_ = -1;
@@ -126,6 +142,8 @@ class FtpFileList : public QWidget {
   QStackedLayout* stack_;
   QListView* list_;
   QTreeView* details_;
+  // Started by the first large listing.
+  std::unique_ptr<FtpRowMaker> rowMaker_;
 };
 
 }  // namespace kovra

@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QSet>
 #include <QStyle>
 #include <QUrl>
 #include <algorithm>
@@ -21,6 +22,8 @@ namespace {
 constexpr int kNameRole = Qt::UserRole;     // a folder's name, bytes as sent
 constexpr int kKeyRole = Qt::UserRole + 1;  // a root's site key
 constexpr int kMaxDroppedPath = 254;
+// Folder nodes added, or freed, in one turn of the event loop: some milliseconds.
+constexpr std::size_t kNodesASlice = 4096;
 
 void SetMark(QTreeWidgetItem* node, bool hasChildren) {
   node->setChildIndicatorPolicy(hasChildren ? QTreeWidgetItem::ShowIndicator
@@ -28,6 +31,27 @@ void SetMark(QTreeWidgetItem* node, bool hasChildren) {
 }
 
 bool HasMark(QTreeWidgetItem* node) { return node->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator; }
+
+QSet<QByteArray> ChildNames(QTreeWidgetItem* node) {
+  QSet<QByteArray> names;
+  for (int i = 0; i < node->childCount(); ++i) names.insert(node->child(i)->data(0, kNameRole).toByteArray());
+  return names;
+}
+
+// Where a node with the text goes among the parent's children, kept in the order of their
+// texts: after every child whose text does not sort after it.
+int SortedPlace(QTreeWidgetItem* parent, const QString& text) {
+  int low = 0;
+  int high = parent->childCount();
+  while (low < high) {
+    const int middle = low + (high - low) / 2;
+    if (text < parent->child(middle)->text(0))
+      high = middle;
+    else
+      low = middle + 1;
+  }
+  return low;
+}
 
 }  // namespace
 
@@ -78,10 +102,17 @@ FtpFolderTree::FtpFolderTree(QWidget* parent) : QTreeWidget(parent), SiteInfo(*t
   setObjectName("FtpFolderTree");
   setHeaderHidden(true);
   setColumnCount(1);
-  setSortingEnabled(true);
-  sortByColumn(0, Qt::AscendingOrder);
+  // Sorted by text. The tree keeps its nodes in that order as it adds them: a tree that sorts
+  // itself sorts every node again after each insertion, seconds for a folder of many folders.
+  setSortingEnabled(false);
+  connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* node) { KeepSorted(node); });
   setRootIsDecorated(true);
   setIndentation(19);
+  // Every row is one line beside a small icon: nothing to measure row by row.
+  setUniformRowHeights(true);
+  goOn_.setSingleShot(true);
+  goOn_.setInterval(0);
+  connect(&goOn_, &QTimer::timeout, this, [this] { GoOnAside(); });
   setEditTriggers(QAbstractItemView::EditKeyPressed);
   connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
     if (webStyle_) NewOnClick(item);
@@ -99,7 +130,10 @@ FtpFolderTree::FtpFolderTree(QWidget* parent) : QTreeWidget(parent), SiteInfo(*t
   SetWebStyle(true);
 }
 
-FtpFolderTree::~FtpFolderTree() { Unregister(); }
+FtpFolderTree::~FtpFolderTree() {
+  Unregister();
+  qDeleteAll(dropped_);
+}
 
 void FtpFolderTree::Unregister() {
   if (!client_) return;
@@ -153,12 +187,21 @@ QTreeWidgetItem* FtpFolderTree::TopOf(QTreeWidgetItem* node) const {
 }
 
 QTreeWidgetItem* FtpFolderTree::AddFolderNode(QTreeWidgetItem* parent, const QByteArray& name, bool hasChildren) {
-  auto* node = new QTreeWidgetItem(parent);
-  node->setText(0, DisplayName(name.toStdString()));
+  QTreeWidgetItem* node = NewFolderNode(name, DisplayName(name.toStdString()), hasChildren);
+  parent->insertChild(SortedPlace(parent, node->text(0)), node);
+  return node;
+}
+
+QTreeWidgetItem* FtpFolderTree::NewFolderNode(const QByteArray& name, const QString& text, bool hasChildren) {
+  auto* node = new QTreeWidgetItem;
+  node->setText(0, text);
   node->setData(0, kNameRole, name);
-  QIcon icon(style()->standardIcon(QStyle::SP_DirClosedIcon));
-  icon.addPixmap(style()->standardIcon(QStyle::SP_DirOpenIcon).pixmap(16), QIcon::Selected);
-  node->setIcon(0, icon);
+  // Made once: a style reads its icons from their files each time they are asked for.
+  if (folderIcon_.isNull()) {
+    folderIcon_ = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    folderIcon_.addPixmap(style()->standardIcon(QStyle::SP_DirOpenIcon).pixmap(16), QIcon::Selected);
+  }
+  node->setIcon(0, folderIcon_);
   node->setFlags(node->flags() | Qt::ItemIsEditable);
   SetMark(node, hasChildren);
   return node;
@@ -241,12 +284,93 @@ void FtpFolderTree::PreloadDir(QByteArray path, int depth) {
 
 void FtpFolderTree::UpdateView(const RemoteFileList& folders) {
   if (!CurrentNode) return;
+  PendingNodes nodes{indexFromItem(CurrentNode), {}, {}, {}, 0, CurrentNode->childCount()};
+  qsizetype bytes = 0;
+  for (int i = 0; i < folders.Count(); ++i) bytes += qsizetype(folders.gsFilename(i).size());
+  nodes.names.reserve(bytes);
+  nodes.texts.reserve(bytes);  // a name's text has no more characters than it has bytes
+  nodes.folders.reserve(std::size_t(folders.Count()));
   for (int i = 0; i < folders.Count(); ++i) {
-    const QByteArray name = QByteArray::fromStdString(folders.gsFilename(i));
-    if (name.isEmpty() || name == "." || name == ".." || IsTreeNodeExists(CurrentNode, name)) continue;
-    AddFolderNode(CurrentNode, name, folders.gsSymbolLink(i).empty());
+    const std::string& name = folders.gsFilename(i);
+    if (name.empty() || name == "." || name == "..") continue;
+    const QString text = DisplayName(name);
+    nodes.folders.push_back({nodes.names.size(), qsizetype(name.size()), nodes.texts.size(), text.size(),
+                             folders.gsSymbolLink(i).empty()});
+    nodes.names.append(name.data(), qsizetype(name.size()));
+    nodes.texts.append(text);
   }
+  // In the tree's order, so that each slice goes in as a few runs.
+  std::stable_sort(nodes.folders.begin(), nodes.folders.end(), [&](const PendingFolder& a, const PendingFolder& b) {
+    return nodes.Text(a) < nodes.Text(b);
+  });
+  // A name listed twice, or already a node, is added once: such names show alike, so they
+  // stand side by side now, the first listed first.
+  const QSet<QByteArray> present = ChildNames(CurrentNode);
+  std::size_t kept = 0;
+  for (const PendingFolder& f : nodes.folders) {
+    const QByteArrayView name = nodes.Name(f);
+    bool again = present.contains(QByteArray::fromRawData(name.data(), name.size()));
+    for (std::size_t j = kept; !again && j-- > 0 && nodes.Text(nodes.folders[j]) == nodes.Text(f);)
+      again = nodes.Name(nodes.folders[j]) == name;
+    if (!again) nodes.folders[kept++] = f;
+  }
+  nodes.folders.resize(kept);
+  // What an earlier listing left to add is not added.
+  pending_ = std::move(nodes);
+  GoOnAside();
   SetMark(CurrentNode, CurrentNode->childCount() > 0);
+}
+
+void FtpFolderTree::DropChildren(QTreeWidgetItem* node) {
+  const QList<QTreeWidgetItem*> children = node->takeChildren();
+  dropped_.insert(dropped_.end(), children.begin(), children.end());
+  goOn_.start();
+}
+
+void FtpFolderTree::GoOnAside() {
+  const std::size_t freed = std::min(dropped_.size(), kNodesASlice);
+  std::for_each(dropped_.end() - std::ptrdiff_t(freed), dropped_.end(), [](QTreeWidgetItem* node) { delete node; });
+  dropped_.resize(dropped_.size() - freed);
+
+  if (QTreeWidgetItem* node = itemFromIndex(pending_.node)) {
+    auto rest = pending_.folders.begin() + std::ptrdiff_t(pending_.next);
+    if (node->childCount() != pending_.children) {
+      // Nodes were added or taken under it meanwhile: none is added twice.
+      const QSet<QByteArray> present = ChildNames(node);
+      pending_.folders.erase(std::remove_if(rest, pending_.folders.end(),
+                                            [&](const PendingFolder& f) {
+                                              const QByteArrayView name = pending_.Name(f);
+                                              return present.contains(QByteArray::fromRawData(name.data(), name.size()));
+                                            }),
+                             pending_.folders.end());
+      rest = pending_.folders.begin() + std::ptrdiff_t(pending_.next);
+    }
+    const auto end = rest + std::min<std::ptrdiff_t>(pending_.folders.end() - rest, kNodesASlice);
+    // Each run of nodes that goes before the same child goes in at once.
+    for (auto folder = rest; folder != end;) {
+      const int place = SortedPlace(node, pending_.Text(*folder).toString());
+      QList<QTreeWidgetItem*> run;
+      do {
+        run << NewFolderNode(pending_.Name(*folder).toByteArray(), pending_.Text(*folder).toString(), folder->mark);
+        ++folder;
+      } while (folder != end && (place == node->childCount() || pending_.Text(*folder) < node->child(place)->text(0)));
+      node->insertChildren(place, run);
+    }
+    pending_.next = std::size_t(end - pending_.folders.begin());
+    pending_.children = node->childCount();
+  }
+  if (pending_.next >= pending_.folders.size()) pending_ = {};
+  if (!dropped_.empty() || !pending_.folders.empty()) goOn_.start();
+}
+
+void FtpFolderTree::KeepSorted(QTreeWidgetItem* node) {
+  QTreeWidgetItem* parent = node->parent() ? node->parent() : invisibleRootItem();
+  const int at = parent->indexOfChild(node);
+  const QString text = node->text(0);
+  const bool inOrder = (at == 0 || !(text < parent->child(at - 1)->text(0))) &&
+                       (at + 1 >= parent->childCount() || !(parent->child(at + 1)->text(0) < text));
+  // An edited label: its node moves to its place, with what is expanded and selected.
+  if (!inOrder) parent->sortChildren(0, Qt::AscendingOrder);
 }
 
 void FtpFolderTree::SelectCurrent() {
@@ -261,11 +385,12 @@ void FtpFolderTree::NewOnFtpInfo(FtpInfo info) {
   QTreeWidgetItem* root = SiteInfo.Find(key);
   expandHandlerOn_ = false;
   if (!root) {
-    root = new QTreeWidgetItem(this);
+    root = new QTreeWidgetItem;
     root->setText(0, "ftp://" + client_->Server() + "/");
     root->setData(0, kKeyRole, QString::fromStdString(key));
     root->setIcon(0, style()->standardIcon(QStyle::SP_DriveNetIcon));
     SetMark(root, true);
+    insertTopLevelItem(SortedPlace(invisibleRootItem(), root->text(0)), root);
     SiteInfo.Add(key, root);
     SiteRoot = root;
     QApplication::setOverrideCursor(Qt::BusyCursor);
@@ -299,7 +424,7 @@ void FtpFolderTree::NewOnListingDone() {
   QTreeWidgetItem* node = CurrentNode;
   if (node) {
     if (!client_->FromCache) {
-      qDeleteAll(node->takeChildren());
+      DropChildren(node);
       PreloadDir(NodePath(node), 2);
     }
     CurrentNode = node;

@@ -8,8 +8,11 @@
 #include "ftp/FtpClient.h"
 #include "ftp/RemoteFileList.h"
 
+#include <QIcon>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QTreeWidget>
 #include <functional>
 #include <string>
@@ -99,6 +102,15 @@ class FtpFolderTree : public QTreeWidget {
   // Moves the client to the node: by path on the current site, by address on another.
   void MoveClientTo(QTreeWidgetItem* node);
   QTreeWidgetItem* AddFolderNode(QTreeWidgetItem* parent, const QByteArray& name, bool hasChildren);
+  // A folder node of no parent yet; text is the name as displayed.
+  QTreeWidgetItem* NewFolderNode(const QByteArray& name, const QString& text, bool hasChildren);
+  // Moves a node whose label was edited to its place among its siblings.
+  void KeepSorted(QTreeWidgetItem* node);
+  // Frees the next slice of the nodes a listing replaced, adds the next slice of those it
+  // left to add.
+  void GoOnAside();
+  // The node's children go from the tree at once; they are freed a slice at a time.
+  void DropChildren(QTreeWidgetItem* node);
   QTreeWidgetItem* TopOf(QTreeWidgetItem* node) const;
   bool IsNodeOfTree(QTreeWidgetItem* node) const;
   void SelectCurrent();
@@ -115,6 +127,29 @@ class FtpFolderTree : public QTreeWidget {
   bool handlersInstalled_ = false;
   bool expandHandlerOn_ = false;
   std::string cacheFolder_;
+  QIcon folderIcon_;
+  // A server may list hundreds of thousands of folders: their nodes are added, and those a
+  // new listing replaces are freed, a slice each turn of the event loop.
+  struct PendingFolder {
+    qsizetype nameAt, nameSize;  // in names
+    qsizetype textAt, textSize;  // in texts
+    bool mark;                   // has-children mark
+  };
+  struct PendingNodes {
+    QPersistentModelIndex node;  // invalid once the node is gone
+    // Every name, and every name as displayed, one after another: two blocks, where a text
+    // of its own for each of many folders costs most of the step in memory first touched.
+    QByteArray names;
+    QString texts;
+    std::vector<PendingFolder> folders;  // in the order of their texts
+    std::size_t next = 0;
+    int children = 0;  // the node's children after the last slice
+    QByteArrayView Name(const PendingFolder& f) const { return QByteArrayView(names).sliced(f.nameAt, f.nameSize); }
+    QStringView Text(const PendingFolder& f) const { return QStringView(texts).sliced(f.textAt, f.textSize); }
+  };
+  PendingNodes pending_;
+  std::vector<QTreeWidgetItem*> dropped_;  // out of the tree, not yet freed
+  QTimer goOn_;
 };
 
 }  // namespace kovra

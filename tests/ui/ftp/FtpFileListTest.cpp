@@ -1,12 +1,21 @@
 // The remote file list: rows from the client's lists, sizes, sorting, the filter, the
-// type-ahead search and the selection, and a real folder listing.
+// type-ahead search and the selection, a real folder listing, and listings large enough for
+// their rows to be made aside.
 #include "ui/ftp/FtpFileList.h"
 
 #include "ftp/FtpLiveServer.h"
 #include "ftp/FtpProbe.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
+#include <QTest>
+#include <QTreeView>
+#include <algorithm>
+#include <cstdio>
+#include <numeric>
+#include <random>
 #include <gtest/gtest.h>
 
 namespace kovra {
@@ -34,6 +43,34 @@ void List(FtpClient& ftp, const std::vector<const char*>& folders,
   for (const char* f : folders) AddEntry(ftp.Folders, f, "4096");
   for (const auto& [name, size] : files) AddEntry(ftp.Files, name, size);
   ftp.CallNEvents(lkListingDone);
+}
+
+// Far more entries than a listing whose rows are made at once.
+constexpr int kLargeListing = 20000;
+
+// The name of file i of a large listing: "<prefix>000042.log".
+std::string LargeName(const char* prefix, int i) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%s%06d.log", prefix, i);
+  return name;
+}
+
+// Gives the client a large listing, files in a shuffled order with the size of file i
+// 1000 + (i * 7919) % files (each size once), and tells the views it is done.
+void ListLarge(FtpClient& ftp, const char* prefix, int files = kLargeListing) {
+  ftp.Folders.Clear();
+  ftp.Files.Clear();
+  std::vector<int> order(files);
+  std::iota(order.begin(), order.end(), 0);
+  std::shuffle(order.begin(), order.end(), std::mt19937(files));
+  for (const int i : order)
+    ftp.Files.Add(LargeName(prefix, i), "-rw-r--r--", "2026/11/02 10:00", std::to_string(1000 + (i * 7919LL) % files), "",
+                  "owner", "group", "");
+  ftp.CallNEvents(lkListingDone);
+}
+
+bool RowsMade(const FtpFileList& view) {
+  return WaitUntil([&] { return !view.MakingRows(); });
 }
 
 TEST(FtpFileListTest, SizesShowWholeKilobytesWithOneForAnythingUnderHalfAKilobyte) {
@@ -204,6 +241,118 @@ TEST(FtpFileListTest, ShowsARealFolderWithItsSizes) {
   QStringList sizes;
   for (int i = 0; i < view.RowCount(); ++i) sizes << view.SubItems(i).value(0);
   EXPECT_EQ(sizes, (QStringList{"", "1,024KB", "0KB", "1KB", "2KB"}));
+}
+
+// The listing's end returns before the rows of a large listing are made; once made they are the
+// rows a small listing gets: folders first, each group in order, a name that shows as an
+// earlier one does told apart by its bytes.
+TEST(FtpFileListTest, ALargeListingShowsEveryRowWithItsCaptionInOrder) {
+  FtpClient ftp;
+  FtpFileList view;
+  view.SetClient(&ftp);
+  ftp.Folders.Clear();
+  ftp.Files.Clear();
+  for (int i = 99; i >= 0; --i) AddEntry(ftp.Folders, LargeName("dir", i).c_str(), "4096");
+  std::vector<int> order(kLargeListing);
+  std::iota(order.begin(), order.end(), 0);
+  std::shuffle(order.begin(), order.end(), std::mt19937(7));
+  for (const int i : order) AddEntry(ftp.Files, LargeName("ex", i).c_str(), std::to_string(i).c_str());
+  // 日 in UTF-8, then in GBK: one shown text, the second escaped; between ex012345 and ex012346
+  // in any collation (punctuation, digits, then Han).
+  AddEntry(ftp.Files, "ex012345\xE6\x97\xA5.log", "1");
+  AddEntry(ftp.Files, "ex012345\xC8\xD5.log", "2");
+  ftp.CallNEvents(lkListingDone);
+  EXPECT_TRUE(view.MakingRows());
+  EXPECT_EQ(view.RowCount(), 0);
+  ASSERT_TRUE(RowsMade(view));
+
+  QStringList expected;
+  for (int i = 0; i < 100; ++i) expected << QString::fromStdString(LargeName("dir", i));
+  for (int i = 0; i < kLargeListing; ++i) {
+    expected << QString::fromStdString(LargeName("ex", i));
+    if (i == 12345) expected << QString::fromUtf8("ex012345日.log") << "ex012345%C8%D5.log";
+  }
+  EXPECT_EQ(Captions(view), expected);
+  EXPECT_EQ(view.FolderCount(), 100);
+  view.SetViewStyle(vsReport);
+  EXPECT_EQ(view.SubItems(100 + 2048).value(0), "2KB");
+  view.SelectRow(100 + 12347);
+  EXPECT_EQ(view.GetSelF(), std::vector<std::string>{"ex012345\xC8\xD5.log"});
+  EXPECT_EQ(view.FindRow("EX0199", 0, false), 100 + 2 + 19900);
+}
+
+// A click on the size column's header, then another, as the user gives them: the large list
+// by size, then the other way round.
+TEST(FtpFileListTest, AHeaderClickSortsALargeListing) {
+  FtpClient ftp;
+  FtpFileList view;
+  view.SetClient(&ftp);
+  view.SetViewStyle(vsReport);
+  view.resize(600, 400);
+  view.show();
+  ListLarge(ftp, "ex");
+  ASSERT_TRUE(RowsMade(view));
+  // By size: file i has the size 1000 + (i * 7919) % n, each once.
+  std::vector<std::pair<int, QString>> bySize;
+  for (int i = 0; i < kLargeListing; ++i)
+    bySize.emplace_back(1000 + (i * 7919LL) % kLargeListing, QString::fromStdString(LargeName("ex", i)));
+  std::sort(bySize.begin(), bySize.end());
+  QStringList ascending;
+  for (const auto& [size, name] : bySize) ascending << name;
+  QStringList descending = ascending;
+  std::reverse(descending.begin(), descending.end());
+
+  auto* details = static_cast<QTreeView*>(view.CurrentView());
+  QHeaderView* header = details->header();
+  const QPoint sizeColumn(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2);
+  for (const QStringList& wanted : {ascending, descending}) {
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, sizeColumn);
+    ASSERT_TRUE(RowsMade(view));
+    EXPECT_EQ(view.SortType, stSize);
+    EXPECT_EQ(Captions(view), wanted);
+  }
+}
+
+// A listing that comes while the rows of another are made: the other's rows never show, also
+// when they were made before the new one came. What the view shows is followed at every
+// change of its rows, up to a third listing made after the second.
+TEST(FtpFileListTest, AListingReplacedWhileItsRowsAreMadeIsNeverShown) {
+  struct Case {
+    const char* name;
+    std::function<void(FtpClient&, FtpFileList&)> second;
+    QStringList shown;  // the first caption each time the rows changed
+  };
+  const Case cases[] = {
+      {"a large listing", [](FtpClient& ftp, FtpFileList&) { ListLarge(ftp, "b"); },
+       {"b000000.log", "c000000.log"}},
+      {"a small listing", [](FtpClient& ftp, FtpFileList&) { ListLarge(ftp, "b", 3); },
+       {"b000000.log", "c000000.log"}},
+      {"no client",
+       [](FtpClient& ftp, FtpFileList& view) {
+         view.SetClient(nullptr);
+         ListLarge(ftp, "b");
+       },
+       {"c000000.log"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FtpClient ftp;
+    FtpFileList view;
+    view.SetClient(&ftp);
+    QStringList shown;
+    QObject::connect(view.CurrentView()->model(), &QAbstractItemModel::modelReset, [&] {
+      if (view.RowCount() > 0) shown << view.Caption(0);
+    });
+    ListLarge(ftp, "a");
+    c.second(ftp, view);
+    ASSERT_TRUE(RowsMade(view));
+    // Made one after the other aside: rows of the first would have come before these.
+    view.SetClient(&ftp);
+    ListLarge(ftp, "c");
+    ASSERT_TRUE(RowsMade(view));
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(view.RowCount(), kLargeListing);
+  }
 }
 
 }  // namespace

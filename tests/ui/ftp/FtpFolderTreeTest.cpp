@@ -1,12 +1,19 @@
 // The remote folder tree: roots per site, chains grown from the client's folder and
-// listings, moves by click, and quitting, against reports made by the test and a real server.
+// listings, listings of many folders, labels edited, moves by click, and quitting, against
+// reports made by the test and a real server.
 #include "ui/ftp/FtpFolderTree.h"
 
 #include "ftp/FtpLiveServer.h"
 #include "ftp/FtpProbe.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QRegularExpression>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <random>
 #include <gtest/gtest.h>
 
 namespace kovra {
@@ -29,7 +36,31 @@ class ReportingFtp : public FtpClient {
     for (const auto& [name, link] : folders) Folders.Add(name, "drwxr-xr-x", "2026/11/02 10:00", "0", link, "", "", "");
     CallNEvents(lkListingDone);
   }
+  void ListedNames(const QByteArray& folder, const std::vector<std::string>& names) {
+    Directory_ = folder;
+    Folders.Clear();
+    for (const std::string& name : names) Folders.Add(name, "drwxr-xr-x", "2026/11/02 10:00", "0", "", "", "", "");
+    CallNEvents(lkListingDone);
+  }
 };
+
+// Far more folders than the tree adds in one step: "<prefix>000042" ..., shuffled.
+std::vector<std::string> ManyFolders(const char* prefix, int count) {
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%06d", prefix, i);
+    names.push_back(name);
+  }
+  std::shuffle(names.begin(), names.end(), std::mt19937(count));
+  return names;
+}
+
+QStringList Texts(QTreeWidgetItem* node) {
+  QStringList texts;
+  for (int i = 0; node && i < node->childCount(); ++i) texts << node->child(i)->text(0);
+  return texts;
+}
 
 QStringList Chain(QTreeWidgetItem* node) {
   QStringList texts;
@@ -124,6 +155,88 @@ TEST(FtpFolderTreeTest, ClearingTheSitesLeavesNoPointerIntoTheTree) {
   ftp.LoggedInAt("/a");
   ASSERT_EQ(tree.topLevelItemCount(), 1);
   EXPECT_EQ(Chain(tree.currentItem()), (QStringList{"ftp://s/", "a"}));
+}
+
+// A server that lists tens of thousands of folders: the listing's end returns once the first
+// of their nodes are in, the rest follow while the window runs, each folder once, in the order
+// of their texts (a name that shows as another does after it, as listed).
+TEST(FtpFolderTreeTest, AListingOfManyFoldersAddsEachOnceInOrderWhileTheWindowRuns) {
+  ReportingFtp ftp;
+  ftp.SetServer("s");
+  FtpFolderTree tree;
+  tree.Preload = false;
+  tree.SetClient(&ftp);
+  ftp.LoggedInAt("/");
+  std::vector<std::string> names = ManyFolders("d", 20000);
+  const std::string utf8 = "\xE6\x97\xA5";  // 日 in UTF-8, then in GBK: shown alike
+  const std::string gbk = "\xC8\xD5";
+  names.insert(names.begin() + 7, {gbk, "d000005", ".", "..", utf8, gbk});
+  ftp.ListedNames("/", names);
+  QTreeWidgetItem* root = tree.SiteRoot;
+  EXPECT_GT(root->childCount(), 0);
+  EXPECT_LT(root->childCount(), 20002);
+  EXPECT_TRUE(root->isExpanded());
+  EXPECT_EQ(tree.currentItem(), root);
+  ASSERT_TRUE(WaitUntil([&] { return root->childCount() >= 20002; }));
+  QApplication::processEvents();
+  QStringList expected;
+  for (int i = 0; i < 20000; ++i) expected << QString::asprintf("d%06d", i);
+  expected << QString::fromUtf8("日") << QString::fromUtf8("日");
+  EXPECT_EQ(Texts(root), expected);
+  EXPECT_EQ(tree.NodePath(root->child(20000)), "/" + QByteArray::fromStdString(gbk));
+  EXPECT_EQ(tree.NodePath(root->child(20001)), "/" + QByteArray::fromStdString(utf8));
+  EXPECT_EQ(tree.currentItem(), root);
+}
+
+// A listing of the same folder while the nodes of the one before are still being added: only
+// its folders are there, also once the other's would all have been added.
+TEST(FtpFolderTreeTest, AListingReplacesTheFoldersOfOneStillBeingAdded) {
+  ReportingFtp ftp;
+  ftp.SetServer("s");
+  FtpFolderTree tree;
+  tree.Preload = false;
+  tree.SetClient(&ftp);
+  ftp.LoggedInAt("/");
+  ftp.ListedNames("/", ManyFolders("a", 20000));
+  ftp.ListedAt("/", {{"other", ""}, {"b", ""}});
+  QTreeWidgetItem* root = tree.SiteRoot;
+  EXPECT_EQ(Texts(root), (QStringList{"b", "other"}));
+  // Nodes go in a slice a turn, this listing's after any the first left.
+  ftp.ListedNames("/other", ManyFolders("c", 20000));
+  QTreeWidgetItem* other = Child(root, "other");
+  ASSERT_NE(other, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return other->childCount() == 20000; }));
+  QApplication::processEvents();
+  EXPECT_EQ(Texts(root), (QStringList{"b", "other"}));
+  EXPECT_EQ(tree.currentItem(), other);
+}
+
+// A label the user edits (F2) takes its place among its siblings, as every label has one.
+TEST(FtpFolderTreeTest, AnEditedLabelMovesToItsPlaceInTheOrder) {
+  ReportingFtp ftp;
+  ftp.SetServer("s");
+  FtpFolderTree tree;
+  tree.Preload = false;
+  tree.SetClient(&ftp);
+  tree.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&tree));
+  ftp.LoggedInAt("/");
+  ftp.ListedAt("/", {{"a", ""}, {"m", ""}, {"z", ""}});
+  QTreeWidgetItem* root = tree.SiteRoot;
+  QTreeWidgetItem* a = Child(root, "a");
+  ASSERT_NE(a, nullptr);
+  tree.setCurrentItem(a);
+  QTest::keyClick(&tree, Qt::Key_F2);
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(editor, "q");
+  QTest::keyClick(editor, Qt::Key_Return);
+  // The editor hands its text over once the window's events run.
+  ASSERT_TRUE(WaitUntil([&] { return a->text(0) == "q"; }));
+  EXPECT_EQ(Texts(root), (QStringList{"m", "q", "z"}));
+  EXPECT_EQ(root->child(1), a);
+  EXPECT_EQ(tree.NodePath(a), "/a");
 }
 
 class FtpFolderTreeLiveTest : public ::testing::Test {
