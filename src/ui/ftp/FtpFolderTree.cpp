@@ -315,9 +315,14 @@ void FtpFolderTree::UpdateView(const RemoteFileList& folders) {
     if (!again) nodes.folders[kept++] = f;
   }
   nodes.folders.resize(kept);
-  // What an earlier listing left to add is not added.
-  pending_ = std::move(nodes);
-  GoOnAside();
+  // What an earlier listing of the folder left to add is not added.
+  pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
+                                [&](const PendingNodes& p) { return p.node == nodes.node; }),
+                 pending_.end());
+  if (AddSlice(nodes)) {
+    pending_.push_back(std::move(nodes));
+    goOn_.start();
+  }
   SetMark(CurrentNode, CurrentNode->childCount() > 0);
 }
 
@@ -329,38 +334,41 @@ void FtpFolderTree::DropChildren(QTreeWidgetItem* node) {
 
 void FtpFolderTree::GoOnAside() {
   const std::size_t freed = std::min(dropped_.size(), kNodesASlice);
-  std::for_each(dropped_.end() - std::ptrdiff_t(freed), dropped_.end(), [](QTreeWidgetItem* node) { delete node; });
+  qDeleteAll(dropped_.end() - std::ptrdiff_t(freed), dropped_.end());
   dropped_.resize(dropped_.size() - freed);
+  if (!pending_.empty() && !AddSlice(pending_.front())) pending_.pop_front();
+  if (!dropped_.empty() || !pending_.empty()) goOn_.start();
+}
 
-  if (QTreeWidgetItem* node = itemFromIndex(pending_.node)) {
-    auto rest = pending_.folders.begin() + std::ptrdiff_t(pending_.next);
-    if (node->childCount() != pending_.children) {
-      // Nodes were added or taken under it meanwhile: none is added twice.
-      const QSet<QByteArray> present = ChildNames(node);
-      pending_.folders.erase(std::remove_if(rest, pending_.folders.end(),
-                                            [&](const PendingFolder& f) {
-                                              const QByteArrayView name = pending_.Name(f);
-                                              return present.contains(QByteArray::fromRawData(name.data(), name.size()));
-                                            }),
-                             pending_.folders.end());
-      rest = pending_.folders.begin() + std::ptrdiff_t(pending_.next);
-    }
-    const auto end = rest + std::min<std::ptrdiff_t>(pending_.folders.end() - rest, kNodesASlice);
-    // Each run of nodes that goes before the same child goes in at once.
-    for (auto folder = rest; folder != end;) {
-      const int place = SortedPlace(node, pending_.Text(*folder).toString());
-      QList<QTreeWidgetItem*> run;
-      do {
-        run << NewFolderNode(pending_.Name(*folder).toByteArray(), pending_.Text(*folder).toString(), folder->mark);
-        ++folder;
-      } while (folder != end && (place == node->childCount() || pending_.Text(*folder) < node->child(place)->text(0)));
-      node->insertChildren(place, run);
-    }
-    pending_.next = std::size_t(end - pending_.folders.begin());
-    pending_.children = node->childCount();
+bool FtpFolderTree::AddSlice(PendingNodes& nodes) {
+  QTreeWidgetItem* node = itemFromIndex(nodes.node);
+  if (!node) return false;
+  auto rest = nodes.folders.begin() + std::ptrdiff_t(nodes.next);
+  if (node->childCount() != nodes.children) {
+    // Nodes were added or taken under it meanwhile: none is added twice.
+    const QSet<QByteArray> present = ChildNames(node);
+    nodes.folders.erase(std::remove_if(rest, nodes.folders.end(),
+                                       [&](const PendingFolder& f) {
+                                         const QByteArrayView name = nodes.Name(f);
+                                         return present.contains(QByteArray::fromRawData(name.data(), name.size()));
+                                       }),
+                        nodes.folders.end());
+    rest = nodes.folders.begin() + std::ptrdiff_t(nodes.next);
   }
-  if (pending_.next >= pending_.folders.size()) pending_ = {};
-  if (!dropped_.empty() || !pending_.folders.empty()) goOn_.start();
+  const auto end = rest + std::min<std::ptrdiff_t>(nodes.folders.end() - rest, kNodesASlice);
+  // Each run of nodes that goes before the same child goes in at once.
+  for (auto folder = rest; folder != end;) {
+    const int place = SortedPlace(node, nodes.Text(*folder).toString());
+    QList<QTreeWidgetItem*> run;
+    do {
+      run << NewFolderNode(nodes.Name(*folder).toByteArray(), nodes.Text(*folder).toString(), folder->mark);
+      ++folder;
+    } while (folder != end && (place == node->childCount() || nodes.Text(*folder) < node->child(place)->text(0)));
+    node->insertChildren(place, run);
+  }
+  nodes.next = std::size_t(end - nodes.folders.begin());
+  nodes.children = node->childCount();
+  return nodes.next < nodes.folders.size();
 }
 
 void FtpFolderTree::KeepSorted(QTreeWidgetItem* node) {

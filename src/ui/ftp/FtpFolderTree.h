@@ -14,6 +14,7 @@
 #include <QString>
 #include <QTimer>
 #include <QTreeWidget>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -106,8 +107,8 @@ class FtpFolderTree : public QTreeWidget {
   QTreeWidgetItem* NewFolderNode(const QByteArray& name, const QString& text, bool hasChildren);
   // Moves a node whose label was edited to its place among its siblings.
   void KeepSorted(QTreeWidgetItem* node);
-  // Frees the next slice of the nodes a listing replaced, adds the next slice of those it
-  // left to add.
+  // Frees the next slice of the nodes listings replaced, adds the next slice of those a
+  // listing left to add.
   void GoOnAside();
   // The node's children go from the tree at once; they are freed a slice at a time.
   void DropChildren(QTreeWidgetItem* node);
@@ -147,7 +148,9 @@ class FtpFolderTree : public QTreeWidget {
     QByteArrayView Name(const PendingFolder& f) const { return QByteArrayView(names).sliced(f.nameAt, f.nameSize); }
     QStringView Text(const PendingFolder& f) const { return QStringView(texts).sliced(f.textAt, f.textSize); }
   };
-  PendingNodes pending_;
+  // Adds the next slice of the nodes; whether some are left.
+  bool AddSlice(PendingNodes& nodes);
+  std::deque<PendingNodes> pending_;  // a folder's at most once
   std::vector<QTreeWidgetItem*> dropped_;  // out of the tree, not yet freed
   QTimer goOn_;
 };

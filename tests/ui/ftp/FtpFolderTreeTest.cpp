@@ -157,32 +157,52 @@ TEST(FtpFolderTreeTest, ClearingTheSitesLeavesNoPointerIntoTheTree) {
   EXPECT_EQ(Chain(tree.currentItem()), (QStringList{"ftp://s/", "a"}));
 }
 
+// A tree on a client logged in at "/" of the server s.
+class FtpFolderTreeAtRootTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ftp.SetServer("s");
+    tree.Preload = false;
+    tree.SetClient(&ftp);
+    ftp.LoggedInAt("/");
+    root = tree.SiteRoot;
+    ASSERT_NE(root, nullptr);
+  }
+
+  // Waits until the node has the count of folder nodes, and lets the window go on a turn more.
+  static bool AllAdded(QTreeWidgetItem* node, int count) {
+    const bool added = WaitUntil([&] { return node->childCount() >= count; });
+    QApplication::processEvents();
+    return added;
+  }
+
+  // The texts of ManyFolders in order.
+  static QStringList InOrder(const char* prefix, int count) {
+    QStringList texts;
+    for (int i = 0; i < count; ++i) texts << QString::asprintf("%s%06d", prefix, i);
+    return texts;
+  }
+
+  ReportingFtp ftp;
+  FtpFolderTree tree;
+  QTreeWidgetItem* root = nullptr;
+};
+
 // A server that lists tens of thousands of folders: the listing's end returns once the first
 // of their nodes are in, the rest follow while the window runs, each folder once, in the order
 // of their texts (a name that shows as another does after it, as listed).
-TEST(FtpFolderTreeTest, AListingOfManyFoldersAddsEachOnceInOrderWhileTheWindowRuns) {
-  ReportingFtp ftp;
-  ftp.SetServer("s");
-  FtpFolderTree tree;
-  tree.Preload = false;
-  tree.SetClient(&ftp);
-  ftp.LoggedInAt("/");
+TEST_F(FtpFolderTreeAtRootTest, AListingOfManyFoldersAddsEachOnceInOrderWhileTheWindowRuns) {
   std::vector<std::string> names = ManyFolders("d", 20000);
   const std::string utf8 = "\xE6\x97\xA5";  // 日 in UTF-8, then in GBK: shown alike
   const std::string gbk = "\xC8\xD5";
   names.insert(names.begin() + 7, {gbk, "d000005", ".", "..", utf8, gbk});
   ftp.ListedNames("/", names);
-  QTreeWidgetItem* root = tree.SiteRoot;
   EXPECT_GT(root->childCount(), 0);
   EXPECT_LT(root->childCount(), 20002);
   EXPECT_TRUE(root->isExpanded());
   EXPECT_EQ(tree.currentItem(), root);
-  ASSERT_TRUE(WaitUntil([&] { return root->childCount() >= 20002; }));
-  QApplication::processEvents();
-  QStringList expected;
-  for (int i = 0; i < 20000; ++i) expected << QString::asprintf("d%06d", i);
-  expected << QString::fromUtf8("日") << QString::fromUtf8("日");
-  EXPECT_EQ(Texts(root), expected);
+  ASSERT_TRUE(AllAdded(root, 20002));
+  EXPECT_EQ(Texts(root), InOrder("d", 20000) << QString::fromUtf8("日") << QString::fromUtf8("日"));
   EXPECT_EQ(tree.NodePath(root->child(20000)), "/" + QByteArray::fromStdString(gbk));
   EXPECT_EQ(tree.NodePath(root->child(20001)), "/" + QByteArray::fromStdString(utf8));
   EXPECT_EQ(tree.currentItem(), root);
@@ -190,39 +210,35 @@ TEST(FtpFolderTreeTest, AListingOfManyFoldersAddsEachOnceInOrderWhileTheWindowRu
 
 // A listing of the same folder while the nodes of the one before are still being added: only
 // its folders are there, also once the other's would all have been added.
-TEST(FtpFolderTreeTest, AListingReplacesTheFoldersOfOneStillBeingAdded) {
-  ReportingFtp ftp;
-  ftp.SetServer("s");
-  FtpFolderTree tree;
-  tree.Preload = false;
-  tree.SetClient(&ftp);
-  ftp.LoggedInAt("/");
+TEST_F(FtpFolderTreeAtRootTest, AListingReplacesTheFoldersOfOneStillBeingAdded) {
   ftp.ListedNames("/", ManyFolders("a", 20000));
   ftp.ListedAt("/", {{"other", ""}, {"b", ""}});
-  QTreeWidgetItem* root = tree.SiteRoot;
   EXPECT_EQ(Texts(root), (QStringList{"b", "other"}));
   // Nodes go in a slice a turn, this listing's after any the first left.
   ftp.ListedNames("/other", ManyFolders("c", 20000));
   QTreeWidgetItem* other = Child(root, "other");
   ASSERT_NE(other, nullptr);
-  ASSERT_TRUE(WaitUntil([&] { return other->childCount() == 20000; }));
-  QApplication::processEvents();
+  ASSERT_TRUE(AllAdded(other, 20000));
   EXPECT_EQ(Texts(root), (QStringList{"b", "other"}));
   EXPECT_EQ(tree.currentItem(), other);
 }
 
+// A listing of one of those folders while they are still being added: that folder is found or
+// made once, and the first folder still gets every one of its folders.
+TEST_F(FtpFolderTreeAtRootTest, AListingOfAnotherFolderLeavesTheFirstAllItsFolders) {
+  ftp.ListedNames("/", ManyFolders("a", 20000));
+  ftp.ListedAt("/a019999", {{"inner", ""}});
+  ASSERT_TRUE(AllAdded(root, 20000));
+  EXPECT_EQ(Texts(root), InOrder("a", 20000));
+  EXPECT_EQ(Texts(Child(root, "a019999")), QStringList{"inner"});
+  EXPECT_EQ(tree.currentItem(), Child(root, "a019999"));
+}
+
 // A label the user edits (F2) takes its place among its siblings, as every label has one.
-TEST(FtpFolderTreeTest, AnEditedLabelMovesToItsPlaceInTheOrder) {
-  ReportingFtp ftp;
-  ftp.SetServer("s");
-  FtpFolderTree tree;
-  tree.Preload = false;
-  tree.SetClient(&ftp);
+TEST_F(FtpFolderTreeAtRootTest, AnEditedLabelMovesToItsPlaceInTheOrder) {
   tree.show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&tree));
-  ftp.LoggedInAt("/");
   ftp.ListedAt("/", {{"a", ""}, {"m", ""}, {"z", ""}});
-  QTreeWidgetItem* root = tree.SiteRoot;
   QTreeWidgetItem* a = Child(root, "a");
   ASSERT_NE(a, nullptr);
   tree.setCurrentItem(a);
