@@ -1,5 +1,6 @@
 #include "ui/ftp/FtpFileList.h"
 
+#include "engine/HandOff.h"
 #include "ftp/RemoteText.h"
 
 #include <QAbstractTableModel>
@@ -364,8 +365,7 @@ class FtpRowMaker {
         std::swap(pending_.rows, work.rows);
       }
       const bool rows = work.listing.has_value();
-      QMetaObject::invokeMethod(
-          &view_, [view = &view_, rows] { rows ? view->TakeMadeRows() : view->PackForRows(); }, Qt::QueuedConnection);
+      PostCall(&view_, [view = &view_, rows] { rows ? view->TakeMadeRows() : view->PackForRows(); });
     }
   }
 
