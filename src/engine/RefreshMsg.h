@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/HandOff.h"
+
 class QObject;
 
 namespace kovra {
@@ -48,10 +50,20 @@ class RefreshMsgEvent : public QEvent {
  public:
   static constexpr QEvent::Type kType = static_cast<QEvent::Type>(WM_REFRESHMSG);
 
-  explicit RefreshMsgEvent(std::unique_ptr<tag_REFRESHMSG> msg) : QEvent(kType), msg_(std::move(msg)) {}
+  // Made whole on the posting thread: handed over as it is made.
+  explicit RefreshMsgEvent(std::unique_ptr<tag_REFRESHMSG> msg) : QEvent(kType), msg_(std::move(msg)) {
+    HandOver(this);
+  }
+  ~RefreshMsgEvent() override { TakeOver(this); }
+
+  // The event as a record's, or null for any other; taken over before its type is read, so
+  // a receiver calls it first with every event it gets.
+  static RefreshMsgEvent* Received(QEvent* event) {
+    TakeOver(event);
+    return event->type() == kType ? static_cast<RefreshMsgEvent*>(event) : nullptr;
+  }
   // The receiver takes the record; afterwards the event holds none.
   std::unique_ptr<tag_REFRESHMSG> Take() { return std::move(msg_); }
-  const tag_REFRESHMSG* Msg() const { return msg_.get(); }
 
  private:
   std::unique_ptr<tag_REFRESHMSG> msg_;

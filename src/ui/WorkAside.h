@@ -5,13 +5,13 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
-#include <QMetaObject>
 #include <QObject>
 #include <exception>
 #include <thread>
 #include <type_traits>
 #include <utility>
 
+#include "engine/HandOff.h"
 #include "ui/BusyCursor.h"
 
 namespace kovra {
@@ -51,7 +51,7 @@ std::invoke_result_t<Step&> RunAside(Step step) {
     } catch (...) {
       failure = std::current_exception();
     }
-    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    PostCall(&loop, [&loop] { loop.quit(); });
   });
   loop.exec();
   worker.join();
