@@ -1,7 +1,8 @@
 // A header click on a large list as the user makes it, offscreen: the list filled, shown, a row
 // in its middle selected or none, the header section clicked; prints the wall and processor
 // seconds from the click to the list drawn again, and whether the selected row stayed selected
-// and in view.
+// and in view. The path list is clicked on its number column and on each of its two text
+// columns, each on a list of its own (the first click of the list).
 #include <QApplication>
 #include <QHeaderView>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "reports/ListSorting.h"
@@ -132,7 +134,7 @@ ListRows RowsOf(QTreeWidget* list) {
 }
 
 template <typename List>
-void Run(const char* name, std::unique_ptr<List> list, int column, bool select) {
+void Run(const std::string& name, std::unique_ptr<List> list, int column, bool select) {
   list->resize(700, 400);
   list->show();
   const ListRows rows = RowsOf(list.get());
@@ -146,8 +148,8 @@ void Run(const char* name, std::unique_ptr<List> list, int column, bool select) 
   const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
   const double processorSeconds = ProcessorSeconds() - processor;
   const std::string kept = select ? (rows.keptInView() ? "yes" : "no") : "-";
-  std::printf("%-7s %-13s %8d rows  wall %8.3f s  processor %8.3f s  selection kept in view: %s  peak %.0f -> %.0f MiB\n",
-              name, select ? "row selected" : "none selected", rows.count(), wallSeconds, processorSeconds,
+  std::printf("%-20s %-13s %8d rows  wall %8.3f s  processor %8.3f s  selection kept in view: %s  peak %.0f -> %.0f MiB\n",
+              name.c_str(), select ? "row selected" : "none selected", rows.count(), wallSeconds, processorSeconds,
               kept.c_str(), peakBefore, kovra::bench::PeakMiB());
   std::fflush(stdout);
 }
@@ -159,8 +161,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const int rows = argc > 1 ? std::atoi(argv[1]) : 200000;
   const std::string which = argc > 2 ? argv[2] : "";
+  // "步骤数", then the two paths, which sort as text.
+  const std::pair<int, const char*> pathColumns[] = {{3, "steps"}, {1, "page path"}, {2, "function path"}};
   for (const bool select : {false, true}) {
-    if (which.empty() || which == "report") Run("report", PathList(rows), 3, select);
+    if (which.empty() || which == "report")
+      for (const auto& [column, caption] : pathColumns)
+        Run(std::string("report ") + caption, PathList(rows), column, select);
     if (which.empty() || which == "ip") Run("ip", IpList(rows), 5, select);
   }
   return 0;

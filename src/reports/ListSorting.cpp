@@ -1,7 +1,12 @@
 #include "reports/ListSorting.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,11 +76,216 @@ const std::string& CellOf(const ReportRow& row, int column) {
   return k < row.subItems.size() ? row.subItems[k] : empty;
 }
 
+std::uint64_t ToBigEndian(std::uint64_t w) {
+  if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(w);
+  return w;
+}
+
+unsigned FoldedByte(unsigned char c) { return static_cast<unsigned char>(AsciiUpper(static_cast<char>(c))); }
+
+// One character's bytes in a text's sort key: its GB18030 bytes (at most four), a-z folded;
+// none for a character the conversion drops.
+struct KeyUnit {
+  std::uint8_t size = 0;
+  std::array<std::uint8_t, 4> bytes{};
+};
+
+KeyUnit UnitOf(std::string_view gbk) {
+  KeyUnit unit;
+  const std::size_t size = std::min(gbk.size(), unit.bytes.size());
+  std::memcpy(unit.bytes.data(), gbk.data(), size);
+  for (std::uint8_t& b : unit.bytes) b = static_cast<std::uint8_t>(FoldedByte(b));  // zeros past size stay zeros
+  unit.size = static_cast<std::uint8_t>(size);
+  return unit;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  }
+  out += static_cast<char>(0x80 | (c & 0x3F));
+}
+
+bool IsSurrogate(char32_t c) { return c >= 0xD800 && c < 0xE000; }
+
+// The key units of the characters U+0080 to U+FFFF, made once by one conversion of them all,
+// each followed by a line break (a byte no GB18030 character holds): a text's key is then looked
+// up a character at a time instead of converted.
+const std::vector<KeyUnit>& BmpUnits() {
+  static const std::vector<KeyUnit> units = [] {
+    std::string all;
+    for (char32_t c = 0x80; c < 0x10000; ++c) {
+      if (IsSurrogate(c)) continue;
+      AppendUtf8(all, c);
+      all += '\n';
+    }
+    const std::string gbk = Utf8ToGbk(all);
+    std::vector<KeyUnit> made(0x10000);
+    std::size_t from = 0;
+    for (char32_t c = 0x80; c < 0x10000; ++c) {
+      if (IsSurrogate(c)) continue;
+      const std::size_t end = gbk.find('\n', from);
+      if (end == std::string::npos) break;
+      made[c] = UnitOf(std::string_view(gbk).substr(from, end - from));
+      from = end + 1;
+    }
+    return made;
+  }();
+  return units;
+}
+
+// The key made of a whole text by conversion: GB18030 bytes, a-z folded, the bytes that are
+// no UTF-8 dropped.
+std::string ConvertedKey(std::string_view text) {
+  std::string key = Utf8ToGbk(text);
+  for (char& c : key) c = AsciiUpper(c);
+  return key;
+}
+
+// The bytes of a text's sort key one at a time, looked up a character at a time instead of
+// converted, and only as far as they are read. At the first byte that is no UTF-8 the text's
+// key is made by conversion after all, and read on from where the lookup had come.
+class SortKeyBytes {
+ public:
+  explicit SortKeyBytes(std::string_view text) : text_(text.data()), rest_(text) {}
+
+  // The next eight bytes of the key, big-endian, zeros past its end; how many it had.
+  std::uint8_t Read(std::uint64_t& word) {
+    if (at_ >= unit_.size && rest_.size() >= 8) {
+      // Eight of the text's own bytes at once: ASCII, or a converted key's (folded already).
+      const std::uint64_t w = text_detail::LoadWord(rest_.data());
+      if (converted_ || (w & 0x8080808080808080ull) == 0) {
+        word = ToBigEndian(AsciiUpper8(w));
+        rest_.remove_prefix(8);
+        given_ += 8;
+        return 8;
+      }
+    }
+    word = 0;
+    std::uint8_t size = 0;
+    while (size < 8) {
+      unsigned byte = 0;
+      if (at_ < unit_.size) {
+        byte = unit_.bytes[at_++];
+      } else if (rest_.empty()) {
+        break;
+      } else if (const auto lead = static_cast<unsigned char>(rest_.front()); lead < 0x80 || converted_) {
+        byte = FoldedByte(lead);
+        rest_.remove_prefix(1);
+      } else {
+        TakeUnit(lead);
+        continue;
+      }
+      word |= static_cast<std::uint64_t>(byte) << (56 - 8 * size);
+      ++size;
+      ++given_;
+    }
+    return size;
+  }
+
+ private:
+  // Takes the character that starts with lead (not ASCII) into unit_; where the text is no
+  // UTF-8, turns the reading over to the converted key.
+  void TakeUnit(unsigned char lead) {
+    const auto trail = [this](std::size_t i) -> char32_t {
+      const auto c = i < rest_.size() ? static_cast<unsigned char>(rest_[i]) : 0u;
+      return (c & 0xC0) == 0x80 ? (c & 0x3F) : 0x100;  // 0x100: not a trailing byte
+    };
+    std::size_t length = 0;
+    char32_t c = 0;
+    if (lead >= 0xC2 && lead < 0xE0) {
+      length = 2;
+      c = ((lead & 0x1Fu) << 6) | trail(1);
+    } else if (lead >= 0xE0 && lead < 0xF0) {
+      length = 3;
+      c = ((lead & 0x0Fu) << 12) | (trail(1) << 6) | trail(2);
+      if (c < 0x800 || IsSurrogate(c)) length = 0;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      c = ((lead & 0x07u) << 18) | (trail(1) << 12) | (trail(2) << 6) | trail(3);
+      if (c < 0x10000 || c > 0x10FFFF) length = 0;
+    }
+    for (std::size_t i = 1; i < length; ++i)
+      if (trail(i) > 0x3F) length = 0;
+    if (length == 0) {
+      converted_ = std::make_unique<std::string>(ConvertedKey({text_, static_cast<std::size_t>(rest_.data() + rest_.size() - text_)}));
+      rest_ = std::string_view(*converted_).substr(std::min(given_, converted_->size()));
+      return;
+    }
+    // Past the table's plane, rare enough to convert.
+    unit_ = length < 4 ? BmpUnits()[c] : UnitOf(Utf8ToGbk(rest_.substr(0, 4)));
+    at_ = 0;
+    rest_.remove_prefix(length);
+  }
+
+  const char* text_;
+  std::string_view rest_;
+  std::unique_ptr<std::string> converted_;
+  std::size_t given_ = 0;  // the key's bytes given so far
+  KeyUnit unit_;
+  std::uint8_t at_ = 0;
+};
+
+// Eight bytes of a cell's key, big-endian, zeros past its end: how the cell sorts so far.
+struct KeyChunk {
+  std::uint64_t bytes = 0;
+  std::uint32_t cell = 0;
+  std::uint8_t size = 0;  // how many of the eight the key has; 8: it may go on
+};
+
+// The cells' positions in the order of their keys (ascending, or descending), equal keys in
+// the order of their positions. Every key is read eight bytes at a time, and read on only while
+// it ties with another: a cell's text is visited once a round, not once a comparison, which on
+// a year's list would mostly wait for memory.
+std::vector<std::size_t> KeyOrder(std::vector<SortKeyBytes>& keys, bool descending) {
+  std::vector<KeyChunk> chunks(keys.size());
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    chunks[i].cell = static_cast<std::uint32_t>(i);
+    chunks[i].size = keys[i].Read(chunks[i].bytes);
+  }
+  // A key that ends within the chunk goes before the longer ones it begins.
+  const auto before = [descending](const KeyChunk& a, const KeyChunk& b) {
+    if (a.bytes != b.bytes) return descending ? a.bytes > b.bytes : a.bytes < b.bytes;
+    if (a.size != b.size) return descending ? a.size > b.size : a.size < b.size;
+    return a.cell < b.cell;
+  };
+  const auto tie = [](const KeyChunk& a, const KeyChunk& b) { return a.bytes == b.bytes && a.size == b.size; };
+  std::vector<std::pair<std::size_t, std::size_t>> unsorted{{0, chunks.size()}};
+  while (!unsorted.empty()) {
+    const auto [from, to] = unsorted.back();
+    unsorted.pop_back();
+    const auto first = chunks.begin() + static_cast<std::ptrdiff_t>(from);
+    const auto last = chunks.begin() + static_cast<std::ptrdiff_t>(to);
+    if (!std::is_sorted(first, last, before)) std::sort(first, last, before);
+    for (auto run = first; run != last;) {
+      const auto end = std::find_if_not(run + 1, last, [&](const KeyChunk& c) { return tie(c, *run); });
+      if (run->size == 8 && end - run > 1) {
+        for (auto c = run; c != end; ++c) c->size = keys[c->cell].Read(c->bytes);
+        unsorted.emplace_back(static_cast<std::size_t>(run - chunks.begin()), static_cast<std::size_t>(end - chunks.begin()));
+      }
+      run = end;
+    }
+  }
+  std::vector<std::size_t> order;
+  order.reserve(chunks.size());
+  for (const KeyChunk& c : chunks) order.push_back(c.cell);
+  return order;
+}
+
 }  // namespace
 
 std::string TextSortKey(std::string_view text) {
-  std::string key = Utf8ToGbk(text);
-  for (char& c : key) c = AsciiUpper(c);
+  std::string key;
+  key.reserve(text.size() * 2);
+  SortKeyBytes bytes(text);
+  std::uint64_t word = 0;
+  for (std::uint8_t size = 8; size == 8;) {
+    size = bytes.Read(word);
+    for (std::uint8_t i = 0; i < size; ++i) key.push_back(static_cast<char>(word >> (56 - 8 * i)));
+  }
   return key;
 }
 
@@ -111,29 +321,26 @@ std::vector<std::size_t> SortedOrderAs(const std::vector<ReportRow>& rows, SortK
 }
 
 std::vector<std::size_t> SortedCellOrder(const std::vector<std::string_view>& cells, SortKind kind, int flip) {
+  if (kind == SortKind::Text) {
+    // Keys read where the cells lie, as far as they decide the order.
+    std::vector<SortKeyBytes> keys;
+    keys.reserve(cells.size());
+    for (const std::string_view cell : cells) keys.emplace_back(cell);
+    return KeyOrder(keys, flip != 0);
+  }
   std::vector<std::size_t> order(cells.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  if (kind != SortKind::Text) {
-    // Keys made once per sort, not once per comparison.
-    std::vector<std::optional<double>> keys;
-    keys.reserve(cells.size());
-    for (const std::string_view cell : cells) keys.push_back(ValueOf(kind, cell));
-    const bool largestFirst = (kind == SortKind::Number) == (flip == 0);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      const auto& x = keys[a];
-      const auto& y = keys[b];
-      if (!x || !y) return x.has_value() && !y.has_value();
-      return largestFirst ? *x > *y : *x < *y;
-    });
-  } else {
-    std::vector<std::string> keys;
-    keys.reserve(cells.size());
-    for (const std::string_view cell : cells) keys.push_back(TextSortKey(cell));
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      const int c = keys[a].compare(keys[b]) < 0 ? -1 : (keys[a] == keys[b] ? 0 : 1);
-      return flip ? c > 0 : c < 0;
-    });
-  }
+  // Keys made once per sort, not once per comparison.
+  std::vector<std::optional<double>> keys;
+  keys.reserve(cells.size());
+  for (const std::string_view cell : cells) keys.push_back(ValueOf(kind, cell));
+  const bool largestFirst = (kind == SortKind::Number) == (flip == 0);
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const auto& x = keys[a];
+    const auto& y = keys[b];
+    if (!x || !y) return x.has_value() && !y.has_value();
+    return largestFirst ? *x > *y : *x < *y;
+  });
   return order;
 }
 
