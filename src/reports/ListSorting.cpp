@@ -6,10 +6,11 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/Text.h"
@@ -145,106 +146,114 @@ std::string ConvertedKey(std::string_view text) {
   return key;
 }
 
-// The bytes of a text's sort key one at a time, looked up a character at a time instead of
-// converted, and only as far as they are read. At the first byte that is no UTF-8 the text's
-// key is made by conversion after all, and read on from where the lookup had come.
-class SortKeyBytes {
- public:
-  explicit SortKeyBytes(std::string_view text) : text_(text.data()), rest_(text) {}
-
-  // The next eight bytes of the key, big-endian, zeros past its end; how many it had.
-  std::uint8_t Read(std::uint64_t& word) {
-    if (at_ >= unit_.size && rest_.size() >= 8) {
-      // Eight of the text's own bytes at once: ASCII, or a converted key's (folded already).
-      const std::uint64_t w = text_detail::LoadWord(rest_.data());
-      if (converted_ || (w & 0x8080808080808080ull) == 0) {
-        word = ToBigEndian(AsciiUpper8(w));
-        rest_.remove_prefix(8);
-        given_ += 8;
-        return 8;
-      }
-    }
-    word = 0;
-    std::uint8_t size = 0;
-    while (size < 8) {
-      unsigned byte = 0;
-      if (at_ < unit_.size) {
-        byte = unit_.bytes[at_++];
-      } else if (rest_.empty()) {
-        break;
-      } else if (const auto lead = static_cast<unsigned char>(rest_.front()); lead < 0x80 || converted_) {
-        byte = FoldedByte(lead);
-        rest_.remove_prefix(1);
-      } else {
-        TakeUnit(lead);
-        continue;
-      }
-      word |= static_cast<std::uint64_t>(byte) << (56 - 8 * size);
-      ++size;
-      ++given_;
-    }
-    return size;
+// The character at the front of text (not ASCII) as its key unit and its length in bytes;
+// false where the text is no UTF-8 there.
+bool DecodeUnit(std::string_view text, KeyUnit& unit, std::size_t& length) {
+  const auto lead = static_cast<unsigned char>(text.front());
+  const auto trail = [text](std::size_t i) -> char32_t {
+    const auto c = i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
+    return (c & 0xC0) == 0x80 ? (c & 0x3F) : 0x100;  // 0x100: not a trailing byte
+  };
+  length = 0;
+  char32_t c = 0;
+  if (lead >= 0xC2 && lead < 0xE0) {
+    length = 2;
+    c = ((lead & 0x1Fu) << 6) | trail(1);
+  } else if (lead >= 0xE0 && lead < 0xF0) {
+    length = 3;
+    c = ((lead & 0x0Fu) << 12) | (trail(1) << 6) | trail(2);
+    if (c < 0x800 || IsSurrogate(c)) length = 0;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    c = ((lead & 0x07u) << 18) | (trail(1) << 12) | (trail(2) << 6) | trail(3);
+    if (c < 0x10000 || c > 0x10FFFF) length = 0;
   }
+  for (std::size_t i = 1; i < length; ++i)
+    if (trail(i) > 0x3F) length = 0;
+  if (length == 0) return false;
+  // Past the table's plane, rare enough to convert.
+  unit = length < 4 ? BmpUnits()[c] : UnitOf(Utf8ToGbk(text.substr(0, 4)));
+  return true;
+}
 
- private:
-  // Takes the character that starts with lead (not ASCII) into unit_; where the text is no
-  // UTF-8, turns the reading over to the converted key.
-  void TakeUnit(unsigned char lead) {
-    const auto trail = [this](std::size_t i) -> char32_t {
-      const auto c = i < rest_.size() ? static_cast<unsigned char>(rest_[i]) : 0u;
-      return (c & 0xC0) == 0x80 ? (c & 0x3F) : 0x100;  // 0x100: not a trailing byte
-    };
-    std::size_t length = 0;
-    char32_t c = 0;
-    if (lead >= 0xC2 && lead < 0xE0) {
-      length = 2;
-      c = ((lead & 0x1Fu) << 6) | trail(1);
-    } else if (lead >= 0xE0 && lead < 0xF0) {
-      length = 3;
-      c = ((lead & 0x0Fu) << 12) | (trail(1) << 6) | trail(2);
-      if (c < 0x800 || IsSurrogate(c)) length = 0;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      c = ((lead & 0x07u) << 18) | (trail(1) << 12) | (trail(2) << 6) | trail(3);
-      if (c < 0x10000 || c > 0x10FFFF) length = 0;
-    }
-    for (std::size_t i = 1; i < length; ++i)
-      if (trail(i) > 0x3F) length = 0;
-    if (length == 0) {
-      converted_ = std::make_unique<std::string>(ConvertedKey({text_, static_cast<std::size_t>(rest_.data() + rest_.size() - text_)}));
-      rest_ = std::string_view(*converted_).substr(std::min(given_, converted_->size()));
-      return;
-    }
-    // Past the table's plane, rare enough to convert.
-    unit_ = length < 4 ? BmpUnits()[c] : UnitOf(Utf8ToGbk(rest_.substr(0, 4)));
-    at_ = 0;
-    rest_.remove_prefix(length);
-  }
-
-  const char* text_;
-  std::string_view rest_;
-  std::unique_ptr<std::string> converted_;
-  std::size_t given_ = 0;  // the key's bytes given so far
-  KeyUnit unit_;
-  std::uint8_t at_ = 0;
-};
-
-// Eight bytes of a cell's key, big-endian, zeros past its end: how the cell sorts so far.
+// Eight bytes of a cell's key, big-endian, zeros past its end: how the cell sorts so far; and
+// where the reading of the key has come to, to read on from there.
 struct KeyChunk {
   std::uint64_t bytes = 0;
   std::uint32_t cell = 0;
-  std::uint8_t size = 0;  // how many of the eight the key has; 8: it may go on
+  std::uint32_t read = 0;     // bytes of the cell's text (or of its converted key) read
+  std::uint8_t size = 0;      // how many of the eight the key has; 8: it may go on
+  std::uint8_t unitRead = 0;  // of the character at read, the key bytes given already
+  bool converted = false;     // the cell is no UTF-8 and is read in its converted key
+};
+
+// Reads the cells' keys eight bytes at a time where the cells lie, looked up a character at a
+// time instead of converted. At a cell's first byte that is no UTF-8 its key is made by
+// conversion after all, and read on from where the lookup had come. (A cell is far below
+// 4 GiB: it is one text of a list.)
+class KeyReader {
+ public:
+  explicit KeyReader(std::span<const std::string_view> cells) : cells_(cells) {}
+
+  // The chunk's next eight bytes.
+  void Read(KeyChunk& chunk) {
+    std::string_view text = chunk.converted ? converted_.at(chunk.cell) : cells_[chunk.cell];
+    std::size_t at = chunk.read;
+    if (chunk.unitRead == 0 && text.size() - at >= 8) {
+      // Eight of the text's own bytes at once: ASCII, or a converted key's (folded already).
+      const std::uint64_t w = text_detail::LoadWord(text.data() + at);
+      if (chunk.converted || (w & 0x8080808080808080ull) == 0) {
+        chunk.bytes = ToBigEndian(AsciiUpper8(w));
+        chunk.size = 8;
+        chunk.read = static_cast<std::uint32_t>(at + 8);
+        return;
+      }
+    }
+    std::uint64_t word = 0;
+    std::uint8_t size = 0;
+    const auto give = [&](unsigned byte) { word |= static_cast<std::uint64_t>(byte) << (56 - 8 * size++); };
+    while (size < 8 && at < text.size()) {
+      const auto lead = static_cast<unsigned char>(text[at]);
+      if (lead < 0x80 || chunk.converted) {
+        give(FoldedByte(lead));
+        ++at;
+        continue;
+      }
+      KeyUnit unit;
+      std::size_t length = 0;
+      if (!DecodeUnit(text.substr(at), unit, length)) {
+        // The key so far is that of the characters read, which the conversion gives alike.
+        const std::size_t given = TextSortKey(text.substr(0, at)).size();
+        text = converted_.emplace(chunk.cell, ConvertedKey(text)).first->second;
+        at = std::min(given, text.size());
+        chunk.converted = true;
+        continue;
+      }
+      while (chunk.unitRead < unit.size && size < 8) give(unit.bytes[chunk.unitRead++]);
+      if (chunk.unitRead < unit.size) break;  // the rest of the character in the next chunk
+      chunk.unitRead = 0;
+      at += length;
+    }
+    chunk.bytes = word;
+    chunk.size = size;
+    chunk.read = static_cast<std::uint32_t>(at);
+  }
+
+ private:
+  std::span<const std::string_view> cells_;
+  std::unordered_map<std::uint32_t, std::string> converted_;
 };
 
 // The cells' positions in the order of their keys (ascending, or descending), equal keys in
 // the order of their positions. Every key is read eight bytes at a time, and read on only while
 // it ties with another: a cell's text is visited once a round, not once a comparison, which on
 // a year's list would mostly wait for memory.
-std::vector<std::size_t> KeyOrder(std::vector<SortKeyBytes>& keys, bool descending) {
-  std::vector<KeyChunk> chunks(keys.size());
+std::vector<std::size_t> KeyOrder(const std::vector<std::string_view>& cells, bool descending) {
+  KeyReader reader(cells);
+  std::vector<KeyChunk> chunks(cells.size());
   for (std::size_t i = 0; i < chunks.size(); ++i) {
     chunks[i].cell = static_cast<std::uint32_t>(i);
-    chunks[i].size = keys[i].Read(chunks[i].bytes);
+    reader.Read(chunks[i]);
   }
   // A key that ends within the chunk goes before the longer ones it begins.
   const auto before = [descending](const KeyChunk& a, const KeyChunk& b) {
@@ -263,7 +272,7 @@ std::vector<std::size_t> KeyOrder(std::vector<SortKeyBytes>& keys, bool descendi
     for (auto run = first; run != last;) {
       const auto end = std::find_if_not(run + 1, last, [&](const KeyChunk& c) { return tie(c, *run); });
       if (run->size == 8 && end - run > 1) {
-        for (auto c = run; c != end; ++c) c->size = keys[c->cell].Read(c->bytes);
+        for (auto c = run; c != end; ++c) reader.Read(*c);
         unsorted.emplace_back(static_cast<std::size_t>(run - chunks.begin()), static_cast<std::size_t>(end - chunks.begin()));
       }
       run = end;
@@ -280,12 +289,12 @@ std::vector<std::size_t> KeyOrder(std::vector<SortKeyBytes>& keys, bool descendi
 std::string TextSortKey(std::string_view text) {
   std::string key;
   key.reserve(text.size() * 2);
-  SortKeyBytes bytes(text);
-  std::uint64_t word = 0;
-  for (std::uint8_t size = 8; size == 8;) {
-    size = bytes.Read(word);
-    for (std::uint8_t i = 0; i < size; ++i) key.push_back(static_cast<char>(word >> (56 - 8 * i)));
-  }
+  KeyReader reader({&text, 1});
+  KeyChunk chunk;
+  do {
+    reader.Read(chunk);
+    for (std::uint8_t i = 0; i < chunk.size; ++i) key.push_back(static_cast<char>(chunk.bytes >> (56 - 8 * i)));
+  } while (chunk.size == 8);
   return key;
 }
 
@@ -323,10 +332,7 @@ std::vector<std::size_t> SortedOrderAs(const std::vector<ReportRow>& rows, SortK
 std::vector<std::size_t> SortedCellOrder(const std::vector<std::string_view>& cells, SortKind kind, int flip) {
   if (kind == SortKind::Text) {
     // Keys read where the cells lie, as far as they decide the order.
-    std::vector<SortKeyBytes> keys;
-    keys.reserve(cells.size());
-    for (const std::string_view cell : cells) keys.emplace_back(cell);
-    return KeyOrder(keys, flip != 0);
+    return KeyOrder(cells, flip != 0);
   }
   std::vector<std::size_t> order(cells.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;

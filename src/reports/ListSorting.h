@@ -22,8 +22,9 @@ SortKind SortKindOf(const std::string& kinds, int column);
 // The kind of the report's column as its catalog node gives it; text for a column the report
 // does not have.
 SortKind ColumnSortKind(int index, int column);
-// A text cell's key: its GBK bytes with a-z folded to A-Z, compared as unsigned bytes (as
-// std::string compares). Every list that sorts text by a header click orders by it.
+// A text cell's key: its GBK bytes with a-z folded to A-Z (bytes that are no UTF-8 dropped),
+// compared as unsigned bytes (as std::string compares). Every list that sorts text by a header
+// click orders by it; the report lists compare it where the cells lie, without making it.
 std::string TextSortKey(std::string_view text);
 // A report of fixed rows (no sort kinds: 1 and 2) never sorts.
 bool IsSortable(int index);
