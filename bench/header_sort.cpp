@@ -14,6 +14,7 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -33,6 +34,13 @@ double ProcessorSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+// What a site's pages do, as a function path names them: words that many paths begin alike.
+const char* const kFunctions[] = {"首页",     "新闻中心", "公司新闻", "行业动态", "产品介绍", "产品展示",
+                                  "联系我们", "关于我们", "在线留言", "下载中心", "技术支持", "人才招聘",
+                                  "客户服务", "常见问题", "网站地图", "搜索结果", "会员登录", "会员注册",
+                                  "购物车",   "订单查询", "企业文化", "荣誉资质", "合作伙伴", "招商加盟",
+                                  "视频中心", "图片中心", "专题报道", "通知公告", "政策法规", "办事指南"};
+
 // A list of the path report's shape: rank, page path, function path, "步骤数", "发生次数".
 std::unique_ptr<kovra::ReportList> PathList(int rows) {
   static int flip = 0;
@@ -51,7 +59,7 @@ std::unique_ptr<kovra::ReportList> PathList(int rows) {
     std::string path, functions;
     for (int s = 0; s < steps; ++s) {
       path += (s ? "->/p" : "/p") + std::to_string(random() % 500) + ".htm";
-      functions += (s ? "->页" : "页") + std::to_string(random() % 500);
+      functions += std::string(s ? "->" : "") + kFunctions[random() % std::size(kFunctions)];
     }
     table->push_back({std::to_string(i + 1), {path, functions, std::to_string(steps), std::to_string(1 + random() % 40)}});
   }

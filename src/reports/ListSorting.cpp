@@ -84,19 +84,18 @@ std::uint64_t ToBigEndian(std::uint64_t w) {
 
 unsigned FoldedByte(unsigned char c) { return static_cast<unsigned char>(AsciiUpper(static_cast<char>(c))); }
 
-// One character's bytes in a text's sort key: its GB18030 bytes (at most four), a-z folded;
-// none for a character the conversion drops.
+// One character's bytes in a text's sort key: its GB18030 bytes (at most four), a-z folded,
+// from the top byte of bytes down; none for a character the conversion drops.
 struct KeyUnit {
-  std::uint8_t size = 0;
-  std::array<std::uint8_t, 4> bytes{};
+  std::uint32_t bytes = 0;
+  std::uint32_t size = 0;
 };
 
 KeyUnit UnitOf(std::string_view gbk) {
   KeyUnit unit;
-  const std::size_t size = std::min(gbk.size(), unit.bytes.size());
-  std::memcpy(unit.bytes.data(), gbk.data(), size);
-  for (std::uint8_t& b : unit.bytes) b = static_cast<std::uint8_t>(FoldedByte(b));  // zeros past size stay zeros
-  unit.size = static_cast<std::uint8_t>(size);
+  unit.size = static_cast<std::uint32_t>(std::min<std::size_t>(gbk.size(), 4));
+  for (std::uint32_t i = 0; i < unit.size; ++i)
+    unit.bytes |= FoldedByte(static_cast<unsigned char>(gbk[i])) << (24 - 8 * i);
   return unit;
 }
 
@@ -147,9 +146,19 @@ std::string ConvertedKey(std::string_view text) {
 }
 
 // The character at the front of text (not ASCII) as its key unit and its length in bytes;
-// false where the text is no UTF-8 there.
-bool DecodeUnit(std::string_view text, KeyUnit& unit, std::size_t& length) {
+// false where the text is no UTF-8 there. bmp: BmpUnits().
+bool DecodeUnit(std::string_view text, const KeyUnit* bmp, KeyUnit& unit, std::size_t& length) {
   const auto lead = static_cast<unsigned char>(text.front());
+  if (lead >= 0xE0 && lead < 0xF0 && text.size() >= 3) {
+    // Three bytes, as every Chinese character: the usual case, checked at once.
+    const auto b1 = static_cast<unsigned char>(text[1]);
+    const auto b2 = static_cast<unsigned char>(text[2]);
+    const char32_t c = ((lead & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
+    if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80 || c < 0x800 || IsSurrogate(c)) return false;
+    unit = bmp[c];
+    length = 3;
+    return true;
+  }
   const auto trail = [text](std::size_t i) -> char32_t {
     const auto c = i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
     return (c & 0xC0) == 0x80 ? (c & 0x3F) : 0x100;  // 0x100: not a trailing byte
@@ -172,96 +181,125 @@ bool DecodeUnit(std::string_view text, KeyUnit& unit, std::size_t& length) {
     if (trail(i) > 0x3F) length = 0;
   if (length == 0) return false;
   // Past the table's plane, rare enough to convert.
-  unit = length < 4 ? BmpUnits()[c] : UnitOf(Utf8ToGbk(text.substr(0, 4)));
+  unit = length < 4 ? bmp[c] : UnitOf(Utf8ToGbk(text.substr(0, 4)));
   return true;
 }
 
-// Eight bytes of a cell's key, big-endian, zeros past its end: how the cell sorts so far; and
-// where the reading of the key has come to, to read on from there.
+constexpr std::uint32_t kChunkBytes = 16;
+
+// Sixteen bytes of a cell's key, big-endian in two words, zeros past its end: how the cell sorts
+// so far; and the rest of its text, to read on from there.
 struct KeyChunk {
-  std::uint64_t bytes = 0;
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+  const char* rest = nullptr;  // the cell's text (or its converted key) not read yet
+  std::uint32_t left = 0;      // the length of rest
   std::uint32_t cell = 0;
-  std::uint32_t read = 0;     // bytes of the cell's text (or of its converted key) read
-  std::uint8_t size = 0;      // how many of the eight the key has; 8: it may go on
-  std::uint8_t unitRead = 0;  // of the character at read, the key bytes given already
-  bool converted = false;     // the cell is no UTF-8 and is read in its converted key
+  std::uint8_t size = 0;       // how many of the sixteen bytes the key has; all: it may go on
+  std::uint8_t unitRead = 0;   // of the character rest begins with, the key bytes given already
+  bool converted = false;      // rest lies in the cell's converted key, whose bytes count as they are
 };
 
-// Reads the cells' keys eight bytes at a time where the cells lie, looked up a character at a
-// time instead of converted. At a cell's first byte that is no UTF-8 its key is made by
-// conversion after all, and read on from where the lookup had come. (A cell is far below
-// 4 GiB: it is one text of a list.)
+// Reads the cells' keys sixteen bytes at a time where the cells lie, looked up a character at a
+// time instead of converted. At a cell's first byte that is no UTF-8 its key is made after all,
+// of the text shown for it or else by conversion, and read on from where the lookup had come:
+// up to there both give the same key. (A cell is far below 4 GiB: it is one text of a list.)
 class KeyReader {
  public:
-  explicit KeyReader(std::span<const std::string_view> cells) : cells_(cells) {}
+  // shown: none, or the text shown for a cell that is no UTF-8.
+  explicit KeyReader(std::span<const std::string_view> cells, const ShownTextOf* shown = nullptr)
+      : cells_(cells), shown_(shown && *shown ? shown : nullptr) {}
 
-  // The chunk's next eight bytes.
+  // The chunk at the start of the cell's key, not read yet.
+  KeyChunk Start(std::uint32_t cell) const {
+    KeyChunk chunk;
+    chunk.cell = cell;
+    chunk.rest = cells_[cell].data();
+    chunk.left = static_cast<std::uint32_t>(cells_[cell].size());
+    return chunk;
+  }
+
+  // The chunk's next sixteen bytes.
   void Read(KeyChunk& chunk) {
-    std::string_view text = chunk.converted ? converted_.at(chunk.cell) : cells_[chunk.cell];
-    std::size_t at = chunk.read;
-    if (chunk.unitRead == 0 && text.size() - at >= 8) {
-      // Eight of the text's own bytes at once: ASCII, or a converted key's (folded already).
-      const std::uint64_t w = text_detail::LoadWord(text.data() + at);
-      if (chunk.converted || (w & 0x8080808080808080ull) == 0) {
-        chunk.bytes = ToBigEndian(AsciiUpper8(w));
-        chunk.size = 8;
-        chunk.read = static_cast<std::uint32_t>(at + 8);
+    std::string_view text(chunk.rest, chunk.left);
+    if (chunk.unitRead == 0 && text.size() >= kChunkBytes) {
+      // The text's own bytes at once: ASCII, or a converted key's (folded already).
+      const std::uint64_t high = text_detail::LoadWord(text.data());
+      const std::uint64_t low = text_detail::LoadWord(text.data() + 8);
+      if (chunk.converted || ((high | low) & 0x8080808080808080ull) == 0) {
+        chunk.high = ToBigEndian(AsciiUpper8(high));
+        chunk.low = ToBigEndian(AsciiUpper8(low));
+        chunk.size = kChunkBytes;
+        chunk.rest += kChunkBytes;
+        chunk.left -= kChunkBytes;
         return;
       }
     }
-    std::uint64_t word = 0;
-    std::uint8_t size = 0;
-    const auto give = [&](unsigned byte) { word |= static_cast<std::uint64_t>(byte) << (56 - 8 * size++); };
-    while (size < 8 && at < text.size()) {
+    std::array<std::uint8_t, kChunkBytes> bytes{};
+    std::uint32_t size = 0;
+    std::size_t at = 0;
+    while (size < kChunkBytes && at < text.size()) {
       const auto lead = static_cast<unsigned char>(text[at]);
       if (lead < 0x80 || chunk.converted) {
-        give(FoldedByte(lead));
+        bytes[size++] = static_cast<std::uint8_t>(FoldedByte(lead));
         ++at;
         continue;
       }
       KeyUnit unit;
       std::size_t length = 0;
-      if (!DecodeUnit(text.substr(at), unit, length)) {
-        // The key so far is that of the characters read, which the conversion gives alike.
-        const std::size_t given = TextSortKey(text.substr(0, at)).size();
-        text = converted_.emplace(chunk.cell, ConvertedKey(text)).first->second;
-        at = std::min(given, text.size());
+      if (!DecodeUnit(text.substr(at), bmp_, unit, length)) {
+        const std::string_view whole = cells_[chunk.cell];
+        const std::size_t given = TextSortKey(whole.substr(0, whole.size() - text.size() + at)).size();
+        const std::string& key =
+            converted_.emplace(chunk.cell, shown_ ? TextSortKey((*shown_)(whole)) : ConvertedKey(whole)).first->second;
+        text = std::string_view(key).substr(std::min(given, key.size()));
+        at = 0;
         chunk.converted = true;
         continue;
       }
-      while (chunk.unitRead < unit.size && size < 8) give(unit.bytes[chunk.unitRead++]);
+      // The character's bytes not given yet, as many as the chunk still holds.
+      while (chunk.unitRead < unit.size && size < kChunkBytes)
+        bytes[size++] = static_cast<std::uint8_t>(unit.bytes >> (24 - 8 * chunk.unitRead++));
       if (chunk.unitRead < unit.size) break;  // the rest of the character in the next chunk
       chunk.unitRead = 0;
       at += length;
     }
-    chunk.bytes = word;
-    chunk.size = size;
-    chunk.read = static_cast<std::uint32_t>(at);
+    chunk.high = ToBigEndian(text_detail::LoadWord(reinterpret_cast<const char*>(bytes.data())));
+    chunk.low = ToBigEndian(text_detail::LoadWord(reinterpret_cast<const char*>(bytes.data()) + 8));
+    chunk.size = static_cast<std::uint8_t>(size);
+    chunk.rest = text.data() + at;
+    chunk.left = static_cast<std::uint32_t>(text.size() - at);
   }
 
  private:
   std::span<const std::string_view> cells_;
+  const ShownTextOf* shown_;
+  const KeyUnit* bmp_ = BmpUnits().data();
   std::unordered_map<std::uint32_t, std::string> converted_;
 };
 
 // The cells' positions in the order of their keys (ascending, or descending), equal keys in
-// the order of their positions. Every key is read eight bytes at a time, and read on only while
-// it ties with another: a cell's text is visited once a round, not once a comparison, which on
-// a year's list would mostly wait for memory.
-std::vector<std::size_t> KeyOrder(const std::vector<std::string_view>& cells, bool descending) {
-  KeyReader reader(cells);
+// the order of their positions. Every key is read sixteen bytes at a time, and read on only
+// while it ties with another: a cell's text is visited once a round, not once a comparison,
+// which on a year's list would mostly wait for memory.
+std::vector<std::size_t> KeyOrder(const std::vector<std::string_view>& cells, bool descending,
+                                  const ShownTextOf& shown) {
+  KeyReader reader(cells, &shown);
   std::vector<KeyChunk> chunks(cells.size());
   for (std::size_t i = 0; i < chunks.size(); ++i) {
-    chunks[i].cell = static_cast<std::uint32_t>(i);
+    chunks[i] = reader.Start(static_cast<std::uint32_t>(i));
     reader.Read(chunks[i]);
   }
   // A key that ends within the chunk goes before the longer ones it begins.
   const auto before = [descending](const KeyChunk& a, const KeyChunk& b) {
-    if (a.bytes != b.bytes) return descending ? a.bytes > b.bytes : a.bytes < b.bytes;
+    if (a.high != b.high) return descending ? a.high > b.high : a.high < b.high;
+    if (a.low != b.low) return descending ? a.low > b.low : a.low < b.low;
     if (a.size != b.size) return descending ? a.size > b.size : a.size < b.size;
     return a.cell < b.cell;
   };
-  const auto tie = [](const KeyChunk& a, const KeyChunk& b) { return a.bytes == b.bytes && a.size == b.size; };
+  const auto tie = [](const KeyChunk& a, const KeyChunk& b) {
+    return a.high == b.high && a.low == b.low && a.size == b.size;
+  };
   std::vector<std::pair<std::size_t, std::size_t>> unsorted{{0, chunks.size()}};
   while (!unsorted.empty()) {
     const auto [from, to] = unsorted.back();
@@ -271,7 +309,7 @@ std::vector<std::size_t> KeyOrder(const std::vector<std::string_view>& cells, bo
     if (!std::is_sorted(first, last, before)) std::sort(first, last, before);
     for (auto run = first; run != last;) {
       const auto end = std::find_if_not(run + 1, last, [&](const KeyChunk& c) { return tie(c, *run); });
-      if (run->size == 8 && end - run > 1) {
+      if (run->size == kChunkBytes && end - run > 1) {
         for (auto c = run; c != end; ++c) reader.Read(*c);
         unsorted.emplace_back(static_cast<std::size_t>(run - chunks.begin()), static_cast<std::size_t>(end - chunks.begin()));
       }
@@ -290,11 +328,12 @@ std::string TextSortKey(std::string_view text) {
   std::string key;
   key.reserve(text.size() * 2);
   KeyReader reader({&text, 1});
-  KeyChunk chunk;
+  KeyChunk chunk = reader.Start(0);
   do {
     reader.Read(chunk);
-    for (std::uint8_t i = 0; i < chunk.size; ++i) key.push_back(static_cast<char>(chunk.bytes >> (56 - 8 * i)));
-  } while (chunk.size == 8);
+    for (std::uint32_t i = 0; i < chunk.size; ++i)
+      key.push_back(static_cast<char>((i < 8 ? chunk.high : chunk.low) >> (56 - 8 * (i % 8))));
+  } while (chunk.size == kChunkBytes);
   return key;
 }
 
@@ -329,17 +368,19 @@ std::vector<std::size_t> SortedOrderAs(const std::vector<ReportRow>& rows, SortK
   return SortedCellOrder(cells, kind, flip);
 }
 
-std::vector<std::size_t> SortedCellOrder(const std::vector<std::string_view>& cells, SortKind kind, int flip) {
+std::vector<std::size_t> SortedCellOrder(const std::vector<std::string_view>& cells, SortKind kind, int flip,
+                                         const ShownTextOf& shown) {
   if (kind == SortKind::Text) {
     // Keys read where the cells lie, as far as they decide the order.
-    return KeyOrder(cells, flip != 0);
+    return KeyOrder(cells, flip != 0, shown);
   }
   std::vector<std::size_t> order(cells.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   // Keys made once per sort, not once per comparison.
   std::vector<std::optional<double>> keys;
   keys.reserve(cells.size());
-  for (const std::string_view cell : cells) keys.push_back(ValueOf(kind, cell));
+  for (const std::string_view cell : cells)
+    keys.push_back(!shown || IsValidUtf8(cell) ? ValueOf(kind, cell) : ValueOf(kind, shown(cell)));
   const bool largestFirst = (kind == SortKind::Number) == (flip == 0);
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     const auto& x = keys[a];

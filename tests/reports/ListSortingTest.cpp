@@ -123,13 +123,31 @@ std::string Utf8Of(char32_t c) {
   return out;
 }
 
+// The text with each byte that starts no UTF-8 character replaced by U+FFFD.
+std::string Replaced(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (i + n <= text.size() && IsValidUtf8(text.substr(i, n))) {
+      out += text.substr(i, n);
+      i += n;
+    } else {
+      out += "\xef\xbf\xbd";
+      ++i;
+    }
+  }
+  return out;
+}
+
 // Texts that are no UTF-8, or only just: cut short, overlong, a surrogate, past U+10FFFF, a
-// stray trailing byte, bad bytes early, late and at the eighth byte, a byte order mark, a NUL.
+// stray trailing byte, bad bytes early, late and around the eighth and sixteenth byte, a byte
+// order mark, a NUL.
 const std::vector<std::string> kOddTexts = {
     "\xff", "ab\xff" "cd", "\xe4\xb8", "\xe4\xb8x", "\xc0\xaf", "\xe0\x82\x80", "\xf0\x8f\xbf\xbf", "\xed\xa0\x80",
     "\xf4\x90\x80\x80",
     "\xf8\x88\x80\x80\x80", "\x80" "abc", "北京\xff上海", "abcdefgh\xffij", "abcdefg\xe4\xb8\xad\xe4",
-    "北京abcdefghijklmnop\xe4", "\xef\xbb\xbf/bom", std::string("a\0b", 3), "",
+    "北京abcdefghijklmnop\xe4", "abcdefghabcdefgh\xff", "abcdefghabcdef北\xffx", "\xef\xbb\xbf/bom", std::string("a\0b", 3), "",
 };
 
 // Each character alone and between letters, and the odd texts: the key is the converted one.
@@ -141,21 +159,25 @@ TEST(ListSorting, TextKeysAreTheConvertedGbkBytes) {
   }
   for (const char32_t c : {U'\u00b5', U'\u4e02', U'\ue5e5', U'\uffff', U'\U00010000', U'\U0001f600', U'\U00020000',
                            U'\U0010ffff'}) {
-    const std::string mixed = "abcdefg" + Utf8Of(c) + "xyz" + Utf8Of(c);
-    EXPECT_EQ(TextSortKey(mixed), ConvertedKey(mixed)) << "U+" << std::hex << static_cast<unsigned>(c);
+    for (const std::string lead : {"abcdefg", "abcdefghabcdefg"}) {
+      const std::string mixed = lead + Utf8Of(c) + "xyz" + Utf8Of(c);
+      EXPECT_EQ(TextSortKey(mixed), ConvertedKey(mixed)) << "U+" << std::hex << static_cast<unsigned>(c);
+    }
   }
   for (const std::string& text : kOddTexts) EXPECT_EQ(TextSortKey(text), ConvertedKey(text)) << text;
 }
 
 // A text column sorts as its converted keys do, ties in the order the rows had, in both
 // directions: texts equal but for the case of letters (also the letters inside a two-byte GBK
-// character), one the beginning of another at and around eight bytes, long common beginnings,
-// characters outside GBK, bytes that are no UTF-8 (dropped, so "ab\xffc" ties with "abc").
+// character), one the beginning of another at and around eight and sixteen bytes, long common
+// beginnings, characters outside GBK and characters across the sixteenth byte, bytes that are no
+// UTF-8 (dropped, so "ab\xffc" ties with "abc"; or as a list shows them).
 TEST(ListSorting, TextsSortAsTheirConvertedKeysWithTiesInTheirOrder) {
   const std::string lowTrail = GbkToUtf8("\x81\x61"), highTrail = GbkToUtf8("\x81\x41"), nextTrail = GbkToUtf8("\x81\x62");
   std::vector<std::string> texts = {
       "abcdefgh", "ABCDEFGH", std::string("abcdefgh\0", 9), "abcdefg", "abcdefghi", "abcdefghabcdefgh",
-      "abcdefghabcdefghx", std::string("a\0", 2), "a", "北京", "北京市", "上海", "abc北", "ABC北", lowTrail,
+      "abcdefghabcdefghx", "abcdefghabcdefg", "abcdefghabcdefg北", "ABCDEFGHABCDEFG" + Utf8Of(0xb5),
+      "abcdefghabcdefg" + Utf8Of(0xb5) + "a", std::string("a\0", 2), "a", "北京", "北京市", "上海", "abc北", "ABC北", lowTrail,
       highTrail, nextTrail, "x" + lowTrail + "y", "X" + highTrail + "Y", Utf8Of(0xb5), Utf8Of(0x1f600), "ab\xff" "c",
       "abc", "abcdefgh\xff", "abcdefgh", std::string(40, 'q') + "页面b", std::string(40, 'Q') + "页面A",
       std::string(40, 'q') + "页面",
@@ -171,14 +193,22 @@ TEST(ListSorting, TextsSortAsTheirConvertedKeysWithTiesInTheirOrder) {
     texts.push_back(text);
   }
   const std::vector<std::string_view> cells(texts.begin(), texts.end());
-  for (const int flip : {0, 1}) {
-    std::vector<std::size_t> expected(texts.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = i;
-    std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
-      const int c = ConvertedKey(texts[a]).compare(ConvertedKey(texts[b]));
-      return flip ? c > 0 : c < 0;
-    });
-    EXPECT_EQ(SortedCellOrder(cells, SortKind::Text, flip), expected) << "flip " << flip;
+  // A list that shows a cell that is no UTF-8 otherwise sorts it as shown (here each bad byte as
+  // a replacement character, as Qt's text shows it).
+  const ShownTextOf shown = [](std::string_view cell) { return Replaced(cell); };
+  for (const bool asShown : {false, true}) {
+    for (const int flip : {0, 1}) {
+      std::vector<std::string> keys;
+      for (const std::string& t : texts) keys.push_back(ConvertedKey(asShown ? Replaced(t) : t));
+      std::vector<std::size_t> expected(texts.size());
+      for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = i;
+      std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
+        const int c = keys[a].compare(keys[b]);
+        return flip ? c > 0 : c < 0;
+      });
+      EXPECT_EQ(SortedCellOrder(cells, SortKind::Text, flip, asShown ? shown : ShownTextOf()), expected)
+          << "flip " << flip << (asShown ? ", as shown" : "");
+    }
   }
 }
 
