@@ -2,7 +2,6 @@
 
 #include <iconv.h>
 
-#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -103,15 +102,6 @@ bool IsValidUtf8(std::string_view s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const auto* end = p + s.size();
   while (p < end) {
-    // ASCII, most of what is checked, eight bytes at a time up to the next byte that is not.
-    if (end - p >= 8) {
-      const std::uint64_t high = text_detail::LoadWord(reinterpret_cast<const char*>(p)) & 0x8080808080808080ull;
-      const int ascii = (std::endian::native == std::endian::little ? std::countr_zero(high) : std::countl_zero(high)) / 8;
-      if (ascii > 0) {
-        p += ascii;
-        continue;
-      }
-    }
     unsigned char c = *p;
     if (c < 0x80) {
       ++p;
