@@ -45,8 +45,9 @@ class Printer : public QObject {
 
  protected:
   void customEvent(QEvent* e) override {
-    if (e->type() != RefreshMsgEvent::kType) return;
-    auto msg = static_cast<RefreshMsgEvent*>(e)->Take();
+    RefreshMsgEvent* refresh = RefreshMsgEvent::Received(e);
+    if (!refresh) return;
+    auto msg = refresh->Take();
     if (!msg) return;
     std::printf("%d\t%s\n", msg->kind, msg->text.c_str());
     if (msg->kind == RM_ASKAPPEND && worker_) worker_->Answers().Answer(overwrite_);

@@ -1,7 +1,8 @@
 // A header click on a large list as the user makes it, offscreen: the list filled, shown, a row
 // in its middle selected or none, the header section clicked; prints the wall and processor
 // seconds from the click to the list drawn again, and whether the selected row stayed selected
-// and in view.
+// and in view. The path list is clicked on its number column and on each of its two text
+// columns, each on a list of its own (the first click of the list).
 #include <QApplication>
 #include <QHeaderView>
 #include <QTest>
@@ -13,9 +14,11 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "reports/ListSorting.h"
@@ -30,6 +33,13 @@ double ProcessorSeconds() {
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
+
+// What a site's pages do, as a function path names them: words that many paths begin alike.
+const char* const kFunctions[] = {"首页",     "新闻中心", "公司新闻", "行业动态", "产品介绍", "产品展示",
+                                  "联系我们", "关于我们", "在线留言", "下载中心", "技术支持", "人才招聘",
+                                  "客户服务", "常见问题", "网站地图", "搜索结果", "会员登录", "会员注册",
+                                  "购物车",   "订单查询", "企业文化", "荣誉资质", "合作伙伴", "招商加盟",
+                                  "视频中心", "图片中心", "专题报道", "通知公告", "政策法规", "办事指南"};
 
 // A list of the path report's shape: rank, page path, function path, "步骤数", "发生次数".
 std::unique_ptr<kovra::ReportList> PathList(int rows) {
@@ -49,7 +59,7 @@ std::unique_ptr<kovra::ReportList> PathList(int rows) {
     std::string path, functions;
     for (int s = 0; s < steps; ++s) {
       path += (s ? "->/p" : "/p") + std::to_string(random() % 500) + ".htm";
-      functions += (s ? "->页" : "页") + std::to_string(random() % 500);
+      functions += std::string(s ? "->" : "") + kFunctions[random() % std::size(kFunctions)];
     }
     table->push_back({std::to_string(i + 1), {path, functions, std::to_string(steps), std::to_string(1 + random() % 40)}});
   }
@@ -132,7 +142,7 @@ ListRows RowsOf(QTreeWidget* list) {
 }
 
 template <typename List>
-void Run(const char* name, std::unique_ptr<List> list, int column, bool select) {
+void Run(const std::string& name, std::unique_ptr<List> list, int column, bool select) {
   list->resize(700, 400);
   list->show();
   const ListRows rows = RowsOf(list.get());
@@ -146,8 +156,8 @@ void Run(const char* name, std::unique_ptr<List> list, int column, bool select) 
   const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
   const double processorSeconds = ProcessorSeconds() - processor;
   const std::string kept = select ? (rows.keptInView() ? "yes" : "no") : "-";
-  std::printf("%-7s %-13s %8d rows  wall %8.3f s  processor %8.3f s  selection kept in view: %s  peak %.0f -> %.0f MiB\n",
-              name, select ? "row selected" : "none selected", rows.count(), wallSeconds, processorSeconds,
+  std::printf("%-20s %-13s %8d rows  wall %8.3f s  processor %8.3f s  selection kept in view: %s  peak %.0f -> %.0f MiB\n",
+              name.c_str(), select ? "row selected" : "none selected", rows.count(), wallSeconds, processorSeconds,
               kept.c_str(), peakBefore, kovra::bench::PeakMiB());
   std::fflush(stdout);
 }
@@ -159,8 +169,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const int rows = argc > 1 ? std::atoi(argv[1]) : 200000;
   const std::string which = argc > 2 ? argv[2] : "";
+  // "步骤数", then the two paths, which sort as text.
+  const std::pair<int, const char*> pathColumns[] = {{3, "steps"}, {1, "page path"}, {2, "function path"}};
   for (const bool select : {false, true}) {
-    if (which.empty() || which == "report") Run("report", PathList(rows), 3, select);
+    if (which.empty() || which == "report")
+      for (const auto& [column, caption] : pathColumns)
+        Run(std::string("report ") + caption, PathList(rows), column, select);
     if (which.empty() || which == "ip") Run("ip", IpList(rows), 5, select);
   }
   return 0;

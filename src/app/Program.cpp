@@ -83,9 +83,9 @@ bool StartKovra() {
   QDir::setCurrent(QString::fromStdString(folders.user));
   PreloadIpTable(RunPaths::ForFolders(folders).ipTable);
   if (!CreateProgramWindows()) return false;
-  mainWindow->Run().SetWorkerFactory([](QObject* mainWnd) -> std::unique_ptr<AnalysisWorker> {
+  mainWindow->Run().SetWorkerFactory([](QObject* runTab) -> std::unique_ptr<AnalysisWorker> {
     return std::make_unique<AnalysisThread>(
-        mainWnd, [](RunContext& run) { return std::make_unique<DayReports>(run); },
+        runTab, [](RunContext& run) { return std::make_unique<DayReports>(run); },
         RunPaths::ForFolders(CurrentFolders()));
   });
   mainWindow->show();

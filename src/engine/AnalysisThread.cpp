@@ -45,7 +45,7 @@ std::string DurationText(long long seconds) {
   return ZeroPad(seconds / 3600, 2) + ":" + ZeroPad(seconds / 60 % 60, 2) + ":" + ZeroPad(seconds % 60, 2);
 }
 
-WorkerThread::WorkerThread(QObject* mainWnd) : AnalysisWorker(nullptr), mainWnd_(mainWnd) {}
+WorkerThread::WorkerThread(QObject* receiver) : AnalysisWorker(nullptr), receiver_(receiver) {}
 
 WorkerThread::~WorkerThread() {
   if (thread_.joinable()) {
@@ -69,7 +69,7 @@ void WorkerThread::PostStatus(const std::string& text, int kind) {
     auto msg = MakeRefreshMsg(text, kind);
     std::lock_guard<std::mutex> lock(postMutex);
     msg->msgId = NextMessageId(MessageDb());
-    kovra::PostRefreshMsg(mainWnd_, std::move(msg));
+    kovra::PostRefreshMsg(receiver_, std::move(msg));
   } catch (...) {
     // That one message is lost; the run goes on.
   }
@@ -78,7 +78,7 @@ void WorkerThread::PostStatus(const std::string& text, int kind) {
 void WorkerThread::PostProgress(const std::string& text, int value, int kind) {
   auto msg = MakeRefreshMsg(text, kind, value);
   std::lock_guard<std::mutex> lock(postMutex);
-  kovra::PostRefreshMsg(mainWnd_, std::move(msg));
+  kovra::PostRefreshMsg(receiver_, std::move(msg));
 }
 
 void WorkerThread::Launch() {
@@ -107,8 +107,8 @@ void WorkerThread::Execute() {
   }
 }
 
-AnalysisThread::AnalysisThread(QObject* mainWnd, DayStatsFactory makeDayStats, RunPaths paths)
-    : WorkerThread(mainWnd), makeDayStats_(std::move(makeDayStats)), paths_(std::move(paths)) {}
+AnalysisThread::AnalysisThread(QObject* receiver, DayStatsFactory makeDayStats, RunPaths paths)
+    : WorkerThread(receiver), makeDayStats_(std::move(makeDayStats)), paths_(std::move(paths)) {}
 
 AnalysisThread::~AnalysisThread() { Wait(); }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The analysis worker: one thread per run that reports to the main window only through
-// posted tag_REFRESHMSG records (RM_DONE always last) and asks the append-or-overwrite
+// The analysis worker: one thread per run that reports to its receiver (the run tab) only
+// through posted tag_REFRESHMSG records (RM_DONE always last) and asks the append-or-overwrite
 // question through its AnswerChannel.
 #include <atomic>
 #include <memory>
@@ -17,7 +17,7 @@ namespace kovra {
 // What every worker needs: the receiver of its records, the running flag and the posting.
 class WorkerThread : public AnalysisWorker {
  public:
-  explicit WorkerThread(QObject* mainWnd);
+  explicit WorkerThread(QObject* receiver);
   ~WorkerThread() override;
 
   bool Running() const override { return running_.load(); }
@@ -42,7 +42,7 @@ class WorkerThread : public AnalysisWorker {
   // The connection whose log_log numbers the messages; may be null.
   virtual Database* MessageDb() = 0;
 
-  QObject* mainWnd_;
+  QObject* receiver_;  // every record is posted to it
   std::atomic<bool> running_{false};
 
  private:
@@ -52,7 +52,7 @@ class WorkerThread : public AnalysisWorker {
 
 class AnalysisThread final : public WorkerThread, private StatusPoster {
  public:
-  AnalysisThread(QObject* mainWnd, DayStatsFactory makeDayStats, RunPaths paths);
+  AnalysisThread(QObject* receiver, DayStatsFactory makeDayStats, RunPaths paths);
   ~AnalysisThread() override;
 
   void Start(const std::string& logPath, const WebService& site) override;

@@ -1,8 +1,8 @@
 #pragma once
-// What the main window needs of an analysis run: start it on a thread of its own, ask it
+// What the window's run tab needs of an analysis run: start it on a thread of its own, ask it
 // to stop, and learn that it has ended. The run reports only through RefreshMsg records
-// posted to the main window, RM_DONE always last, and asks the append-or-overwrite
-// question through its AnswerChannel.
+// posted to the object that made it (the run tab), RM_DONE always last, and asks the
+// append-or-overwrite question through its AnswerChannel.
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -41,7 +41,7 @@ class AnalysisWorker : public QObject {
   AnswerChannel answers_;
 };
 
-// Makes the worker of a new run; its messages go to the main window.
-using AnalysisWorkerFactory = std::function<std::unique_ptr<AnalysisWorker>(QObject* mainWnd)>;
+// Makes the worker of a new run; its records are posted to the receiver (the run tab).
+using AnalysisWorkerFactory = std::function<std::unique_ptr<AnalysisWorker>(QObject* receiver)>;
 
 }  // namespace kovra

@@ -1,5 +1,5 @@
 #pragma once
-// The append-or-overwrite question between the analysis worker and the main window.
+// The append-or-overwrite question between the analysis worker and the window's run tab.
 // The worker opens a question, posts RM_ASKAPPEND and waits; the window gives exactly one
 // answer per question (overwrite or append) and the waiting worker wakes. A stop abandons
 // the channel: the present wait ends at once and later questions do not wait at all, so a

@@ -130,4 +130,10 @@ std::string DatabaseWriteProblem(Database& db);
 
 extern ProgramDatabase* programDatabase;
 
+// The program's connection while it is open; null before the start-up opened it, or after it
+// failed to.
+inline Database* ConnectedDatabase() {
+  return programDatabase && programDatabase->Connected() ? &programDatabase->DatabaseKovra : nullptr;
+}
+
 }  // namespace kovra

@@ -1,5 +1,5 @@
 #pragma once
-// The one channel from the analysis worker to the main window: a heap record
+// The one channel from the analysis worker to its receiver, the window's run tab: a heap record
 // tag_REFRESHMSG carried by a posted event. Posting hands the record to the event, and the
 // event to Qt's queue; the receiver takes it from the event (or Qt frees it with the event
 // when the receiver is gone), so nothing is leaked or freed twice. Posts from one thread
@@ -9,16 +9,16 @@
 #include <memory>
 #include <string>
 
+#include "engine/HandOff.h"
+
 class QObject;
 
 namespace kovra {
 
-// Event types of the main window: the worker's record, and the remote log browser's
-// "logged in" message, which the main window accepts and ignores.
+// The event type of the worker's record.
 inline constexpr int WM_REFRESHMSG = 0x8190;
-inline constexpr int WM_FTPLOGGEDIN = 0x81F4;
 
-// What the main window does with a record. The values are those of the old messages; 2, a
+// What the run tab does with a record. The values are those of the old messages; 2, a
 // chart that nothing posted, stays free.
 enum RefreshKind : int {
   RM_STATUS = 1,             // status bar text
@@ -50,10 +50,20 @@ class RefreshMsgEvent : public QEvent {
  public:
   static constexpr QEvent::Type kType = static_cast<QEvent::Type>(WM_REFRESHMSG);
 
-  explicit RefreshMsgEvent(std::unique_ptr<tag_REFRESHMSG> msg) : QEvent(kType), msg_(std::move(msg)) {}
+  // Made whole on the posting thread: handed over as it is made.
+  explicit RefreshMsgEvent(std::unique_ptr<tag_REFRESHMSG> msg) : QEvent(kType), msg_(std::move(msg)) {
+    HandOver(this);
+  }
+  ~RefreshMsgEvent() override { TakeOver(this); }
+
+  // The event as a record's, or null for any other; taken over before its type is read, so
+  // a receiver calls it first with every event it gets.
+  static RefreshMsgEvent* Received(QEvent* event) {
+    TakeOver(event);
+    return event->type() == kType ? static_cast<RefreshMsgEvent*>(event) : nullptr;
+  }
   // The receiver takes the record; afterwards the event holds none.
   std::unique_ptr<tag_REFRESHMSG> Take() { return std::move(msg_); }
-  const tag_REFRESHMSG* Msg() const { return msg_.get(); }
 
  private:
   std::unique_ptr<tag_REFRESHMSG> msg_;

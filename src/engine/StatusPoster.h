@@ -3,7 +3,7 @@
 
 namespace kovra {
 
-// Where the worker's texts go (the main window's log, in the running program). The threads
+// Where the worker's texts go (the run tab's log, in the running program). The threads
 // that count a day's hits post through it too, so a poster keeps its own posts apart.
 class StatusPoster {
  public:

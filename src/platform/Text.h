@@ -28,15 +28,18 @@ inline char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : 
 std::string ToLower(std::string_view s);
 std::string ToUpper(std::string_view s);
 
-// Eight bytes at once with ASCII 'A'..'Z' lowered and every other byte as it is.
-inline std::uint64_t AsciiLower8(std::uint64_t w) {
+// The high bit of each of the eight bytes that lies from first to last (ASCII letters).
+inline std::uint64_t AsciiLetters8(std::uint64_t w, char first, char last) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull;
   const std::uint64_t low7 = w & (0x7F * kOnes);
-  const std::uint64_t atLeastA = low7 + (0x80 - 'A') * kOnes;  // high bit: byte >= 'A'
-  const std::uint64_t pastZ = low7 + (0x7F - 'Z') * kOnes;     // high bit: byte > 'Z'
-  const std::uint64_t upper = (atLeastA ^ pastZ) & ~w & (0x80 * kOnes);
-  return w | (upper >> 2);
+  const std::uint64_t atLeastFirst = low7 + static_cast<std::uint64_t>(0x80 - first) * kOnes;  // high bit: byte >= first
+  const std::uint64_t pastLast = low7 + static_cast<std::uint64_t>(0x7F - last) * kOnes;      // high bit: byte > last
+  return (atLeastFirst ^ pastLast) & ~w & (0x80 * kOnes);
 }
+// Eight bytes at once with ASCII 'A'..'Z' lowered and every other byte as it is.
+inline std::uint64_t AsciiLower8(std::uint64_t w) { return w | (AsciiLetters8(w, 'A', 'Z') >> 2); }
+// Eight bytes at once with ASCII 'a'..'z' raised and every other byte as it is.
+inline std::uint64_t AsciiUpper8(std::uint64_t w) { return w & ~(AsciiLetters8(w, 'a', 'z') >> 2); }
 
 namespace text_detail {
 inline std::uint64_t LoadWord(const char* p) {

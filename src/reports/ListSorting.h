@@ -4,6 +4,7 @@
 // flips with every sort of the run, whatever column is clicked. Text compares as GBK bytes
 // with a-z folded to A-Z.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +23,9 @@ SortKind SortKindOf(const std::string& kinds, int column);
 // The kind of the report's column as its catalog node gives it; text for a column the report
 // does not have.
 SortKind ColumnSortKind(int index, int column);
-// A text cell's key: its GBK bytes with a-z folded to A-Z, compared as unsigned bytes (as
-// std::string compares). Every list that sorts text by a header click orders by it.
+// A text cell's key: its GBK bytes with a-z folded to A-Z (bytes that are no UTF-8 dropped),
+// compared as unsigned bytes (as std::string compares). Every list that sorts text by a header
+// click orders by it; the report lists compare it where the cells lie, without making it.
 std::string TextSortKey(std::string_view text);
 // A report of fixed rows (no sort kinds: 1 and 2) never sorts.
 bool IsSortable(int index);
@@ -36,8 +38,13 @@ std::vector<std::size_t> SortedOrder(const std::vector<ReportRow>& rows, int ind
 // The same for a column whose kind the caller knows (the extension reports' lists).
 std::vector<std::size_t> SortedOrderAs(const std::vector<ReportRow>& rows, SortKind kind, int column, int flip);
 
-// The same for the cells of the sorted column alone, one a row.
-std::vector<std::size_t> SortedCellOrder(const std::vector<std::string_view>& cells, SortKind kind, int flip);
+// The text a list shows for a cell that is no UTF-8: UTF-8 that begins with the characters
+// the cell begins with up to its first bad byte (as Qt's text does).
+using ShownTextOf = std::function<std::string(std::string_view cell)>;
+// The same for the cells of the sorted column alone, one a row. A cell that is no UTF-8 sorts as
+// shown gives it, without shown as it is (its text key drops the bytes that are no UTF-8).
+std::vector<std::size_t> SortedCellOrder(const std::vector<std::string_view>& cells, SortKind kind, int flip,
+                                         const ShownTextOf& shown = {});
 
 // The run's sort state, shared by every report of the window.
 struct SortState {

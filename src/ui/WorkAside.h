@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
-#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -18,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/HandOff.h"
 #include "ui/BusyCursor.h"
 
 namespace kovra {
@@ -100,7 +100,7 @@ std::invoke_result_t<Step&> RunAside(Step step, HeldCloses& closes) {
     } catch (...) {
       failure = std::current_exception();
     }
-    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    PostCall(&loop, [&loop] { loop.quit(); });
   });
   loop.exec();
   worker.join();

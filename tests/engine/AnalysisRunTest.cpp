@@ -56,8 +56,9 @@ class Collector : public QObject {
 
  protected:
   void customEvent(QEvent* e) override {
-    if (e->type() != RefreshMsgEvent::kType) return;
-    auto msg = static_cast<RefreshMsgEvent*>(e)->Take();
+    RefreshMsgEvent* refresh = RefreshMsgEvent::Received(e);
+    if (!refresh) return;
+    auto msg = refresh->Take();
     records.push_back({msg->kind, msg->text, msg->msgId});
     if (onRecord) onRecord(*msg);
     if (msg->kind == RM_DONE) done = true;

@@ -43,8 +43,9 @@ class RunWatcher : public QObject {
 
  protected:
   void customEvent(QEvent* e) override {
-    if (e->type() != RefreshMsgEvent::kType) return;
-    auto msg = static_cast<RefreshMsgEvent*>(e)->Take();
+    RefreshMsgEvent* refresh = RefreshMsgEvent::Received(e);
+    if (!refresh) return;
+    auto msg = refresh->Take();
     if (msg->kind == RM_LOG) texts += msg->text + "\n";
     if (msg->kind == RM_ASKAPPEND) {
       if (onQuestion_) onQuestion_();

@@ -39,7 +39,9 @@ TEST(ReportCatalog, TenCategoriesEachFollowedByItsReports) {
       EXPECT_EQ(n.title.rfind("《", 0), 0u) << i;
     }
   }
-  EXPECT_EQ(categories, (std::vector<int>{0, 7, 10, 13, 17, 24, 28, 34, 38, 43}));
+  EXPECT_EQ(categories, (std::vector<int>{kGeneralCategory, kViewsCategory, kVisitsCategory, kVisitorsCategory,
+                                          kTrendCategory, kPageCategory, kBehaviourCategory, kSourceCategory,
+                                          kTechnicalCategory, kTrafficCategory}));
   EXPECT_EQ(ReportNodeAt(-1), nullptr);
   EXPECT_EQ(ReportNodeAt(ReportNodeCount()), nullptr);
   EXPECT_NE(ReportNodeAt(ReportNodeCount() - 1), nullptr);
@@ -50,9 +52,9 @@ TEST(ReportCatalog, TenCategoriesEachFollowedByItsReports) {
 }
 
 TEST(ReportCatalog, IndicesOfNamedNodes) {
-  EXPECT_EQ(ReportIndexOfText("时段流量分析"), 45);
-  EXPECT_EQ(ReportIndexOfText("浏览数地区分析"), 8);
-  EXPECT_EQ(ReportIndexOfText("趋势分析"), 17);
+  EXPECT_EQ(ReportIndexOfText("时段流量分析"), kHourTrafficReport);
+  EXPECT_EQ(ReportIndexOfText("浏览数地区分析"), kRegionViewsReport);
+  EXPECT_EQ(ReportIndexOfText("趋势分析"), kTrendCategory);
   EXPECT_EQ(ReportIndexOfText("概要分析"), kSummaryReport);
   EXPECT_EQ(ReportIndexOfText("原始访问纪录"), kRawRecordReport);
   EXPECT_EQ(ReportIndexOfText("网页浏览数分析"), kPageViewReport);

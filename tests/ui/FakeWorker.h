@@ -1,6 +1,6 @@
 #pragma once
 // A stand-in analysis worker: runs a script on a thread of its own that posts records to
-// the main window, then posts RM_DONE and ends, as the real worker does.
+// the run tab, then posts RM_DONE and ends, as the real worker does.
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -17,7 +17,7 @@ class FakeWorker : public AnalysisWorker {
  public:
   using Script = std::function<std::string(FakeWorker&)>;  // returns the text of RM_DONE
 
-  FakeWorker(QObject* mainWnd, Script script) : mainWnd_(mainWnd), script_(std::move(script)) {}
+  FakeWorker(QObject* runTab, Script script) : runTab_(runTab), script_(std::move(script)) {}
   ~FakeWorker() override { Wait(); }
 
   void Start(const std::string& logPath, const WebService& site) override {
@@ -47,7 +47,7 @@ class FakeWorker : public AnalysisWorker {
   }
 
   void Post(const std::string& text, int kind, double number = 0) {
-    PostRefreshMsg(mainWnd_, MakeRefreshMsg(text, kind, number));
+    PostRefreshMsg(runTab_, MakeRefreshMsg(text, kind, number));
   }
   bool Stopped() const { return stop_; }
   // Blocks the worker until a stop is requested.
@@ -60,7 +60,7 @@ class FakeWorker : public AnalysisWorker {
   WebService site_;
 
  private:
-  QObject* mainWnd_;
+  QObject* runTab_;
   Script script_;
   std::thread thread_;
   std::atomic<bool> running_{false};

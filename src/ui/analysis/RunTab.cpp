@@ -110,8 +110,8 @@ void RunTab::StopWorker() {
 void RunTab::SetStartEnabled(bool enabled) { BitBtnAssignAnaly->setEnabled(enabled); }
 
 bool RunTab::event(QEvent* e) {
-  if (e->type() == RefreshMsgEvent::kType) {
-    WMRefreshMsg(static_cast<RefreshMsgEvent*>(e)->Take());
+  if (RefreshMsgEvent* refresh = RefreshMsgEvent::Received(e)) {
+    WMRefreshMsg(refresh->Take());
     return true;
   }
   return QWidget::event(e);

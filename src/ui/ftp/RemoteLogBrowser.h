@@ -30,8 +30,8 @@ class RemoteLogBrowser : public QDialog {
   Q_OBJECT
 
  public:
-  // Posted to the window once its client has logged in.
-  static constexpr QEvent::Type WM_FTPLOGGEDIN = QEvent::Type(QEvent::User + 500);
+  // Posted to the window itself once its client has logged in: it then enters the browsing.
+  static constexpr QEvent::Type WM_FTPLOGGEDIN = QEvent::Type(0x81F4);
   static constexpr char kConnecting[] = "正在建立FTP连接..............";
   static constexpr char kTestPassed[] = "FTP 测试成功！......";
   static constexpr char kTestFailed[] = "FTP连接测试失败！......";

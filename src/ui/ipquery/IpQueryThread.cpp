@@ -1,8 +1,8 @@
 #include "ui/ipquery/IpQueryThread.h"
 
-#include <QMetaObject>
 #include <chrono>
 
+#include "engine/HandOff.h"
 #include "engine/IpTable.h"
 #include "engine/DateText.h"
 #include "platform/Text.h"
@@ -86,9 +86,7 @@ void IpQueryThread::Wait() {
   if (thread_.joinable()) thread_.join();
 }
 
-void IpQueryThread::Post(std::function<void()> call) {
-  QMetaObject::invokeMethod(receiver_, std::move(call), Qt::QueuedConnection);
-}
+void IpQueryThread::Post(std::function<void()> call) { PostCall(receiver_, std::move(call)); }
 
 void IpQueryThread::Execute() {
   const IpQueryEvents& ev = events_;

@@ -241,11 +241,6 @@ void MainWindow::N5Click() {
 }
 void MainWindow::BitBtn11Click() { N5Click(); }
 
-bool MainWindow::event(QEvent* e) {
-  if (e->type() == static_cast<QEvent::Type>(WM_FTPLOGGEDIN)) return true;
-  return QWidget::event(e);
-}
-
 void MainWindow::closeEvent(QCloseEvent* e) {
   if (runTab_->RunInProgress()) {
     // The run must not outlive its window: stop it, wait for its end, then close.

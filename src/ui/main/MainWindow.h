@@ -85,7 +85,6 @@ class MainWindow : public QWidget, public TabFrame {
   bool Compacting() const override { return compaction_ != nullptr; }
 
  protected:
-  bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 

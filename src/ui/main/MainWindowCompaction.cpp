@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 
+#include "engine/HandOff.h"
 #include "engine/ProgramDatabase.h"
 #include "sites/CompactionThread.h"
 #include "ui/main/MainWindow.h"
@@ -29,9 +30,7 @@ void MainWindow::DeleteThenCompact(std::function<bool(Database&)> deletion,
   afterCompaction_ = std::move(then);
   compaction_ = std::make_unique<CompactionThread>(std::move(db), std::move(deletion),
                                                    [this](const CompactionOutcome& outcome) {
-                                                     QMetaObject::invokeMethod(
-                                                         this, [this, outcome] { EndCompaction(outcome); },
-                                                         Qt::QueuedConnection);
+                                                     PostCall(this, [this, outcome] { EndCompaction(outcome); });
                                                    });
 }
 

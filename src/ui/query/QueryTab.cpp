@@ -47,8 +47,6 @@ bool FillCombo(QComboBox* combo, const std::vector<std::string>& values) {
   return true;
 }
 
-Database* Db() { return programDatabase && programDatabase->Connected() ? &programDatabase->DatabaseKovra : nullptr; }
-
 bool AskDeleteAnalysed(const std::string& what, QWidget* parent) {
   return ShowMessageBox("确认要删除" + currentSiteName + what + "的所有分析数据吗？", "删除分析结果...",
                         BoxIcon::Question, kBoxYes | kBoxNo, parent) == kBoxYes;
@@ -195,7 +193,7 @@ void QueryTab::LoadDateCombos() {
   const QDate yesterday = QDate::currentDate().addDays(-1);
   DateTimePicker4->setDate(yesterday);
   DateTimePicker5->setDate(yesterday);
-  Database* db = Db();
+  Database* db = ConnectedDatabase();
   if (!db) return;
   std::vector<std::string> years, months;
   try {
@@ -218,7 +216,7 @@ void QueryTab::LoadDateCombos() {
 
 void QueryTab::FillDays(const std::string& year, const std::string& month) {
   ComboBox4->clear();
-  Database* db = Db();
+  Database* db = ConnectedDatabase();
   if (!db) return;
   try {
     FillCombo(ComboBox4, AnalysedDays(*db, currentCenterId, year, month));
@@ -229,7 +227,7 @@ void QueryTab::FillDays(const std::string& year, const std::string& month) {
 void QueryTab::ComboBox2Change() {
   ComboBox3->clear();
   ComboBox4->clear();
-  Database* db = Db();
+  Database* db = ConnectedDatabase();
   if (!db) return;
   try {
     if (!FillCombo(ComboBox3, AnalysedMonths(*db, currentCenterId, TextOf(ComboBox2)))) return;
@@ -243,7 +241,7 @@ void QueryTab::ComboBox3Change() { FillDays(TextOf(ComboBox2), TextOf(ComboBox3)
 
 void QueryTab::ComboBox5Change() {
   ComboBox6->clear();
-  Database* db = Db();
+  Database* db = ConnectedDatabase();
   if (!db) return;
   try {
     FillCombo(ComboBox6, AnalysedMonths(*db, currentCenterId, TextOf(ComboBox5)));

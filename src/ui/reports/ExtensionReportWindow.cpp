@@ -30,8 +30,6 @@ namespace {
 
 constexpr const char* kPickARow = "请首先从上面的列表中单击选择一条记录...";
 
-Database* Db() { return programDatabase && programDatabase->Connected() ? &programDatabase->DatabaseKovra : nullptr; }
-
 QLabel* NewLabel(const char* name, const char* text, QWidget* parent, int x, int y, int w, int h) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(name);
@@ -161,7 +159,7 @@ void ExtensionReportWindow::BuildExtReport() {
   ReportTable table;
   if (reportSource_) {
     table = reportSource_(request);
-  } else if (Database* db = Db()) {
+  } else if (Database* db = ConnectedDatabase()) {
     table = kovra::BuildExtReport(*db, request);
   }
   ListView1->ShowRows(std::move(table.rows));
@@ -195,7 +193,7 @@ void ExtensionReportWindow::BitBtn5Click() {
   std::string root;
   if (siteRootSource_) {
     root = siteRootSource_(extCenterId);
-  } else if (Database* db = Db()) {
+  } else if (Database* db = ConnectedDatabase()) {
     root = SiteRootOf(*db, extCenterId);
   }
   // Only web addresses reach the desktop opener; a region or an hour range opens nothing.

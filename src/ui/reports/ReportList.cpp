@@ -27,9 +27,11 @@ const std::string* CellOfRow(const ReportRow& row, int column) {
   return nullptr;
 }
 
-// Whether Qt shows the cell's bytes as they are: UTF-8 that does not begin with a byte order
-// mark, which Qt's text drops.
-bool ShownAsItIs(std::string_view text) { return IsValidUtf8(text) && text.substr(0, 3) != "\xef\xbb\xbf"; }
+// Whether the text begins with a byte order mark, which Qt's text drops.
+bool StartsWithMark(std::string_view text) { return text.substr(0, 3) == "\xef\xbb\xbf"; }
+
+// Whether Qt shows the cell's bytes as they are: UTF-8 that does not begin with a byte order mark.
+bool ShownAsItIs(std::string_view text) { return IsValidUtf8(text) && !StartsWithMark(text); }
 
 // A cell as the list's text reads back, but for the direction marks it shows (bytes that are no
 // UTF-8 come back replaced, as they are shown).
@@ -237,19 +239,22 @@ QRect ReportList::RowRect(int row) const {
 }
 
 void ReportList::SortBy(int column, SortKind kind, int& flip) {
-  // Only the clicked column is read, where its cells lie.
+  // Only the clicked column is read, where its cells lie. A cell is sorted as shown: one that
+  // starts with a byte order mark is read as shown here, one that is no UTF-8 by the sort itself,
+  // when it comes to a bad byte (which spares checking every cell in full).
   const std::size_t count = static_cast<std::size_t>(RowCount());
   std::vector<std::string_view> cells(count);
-  std::deque<std::string> own;  // the shown texts of cells Qt shows otherwise; they never move
+  std::deque<std::string> own;  // the shown texts of cells that start with a mark; they never move
   for (std::size_t i = 0; i < count; ++i) {
     const std::string* cell = CellOfRow(rows_->RowAt(static_cast<int>(i)), column);
-    if (cell && ShownAsItIs(*cell)) {
-      cells[i] = *cell;
-    } else if (cell) {
+    if (cell && StartsWithMark(*cell)) {
       cells[i] = own.emplace_back(ShownText(*cell));
+    } else if (cell) {
+      cells[i] = *cell;
     }
   }
-  const std::vector<std::size_t> order = SortedCellOrder(cells, kind, flip);
+  const std::vector<std::size_t> order =
+      SortedCellOrder(cells, kind, flip, [](std::string_view cell) { return ShownText(std::string(cell)); });
   // A current row nobody selected (the one a list takes with the focus) is let go, and the list
   // shows its top, as when no row is current.
   if (const QModelIndex current = currentIndex(); current.isValid() && !selectionModel()->isSelected(current))

@@ -31,8 +31,6 @@ namespace {
 
 constexpr const char* kSiteNoticeCaption = "Kovra提示信息";
 
-Database* Db() { return programDatabase && programDatabase->Connected() ? &programDatabase->DatabaseKovra : nullptr; }
-
 // Adds the values and selects the last; false when there were none.
 bool FillCombo(QComboBox* combo, const std::vector<std::string>& values) {
   for (const std::string& v : values) combo->addItem(Q(v));
@@ -106,7 +104,7 @@ void ReportWindow::FillDateLists() {
   const QDate yesterday = QDate::currentDate().addDays(-1);
   DateTimePicker2->setDate(yesterday);
   DateTimePicker5->setDate(yesterday);
-  Database* db = Db();
+  Database* db = ConnectedDatabase();
   if (!db) return;
   try {
     if (!FillCombo(ComboBox2, AnalysedYears(*db, reportCenterId))) return;
@@ -118,7 +116,7 @@ void ReportWindow::FillDateLists() {
 
 // Fills the months of the year and the days of its last month, each list at its last entry.
 void ReportWindow::FillMonths(const std::string& year) {
-  Database* db = Db();
+  Database* db = ConnectedDatabase();
   if (!db) return;
   try {
     if (!FillCombo(ComboBox3, AnalysedMonths(*db, reportCenterId, year))) return;
@@ -129,7 +127,7 @@ void ReportWindow::FillMonths(const std::string& year) {
 }
 
 void ReportWindow::FillDays(const std::string& year, const std::string& month) {
-  Database* db = Db();
+  Database* db = ConnectedDatabase();
   if (!db) return;
   try {
     FillCombo(ComboBox4, AnalysedDays(*db, reportCenterId, year, month));
@@ -146,7 +144,7 @@ void ReportWindow::SelectReportDate() {
   if ((!day && kind != kMonthKind) || start.size() < 10 || start[4] != '/' || start[7] != '/') return;
   const std::string year = start.substr(0, 4), month = start.substr(5, 2), dayOfMonth = start.substr(8, 2);
   const int yearAt = ComboBox2->findText(Q(year));
-  Database* db = Db();
+  Database* db = ConnectedDatabase();
   if (yearAt < 0 || !db) return;
   std::vector<std::string> months, days;
   try {
@@ -253,7 +251,7 @@ void ReportWindow::ComboBox7Change() {
     return;
   }
   const std::string id = siteSwitcher_.currentId ? siteSwitcher_.currentId() : std::string();
-  Database* db = Db();
+  Database* db = ConnectedDatabase();
   // A failing check counts as data found.
   bool hasDays = true;
   try {
@@ -342,7 +340,7 @@ void ReportWindow::RunCurrentRequest() {
     const BusyCursor busy;
     if (reportSource_) {
       table = reportSource_(request);
-    } else if (Database* db = Db()) {
+    } else if (Database* db = ConnectedDatabase()) {
       table = kovra::BuildReport(*db, request);
     } else {
       return;

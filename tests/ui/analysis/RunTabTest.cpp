@@ -39,8 +39,8 @@ class RunTabTest : public UiFixture {
     StartProgram();
     mainWindow->show();
     Part<QTabWidget>("PageControl1")->setCurrentWidget(Part<QWidget>("TabSheetRun"));
-    mainWindow->Run().SetWorkerFactory([this](QObject* mainWnd) {
-      auto worker = std::make_unique<FakeWorker>(mainWnd, script);
+    mainWindow->Run().SetWorkerFactory([this](QObject* runTab) {
+      auto worker = std::make_unique<FakeWorker>(runTab, script);
       workers.push_back(worker.get());
       return worker;
     });

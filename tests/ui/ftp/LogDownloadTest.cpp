@@ -380,9 +380,9 @@ TEST_F(LogDownloadTest, ADownloadedLogIsTheLogOfTheRunAndItsAnalysisCompletes) {
     return d.result();
   };
   // The analysis the program runs.
-  mainWindow->Run().SetWorkerFactory([this](QObject* mainWnd) -> std::unique_ptr<AnalysisWorker> {
+  mainWindow->Run().SetWorkerFactory([this](QObject* runTab) -> std::unique_ptr<AnalysisWorker> {
     return std::make_unique<AnalysisThread>(
-        mainWnd, [](RunContext& run) { return std::make_unique<DayReports>(run); }, RunPaths::ForFolders(CurrentFolders()));
+        runTab, [](RunContext& run) { return std::make_unique<DayReports>(run); }, RunPaths::ForFolders(CurrentFolders()));
   });
   mainWindow->Run().BitBtnAssignAnalyClick();
   ASSERT_TRUE(WaitFor([] { return !mainWindow->RunInProgress(); }, 120000));

@@ -12,7 +12,6 @@
 #include <QTreeWidget>
 #include <fstream>
 
-#include "engine/RefreshMsg.h"
 #include "engine/ProgramDatabase.h"
 #include "ui/main/AboutBox.h"
 #include "ui/main/CurrentSite.h"
@@ -212,13 +211,6 @@ TEST_F(StartUpTest, AFailedConnectionIsShownWithItsAdviceAndTheStartEnds) {
   EXPECT_EQ(Boxes()[0].caption, "系统初始化...");
   EXPECT_NE(Boxes()[0].text.find("1. 系统无法连接数据库，请尝试以下提示:"), std::string::npos);
   EXPECT_EQ(Boxes()[1].text, "系统错误...数据库访问错误");
-}
-
-TEST_F(StartUpTest, TheLogBrowsersLoggedInMessageIsAcceptedAndIgnored) {
-  StartProgram();
-  QEvent loggedIn(static_cast<QEvent::Type>(WM_FTPLOGGEDIN));
-  EXPECT_TRUE(QCoreApplication::sendEvent(mainWindow, &loggedIn));
-  EXPECT_TRUE(Part<QPlainTextEdit>("Memo1")->toPlainText().isEmpty());
 }
 
 TEST_F(StartUpTest, AnEmptySiteListAsksForANewSiteOnceTheWindowIsShown) {

@@ -169,6 +169,29 @@ TEST_F(SortingListTest, TheClickedColumnIsReadAsEachRowShowsIt) {
   EXPECT_EQ(ColumnCells(list.get(), 1), (std::vector<std::string>{"40", "30", "12", "5", "", "7\xef\xbf\xbd"}));
 }
 
+// Every click orders the texts shown at that moment: the same column twice turns the order over
+// (equal texts keep the order they were shown in), and after another report's rows, as many as
+// before, a click orders the new texts, not the old ones. Texts share their first eight bytes and
+// more; one is no UTF-8 and sorts as shown, its bad byte a replacement character.
+TEST_F(SortingListTest, EachClickOrdersTheTextsShownThen) {
+  Make(SortKind::Text, std::vector<std::string>{"/index.htm->/b.htm", "/INDEX.HTM->/a.htm", "/index.htm->",
+                                                "/新闻/页面\xff", "/新闻/页面", "/INDEX.htm->"});
+  ClickHeader(list.get(), 1);
+  EXPECT_EQ(ColumnCells(list.get(), 0), (std::vector<std::string>{"r3", "r6", "r2", "r1", "r5", "r4"}));
+  ClickHeader(list.get(), 1);
+  EXPECT_EQ(ColumnCells(list.get(), 0), (std::vector<std::string>{"r4", "r5", "r1", "r2", "r3", "r6"}));
+  list->ShowRows(std::vector<ReportRow>{{"s1", {"/新闻/页面"}}, {"s2", {"/index.htm->"}}, {"s3", {"/新闻/页面\xff"}},
+                                        {"s4", {"/index.htm->/b.htm"}}, {"s5", {"/INDEX.HTM->/a.htm"}},
+                                        {"s6", {"/Index.htm->"}}});
+  ClickHeader(list.get(), 1);
+  EXPECT_EQ(ColumnCells(list.get(), 0), (std::vector<std::string>{"s2", "s6", "s5", "s4", "s1", "s3"}));
+  ClickHeader(list.get(), 0);
+  EXPECT_EQ(ColumnCells(list.get(), 0), (std::vector<std::string>{"s6", "s5", "s4", "s3", "s2", "s1"}));
+  EXPECT_EQ(ColumnCells(list.get(), 1), (std::vector<std::string>{"/Index.htm->", "/INDEX.HTM->/a.htm",
+                                                                  "/index.htm->/b.htm", "/新闻/页面\xef\xbf\xbd",
+                                                                  "/index.htm->", "/新闻/页面"}));
+}
+
 // On a list taller than its view, the row the user picked stays selected and current and is
 // brought into view wherever the sort takes it. With no row selected (none clicked, or the
 // clicked one deselected with Ctrl) the list shows its top and no row is current, as a list

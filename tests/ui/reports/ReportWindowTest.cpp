@@ -31,6 +31,7 @@
 #include <thread>
 
 #include "TwoRowReport.h"
+#include "engine/HandOff.h"
 #include "reports/ReportCatalog.h"
 #include "reports/ReportFiles.h"
 #include "reports/ReportPeriod.h"
@@ -643,15 +644,12 @@ TEST_F(ReportWindowTest, TheWindowGoesOnWhileThePageIsWrittenAndDropsClicks) {
   bool windowRan = false, ranWhileWritten = false;
   std::thread writer([&] {
     const int fd = ::open(pipe.c_str(), O_WRONLY);  // returns once the export reads the template
-    QMetaObject::invokeMethod(
-        w,
-        [&] {
-          ClickHeader(w->ListView1, 2);  // dropped: the export is under way
-          const std::lock_guard<std::mutex> lock(m);
-          windowRan = true;
-          ran.notify_all();
-        },
-        Qt::QueuedConnection);
+    PostCall(w, [&] {
+      ClickHeader(w->ListView1, 2);  // dropped: the export is under way
+      const std::lock_guard<std::mutex> lock(m);
+      windowRan = true;
+      ran.notify_all();
+    });
     std::unique_lock<std::mutex> lock(m);
     // The bound only ends the wait when the window's thread is held (the fault).
     ranWhileWritten = ran.wait_for(lock, std::chrono::seconds(20), [&] { return windowRan; });
