@@ -242,7 +242,7 @@ class FtpRowMaker {
 
   ~FtpRowMaker() {
     {
-      const std::lock_guard lock(mutex_);
+      const Locked lock(*this);
       quit_ = true;
       wanted_.fetch_add(1);
     }
@@ -255,7 +255,7 @@ class FtpRowMaker {
   void Want(std::size_t size, RowPlan plan) {
     Pending former;
     {
-      const std::lock_guard lock(mutex_);
+      const Locked lock(*this);
       wanted_.fetch_add(1);
       std::swap(pending_, former);
       pending_.blockSize = std::max<std::size_t>(size, 1);
@@ -267,7 +267,7 @@ class FtpRowMaker {
 
   // Window's thread: the wanted listing's block, once made; its size in *size.
   std::unique_ptr<char[]> TakeBlock(std::size_t* size) {
-    const std::lock_guard lock(mutex_);
+    const Locked lock(*this);
     *size = pending_.madeBlockSize;
     return std::move(pending_.block);
   }
@@ -275,7 +275,7 @@ class FtpRowMaker {
   // Window's thread: the wanted listing's rows are made from it, by the plan it was asked with.
   void Make(PackedListing listing) {
     {
-      const std::lock_guard lock(mutex_);
+      const Locked lock(*this);
       pending_.listing.emplace(std::move(listing));
       pending_.plan = plan_;
     }
@@ -288,7 +288,7 @@ class FtpRowMaker {
   std::optional<FtpShownRows> TakeRows() {
     std::optional<FtpShownRows> rows;
     {
-      const std::lock_guard lock(mutex_);
+      const Locked lock(*this);
       rows.swap(pending_.rows);
     }
     if (rows) awaited_ = false;
@@ -299,7 +299,7 @@ class FtpRowMaker {
   void Forget() {
     Pending former;
     {
-      const std::lock_guard lock(mutex_);
+      const Locked lock(*this);
       wanted_.fetch_add(1);
       std::swap(pending_, former);
     }
@@ -311,13 +311,30 @@ class FtpRowMaker {
   // Window's thread: rows no longer shown, to be freed aside.
   void Free(FtpShownRows rows) {
     {
-      const std::lock_guard lock(mutex_);
+      const Locked lock(*this);
       unwanted_.push_back(std::move(rows));
     }
     Wake();
   }
 
  private:
+  // A stretch under the mutex, which orders everything that passes between the threads. Once
+  // the process has started another program (as the tests start their FTP server), GCC's
+  // ThreadSanitizer no longer sees a condition variable's waiter take the mutex again and
+  // reports the exchange as a race: each stretch states the order to it as well (HandOff.h).
+  class Locked {
+   public:
+    explicit Locked(FtpRowMaker& maker) : maker_(maker), lock_(maker.mutex_) { TakeOver(&maker_.pending_); }
+    ~Locked() { HandOver(&maker_.pending_); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+    std::unique_lock<std::mutex>& Held() { return lock_; }
+
+   private:
+    FtpRowMaker& maker_;
+    std::unique_lock<std::mutex> lock_;
+  };
+
   void Wake() {
     if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
     wake_.notify_one();
@@ -339,8 +356,11 @@ class FtpRowMaker {
       unsigned listing = 0;
       std::vector<FtpShownRows> unwanted;
       {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [this] { return quit_ || pending_.blockSize > 0 || pending_.listing || !unwanted_.empty(); });
+        Locked lock(*this);
+        wake_.wait(lock.Held(), [this] {
+          TakeOver(&pending_);
+          return quit_ || pending_.blockSize > 0 || pending_.listing || !unwanted_.empty();
+        });
         if (quit_) return;
         unwanted.swap(unwanted_);
         listing = wanted_.load();
@@ -357,7 +377,7 @@ class FtpRowMaker {
         work.block = PackedListing::NewBlock(work.blockSize);
       }
       {
-        const std::lock_guard lock(mutex_);
+        const Locked lock(*this);
         // What was made for a listing no longer wanted is freed here, outside the lock.
         if (stopped()) continue;
         pending_.madeBlockSize = work.blockSize;
